@@ -1,0 +1,154 @@
+#include "platform/components.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include <glm/gtc/matrix_transform.hpp>
+
+namespace spindle {
+
+glm::mat4 Camera::View() const {
+  const GameObject* o = gameObject();
+  const glm::vec3 eye = o->position();
+  const glm::quat q = o->rotation();
+  const glm::vec3 forward = q * glm::vec3(0, 0, -1);
+  const glm::vec3 up = q * glm::vec3(0, 1, 0);
+  return glm::lookAt(eye, eye + forward, up);
+}
+
+glm::mat4 Camera::Projection() const {
+  const glm::vec2 s = world().screenSize;
+  const float aspect = s.y > 0 ? s.x / s.y : 1.0f;
+  return glm::perspective(glm::radians(fieldOfView), aspect, nearClip, farClip);
+}
+
+Ray Camera::ScreenPointToRay(glm::vec2 screen) const {
+  const glm::vec2 s = world().screenSize;
+  const glm::vec2 ndc{2.0f * screen.x / s.x - 1.0f, 2.0f * screen.y / s.y - 1.0f};
+  const glm::mat4 inv = glm::inverse(Projection() * View());
+  glm::vec4 nearP = inv * glm::vec4(ndc, -1.0f, 1.0f);
+  glm::vec4 farP = inv * glm::vec4(ndc, 1.0f, 1.0f);
+  nearP /= nearP.w;
+  farP /= farP.w;
+  Ray r;
+  r.origin = gameObject()->position();
+  r.direction = glm::normalize(glm::vec3(farP) - glm::vec3(nearP));
+  return r;
+}
+
+glm::vec3 Camera::WorldToScreenPoint(glm::vec3 world) const {
+  const glm::vec4 view = View() * glm::vec4(world, 1.0f);
+  const glm::vec4 clip = Projection() * view;
+  const glm::vec2 s = this->world().screenSize;
+  if (std::abs(clip.w) < 1e-6f) return {0, 0, -view.z};
+  const glm::vec3 ndc = glm::vec3(clip) / clip.w;
+  return {(ndc.x + 1.0f) * 0.5f * s.x, (ndc.y + 1.0f) * 0.5f * s.y, -view.z};
+}
+
+Camera* Camera::Main(const World& world) {
+  for (Camera* c : world.FindObjectsOfType<Camera>())
+    if (c->enabled() && c->gameObject()->tag == "MainCamera") return c;
+  return nullptr;
+}
+
+GameObject* Raycast(const World& world, const Ray& ray, uint32_t layerMask, float* distance) {
+  GameObject* best = nullptr;
+  float bestT = INFINITY;
+  for (SphereCollider* c : world.FindObjectsOfType<SphereCollider>()) {
+    if (!c->enabled()) continue;
+    GameObject* o = c->gameObject();
+    if (o->layer < 0 || o->layer > 31 || !(layerMask & (1u << o->layer))) continue;
+    const glm::mat4 m = o->localToWorld();
+    const glm::vec3 centre = glm::vec3(m[3]);
+    const float scale = glm::length(glm::vec3(m[0]));
+    const float r = c->radius * scale;
+    const glm::vec3 oc = ray.origin - centre;
+    const float b = glm::dot(oc, ray.direction);
+    const float cc = glm::dot(oc, oc) - r * r;
+    const float disc = b * b - cc;
+    if (disc < 0) continue;
+    const float sq = std::sqrt(disc);
+    float t = -b - sq;
+    if (t < 0) t = -b + sq;
+    if (t < 0) continue;
+    if (t < bestT) {
+      bestT = t;
+      best = o;
+    }
+  }
+  if (distance) *distance = bestT;
+  return best;
+}
+
+float UiScale(const World& world) {
+  const glm::vec2 s = world.screenSize;
+  return std::min(s.x / 1080.0f, s.y / 1920.0f);
+}
+
+ScreenRect ScreenRectOf(const GameObject& object) {
+  const World& w = object.world();
+  ScreenRect parentRect{{0, 0}, w.screenSize};
+  const GameObject* p = object.parent();
+  if (p && p->GetComponent<RectTransform>()) parentRect = ScreenRectOf(*p);
+  const auto* rt = object.GetComponent<RectTransform>();
+  if (!rt) return parentRect;
+  const float k = UiScale(w);
+  // A grid layout on the parent places its children itself.
+  if (p) {
+    if (const auto* grid = p->GetComponent<GridLayout>()) {
+      const int i = std::max(0, object.GetSiblingIndex());
+      const int cols = std::max(1, grid->columns);
+      const int cx = i % cols, cy = i / cols;
+      const glm::vec2 cell = grid->cellSize * k, gap = grid->spacing * k, pad = grid->padding * k;
+      const float rowWidth = cols * cell.x + (cols - 1) * gap.x;
+      const float left = parentRect.min.x + std::max(pad.x, (parentRect.max.x - parentRect.min.x - rowWidth) * 0.5f);
+      const float top = parentRect.max.y - pad.y;
+      ScreenRect r;
+      r.min = {left + cx * (cell.x + gap.x), top - (cy + 1) * cell.y - cy * gap.y};
+      r.max = r.min + cell;
+      return r;
+    }
+  }
+  const glm::vec2 size = parentRect.max - parentRect.min;
+  ScreenRect r;
+  r.min = parentRect.min + rt->anchorMin * size + rt->offsetMin * k;
+  r.max = parentRect.min + rt->anchorMax * size + rt->offsetMax * k;
+  return r;
+}
+
+bool Button::Click() {
+  if (!interactable || !isActiveAndEnabled()) return false;
+  // Listeners may rebuild the button list; run a copy.
+  auto listeners = listeners_;
+  for (auto& l : listeners) l();
+  return true;
+}
+
+Button* ButtonAt(const World& world, glm::vec2 screen) {
+  // Later in depth-first order is drawn on top, so the last hit wins.
+  Button* hit = nullptr;
+  std::function<void(GameObject*)> visit = [&](GameObject* o) {
+    if (!o->activeSelf()) return;
+    if (auto* b = o->GetComponent<Button>())
+      if (b->interactable && b->enabled() && o->GetComponent<RectTransform>() && ScreenRectOf(*o).Contains(screen))
+        hit = b;
+    // A full-screen image above the buttons (the fade cover, an ad) takes the click.
+    if (auto* img = o->GetComponent<Image>())
+      if (!o->GetComponent<Button>() && img->enabled() && o->GetComponent<RectTransform>() && img->color.a > 0.0f &&
+          o->tag == "Blocker" && ScreenRectOf(*o).Contains(screen))
+        hit = nullptr;
+    for (int i = 0; i < o->childCount(); ++i) visit(o->GetChild(i));
+  };
+  for (GameObject* r : world.Roots()) visit(r);
+  return hit;
+}
+
+void AudioSource::Play() {
+  if (clip && world().services.audio) world().services.audio->Play(*clip);
+}
+
+void AudioSource::Stop() {
+  if (world().services.audio) world().services.audio->Stop();
+}
+
+}  // namespace spindle

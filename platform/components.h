@@ -1,0 +1,167 @@
+#pragma once
+// Built-in components: what the renderer draws, what the pointer ray hits, the camera,
+// UI widgets, sound and particle bursts. Plain data with a little behaviour; the
+// renderer reads them and never changes them.
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <glm/glm.hpp>
+
+#include "platform/engine.h"
+
+namespace spindle {
+
+/// A surface: a colour and how it is drawn.
+struct Material {
+  std::string name;
+  glm::vec4 color{1.0f};
+  /// Extra look for the renderer: "plain", "glass" (translucent shell), "cage", "stripes-h", "stripes-v", "bomb".
+  std::string look = "plain";
+};
+using MaterialRef = std::shared_ptr<Material>;
+
+/// Meshes the renderer knows; built in code.
+enum class Mesh { None, Sphere, Cube, Cylinder, Torus, Cone, Octahedron, Star, Capsule, Diamond, Ring, Cage, Quad };
+
+/// Draws a mesh with a material at its object's transform.
+class MeshRenderer : public Component {
+ public:
+  Mesh mesh = Mesh::Sphere;
+  MaterialRef material;
+  bool rendererEnabled = true;  ///< the renderer's own switch (the component stays enabled)
+  const glm::vec4 color() const { return material ? material->color : glm::vec4(1.0f); }
+};
+
+/// A sphere the pointer ray can hit.
+class SphereCollider : public Component {
+ public:
+  float radius = 0.5f;  ///< in the object's local units (scaled by its world scale)
+};
+
+struct Ray {
+  glm::vec3 origin{0.0f};
+  glm::vec3 direction{0.0f, 0.0f, -1.0f};
+};
+
+/// A perspective camera. The main camera is the first active one tagged "MainCamera".
+class Camera : public Component {
+ public:
+  float fieldOfView = 60.0f;  ///< vertical, degrees
+  float nearClip = 0.1f;
+  float farClip = 100.0f;
+  glm::vec4 background{0.08f, 0.09f, 0.16f, 1.0f};
+  glm::mat4 View() const;
+  glm::mat4 Projection() const;
+  /// Ray from the camera through a screen point (pixels, origin bottom-left).
+  Ray ScreenPointToRay(glm::vec2 screen) const;
+  /// Screen pixels (x, y) and distance along the view (z); z < 0 is behind the camera.
+  glm::vec3 WorldToScreenPoint(glm::vec3 world) const;
+  static Camera* Main(const World& world);
+};
+
+/// Nearest sphere collider on an active object of a layer in `layerMask` hit by the ray, or null.
+GameObject* Raycast(const World& world, const Ray& ray, uint32_t layerMask, float* distance = nullptr);
+
+/// 3D text (floating score texts).
+class TextMesh : public Component {
+ public:
+  std::string text;
+  glm::vec4 color{1.0f};
+  float characterSize = 0.1f;  ///< world height of a line
+};
+
+/// A UI element's rectangle: anchors in its parent's rectangle (0..1) plus offsets in
+/// reference pixels (the UI is laid out for 1080 × 1920 and scaled to the screen).
+class RectTransform : public Component {
+ public:
+  glm::vec2 anchorMin{0.0f}, anchorMax{1.0f};
+  glm::vec2 offsetMin{0.0f}, offsetMax{0.0f};
+};
+
+/// Lays its children out in a grid, left to right and top to bottom.
+class GridLayout : public Component {
+ public:
+  glm::vec2 cellSize{200.0f, 200.0f};
+  glm::vec2 spacing{20.0f, 20.0f};
+  glm::vec2 padding{40.0f, 40.0f};
+  int columns = 4;
+};
+
+struct ScreenRect {
+  glm::vec2 min{0.0f}, max{0.0f};
+  bool Contains(glm::vec2 p) const { return p.x >= min.x && p.x <= max.x && p.y >= min.y && p.y <= max.y; }
+};
+/// Reference-to-screen scale of the UI.
+float UiScale(const World& world);
+/// The element's rectangle on screen in pixels (origin bottom-left); objects without a
+/// RectTransform fill their parent.
+ScreenRect ScreenRectOf(const GameObject& object);
+
+/// A picture.
+struct Sprite {
+  std::string name;
+  glm::vec4 color{1.0f};
+  /// Drawn symbol, for pictures the renderer makes in code ("lock", "star", "ball", "glass", "trap").
+  std::string symbol;
+};
+using SpriteRef = std::shared_ptr<Sprite>;
+
+/// UI text label.
+class Label : public Component {
+ public:
+  enum class Align { Left, Center, Right };
+  std::string text;
+  float fontSize = 48.0f;  ///< reference pixels
+  glm::vec4 color{1.0f};
+  Align align = Align::Center;
+};
+
+/// UI image (also panels and the fade cover).
+class Image : public Component {
+ public:
+  SpriteRef sprite;
+  glm::vec4 color{1.0f};
+};
+
+/// A clickable button.
+class Button : public Component {
+ public:
+  bool interactable = true;
+  void AddListener(std::function<void()> listener) { listeners_.push_back(std::move(listener)); }
+  void RemoveAllListeners() { listeners_.clear(); }
+  size_t listenerCount() const { return listeners_.size(); }
+  /// Runs the listeners when interactable; returns whether it did.
+  bool Click();
+
+ private:
+  std::vector<std::function<void()>> listeners_;
+};
+
+/// Topmost interactable button (on an active object, enabled) whose rectangle holds the point.
+Button* ButtonAt(const World& world, glm::vec2 screen);
+
+/// A sound source with a settable clip.
+class AudioSource : public Component {
+ public:
+  std::shared_ptr<AudioClip> clip;
+  /// Plays `clip`, cutting whatever this source played before.
+  void Play();
+  void Stop();
+};
+
+/// A particle burst that the renderer animates from its start time.
+class ParticleBurst : public Component {
+ public:
+  glm::vec4 color{1.0f};
+  int count = 16;
+  float speed = 1.5f;
+  float lifetime = 0.6f;
+  float size = 0.05f;
+  double startTime = 0.0;
+  void Awake() override { startTime = world().time(); }
+};
+
+}  // namespace spindle

@@ -1,0 +1,592 @@
+#include "platform/engine.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include <glm/gtc/matrix_transform.hpp>
+
+namespace spindle {
+
+namespace {
+constexpr double kTimeEpsilon = 1e-6;
+
+glm::quat FromEuler(const glm::vec3& deg) {
+  const glm::vec3 r = glm::radians(deg);
+  return glm::angleAxis(r.y, glm::vec3(0, 1, 0)) * glm::angleAxis(r.x, glm::vec3(1, 0, 0)) *
+         glm::angleAxis(r.z, glm::vec3(0, 0, 1));
+}
+
+float Wrap360(float d) {
+  float w = std::fmod(d, 360.0f);
+  if (w < 0) w += 360.0f;
+  if (w >= 360.0f - 1e-4f) w = 0.0f;
+  return w;
+}
+
+// Inverse of FromEuler (rotation = Ry * Rx * Rz); angles in [0, 360).
+glm::vec3 ToEuler(const glm::quat& q) {
+  const glm::mat3 m = glm::mat3_cast(glm::normalize(q));
+  auto R = [&](int r, int c) { return m[c][r]; };
+  const float sx = std::clamp(-R(1, 2), -1.0f, 1.0f);
+  float x = std::asin(sx), y, z;
+  if (std::abs(sx) < 0.99999f) {
+    y = std::atan2(R(0, 2), R(2, 2));
+    z = std::atan2(R(1, 0), R(1, 1));
+  } else {
+    y = std::atan2(-R(2, 0), R(0, 0));
+    z = 0.0f;
+  }
+  return {Wrap360(glm::degrees(x)), Wrap360(glm::degrees(y)), Wrap360(glm::degrees(z))};
+}
+}  // namespace
+
+void BeginWait(SequenceSlot* slot, SequenceWait::Kind kind, double seconds) {
+  World* w = slot->world;
+  slot->wait = {kind, w->frame_, w->time_, seconds};
+}
+
+// ---------------- GameObject ----------------
+
+bool GameObject::activeInHierarchy() const {
+  for (const GameObject* o = this; o; o = o->parent())
+    if (!o->active_) return false;
+  return true;
+}
+
+void GameObject::SetActive(bool value) {
+  if (active_ == value) return;
+  const bool before = activeInHierarchy();
+  active_ = value;
+  const bool after = activeInHierarchy();
+  if (before != after) world_->ActivationChanged(this, after);
+}
+
+GameObject* GameObject::parent() const { return parent_ ? world_->objects_[parent_].object.get() : nullptr; }
+
+GameObject* GameObject::GetChild(int i) const {
+  if (i < 0 || i >= childCount()) return nullptr;
+  return world_->objects_[children_[static_cast<size_t>(i)]].object.get();
+}
+
+int GameObject::GetSiblingIndex() const {
+  const auto& list = parent_ ? world_->objects_[parent_].object->children_ : world_->rootChildren_;
+  auto it = std::find(list.begin(), list.end(), index_);
+  return it == list.end() ? -1 : static_cast<int>(it - list.begin());
+}
+
+void GameObject::SetSiblingIndex(int index) {
+  auto& list = parent_ ? world_->objects_[parent_].object->children_ : world_->rootChildren_;
+  auto it = std::find(list.begin(), list.end(), index_);
+  if (it == list.end()) return;
+  list.erase(it);
+  const int n = static_cast<int>(list.size());
+  const int at = std::clamp(index, 0, n);
+  list.insert(list.begin() + at, index_);
+}
+
+void GameObject::SetParent(GameObject* newParent, bool worldPositionStays) {
+  if (newParent == parent()) return;
+  for (GameObject* p = newParent; p; p = p->parent())
+    if (p == this) return;  // would make a cycle
+  const bool wasActive = activeInHierarchy();
+  const glm::vec3 worldPos = position();
+  const glm::quat worldRot = rotation();
+  auto& oldList = parent_ ? world_->objects_[parent_].object->children_ : world_->rootChildren_;
+  oldList.erase(std::remove(oldList.begin(), oldList.end(), index_), oldList.end());
+  parent_ = newParent ? newParent->index_ : 0;
+  auto& newList = newParent ? newParent->children_ : world_->rootChildren_;
+  newList.push_back(index_);
+  if (worldPositionStays) {
+    SetPosition(worldPos);
+    SetRotation(worldRot);
+  }
+  const bool nowActive = activeInHierarchy();
+  if (wasActive != nowActive) world_->ActivationChanged(this, nowActive);
+}
+
+GameObject* GameObject::root() {
+  GameObject* o = this;
+  while (o->parent()) o = o->parent();
+  return o;
+}
+
+glm::mat4 GameObject::localToWorld() const {
+  glm::mat4 local = glm::translate(glm::mat4(1.0f), localPosition) * glm::mat4_cast(localRotation) *
+                    glm::scale(glm::mat4(1.0f), localScale);
+  if (const GameObject* p = parent()) return p->localToWorld() * local;
+  return local;
+}
+
+glm::vec3 GameObject::position() const {
+  if (const GameObject* p = parent()) return glm::vec3(p->localToWorld() * glm::vec4(localPosition, 1.0f));
+  return localPosition;
+}
+
+void GameObject::SetPosition(const glm::vec3& world) {
+  if (const GameObject* p = parent())
+    localPosition = glm::vec3(glm::inverse(p->localToWorld()) * glm::vec4(world, 1.0f));
+  else
+    localPosition = world;
+}
+
+glm::quat GameObject::rotation() const {
+  if (const GameObject* p = parent()) return p->rotation() * localRotation;
+  return localRotation;
+}
+
+void GameObject::SetRotation(const glm::quat& world) {
+  if (const GameObject* p = parent())
+    localRotation = glm::inverse(p->rotation()) * world;
+  else
+    localRotation = world;
+}
+
+glm::vec3 GameObject::eulerAngles() const { return ToEuler(rotation()); }
+void GameObject::SetEulerAngles(const glm::vec3& degrees) { SetRotation(FromEuler(degrees)); }
+glm::vec3 GameObject::localEulerAngles() const { return ToEuler(localRotation); }
+void GameObject::SetLocalEulerAngles(const glm::vec3& degrees) { localRotation = FromEuler(degrees); }
+
+void GameObject::Rotate(const glm::vec3& eulerDegrees, Space space) {
+  if (space == Space::Self)
+    localRotation = localRotation * FromEuler(eulerDegrees);
+  else
+    SetRotation(FromEuler(eulerDegrees) * rotation());
+}
+
+void GameObject::RotateAround(const glm::vec3& point, const glm::vec3& axis, float degrees) {
+  const glm::quat q = glm::angleAxis(glm::radians(degrees), glm::normalize(axis));
+  SetPosition(point + q * (position() - point));
+  SetRotation(q * rotation());
+}
+
+void GameObject::Translate(const glm::vec3& offset) { SetPosition(position() + rotation() * offset); }
+
+// ---------------- Component ----------------
+
+GameObject* Component::gameObject() const { return world_->objects_[object_].object.get(); }
+
+bool Component::isActiveAndEnabled() const { return enabled_ && !dead_ && gameObject()->activeInHierarchy(); }
+
+void Component::SetEnabled(bool value) {
+  if (enabled_ == value) return;
+  enabled_ = value;
+  if (dead_ || !gameObject()->activeInHierarchy()) return;
+  if (value) {
+    world_->Wake(this);
+  } else if (onEnableCalled_) {
+    onEnableCalled_ = false;
+    OnDisable();
+  }
+}
+
+void Component::StartCoroutine(Task task) { world_->StartSequence(this, std::move(task)); }
+void Component::StopAllCoroutines() { world_->StopSequences(index_); }
+void Component::CancelInvoke() {
+  for (auto& d : world_->delayed_)
+    if (d.owner == index_) d.call = nullptr;
+}
+
+GameObject* Component::Instantiate(const Prefab& prefab, GameObject* parent) const {
+  return world_->Instantiate(prefab, parent);
+}
+
+GameObject* Component::Instantiate(const Prefab& prefab, const glm::vec3& position, const glm::quat& rot,
+                                   GameObject* parent) const {
+  world_->BeginBatch();
+  GameObject* o = world_->Instantiate(prefab, parent);
+  o->SetPosition(position);
+  o->SetRotation(rot);
+  world_->EndBatch();
+  return o;
+}
+
+void Component::Destroy(GameObject* object) const { world_->Destroy(object); }
+void Component::DontDestroyOnLoad(GameObject* object) const { world_->DontDestroyOnLoad(object); }
+float Component::deltaTime() const { return world_->deltaTime(); }
+const InputState& Component::input() const { return world_->input(); }
+Log& Component::log() const { return world_->log; }
+
+// ---------------- World ----------------
+
+World::World(Services s, uint64_t seed) : services(s), random(seed) {
+  objects_.emplace_back();
+  components_.emplace_back();
+}
+
+World::~World() {
+  // Sequences first: their frames may hold handles but never own objects.
+  for (auto& s : sequences_)
+    if (s->handle) s->handle.destroy();
+  sequences_.clear();
+  delayed_.clear();
+  components_.clear();
+  objects_.clear();
+}
+
+uint32_t World::NewObjectSlot() {
+  if (!freeObjects_.empty()) {
+    uint32_t i = freeObjects_.back();
+    freeObjects_.pop_back();
+    return i;
+  }
+  objects_.emplace_back();
+  return static_cast<uint32_t>(objects_.size() - 1);
+}
+
+uint32_t World::NewComponentSlot() {
+  if (!freeComponents_.empty()) {
+    uint32_t i = freeComponents_.back();
+    freeComponents_.pop_back();
+    return i;
+  }
+  components_.emplace_back();
+  return static_cast<uint32_t>(components_.size() - 1);
+}
+
+GameObject* World::CreateObject(std::string name, GameObject* parent) {
+  const uint32_t i = NewObjectSlot();
+  auto obj = std::make_unique<GameObject>();
+  obj->world_ = this;
+  obj->index_ = i;
+  obj->name = std::move(name);
+  obj->parent_ = parent ? parent->index_ : 0;
+  GameObject* raw = obj.get();
+  objects_[i].object = std::move(obj);
+  (parent ? parent->children_ : rootChildren_).push_back(i);
+  ++liveObjects_;
+  return raw;
+}
+
+GameObject* World::Instantiate(const Prefab& prefab, GameObject* parent) {
+  BeginBatch();
+  GameObject* o = CreateObject(prefab.name, parent);
+  if (prefab.build) prefab.build(*o);
+  EndBatch();
+  return o;
+}
+
+void World::EndBatch() {
+  if (--batch_ > 0) return;
+  // Waking may open batches of its own; take the list first.
+  std::vector<uint32_t> wake;
+  wake.swap(pendingWake_);
+  for (uint32_t ci : wake)
+    if (Component* c = components_[ci].component.get()) Wake(c);
+}
+
+Component* World::Attach(GameObject* object, std::unique_ptr<Component> component) {
+  const uint32_t i = NewComponentSlot();
+  Component* c = component.get();
+  c->world_ = this;
+  c->index_ = i;
+  c->object_ = object->index_;
+  c->serial_ = ++serial_;
+  components_[i].component = std::move(component);
+  object->components_.push_back(i);
+  order_.push_back(i);
+  if (batch_ > 0)
+    pendingWake_.push_back(i);
+  else
+    Wake(c);
+  return c;
+}
+
+void World::Wake(Component* c) {
+  if (c->dead_ || !c->gameObject()->activeInHierarchy()) return;
+  if (!c->awoken_) {
+    c->awoken_ = true;
+    c->Awake();
+    if (c->dead_) return;
+  }
+  if (c->enabled_ && !c->onEnableCalled_ && c->gameObject()->activeInHierarchy()) {
+    c->onEnableCalled_ = true;
+    c->OnEnable();
+  }
+}
+
+void World::ActivationChanged(GameObject* object, bool nowActive) {
+  // Components of this object, then of the descendants whose own flags let the change through.
+  std::vector<uint32_t> comps = object->components_;
+  for (uint32_t ci : comps) {
+    Component* c = components_[ci].component.get();
+    if (!c || c->dead_) continue;
+    if (nowActive) {
+      Wake(c);
+    } else if (c->onEnableCalled_) {
+      c->onEnableCalled_ = false;
+      c->OnDisable();
+    }
+  }
+  std::vector<uint32_t> kids = object->children_;
+  for (uint32_t k : kids) {
+    GameObject* child = objects_[k].object.get();
+    if (child && child->active_) ActivationChanged(child, nowActive);
+  }
+}
+
+void World::Destroy(GameObject* object) {
+  if (!object || object->destroyPending_) return;
+  object->destroyPending_ = true;
+  destroyQueue_.push_back(object->index_);
+}
+
+void World::DontDestroyOnLoad(GameObject* object) {
+  if (!object) return;
+  object->root()->dontDestroyOnLoad_ = true;
+}
+
+GameObject* World::ObjectAt(uint32_t index, uint32_t gen) const {
+  if (index >= objects_.size() || objects_[index].gen != gen) return nullptr;
+  return objects_[index].object.get();
+}
+
+uint32_t World::GenerationOf(uint32_t index) const { return index < objects_.size() ? objects_[index].gen : 0; }
+
+Component* World::ComponentAt(uint32_t index, uint32_t gen) const {
+  if (index >= components_.size() || components_[index].gen != gen) return nullptr;
+  return components_[index].component.get();
+}
+
+uint32_t World::ComponentGenerationOf(uint32_t index) const {
+  return index < components_.size() ? components_[index].gen : 0;
+}
+
+std::vector<GameObject*> World::Roots() const {
+  std::vector<GameObject*> out;
+  for (uint32_t i : rootChildren_)
+    if (GameObject* o = objects_[i].object.get()) out.push_back(o);
+  return out;
+}
+
+static GameObject* FindIn(GameObject* o, const std::string& name) {
+  if (!o->activeSelf()) return nullptr;
+  if (o->name == name) return o;
+  for (int i = 0; i < o->childCount(); ++i)
+    if (GameObject* f = FindIn(o->GetChild(i), name)) return f;
+  return nullptr;
+}
+
+GameObject* World::Find(const std::string& name) const {
+  for (GameObject* r : Roots())
+    if (GameObject* f = FindIn(r, name)) return f;
+  return nullptr;
+}
+
+void World::StartSequence(Component* owner, Task task) {
+  Task::Handle h = task.Release();
+  if (!h) return;
+  auto slot = std::make_unique<SequenceSlot>();
+  slot->handle = h;
+  slot->ownerIndex = owner->index_;
+  slot->ownerGen = components_[owner->index_].gen;
+  slot->serial = ++serial_;
+  slot->world = this;
+  SequenceSlot* s = slot.get();
+  h.promise().slot = s;
+  sequences_.push_back(std::move(slot));
+  h.resume();
+  if (h.done()) s->done = true;
+}
+
+void World::StopSequences(uint32_t componentIndex) {
+  for (auto& s : sequences_)
+    if (s->ownerIndex == componentIndex && !s->done) s->killed = true;
+}
+
+void World::AddDelayedCall(Component* owner, double delay, std::function<void(Component*)> call, const char* name) {
+  delayed_.push_back({time_ + delay, ++serial_, frame_, owner->index_, components_[owner->index_].gen,
+                      std::move(call), name});
+}
+
+void World::Step(float dt) {
+  dt_ = dt;
+  ++frame_;
+  time_ += static_cast<double>(dt);
+  RunStarts();
+  RunUpdates();
+  RunDelayedCalls();
+  RunSequences();
+  FlushDestroyed();
+  DoPendingSceneLoad();
+  input_.ClearEdges();
+}
+
+void World::RunStarts() {
+  const size_t n = order_.size();
+  for (size_t i = 0; i < n; ++i) {
+    Component* c = components_[order_[i]].component.get();
+    if (!c || c->started_ || !c->awoken_ || !c->isActiveAndEnabled()) continue;
+    c->started_ = true;
+    c->Start();
+  }
+}
+
+void World::RunUpdates() {
+  const size_t n = order_.size();
+  for (size_t i = 0; i < n; ++i) {
+    Component* c = components_[order_[i]].component.get();
+    if (!c || !c->started_ || !c->isActiveAndEnabled()) continue;
+    c->Update();
+  }
+}
+
+void World::RunDelayedCalls() {
+  dueScratch_.clear();
+  for (size_t i = 0; i < delayed_.size(); ++i) {
+    const DelayedCall& d = delayed_[i];
+    if (d.call && d.issuedFrame < frame_ && time_ + kTimeEpsilon >= d.due) dueScratch_.push_back(i);
+  }
+  if (dueScratch_.empty()) return;
+  std::sort(dueScratch_.begin(), dueScratch_.end(), [&](size_t a, size_t b) {
+    if (delayed_[a].due != delayed_[b].due) return delayed_[a].due < delayed_[b].due;
+    return delayed_[a].serial < delayed_[b].serial;
+  });
+  for (size_t i : dueScratch_) {
+    auto call = std::move(delayed_[i].call);
+    delayed_[i].call = nullptr;
+    Component* owner = ComponentAt(delayed_[i].owner, delayed_[i].ownerGen);
+    if (call && owner && !owner->dead_) call(owner);
+  }
+  delayed_.erase(std::remove_if(delayed_.begin(), delayed_.end(), [](const DelayedCall& d) { return !d.call; }),
+                 delayed_.end());
+}
+
+void World::RunSequences() {
+  const size_t n = sequences_.size();
+  bool finished = false;
+  for (size_t i = 0; i < n; ++i) {
+    SequenceSlot* s = sequences_[i].get();
+    if (s->done || s->killed) {
+      finished = true;
+      continue;
+    }
+    const SequenceWait& w = s->wait;
+    bool due = false;
+    if (w.kind == SequenceWait::Kind::Frame)
+      due = frame_ > w.beginFrame;
+    else if (w.kind == SequenceWait::Kind::Seconds)
+      due = frame_ > w.beginFrame && time_ + kTimeEpsilon >= w.beginTime + w.seconds;
+    if (!due) continue;
+    Component* owner = ComponentAt(s->ownerIndex, s->ownerGen);
+    if (!owner || owner->dead_) {
+      s->killed = true;
+      finished = true;
+      continue;
+    }
+    s->wait.kind = SequenceWait::Kind::None;
+    s->handle.resume();
+    if (s->handle.done()) {
+      s->done = true;
+      finished = true;
+    }
+  }
+  if (!finished) return;
+  sequences_.erase(std::remove_if(sequences_.begin(), sequences_.end(),
+                                  [](const std::unique_ptr<SequenceSlot>& s) {
+                                    if (!(s->done || s->killed)) return false;
+                                    if (s->handle) s->handle.destroy();
+                                    return true;
+                                  }),
+                   sequences_.end());
+}
+
+void World::FlushDestroyed() {
+  if (destroyQueue_.empty()) return;
+  while (!destroyQueue_.empty()) {
+    std::vector<uint32_t> batch;
+    batch.swap(destroyQueue_);
+    for (uint32_t i : batch)
+      if (objects_[i].object) DestroyNow(i);
+  }
+  order_.erase(std::remove_if(order_.begin(), order_.end(),
+                              [&](uint32_t ci) { return components_[ci].component == nullptr; }),
+               order_.end());
+  // Sequences of destroyed owners were only marked; their frames go now.
+  sequences_.erase(std::remove_if(sequences_.begin(), sequences_.end(),
+                                  [](const std::unique_ptr<SequenceSlot>& s) {
+                                    if (!s->killed) return false;
+                                    if (s->handle) s->handle.destroy();
+                                    return true;
+                                  }),
+                   sequences_.end());
+  delayed_.erase(std::remove_if(delayed_.begin(), delayed_.end(), [](const DelayedCall& d) { return !d.call; }),
+                 delayed_.end());
+}
+
+void World::DestroyNow(uint32_t objectIndex) {
+  // The subtree, parents before children.
+  std::vector<uint32_t> subtree{objectIndex};
+  for (size_t k = 0; k < subtree.size(); ++k)
+    for (uint32_t c : objects_[subtree[k]].object->children_) subtree.push_back(c);
+
+  for (uint32_t oi : subtree) {
+    for (uint32_t ci : objects_[oi].object->components_) {
+      Component* c = components_[ci].component.get();
+      if (!c || c->dead_) continue;
+      if (c->onEnableCalled_) {
+        c->onEnableCalled_ = false;
+        c->OnDisable();
+      }
+      c->dead_ = true;
+      StopSequences(ci);
+      for (auto& d : delayed_)
+        if (d.owner == ci) d.call = nullptr;
+    }
+  }
+  GameObject* top = objects_[objectIndex].object.get();
+  auto& list = top->parent_ ? objects_[top->parent_].object->children_ : rootChildren_;
+  list.erase(std::remove(list.begin(), list.end(), objectIndex), list.end());
+  for (uint32_t oi : subtree) {
+    for (uint32_t ci : objects_[oi].object->components_) {
+      if (!components_[ci].component) continue;
+      components_[ci].component.reset();
+      ++components_[ci].gen;
+      freeComponents_.push_back(ci);
+    }
+    objects_[oi].object.reset();
+    ++objects_[oi].gen;
+    freeObjects_.push_back(oi);
+    --liveObjects_;
+  }
+}
+
+void World::RegisterScene(std::string name, SceneBuilder builder) {
+  scenes_.emplace_back(std::move(name), std::move(builder));
+}
+
+void World::LoadScene(int index) {
+  if (index >= 0 && index < static_cast<int>(scenes_.size())) {
+    pendingScene_ = index;
+  } else {
+    log.Error("Scene " + std::to_string(index) + " does not exist.");
+  }
+}
+
+void World::LoadScene(const std::string& name) {
+  for (size_t i = 0; i < scenes_.size(); ++i)
+    if (scenes_[i].first == name) {
+      pendingScene_ = static_cast<int>(i);
+      return;
+    }
+  log.Error("Scene '" + name + "' does not exist.");
+}
+
+void World::LoadSceneNow(int index) {
+  if (index < 0 || index >= static_cast<int>(scenes_.size())) return;
+  sceneIndex_ = index;
+  BeginBatch();
+  scenes_[static_cast<size_t>(index)].second(*this);
+  EndBatch();
+}
+
+void World::DoPendingSceneLoad() {
+  if (pendingScene_ < 0) return;
+  const int index = pendingScene_;
+  pendingScene_ = -1;
+  for (GameObject* r : Roots())
+    if (!r->dontDestroyOnLoad_) Destroy(r);
+  FlushDestroyed();
+  LoadSceneNow(index);
+}
+
+}  // namespace spindle

@@ -1,0 +1,398 @@
+#pragma once
+// The engine core: scene objects with transforms, components with their lifecycle,
+// weak handles, deferred destruction, frame sequences, delayed calls, templates and
+// scene loading, all driven by World::Step in one fixed frame order.
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <type_traits>
+#include <vector>
+
+#include <glm/glm.hpp>
+#include <glm/gtc/quaternion.hpp>
+
+#include "platform/coroutine.h"
+#include "platform/input.h"
+#include "platform/log.h"
+#include "platform/services.h"
+
+namespace spindle {
+
+class World;
+class GameObject;
+class Component;
+
+/// Weak handle to a scene object or a component: index + generation. It reads as null
+/// once the destruction of its target has taken effect (at the end of the frame of Destroy).
+template <class T>
+class Ref {
+ public:
+  Ref() = default;
+  Ref(std::nullptr_t) {}
+  Ref(T* p);  // NOLINT: handles are made from live pointers freely
+  template <class U, class = std::enable_if_t<std::is_base_of_v<T, U> && !std::is_same_v<T, U>>>
+  Ref(const Ref<U>& o) : world_(o.world_), index_(o.index_), gen_(o.gen_) {}
+
+  /// The target, or nullptr once it is gone. Never keep the pointer past the frame.
+  T* Get() const;
+  T* operator->() const { return Get(); }
+  T& operator*() const { return *Get(); }
+  explicit operator bool() const { return Get() != nullptr; }
+  /// Same target (dead handles of one target still compare equal to each other).
+  bool operator==(const Ref& o) const { return index_ == o.index_ && gen_ == o.gen_ && world_ == o.world_; }
+  bool operator!=(const Ref& o) const { return !(*this == o); }
+  bool IsNull() const { return gen_ == 0; }
+  uint32_t index() const { return index_; }
+  uint32_t generation() const { return gen_; }
+
+ private:
+  template <class U>
+  friend class Ref;
+  World* world_ = nullptr;
+  uint32_t index_ = 0, gen_ = 0;
+};
+
+/// A template: a factory that builds an object tree under a fresh root.
+struct Prefab {
+  std::string name;
+  std::function<void(GameObject& root)> build;
+};
+using PrefabRef = std::shared_ptr<const Prefab>;
+
+enum class Space { Self, World };
+
+/// A node of the scene: name, tag, layer, active flag, parent, ordered children, a
+/// local position/rotation/scale and components.
+class GameObject {
+ public:
+  std::string name;
+  std::string tag;
+  int layer = 0;
+
+  World& world() const { return *world_; }
+  Ref<GameObject> ref() { return Ref<GameObject>(this); }
+  uint32_t index() const { return index_; }
+
+  // Activity.
+  bool activeSelf() const { return active_; }
+  bool activeInHierarchy() const;
+  void SetActive(bool value);
+  /// Destruction was requested and takes effect at the end of the frame.
+  bool destroyPending() const { return destroyPending_; }
+
+  // Hierarchy.
+  GameObject* parent() const;
+  int childCount() const { return static_cast<int>(children_.size()); }
+  GameObject* GetChild(int i) const;
+  int GetSiblingIndex() const;
+  void SetSiblingIndex(int index);
+  /// Re-parents; with worldPositionStays the world position and rotation are kept.
+  void SetParent(GameObject* newParent, bool worldPositionStays = true);
+  GameObject* root();
+
+  // Transform. Rotations are quaternions inside; Euler angles are degrees, applied z, x, then y.
+  glm::vec3 localPosition{0.0f};
+  glm::quat localRotation{1.0f, 0.0f, 0.0f, 0.0f};
+  glm::vec3 localScale{1.0f};
+  glm::mat4 localToWorld() const;
+  glm::vec3 position() const;
+  void SetPosition(const glm::vec3& world);
+  glm::quat rotation() const;
+  void SetRotation(const glm::quat& world);
+  glm::vec3 eulerAngles() const;
+  void SetEulerAngles(const glm::vec3& degrees);
+  glm::vec3 localEulerAngles() const;
+  void SetLocalEulerAngles(const glm::vec3& degrees);
+  glm::vec3 up() const { return rotation() * glm::vec3(0, 1, 0); }
+  /// Rotates by Euler angles about the object's own axes (Space::Self) or the world axes.
+  void Rotate(const glm::vec3& eulerDegrees, Space space = Space::Self);
+  /// Rotates position and orientation about a world point and world axis.
+  void RotateAround(const glm::vec3& point, const glm::vec3& axis, float degrees);
+  /// Moves by an offset given along the object's own axes.
+  void Translate(const glm::vec3& offset);
+
+  // Components.
+  template <class T, class... Args>
+  T* AddComponent(Args&&... args);
+  template <class T>
+  T* GetComponent() const;
+  /// Itself first, then descendants depth-first in child order.
+  template <class T>
+  T* GetComponentInChildren(bool includeInactive = false) const;
+  const std::vector<uint32_t>& componentIndices() const { return components_; }
+
+ private:
+  friend class World;
+  World* world_ = nullptr;
+  uint32_t index_ = 0;
+  bool active_ = true;
+  bool destroyPending_ = false;
+  bool dontDestroyOnLoad_ = false;
+  uint32_t parent_ = 0;  // slot index; 0 is the scene root
+  std::vector<uint32_t> children_;
+  std::vector<uint32_t> components_;
+};
+
+/// Base of every game class attached to a scene object.
+class Component {
+ public:
+  virtual ~Component() = default;
+  virtual void Awake() {}
+  virtual void OnEnable() {}
+  virtual void OnDisable() {}
+  virtual void Start() {}
+  virtual void Update() {}
+
+  GameObject* gameObject() const;
+  World& world() const { return *world_; }
+  bool enabled() const { return enabled_; }
+  void SetEnabled(bool value);
+  /// Enabled and on an active object.
+  bool isActiveAndEnabled() const;
+  uint32_t index() const { return index_; }
+
+  template <class T>
+  T* GetComponent() const {
+    return gameObject()->GetComponent<T>();
+  }
+
+ protected:
+  /// Starts a frame sequence owned by this component; its first step runs now.
+  void StartCoroutine(Task task);
+  void StopAllCoroutines();
+  /// Calls a member of this component `delay` seconds from now; `name` is kept for the log.
+  template <class C>
+  void Invoke(void (C::*method)(), float delay, const char* name);
+  void CancelInvoke();
+
+  GameObject* Instantiate(const Prefab& prefab, GameObject* parent = nullptr) const;
+  GameObject* Instantiate(const Prefab& prefab, const glm::vec3& position, const glm::quat& rotation,
+                          GameObject* parent = nullptr) const;
+  void Destroy(GameObject* object) const;
+  void Destroy(const Ref<GameObject>& object) const { Destroy(object.Get()); }
+  void DontDestroyOnLoad(GameObject* object) const;
+  float deltaTime() const;
+  const InputState& input() const;
+  Log& log() const;
+
+ private:
+  friend class World;
+  friend class GameObject;
+  World* world_ = nullptr;
+  uint32_t index_ = 0;
+  uint32_t object_ = 0;
+  uint64_t serial_ = 0;
+  bool enabled_ = true;
+  bool awoken_ = false;
+  bool started_ = false;
+  bool onEnableCalled_ = false;
+  bool dead_ = false;
+};
+
+/// Shorthand for a delayed call that keeps the member's name for the log.
+#define SPINDLE_INVOKE(Method, Delay) \
+  this->Invoke(&std::remove_pointer_t<decltype(this)>::Method, (Delay), #Method)
+
+/// Builds one scene's objects into a world.
+using SceneBuilder = std::function<void(World&)>;
+
+/// Services the host hands the engine.
+struct Services {
+  ISettingsStore* settings = nullptr;
+  IResources* resources = nullptr;
+  IAudio* audio = nullptr;
+  class IAdsSdk* ads = nullptr;
+};
+
+/// The engine: owns every scene object and component and runs the frame.
+class World {
+ public:
+  explicit World(Services services, uint64_t seed = 1);
+  ~World();
+  World(const World&) = delete;
+  World& operator=(const World&) = delete;
+
+  // Frame.
+  /// One frame: input and dt are taken, then Start, Update, delayed calls, sequences,
+  /// deferred destruction (and a pending scene load).
+  void Step(float dt);
+  InputState& input() { return input_; }
+  const InputState& input() const { return input_; }
+  float deltaTime() const { return dt_; }
+  double time() const { return time_; }
+  int64_t frame() const { return frame_; }
+
+  // Screen (pixels) for cameras and UI.
+  glm::vec2 screenSize{1080.0f, 1920.0f};
+
+  // Objects.
+  GameObject* CreateObject(std::string name, GameObject* parent = nullptr);
+  GameObject* Instantiate(const Prefab& prefab, GameObject* parent = nullptr);
+  void Destroy(GameObject* object);
+  void DontDestroyOnLoad(GameObject* object);
+  GameObject* ObjectAt(uint32_t index, uint32_t gen) const;
+  uint32_t GenerationOf(uint32_t index) const;
+  Component* ComponentAt(uint32_t index, uint32_t gen) const;
+  uint32_t ComponentGenerationOf(uint32_t index) const;
+  /// Root objects, in creation order.
+  std::vector<GameObject*> Roots() const;
+  GameObject* Find(const std::string& name) const;  ///< first active object of that name, depth-first
+  /// Every component of type T on an active object, enabled or not, in creation order.
+  template <class T>
+  std::vector<T*> FindObjectsOfType() const;
+  size_t liveObjectCount() const { return liveObjects_; }
+
+  // Scenes.
+  void RegisterScene(std::string name, SceneBuilder builder);
+  /// Replaces the current scene at the end of this frame; objects marked to survive stay.
+  void LoadScene(int index);
+  void LoadScene(const std::string& name);
+  /// Builds a scene now (used for the first scene of a launch).
+  void LoadSceneNow(int index);
+  int sceneIndex() const { return sceneIndex_; }
+
+  // Services.
+  Services services;
+  Log log;
+  Random random;
+  ISettingsStore& settings() const { return *services.settings; }
+
+  // Batching: components added while a batch is open are woken when it closes, so that
+  // a template's whole tree exists before any Awake runs.
+  void BeginBatch() { ++batch_; }
+  void EndBatch();
+
+ private:
+  friend class GameObject;
+  friend class Component;
+  friend void BeginWait(SequenceSlot*, SequenceWait::Kind, double);
+
+  struct ObjectSlot {
+    std::unique_ptr<GameObject> object;
+    uint32_t gen = 1;
+  };
+  struct ComponentSlot {
+    std::unique_ptr<Component> component;
+    uint32_t gen = 1;
+  };
+  struct DelayedCall {
+    double due;
+    uint64_t serial;
+    int64_t issuedFrame;
+    uint32_t owner, ownerGen;
+    std::function<void(Component*)> call;
+    const char* name;
+  };
+
+  Component* Attach(GameObject* object, std::unique_ptr<Component> component);
+  void Wake(Component* c);
+  void ActivationChanged(GameObject* object, bool nowActive);
+  void StartSequence(Component* owner, Task task);
+  void StopSequences(uint32_t componentIndex);
+  void AddDelayedCall(Component* owner, double delay, std::function<void(Component*)> call, const char* name);
+  void FlushDestroyed();
+  void DestroyNow(uint32_t objectIndex);
+  void RunSequences();
+  void RunDelayedCalls();
+  void RunStarts();
+  void RunUpdates();
+  void DoPendingSceneLoad();
+  uint32_t NewObjectSlot();
+  uint32_t NewComponentSlot();
+
+  InputState input_;
+  float dt_ = 0.0f;
+  double time_ = 0.0;
+  int64_t frame_ = 0;
+  int batch_ = 0;
+
+  std::vector<ObjectSlot> objects_;  // slot 0 is the null/scene-root sentinel
+  std::vector<uint32_t> freeObjects_;
+  std::vector<uint32_t> rootChildren_;
+  size_t liveObjects_ = 0;
+  std::vector<ComponentSlot> components_;  // slot 0 unused
+  std::vector<uint32_t> freeComponents_;
+  std::vector<uint32_t> order_;  // live components in creation order
+  std::vector<uint32_t> pendingWake_;
+  std::vector<uint32_t> destroyQueue_;
+  std::vector<std::unique_ptr<SequenceSlot>> sequences_;
+  std::vector<DelayedCall> delayed_;
+  std::vector<size_t> dueScratch_;
+  uint64_t serial_ = 0;
+
+  std::vector<std::pair<std::string, SceneBuilder>> scenes_;
+  int pendingScene_ = -1;
+  int sceneIndex_ = -1;
+};
+
+// ---- template implementations ----
+
+template <class T>
+Ref<T>::Ref(T* p) {
+  if (!p) return;
+  world_ = &p->world();
+  index_ = p->index();
+  if constexpr (std::is_base_of_v<GameObject, T>)
+    gen_ = world_->GenerationOf(index_);
+  else
+    gen_ = world_->ComponentGenerationOf(index_);
+}
+
+template <class T>
+T* Ref<T>::Get() const {
+  if (!world_ || gen_ == 0) return nullptr;
+  if constexpr (std::is_base_of_v<GameObject, T>)
+    return world_->ObjectAt(index_, gen_);
+  else
+    return static_cast<T*>(world_->ComponentAt(index_, gen_));
+}
+
+template <class T, class... Args>
+T* GameObject::AddComponent(Args&&... args) {
+  static_assert(std::is_base_of_v<Component, T>);
+  return static_cast<T*>(world_->Attach(this, std::make_unique<T>(std::forward<Args>(args)...)));
+}
+
+template <class T>
+T* GameObject::GetComponent() const {
+  for (uint32_t ci : components_) {
+    Component* c = world_->components_[ci].component.get();
+    if (c && !c->dead_)
+      if (auto* t = dynamic_cast<T*>(c)) return t;
+  }
+  return nullptr;
+}
+
+template <class T>
+T* GameObject::GetComponentInChildren(bool includeInactive) const {
+  if (!includeInactive && !activeInHierarchy()) return nullptr;
+  if (auto* t = GetComponent<T>()) return t;
+  for (uint32_t child : children_) {
+    GameObject* c = world_->objects_[child].object.get();
+    if (!c) continue;
+    if (!includeInactive && !c->active_) continue;
+    if (auto* t = c->GetComponentInChildren<T>(includeInactive)) return t;
+  }
+  return nullptr;
+}
+
+template <class C>
+void Component::Invoke(void (C::*method)(), float delay, const char* name) {
+  world_->AddDelayedCall(
+      this, delay, [method](Component* self) { (static_cast<C*>(self)->*method)(); }, name);
+}
+
+template <class T>
+std::vector<T*> World::FindObjectsOfType() const {
+  std::vector<T*> out;
+  for (uint32_t ci : order_) {
+    Component* c = components_[ci].component.get();
+    if (!c || c->dead_) continue;
+    if (auto* t = dynamic_cast<T*>(c))
+      if (c->gameObject()->activeInHierarchy()) out.push_back(t);
+  }
+  return out;
+}
+
+}  // namespace spindle

@@ -1,0 +1,94 @@
+#pragma once
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <glm/glm.hpp>
+
+namespace spindle {
+
+/// Persistent integer settings by string key.
+class ISettingsStore {
+ public:
+  virtual ~ISettingsStore() = default;
+  /// The stored value, or defaultValue when the key is absent.
+  virtual int GetInt(const std::string& key, int defaultValue) const = 0;
+  virtual void SetInt(const std::string& key, int value) = 0;
+  virtual bool HasKey(const std::string& key) const = 0;
+  /// Writes the whole store to its backing medium.
+  virtual void Save() = 0;
+  /// Every key and value, for inspection.
+  virtual std::map<std::string, int> All() const = 0;
+};
+
+/// A store held in memory only; Save() counts calls. The test double, and the base of the real ones.
+class MemorySettingsStore : public ISettingsStore {
+ public:
+  int GetInt(const std::string& key, int defaultValue) const override;
+  void SetInt(const std::string& key, int value) override;
+  bool HasKey(const std::string& key) const override;
+  void Save() override { ++saves; }
+  std::map<std::string, int> All() const override { return values_; }
+  int saves = 0;
+
+ protected:
+  std::map<std::string, int> values_;
+};
+
+/// Packaged text resources by name ("LevelsData").
+class IResources {
+ public:
+  virtual ~IResources() = default;
+  virtual std::optional<std::string> LoadText(const std::string& name) const = 0;
+};
+
+/// Resources held in memory: the test double.
+class MemoryResources : public IResources {
+ public:
+  std::optional<std::string> LoadText(const std::string& name) const override;
+  std::map<std::string, std::string> texts;
+};
+
+/// A sound clip: mono 16-bit samples at `sampleRate`.
+struct AudioClip {
+  std::string name;
+  int id = 0;
+  int sampleRate = 22050;
+  std::vector<int16_t> samples;
+};
+
+/// The host's sound output. Play cuts whatever this voice was playing.
+class IAudio {
+ public:
+  virtual ~IAudio() = default;
+  virtual void Play(const AudioClip& clip) = 0;
+  virtual void Stop() = 0;
+};
+
+/// Headless audio: records the clip ids played, in order.
+class RecordingAudio : public IAudio {
+ public:
+  void Play(const AudioClip& clip) override { played.push_back(clip.id); }
+  void Stop() override { ++stops; }
+  std::vector<int> played;
+  int stops = 0;
+};
+
+/// Uniform random integers from a seeded generator; the same seed gives the same
+/// draws on every platform (no std distribution, whose algorithm varies by library).
+class Random {
+ public:
+  explicit Random(uint64_t seed = 1) { Seed(seed); }
+  void Seed(uint64_t seed);
+  /// Uniform in [0, n); 0 when n <= 0.
+  int Range(int n);
+  uint64_t Next();
+
+ private:
+  uint64_t s_[4];
+};
+
+}  // namespace spindle
