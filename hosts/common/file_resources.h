@@ -15,7 +15,8 @@ namespace spindle {
 // An override sends one name to a file of the caller's choice (the driver's --levels FILE).
 class FileResources : public IResources {
  public:
-  explicit FileResources(std::string dir = SPINDLE_SOURCE_ASSETS, std::map<std::string, std::string> overrides = {});
+  explicit FileResources(std::string dir = SPINDLE_SOURCE_ASSETS,
+                         std::map<std::string, std::string> overrides = {});
 
   // The text of the resource, or nullopt when its file is missing or unreadable.
   std::optional<std::string> LoadText(const std::string& name) const override;

@@ -42,7 +42,9 @@ bool ReadInt(const nlohmann::json& v, int& out) {
 
 }  // namespace
 
-FileSettingsStore::FileSettingsStore(std::string path, Log& log) : path_(std::move(path)), log_(log) { Load(); }
+FileSettingsStore::FileSettingsStore(std::string path, Log& log) : path_(std::move(path)), log_(log) {
+  Load();
+}
 
 void FileSettingsStore::Load() {
   std::error_code ec;
@@ -172,7 +174,8 @@ std::string DefaultSettingsPath() {
   const char* xdg = std::getenv("XDG_DATA_HOME");
   if (xdg && xdg[0] == '/') return (fs::path(xdg) / "spindle" / "settings.json").string();
   const char* home = std::getenv("HOME");
-  if (home && home[0] != '\0') return (fs::path(home) / ".local" / "share" / "spindle" / "settings.json").string();
+  if (home && home[0] != '\0')
+    return (fs::path(home) / ".local" / "share" / "spindle" / "settings.json").string();
   return (fs::path("spindle") / "settings.json").string();
 }
 

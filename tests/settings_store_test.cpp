@@ -1,0 +1,408 @@
+// The host's files on disk: the settings file (progress and records must survive crashes and
+// damaged files) and the packaged text resources, including the level file we ship.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <climits>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "hosts/common/file_resources.h"
+#include "hosts/common/file_settings_store.h"
+
+namespace spindle {
+namespace {
+
+namespace fs = std::filesystem;
+
+void WriteFile(const fs::path& p, const std::string& text) {
+  std::ofstream out(p, std::ios::binary | std::ios::trunc);
+  out << text;
+  ASSERT_TRUE(out.good()) << p;
+}
+
+std::string ReadFile(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+std::vector<std::string> Errors(const Log& log) {
+  std::vector<std::string> out;
+  for (const auto& line : log.Pending())
+    if (line.level == LogLine::Level::Error) out.push_back(line.text);
+  return out;
+}
+
+bool Mentions(const std::string& line, const std::string& text) {
+  return line.find(text) != std::string::npos;
+}
+
+class TempDirTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string pattern = (fs::temp_directory_path() / "spindle-files-XXXXXX").string();
+    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+    dir_ = pattern;
+  }
+  void TearDown() override {
+    std::error_code ec;
+    fs::remove_all(dir_, ec);
+  }
+  fs::path dir_;
+};
+
+class FileSettingsStoreTest : public TempDirTest {
+ protected:
+  std::string Path() const { return (dir_ / "settings.json").string(); }
+  std::string Tmp() const { return Path() + ".tmp"; }
+  std::string Corrupt() const { return Path() + ".corrupt"; }
+
+  // A first game that saved its progress normally.
+  std::map<std::string, int> SavePrevious() {
+    Log log;
+    FileSettingsStore store(Path(), log);
+    store.SetInt("LevelState_0", 2);
+    store.SetInt("LevelState_1", 1);
+    store.SetInt("HighScore1", 4200);
+    store.Save();
+    EXPECT_TRUE(Errors(log).empty());
+    return store.All();
+  }
+};
+
+TEST_F(FileSettingsStoreTest, ValuesSurviveIntoTheNextInstanceAndLaterSavesReplaceThem) {
+  const std::map<std::string, int> values = {
+      {"LevelState_0", 2}, {"HighScore1", 123456},       {"HighMove1", 0}, {"negative", -7}, {"max", INT_MAX},
+      {"min", INT_MIN},    {"quote \" and \xc3\xbc", 5},
+  };
+  Log log;
+  {
+    FileSettingsStore first(Path(), log);
+    for (const auto& [k, v] : values) first.SetInt(k, v);
+    first.Save();
+    EXPECT_EQ(first.saves, 1);
+  }
+  {
+    FileSettingsStore second(Path(), log);
+    EXPECT_EQ(second.All(), values);
+    second.SetInt("LevelState_0", 3);
+    second.SetInt("HighScore2", 99);
+    second.Save();
+  }
+  FileSettingsStore third(Path(), log);
+  auto expected = values;
+  expected["LevelState_0"] = 3;
+  expected["HighScore2"] = 99;
+  EXPECT_EQ(third.All(), expected);
+  EXPECT_TRUE(log.Pending().empty());
+  EXPECT_FALSE(fs::exists(Tmp()));
+}
+
+TEST_F(FileSettingsStoreTest, MissingFileStartsEmptyQuietlyAndSaveCreatesItsDirectories) {
+  const std::string nested = (dir_ / "a" / "b" / "settings.json").string();
+  Log log;
+  FileSettingsStore store(nested, log);
+  EXPECT_TRUE(store.All().empty());
+  store.SetInt("LevelState_0", 1);
+  store.Save();
+  EXPECT_TRUE(log.Pending().empty());
+  FileSettingsStore again(nested, log);
+  EXPECT_EQ(again.GetInt("LevelState_0", -1), 1);
+  EXPECT_FALSE(fs::exists(dir_ / "a" / "b" / "settings.json.corrupt"));
+}
+
+// A save cut short by a crash leaves a temp file beside the real one; the real one must win.
+TEST_F(FileSettingsStoreTest, InterruptedSaveLeavesThePreviousContentWhole) {
+  const struct {
+    const char* name;
+    std::string leftover;
+  } cases[] = {
+      {"garbage", "\x01\x02not json at all"},
+      {"half-written", "{\"LevelState_0\": 2, \"High"},
+      {"written but never renamed", "{\"LevelState_0\": 9, \"HighScore1\": 1}"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove(Path());
+    const auto previous = SavePrevious();
+    const std::string before = ReadFile(Path());
+    WriteFile(Tmp(), c.leftover);
+
+    Log log;
+    FileSettingsStore store(Path(), log);
+    EXPECT_EQ(store.All(), previous);
+    EXPECT_TRUE(log.Pending().empty());
+    EXPECT_EQ(ReadFile(Path()), before);
+
+    store.SetInt("HighScore1", 5000);
+    store.Save();
+    EXPECT_TRUE(Errors(log).empty());
+    EXPECT_FALSE(fs::exists(Tmp()));
+    FileSettingsStore after(Path(), log);
+    EXPECT_EQ(after.GetInt("HighScore1", -1), 5000);
+    EXPECT_EQ(after.GetInt("LevelState_1", -1), 1);
+  }
+}
+
+TEST_F(FileSettingsStoreTest, SaveThatCannotWriteLogsAndKeepsThePreviousFile) {
+  const auto previous = SavePrevious();
+  const std::string before = ReadFile(Path());
+  fs::create_directory(Tmp());  // the temp file cannot be opened for writing
+
+  Log log;
+  FileSettingsStore store(Path(), log);
+  store.SetInt("HighScore1", 1);
+  store.Save();
+  const auto errors = Errors(log);
+  ASSERT_EQ(errors.size(), 1u);
+  EXPECT_TRUE(Mentions(errors[0], Path())) << errors[0];
+  EXPECT_EQ(ReadFile(Path()), before);
+  EXPECT_EQ(FileSettingsStore(Path(), log).All(), previous);
+}
+
+TEST_F(FileSettingsStoreTest, SaveUnderAFileInsteadOfADirectoryLogsWithoutThrowing) {
+  WriteFile(dir_ / "blocker", "keep me");
+  const std::string path = (dir_ / "blocker" / "settings.json").string();
+  Log log;
+  FileSettingsStore store(path, log);
+  store.SetInt("LevelState_0", 1);
+  EXPECT_NO_THROW(store.Save());
+  EXPECT_EQ(Errors(log).size(), 1u);
+  EXPECT_EQ(ReadFile(dir_ / "blocker"), "keep me");
+}
+
+TEST_F(FileSettingsStoreTest, DamagedFileIsKeptAsCorruptLoggedAndNeverOverwritten) {
+  const struct {
+    const char* name;
+    std::string text;
+    bool parseError;
+  } cases[] = {
+      {"truncated object", "{\"LevelState_0\": 2,", true},
+      {"empty file", "", true},
+      {"binary noise", std::string("\x00\xff\x10", 3), true},
+      {"array instead of object", "[1, 2, 3]", false},
+      {"bare number", "42", false},
+      {"fraction", "{\"HighScore1\": 1.5}", false},
+      {"string value", "{\"HighScore1\": \"3\"}", false},
+      {"boolean value", "{\"HighScore1\": true}", false},
+      {"null value", "{\"HighScore1\": null}", false},
+      {"nested object", "{\"HighScore1\": {\"a\": 1}}", false},
+      {"above int range", "{\"HighScore1\": 2147483648}", false},
+      {"below int range", "{\"HighScore1\": -2147483649}", false},
+      {"one bad value among good ones", "{\"LevelState_0\": 2, \"LevelState_1\": 0.5}", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove(Corrupt());
+    WriteFile(Path(), c.text);
+
+    Log log;
+    FileSettingsStore store(Path(), log);
+    EXPECT_TRUE(store.All().empty());
+    const auto errors = Errors(log);
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_TRUE(Mentions(errors[0], Path())) << errors[0];
+    EXPECT_TRUE(Mentions(errors[0], Corrupt())) << errors[0];
+    if (c.parseError) {
+      std::string parserMessage;
+      try {
+        const auto parsed = nlohmann::json::parse(c.text);
+        ADD_FAILURE() << "case parses: " << parsed.dump();
+      } catch (const nlohmann::json::parse_error& e) {
+        parserMessage = e.what();
+      }
+      ASSERT_FALSE(parserMessage.empty());
+      EXPECT_TRUE(Mentions(errors[0], parserMessage)) << errors[0];
+    }
+    EXPECT_FALSE(fs::exists(Path()));
+    EXPECT_EQ(ReadFile(Corrupt()), c.text);
+
+    store.SetInt("LevelState_0", 1);
+    store.Save();
+    EXPECT_EQ(Errors(log).size(), 1u);
+    EXPECT_EQ(ReadFile(Corrupt()), c.text);
+    EXPECT_EQ(FileSettingsStore(Path(), log).All(), (std::map<std::string, int>{{"LevelState_0", 1}}));
+  }
+}
+
+TEST_F(FileSettingsStoreTest, NewerDamagedFileReplacesAnOlderCorruptCopy) {
+  WriteFile(Corrupt(), "older damage");
+  WriteFile(Path(), "newer damage");
+  Log log;
+  FileSettingsStore store(Path(), log);
+  EXPECT_EQ(ReadFile(Corrupt()), "newer damage");
+  EXPECT_EQ(Errors(log).size(), 1u);
+}
+
+TEST_F(FileSettingsStoreTest, UnreadablePathIsMovedAsideAndAFreshFileIsSaved) {
+  fs::create_directory(Path());  // something that is not a file sits where the settings go
+  WriteFile(fs::path(Path()) / "inside", "x");
+  Log log;
+  FileSettingsStore store(Path(), log);
+  EXPECT_TRUE(store.All().empty());
+  const auto errors = Errors(log);
+  ASSERT_EQ(errors.size(), 1u);
+  EXPECT_TRUE(Mentions(errors[0], Path())) << errors[0];
+  EXPECT_EQ(ReadFile(fs::path(Corrupt()) / "inside"), "x");
+
+  store.SetInt("HighTime1", 300);
+  store.Save();
+  EXPECT_EQ(Errors(log).size(), 1u);
+  EXPECT_EQ(FileSettingsStore(Path(), log).GetInt("HighTime1", -1), 300);
+}
+
+// Sets or clears an environment variable for one scope.
+class ScopedEnv {
+ public:
+  ScopedEnv(const char* name, const char* value) : name_(name) {
+    if (const char* old = std::getenv(name)) old_ = old;
+    if (value)
+      setenv(name, value, 1);
+    else
+      unsetenv(name);
+  }
+  ~ScopedEnv() {
+    if (old_)
+      setenv(name_, old_->c_str(), 1);
+    else
+      unsetenv(name_);
+  }
+
+ private:
+  const char* name_;
+  std::optional<std::string> old_;
+};
+
+TEST(DefaultSettingsPath, FollowsTheXdgDataDirectoryElseHome) {
+  const struct {
+    const char* xdg;
+    const char* home;
+    std::string expected;
+  } cases[] = {
+      {"/data/xdg", "/home/p", "/data/xdg/spindle/settings.json"},
+      {nullptr, "/home/p", "/home/p/.local/share/spindle/settings.json"},
+      {"", "/home/p", "/home/p/.local/share/spindle/settings.json"},
+      {"relative/dir", "/home/p", "/home/p/.local/share/spindle/settings.json"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.xdg ? c.xdg : "(unset)");
+    ScopedEnv xdg("XDG_DATA_HOME", c.xdg);
+    ScopedEnv home("HOME", c.home);
+    EXPECT_EQ(DefaultSettingsPath(), c.expected);
+  }
+}
+
+class FileResourcesTest : public TempDirTest {};
+
+TEST_F(FileResourcesTest, ReadsNamedFilesAndOverridesAndAnswersNothingForMissingOnes) {
+  WriteFile(dir_ / "LevelsData.json", "[1]");
+  WriteFile(dir_ / "custom.json", "[2]");
+  fs::create_directory(dir_ / "Folder.json");
+  const struct {
+    const char* name;
+    std::map<std::string, std::string> overrides;
+    std::string resource;
+    std::optional<std::string> expected;
+  } cases[] = {
+      {"packaged file", {}, "LevelsData", "[1]"},
+      {"unknown name", {}, "Nothing", std::nullopt},
+      {"directory is not a resource", {}, "Folder", std::nullopt},
+      {"override wins", {{"LevelsData", (dir_ / "custom.json").string()}}, "LevelsData", "[2]"},
+      {"missing override does not fall back",
+       {{"LevelsData", (dir_ / "gone.json").string()}},
+       "LevelsData",
+       std::nullopt},
+      {"override of another name leaves this one",
+       {{"Other", (dir_ / "custom.json").string()}},
+       "LevelsData",
+       "[1]"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    FileResources resources(dir_.string(), c.overrides);
+    EXPECT_EQ(resources.LoadText(c.resource), c.expected);
+  }
+}
+
+// The level file we ship is read by code that trusts it, so its faults must show here.
+TEST(ShippedLevels, EveryLevelFitsTheBoardAndCanBeWon) {
+  constexpr int kTowers = 8;
+  constexpr int kRows = 11;
+  const std::set<std::string> colours = {"Red", "Blue", "Green", "Yellow", "Purple", "Cyan"};
+
+  const auto text = FileResources().LoadText("LevelsData");
+  ASSERT_TRUE(text.has_value());
+  nlohmann::json doc;
+  ASSERT_NO_THROW(doc = nlohmann::json::parse("{ \"Levels\": " + *text + " }"));
+  const auto& levels = doc.at("Levels");
+  ASSERT_GE(levels.size(), 6u);
+
+  bool glass = false, trap = false, horizontal = false, vertical = false;
+  for (size_t i = 0; i < levels.size(); ++i) {
+    const auto& level = levels[i];
+    SCOPED_TRACE("level index " + std::to_string(i));
+    EXPECT_TRUE(level.at("LevelNumber").is_number_integer());
+    EXPECT_GT(level.at("MaxMoves").get<int>(), 0);
+
+    const auto levelColours = level.at("Colors").get<std::vector<std::string>>();
+    EXPECT_FALSE(levelColours.empty());
+    EXPECT_EQ(std::set<std::string>(levelColours.begin(), levelColours.end()).size(), levelColours.size());
+    for (const auto& c : levelColours) EXPECT_TRUE(colours.count(c)) << c;
+
+    std::map<std::string, int> overlays;
+    for (const auto& ball : level.at("Balls")) {
+      const auto coords = ball.at("Coordinates").get<std::string>();
+      SCOPED_TRACE(coords);
+      int row = -1, col = -1;
+      char comma = 0;
+      std::istringstream in(coords);
+      in >> row >> comma >> col;
+      EXPECT_FALSE(in.fail());
+      EXPECT_EQ(comma, ',');
+      EXPECT_TRUE(row >= 0 && row < kRows);
+      EXPECT_TRUE(col >= 0 && col < kTowers);
+      EXPECT_TRUE(colours.count(ball.at("Type").get<std::string>()));
+      if (ball.at("isEnhanced").get<bool>()) {
+        (ball.at("Enhanced").at("isHorizontal").get<bool>() ? horizontal : vertical) = true;
+      }
+      const auto cell = ball.value("Cell", std::string());
+      EXPECT_TRUE(cell.empty() || cell == "Glass" || cell == "Trap") << cell;
+      if (!cell.empty()) ++overlays[cell];
+    }
+    glass = glass || overlays.count("Glass");
+    trap = trap || overlays.count("Trap");
+
+    ASSERT_FALSE(level.at("WinConditions").empty());
+    for (const auto& win : level.at("WinConditions")) {
+      const auto ball = win.at("Ball").get<std::string>();
+      const auto cell = win.at("Cell").get<std::string>();
+      const int need = win.at("Need").get<int>();
+      SCOPED_TRACE(ball + cell);
+      EXPECT_EQ(win.at("Done").get<int>(), 0);
+      EXPECT_GE(need, 1);
+      if (ball.empty()) {
+        EXPECT_TRUE(cell == "Glass" || cell == "Trap") << cell;
+        EXPECT_LE(need, overlays[cell]) << "more to clear than the level places";
+      } else {
+        EXPECT_TRUE(cell.empty());
+        EXPECT_NE(std::find(levelColours.begin(), levelColours.end(), ball), levelColours.end())
+            << "a colour the refills never bring";
+      }
+    }
+  }
+  EXPECT_TRUE(glass && trap && horizontal && vertical) << "some kind of preset cell is never used";
+}
+
+}  // namespace
+}  // namespace spindle
