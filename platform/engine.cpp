@@ -91,12 +91,15 @@ void GameObject::SetParent(GameObject* newParent, bool worldPositionStays) {
   const bool wasActive = activeInHierarchy();
   const glm::vec3 worldPos = position();
   const glm::quat worldRot = rotation();
+  const glm::vec3 worldScale = lossyScale();
   auto& oldList = parent_ ? world_->objects_[parent_].object->children_ : world_->rootChildren_;
   oldList.erase(std::remove(oldList.begin(), oldList.end(), index_), oldList.end());
   parent_ = newParent ? newParent->index_ : 0;
   auto& newList = newParent ? newParent->children_ : world_->rootChildren_;
   newList.push_back(index_);
   if (worldPositionStays) {
+    const glm::vec3 parentScale = newParent ? newParent->lossyScale() : glm::vec3(1.0f);
+    localScale = worldScale / parentScale;
     SetPosition(worldPos);
     SetRotation(worldRot);
   }
@@ -115,6 +118,12 @@ glm::mat4 GameObject::localToWorld() const {
                     glm::scale(glm::mat4(1.0f), localScale);
   if (const GameObject* p = parent()) return p->localToWorld() * local;
   return local;
+}
+
+glm::vec3 GameObject::lossyScale() const {
+  glm::vec3 s = localScale;
+  for (const GameObject* p = parent(); p; p = p->parent()) s *= p->localScale;
+  return s;
 }
 
 glm::vec3 GameObject::position() const {

@@ -96,6 +96,8 @@ class GameObject {
   glm::quat localRotation{1.0f, 0.0f, 0.0f, 0.0f};
   glm::vec3 localScale{1.0f};
   glm::mat4 localToWorld() const;
+  /// Product of the scales up the chain (no shear).
+  glm::vec3 lossyScale() const;
   glm::vec3 position() const;
   void SetPosition(const glm::vec3& world);
   glm::quat rotation() const;

@@ -1,0 +1,76 @@
+// The board model: building, emptying and addressing the towers.
+#include "game/board/swipe_match.h"
+#include "game/levels/level_manager.h"
+#include "game/levels/load_json_data.h"
+#include "game/rearrangement/rearrangement.h"
+#include "game/startgrid/grid_match_fixer.h"
+
+namespace spindle {
+
+void SphereScript::SetRowCol() {
+  GameObject* self = gameObject();
+  row = self->GetSiblingIndex();
+  if (GameObject* tower = self->parent()) col = tower->GetSiblingIndex();
+}
+
+void SwipeMatch::Start() { gameState = false; }
+
+GameObject* SwipeMatch::Tower(int col) const {
+  if (col < 0 || col >= towerCount()) return nullptr;
+  return SphereParents[static_cast<size_t>(col)].Get();
+}
+
+Rearrangement* SwipeMatch::rearrangement() const { return GetComponent<Rearrangement>(); }
+GridMatchFixer* SwipeMatch::fixer() const { return GetComponent<GridMatchFixer>(); }
+
+Level* SwipeMatch::CurrentLevel() const {
+  LoadJsonData* data = levelData.Get();
+  return data ? data->LevelAt(LevelManager::level_id) : nullptr;
+}
+
+MaterialRef SwipeMatch::MaterialForTag(const std::string& tag) const {
+  for (size_t k = 0; k < tagsList.size() && k < Materials.size(); ++k)
+    if (tagsList[k] == tag) return Materials[k];
+  return nullptr;
+}
+
+SphereScript* SwipeMatch::GetSphereInRow(GameObject* tower, int row) const {
+  if (!tower) return nullptr;
+  for (int i = 0; i < tower->childCount(); ++i)
+    if (auto* s = tower->GetChild(i)->GetComponent<SphereScript>())
+      if (s->row == row) return s;
+  return nullptr;
+}
+
+void SwipeMatch::ClearGrid() {
+  for (int c = 0; c < towerCount(); ++c)
+    if (GameObject* tower = Tower(c))
+      for (int i = 0; i < tower->childCount(); ++i) Destroy(tower->GetChild(i));
+}
+
+Task SwipeMatch::CreateNewGrid() {
+  co_await Seconds(1.0);
+  log().Info("Inside create new grid");
+  NewCols.clear();
+  for (int c = 0; c < towerCount(); ++c) {
+    NewCols.emplace_back();
+    GameObject* tower = Tower(c);
+    if (!tower || !spherePrefab) continue;
+    float h = 1.2f;
+    for (int r = 0; r < totalRows; ++r) {
+      GameObject* sphere = Instantiate(*spherePrefab, tower);
+      sphere->localPosition = {-0.5f, h, 0.0f};
+      h += 0.2f;
+      if (auto* s = sphere->GetComponent<SphereScript>()) {
+        s->row = r;
+        s->col = c;
+      }
+      NewCols.back().SelectedCols.push_back(sphere->ref());
+    }
+  }
+  if (LoadJsonData* data = levelData.Get()) data->SetupLevel(LevelManager::level_id);
+  if (GridMatchFixer* f = fixer()) f->Fix();
+  inProcess = false;
+}
+
+}  // namespace spindle

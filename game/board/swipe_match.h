@@ -1,0 +1,199 @@
+#pragma once
+// The board controller and its records. One component, declared once here; its
+// operations are implemented one file per concern in game/board/.
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <glm/glm.hpp>
+
+#include "platform/components.h"
+#include "platform/engine.h"
+
+namespace spindle {
+
+class LoadJsonData;
+class CountdownTimer;
+class Interstitial;
+class Rearrangement;
+class GridMatchFixer;
+struct Level;
+
+/// The record on every sphere: its cell.
+class SphereScript : public Component {
+ public:
+  int col = 0;
+  int row = 0;
+  float swipeThreshold = 50.0f;
+  bool isEnhanced = false;
+  bool isHorizontal = false;
+  bool isRejected = false;
+  /// row = child index in the tower, col = the tower's child index in its parent.
+  void SetRowCol();
+};
+
+/// The spheres just created in one tower, in row order.
+struct Columns {
+  std::vector<Ref<GameObject>> SelectedCols;
+  std::vector<int> SelectedIndices;
+  std::vector<int> RequiredSteps;
+};
+
+/// A special sphere to be made when the clearing reaches its cell.
+struct SuperballInfo {
+  int col = 0;
+  int row = 0;
+  std::string name;   ///< "ColorBomb" or "Enhanced"
+  std::string type;   ///< "row", "col" or "normal"
+  std::string color;  ///< colour tag of the line, "" for a colour bomb
+};
+
+class SwipeMatch : public Component {
+ public:
+  // ---- fields, in declaration order ----
+  float swipeThreshold = 50.0f;
+  float minSwipeDistance = 20.0f;
+  float swapDuration = 0.25f;
+  float reverseSwapDuration = 0.25f;
+  int totalRows = 0;
+  int minimumMatches = 3;
+  Ref<GameObject> Cam;
+  uint32_t swipeLayerMask = 0;
+  glm::vec2 touchStartPos{0.0f};
+  glm::vec2 touchEndPos{0.0f};
+  std::vector<std::string> tagsList;
+  std::vector<Ref<GameObject>> SphereParents;
+  std::vector<MaterialRef> Materials;
+  std::vector<MaterialRef> EnhancedMaterials;
+  std::vector<Ref<GameObject>> CurrentSelected;
+  std::vector<Ref<GameObject>> TempCurrentSelected;
+  std::vector<SuperballInfo> Superballs;
+  Ref<AudioSource> Sfx;
+  std::vector<std::shared_ptr<AudioClip>> audioClips;
+  Ref<Label> AddedTime;
+  std::string swipeType;
+  Ref<GameObject> SavedObject1;
+  Ref<GameObject> SavedObject2;
+  bool reverseSwap = false;
+  bool rearranged = false;
+  int moveCount = 0;
+  std::vector<Ref<GameObject>> TwoSwipedOnes;
+  int row1 = 0;
+  int row2 = 0;
+  int col1 = 0;
+  int col2 = 0;
+  bool in3line = false;
+  bool colorBombing = false;
+  PrefabRef spherePrefab;
+  std::vector<Columns> NewCols;
+  std::vector<float> Rots;
+  Ref<LoadJsonData> levelData;
+  float timeSpan = 0.0f;
+  PrefabRef StarHitPrefab;
+  PrefabRef LoveAuraPrefab;
+  PrefabRef LightningAuraPrefab;
+  PrefabRef ElectroHitPrefab;
+  bool matchFound = false;
+  std::vector<Ref<GameObject>> NewSpheres;
+  Ref<GameObject> wintitle;
+  Ref<GameObject> losetitle;
+  Ref<Label> LevelNo;
+  PrefabRef StatsPrefab;
+  Ref<GameObject> StatsParent;
+  Ref<GameObject> NextLevelButton;
+  int scoreEachBall = 0;
+  PrefabRef ColorBallPrefab;
+  PrefabRef EnhancedBallPrefab;
+  bool inProcess = false;
+  PrefabRef scoretextPrefab;
+  bool objectFound = false;
+  int thisRow = 0;
+  int thisCol = 0;
+  Ref<GameObject> swippedObject;
+  std::string firstTag;
+  bool gameState = false;
+  Ref<GameObject> HomeScreen;
+  Ref<GameObject> GameoverScreen;
+  Ref<GameObject> RecordScreen;
+  Ref<GameObject> LoadingScreen;
+  Ref<GameObject> LevelsScreen;
+  Ref<Label> EndText;
+  Ref<CountdownTimer> timer;
+  Ref<GameObject> Fade;
+  Ref<Interstitial> ad;
+  int addedTime = 0;
+  Ref<Label> PointsText;
+  Ref<Label> StatusText;
+  Ref<Label> movestext;
+  int currentPoints = 0;
+  std::string formattedTime;
+
+  // ---- operations, in declaration order ----
+  Task TimePop();                                                  // feedback.cpp
+  void PlaySfx(int id);                                            // feedback.cpp
+  Task reArrangeDelay();                                           // result.cpp
+  void DetectSwipe();                                              // swipe.cpp
+  void DetectNeighbor(const std::string& side, const std::string& dir, int row, int col);  // swipe.cpp
+  void DetectNeighbor2(int row, int col);                          // swipe.cpp
+  Task SwapObjects(Ref<GameObject> object1, Ref<GameObject> object2);  // swipe.cpp
+  void SwapSuccess(GameObject* object1, GameObject* object2);      // swipe.cpp
+  Task Apply3Line(int row, int col);                               // specials.cpp
+  void ApplyEnhanced(const std::string& direction, int row, int col);  // specials.cpp
+  void PlaceInner(GameObject* sphere);                             // clearing.cpp
+  void ApplyColorBomb(const std::string& color);                   // specials.cpp
+  void ClearGrid();                                                // grid.cpp
+  void DestroyEverything();                                        // specials.cpp
+  Task RefreshGrid();                                              // clearing.cpp
+  Task CreateNewGrid();                                            // grid.cpp
+  void AlignGrid();                                                // clearing.cpp
+  Task MoveSpheresDown(int destroyedIndex, int steps, std::vector<Ref<GameObject>> spheres);  // clearing.cpp
+  void CheckAllMatches();                                          // matching.cpp
+  SphereScript* GetSphereInRow(GameObject* tower, int row) const;  // grid.cpp
+  void CheckRowForMatches(int row);                                // matching.cpp
+  void HandleMatch(const std::vector<GameObject*>& currentMatch, const std::string& matchtype);  // matching.cpp
+  void CheckColumnForMatches(int col);                             // matching.cpp
+  void RemoveDuplicates(std::vector<Ref<GameObject>>& list) const;  // matching.cpp
+  bool IsSwipedSphere(GameObject* sphere) const;                   // matching.cpp
+  void AddToCurrentSelected(const std::vector<GameObject*>& matches, const std::string& enh_type);  // matching.cpp
+  void RowChecker();                                               // color_checks.cpp
+  void CreateVfx(const std::string& effectName);                   // clearing.cpp
+  void AddSuperBallInfo(int row, int col, const std::string& name, const std::string& type,
+                        const std::string& color);                 // matching.cpp
+  void CheckRows();                                                // color_checks.cpp
+  void DestroyMatchedObjects();                                    // clearing.cpp
+  void CheckWin();                                                 // result.cpp
+  void UpdateWinConditions(const std::string& ball, const std::string& cell);  // result.cpp
+  void CreateSuperball(int row, int col, const std::string& name, glm::vec3 pos, const std::string& type,
+                       const std::string& color);                  // specials.cpp
+  void DetermineEnhanced(GameObject* sphere, const std::string& type, const std::string& color);  // specials.cpp
+  void Update() override;                                          // swipe.cpp (per-frame tick)
+  void DetectObject();                                             // swipe.cpp
+  void DisableCamRevol();                                          // swipe.cpp
+  void Start() override;                                           // grid.cpp (first activation)
+  void PlayButton();                                               // screens.cpp
+  void LevelsNext();                                               // screens.cpp
+  Task ShowFade();                                                 // screens.cpp
+  void PlayAgain();                                                // screens.cpp
+  void NextLevel();                                                // screens.cpp
+  void HomeButton();                                               // screens.cpp
+  void RecordsButton();                                            // screens.cpp
+  void RecordsBack();                                              // screens.cpp
+  void Gameover();                                                 // result.cpp
+  void AwardPoints(int points);                                    // feedback.cpp
+  void ConvertTime(int totalSeconds);                              // result.cpp
+  void UpdateHighScores(int newScore, int newMoves, int newTime);  // result.cpp
+
+  // ---- helpers shared by the files above ----
+  /// Starts a sequence from outside the component (button actions, the driver).
+  void Run(Task task) { StartCoroutine(std::move(task)); }
+  /// The record of the level being played, or null when that index has no level.
+  Level* CurrentLevel() const;                                     // grid.cpp
+  Rearrangement* rearrangement() const;                            // grid.cpp
+  GridMatchFixer* fixer() const;                                   // grid.cpp
+  int towerCount() const { return static_cast<int>(SphereParents.size()); }
+  GameObject* Tower(int col) const;                                // grid.cpp
+  /// The material for a colour tag: Materials[k] for the first tagsList[k] equal to it, or null.
+  MaterialRef MaterialForTag(const std::string& tag) const;        // grid.cpp
+};
+
+}  // namespace spindle

@@ -1,0 +1,39 @@
+#pragma once
+#include <vector>
+
+#include "platform/components.h"
+#include "platform/engine.h"
+
+namespace spindle {
+
+class SwipeMatch;
+
+/// Settles the towers after a clearing and regenerates the empty rows.
+class Rearrangement : public Component {
+ public:
+  Ref<SwipeMatch> swipeMatch;
+  float RearrangementTime = 0.25f;
+  Ref<Label> status;
+  std::vector<int> missingRows;
+  PrefabRef spherePrefab;
+  bool fromrearrange = false;
+
+  void Start() override;
+  void Update() override;
+  void CheckEachColumnForRearrangment();
+  void RemoveDuplicates();
+  bool CheckTrap(GameObject* sphere) const;
+  void ResetButton();
+
+  // settling.cpp
+  Task Mover();
+  Task MoveObject(Ref<GameObject> obj, glm::vec3 start, glm::vec3 end, float duration, int newRow, int newCol);
+  void ReorderSpheresInTower(int towerCol);
+  glm::vec3 CalculateEndPosition(int row) const;
+  // regeneration.cpp
+  Task CheckAndFillTraps();
+  Task regenerate();
+  void CreateChild(GameObject* sphere);
+};
+
+}  // namespace spindle

@@ -1,0 +1,51 @@
+#pragma once
+// The headless driver: one JSON command in, exactly one JSON answer out.
+#include <memory>
+#include <string>
+
+#include <nlohmann/json.hpp>
+
+#include "hosts/headless/headless_game.h"
+#include "platform/input.h"
+
+namespace spindle {
+
+class Driver {
+ public:
+  explicit Driver(HeadlessOptions defaults);
+  ~Driver();
+  /// One line of input → one line of output (no newline). Never throws.
+  std::string Handle(const std::string& line);
+  /// The same on parsed JSON; errors answer {"error": "..."}.
+  nlohmann::json Command(const nlohmann::json& cmd);
+  HeadlessGame& game() { return *game_; }
+  /// The state object (see the README's driver protocol).
+  nlohmann::json State();
+
+ private:
+  nlohmann::json Dispatch(const nlohmann::json& cmd);
+  void NewGame(const nlohmann::json& cmd);
+  /// Advances one frame with the driver's pointer applied.
+  void Frame();
+  void PointerTo(glm::vec2 p);
+  nlohmann::json Swipe(const nlohmann::json& cmd);
+  nlohmann::json Drag(glm::vec2 from, glm::vec2 to, int frames);
+  nlohmann::json Tap(const nlohmann::json& cmd);
+  nlohmann::json Call(const std::string& method);
+  nlohmann::json SetTags(const nlohmann::json& cmd);
+  nlohmann::json SetField(const nlohmann::json& cmd);
+
+  /// The pointer as the driver holds it between commands (also touch 0 while held).
+  struct Pointer {
+    bool held = false;
+    glm::vec2 pos{0.0f};
+    glm::vec2 delta{0.0f};
+    bool down = false, up = false;
+    TouchPhase phase = TouchPhase::Began;
+  } pointer_;
+  HeadlessOptions defaults_;
+  std::shared_ptr<ISettingsStore> settings_;
+  std::unique_ptr<HeadlessGame> game_;
+};
+
+}  // namespace spindle

@@ -1,0 +1,59 @@
+// The headless driver: JSON commands on stdin, one JSON answer per line on stdout.
+#include <cstdio>
+#include <cstdlib>
+#include <iostream>
+#include <string>
+
+#include "hosts/headless/driver.h"
+
+namespace {
+
+void Usage() {
+  std::cerr << "usage: spindle driver [--seed N] [--levels FILE] [--settings FILE] [--dt S] [--ad-unit ID] "
+               "[--fail-ads]\n";
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  spindle::HeadlessOptions o;
+  for (int i = 1; i < argc; ++i) {
+    const std::string a = argv[i];
+    auto next = [&]() -> std::string {
+      if (i + 1 >= argc) {
+        Usage();
+        std::exit(2);
+      }
+      return argv[++i];
+    };
+    try {
+      if (a == "--seed") {
+        o.seed = std::stoull(next());
+      } else if (a == "--levels") {
+        o.levelsFile = next();
+      } else if (a == "--settings") {
+        o.settingsFile = next();
+      } else if (a == "--dt") {
+        o.dt = std::stof(next());
+        if (!(o.dt > 0.0f) || o.dt > 1.0f) throw std::invalid_argument("dt");
+      } else if (a == "--ad-unit") {
+        o.adUnitId = next();
+      } else if (a == "--fail-ads") {
+        o.failAdLoads = true;
+      } else {
+        Usage();
+        return 2;
+      }
+    } catch (const std::exception&) {
+      std::cerr << "spindle driver: bad value for " << a << "\n";
+      return 2;
+    }
+  }
+  spindle::Driver driver(o);
+  std::string line;
+  while (std::getline(std::cin, line)) {
+    if (line.find_first_not_of(" \t\r") == std::string::npos) continue;
+    std::cout << driver.Handle(line) << '\n' << std::flush;
+  }
+  return 0;
+}

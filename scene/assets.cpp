@@ -1,0 +1,245 @@
+#include "scene/assets.h"
+
+#include <cmath>
+
+#include "game/board/floating_text.h"
+#include "game/board/swipe_match.h"
+#include "game/levels/load_json_data.h"
+#include "scene/scene_values.h"
+
+namespace spindle::scene {
+
+namespace {
+
+MaterialRef Mat(std::string name, glm::vec4 color, std::string look = "plain") {
+  auto m = std::make_shared<Material>();
+  m->name = std::move(name);
+  m->color = color;
+  m->look = std::move(look);
+  return m;
+}
+
+SpriteRef Pic(std::string name, glm::vec4 color, std::string symbol = "") {
+  auto s = std::make_shared<Sprite>();
+  s->name = std::move(name);
+  s->color = color;
+  s->symbol = std::move(symbol);
+  return s;
+}
+
+// Short synthesised effects, so the game ships no sound files.
+std::shared_ptr<AudioClip> Tone(int id, std::string name, float f0, float f1, float seconds, float noise) {
+  auto c = std::make_shared<AudioClip>();
+  c->id = id;
+  c->name = std::move(name);
+  const int n = static_cast<int>(seconds * c->sampleRate);
+  c->samples.resize(static_cast<size_t>(n));
+  float phase = 0.0f;
+  uint32_t lcg = 12345u + static_cast<uint32_t>(id);
+  for (int i = 0; i < n; ++i) {
+    const float t = static_cast<float>(i) / n;
+    const float f = f0 + (f1 - f0) * t;
+    phase += 2.0f * 3.14159265f * f / c->sampleRate;
+    lcg = lcg * 1664525u + 1013904223u;
+    const float white = static_cast<float>((lcg >> 9) & 0x7fff) / 16384.0f - 1.0f;
+    const float env = std::min(1.0f, t * 40.0f) * (1.0f - t) * (1.0f - t);
+    const float v = (std::sin(phase) * (1.0f - noise) + white * noise) * env * 0.6f;
+    c->samples[static_cast<size_t>(i)] = static_cast<int16_t>(v * 32767.0f);
+  }
+  return c;
+}
+
+PrefabRef MakePrefab(std::string name, std::function<void(GameObject&)> build) {
+  auto p = std::make_shared<Prefab>();
+  p->name = std::move(name);
+  p->build = std::move(build);
+  return p;
+}
+
+void Collider(GameObject& o) {
+  o.layer = kSwipeLayer;
+  o.AddComponent<SphereCollider>()->radius = 0.5f;
+}
+
+}  // namespace
+
+void SetRect(GameObject& o, glm::vec2 anchorMin, glm::vec2 anchorMax, glm::vec2 offsetMin, glm::vec2 offsetMax) {
+  auto* rt = o.GetComponent<RectTransform>();
+  if (!rt) rt = o.AddComponent<RectTransform>();
+  rt->anchorMin = anchorMin;
+  rt->anchorMax = anchorMax;
+  rt->offsetMin = offsetMin;
+  rt->offsetMax = offsetMax;
+}
+
+GameObject* MakeUi(World& world, GameObject* parent, const std::string& name, glm::vec2 anchorMin,
+                   glm::vec2 anchorMax, glm::vec2 offsetMin, glm::vec2 offsetMax) {
+  GameObject* o = world.CreateObject(name, parent);
+  SetRect(*o, anchorMin, anchorMax, offsetMin, offsetMax);
+  return o;
+}
+
+std::shared_ptr<const SceneAssets> MakeSceneAssets() {
+  auto a = std::make_shared<SceneAssets>();
+  const glm::vec4 red{0.92f, 0.22f, 0.24f, 1}, blue{0.22f, 0.45f, 0.95f, 1}, green{0.25f, 0.80f, 0.35f, 1},
+      yellow{0.98f, 0.85f, 0.20f, 1}, purple{0.65f, 0.35f, 0.90f, 1}, cyan{0.20f, 0.85f, 0.90f, 1};
+  const glm::vec4 byIndex[6] = {red, blue, green, yellow, purple, cyan};
+  for (int i = 0; i < 6; ++i) a->materials.push_back(Mat(kColorTags[static_cast<size_t>(i)], byIndex[i]));
+  for (int i = 0; i < 6; ++i)
+    a->innerMaterials.push_back(Mat(kColorTags[static_cast<size_t>(i)] + "Inner", byIndex[i]));
+  // Enhanced order: Blue, Green, Cyan, Purple, Red, Yellow; each horizontal, then vertical.
+  const int enhancedOrder[6] = {1, 2, 5, 4, 0, 3};
+  for (int k : enhancedOrder) {
+    const std::string& tag = kColorTags[static_cast<size_t>(k)];
+    a->enhancedMaterials.push_back(Mat(tag + "Horizontal", byIndex[k], "stripes-h"));
+    a->enhancedMaterials.push_back(Mat(tag + "Vertical", byIndex[k], "stripes-v"));
+  }
+  a->glass = Mat("Glass", {0.80f, 0.93f, 1.0f, 0.45f}, "glass");
+  a->cage = Mat("Cage", {0.55f, 0.55f, 0.6f, 1.0f}, "cage");
+  a->core = Mat("Core", {0.16f, 0.17f, 0.26f, 1.0f});
+  a->bomb = Mat("ColorBomb", {0.12f, 0.12f, 0.14f, 1.0f}, "bomb");
+  a->white = Mat("White", {0.95f, 0.95f, 0.95f, 1.0f});
+  a->decoration = Mat("Decoration", {0.95f, 0.75f, 0.30f, 1.0f});
+
+  for (int i = 0; i < 6; ++i) a->ballTypeSprites.push_back(Pic(kColorTags[static_cast<size_t>(i)], byIndex[i], "ball"));
+  a->ballTypeSprites.push_back(Pic("Glass", {0.80f, 0.93f, 1.0f, 1.0f}, "glass"));
+  a->ballTypeSprites.push_back(Pic("Trap", {0.60f, 0.60f, 0.65f, 1.0f}, "trap"));
+  a->lockedSprite = Pic("Locked", {0.35f, 0.35f, 0.40f, 1.0f}, "lock");
+  a->unlockedSprite = Pic("Unlocked", {0.25f, 0.55f, 0.95f, 1.0f});
+  a->completedSprite = Pic("Completed", {0.95f, 0.70f, 0.20f, 1.0f}, "star");
+  a->panel = Pic("Panel", {0.10f, 0.11f, 0.20f, 0.94f});
+  a->button = Pic("Button", {0.25f, 0.55f, 0.95f, 1.0f});
+  a->fade = Pic("Fade", {0.0f, 0.0f, 0.0f, 1.0f});
+  a->winTitle = Pic("WinTitle", {0.20f, 0.70f, 0.30f, 1.0f}, "star");
+  a->loseTitle = Pic("LoseTitle", {0.80f, 0.25f, 0.25f, 1.0f});
+
+  a->clips.push_back(Tone(0, "refill", 520.0f, 880.0f, 0.12f, 0.0f));
+  a->clips.push_back(Tone(1, "clear", 880.0f, 1320.0f, 0.25f, 0.15f));
+  a->clips.push_back(Tone(2, "swapback", 300.0f, 180.0f, 0.2f, 0.05f));
+
+  const MaterialRef defaultMat = a->materials[0];
+  a->sphere = MakePrefab("Sphere", [defaultMat](GameObject& o) {
+    o.tag = "Red";
+    o.localScale = glm::vec3(kSphereScale);
+    auto* r = o.AddComponent<MeshRenderer>();
+    r->mesh = Mesh::Sphere;
+    r->material = defaultMat;
+    Collider(o);
+    o.AddComponent<SphereScript>();
+  });
+
+  // One shape per colour, so colours can be told apart without colour vision.
+  const Mesh shapes[6] = {Mesh::Cube, Mesh::Sphere, Mesh::Octahedron, Mesh::Star, Mesh::Cone, Mesh::Torus};
+  for (int i = 0; i < 6; ++i) {
+    const Mesh shape = shapes[i];
+    const MaterialRef m = a->innerMaterials[static_cast<size_t>(i)];
+    a->innerObjects.push_back(MakePrefab(kColorTags[static_cast<size_t>(i)] + "Inner", [shape, m](GameObject& o) {
+      o.localScale = glm::vec3(0.9f);
+      auto* r = o.AddComponent<MeshRenderer>();
+      r->mesh = shape;
+      r->material = m;
+    }));
+  }
+
+  const MaterialRef bomb = a->bomb, white = a->white;
+  a->colorBomb = MakePrefab("ColorBomb", [bomb](GameObject& o) {
+    o.tag = "ColorBomb";
+    o.localScale = glm::vec3(kSphereScale);
+    auto* r = o.AddComponent<MeshRenderer>();
+    r->mesh = Mesh::Sphere;
+    r->material = bomb;
+    Collider(o);
+    o.AddComponent<SphereScript>();
+  });
+
+  // Line clearer: six colour children in the template's own order, each with a ring mark
+  // (child 0) and a tower mark (child 1).
+  const std::vector<MaterialRef> mats = a->materials;
+  a->enhancedBall = MakePrefab("EnhancedBall", [mats, white](GameObject& o) {
+    o.localScale = glm::vec3(kSphereScale);
+    auto* r = o.AddComponent<MeshRenderer>();
+    r->mesh = Mesh::Sphere;
+    r->material = white;
+    r->rendererEnabled = false;
+    Collider(o);
+    o.AddComponent<SphereScript>();
+    const char* order[6] = {"Red", "Blue", "Green", "Purple", "Yellow", "Cyan"};
+    const int colourIndex[6] = {0, 1, 2, 4, 3, 5};
+    for (int i = 0; i < 6; ++i) {
+      GameObject* child = o.world().CreateObject(order[i], &o);
+      child->SetActive(false);
+      auto* cr = child->AddComponent<MeshRenderer>();
+      cr->mesh = Mesh::Sphere;
+      cr->material = mats[static_cast<size_t>(colourIndex[i])];
+      GameObject* rowMark = o.world().CreateObject("RowMark", child);
+      rowMark->localScale = {1.08f, 0.25f, 1.08f};
+      auto* rm = rowMark->AddComponent<MeshRenderer>();
+      rm->mesh = Mesh::Ring;
+      rm->material = white;
+      GameObject* colMark = o.world().CreateObject("ColMark", child);
+      colMark->localScale = {1.08f, 0.25f, 1.08f};
+      colMark->SetLocalEulerAngles({90.0f, 0.0f, 0.0f});
+      auto* cm = colMark->AddComponent<MeshRenderer>();
+      cm->mesh = Mesh::Ring;
+      cm->material = white;
+    }
+  });
+
+  auto overlay = [](std::string name, Mesh mesh, MaterialRef m, float scale) {
+    return MakePrefab(name, [mesh, m, scale](GameObject& o) {
+      o.AddComponent<Iceball>();
+      GameObject* look = o.world().CreateObject(mesh == Mesh::Cage ? "Cage" : "Shell", &o);
+      look->localScale = glm::vec3(scale);
+      auto* r = look->AddComponent<MeshRenderer>();
+      r->mesh = mesh;
+      r->material = m;
+      look->SetActive(false);
+    });
+  };
+  a->iceBall = overlay("IceBall", Mesh::Sphere, a->glass, 1.25f);
+  a->trapCell = overlay("TrapCell", Mesh::Cage, a->cage, 1.3f);
+
+  a->scoreText = MakePrefab("ScoreText", [](GameObject& o) {
+    auto* t = o.AddComponent<TextMesh>();
+    t->color = {1.0f, 1.0f, 0.85f, 1.0f};
+    t->characterSize = 0.09f;
+    o.AddComponent<ScoreTextScript>();
+  });
+  auto burst = [](std::string name, glm::vec4 color, int count, float speed) {
+    return MakePrefab(name, [color, count, speed](GameObject& o) {
+      auto* p = o.AddComponent<ParticleBurst>();
+      p->color = color;
+      p->count = count;
+      p->speed = speed;
+      o.AddComponent<SelfDestroy>()->stayTime = kEffectStayTime;
+    });
+  };
+  a->starHit = burst("StarHit", {1.0f, 0.9f, 0.4f, 1.0f}, 14, 1.2f);
+  a->electroHit = burst("ElectroHit", {0.5f, 0.8f, 1.0f, 1.0f}, 22, 1.8f);
+
+  const SpriteRef panel = a->panel, button = a->button;
+  a->winCondEntry = MakePrefab("WinCondEntry", [panel](GameObject& o) {
+    SetRect(o, {0, 0}, {0, 0}, {0, 0}, {0, 0});
+    o.AddComponent<Image>()->sprite = panel;
+    GameObject* icon = MakeUi(o.world(), &o, "Icon", {0.05f, 0.15f}, {0.45f, 0.85f});
+    icon->AddComponent<Image>();
+    GameObject* count = MakeUi(o.world(), &o, "Count", {0.45f, 0.0f}, {1.0f, 1.0f});
+    count->AddComponent<Label>()->fontSize = 44.0f;
+  });
+  a->statsLine = MakePrefab("StatLine", [](GameObject& o) {
+    SetRect(o, {0, 0}, {0, 0});
+    o.AddComponent<Image>();
+    GameObject* count = MakeUi(o.world(), &o, "Count", {1.0f, 0.0f}, {2.6f, 1.0f});
+    count->AddComponent<Label>()->fontSize = 48.0f;
+  });
+  a->levelButton = MakePrefab("LevelButton", [button](GameObject& o) {
+    SetRect(o, {0, 0}, {0, 0});
+    o.AddComponent<Image>()->sprite = button;
+    o.AddComponent<Button>();
+    GameObject* text = MakeUi(o.world(), &o, "Text", {0, 0}, {1, 1});
+    text->AddComponent<Label>()->fontSize = 44.0f;
+  });
+  return a;
+}
+
+}  // namespace spindle::scene

@@ -1,0 +1,34 @@
+#pragma once
+// Materials, pictures, sound clips and templates of the game scene.
+#include <memory>
+#include <vector>
+
+#include "platform/components.h"
+
+namespace spindle::scene {
+
+struct SceneAssets {
+  std::vector<MaterialRef> materials;          ///< Red, Blue, Green, Yellow, Purple, Cyan
+  std::vector<MaterialRef> enhancedMaterials;  ///< Blue h/v, Green h/v, Cyan h/v, Purple h/v, Red h/v, Yellow h/v
+  std::vector<MaterialRef> innerMaterials;     ///< the inner objects' colours, by colour index
+  MaterialRef glass, cage, core, bomb, white, decoration;
+  std::vector<SpriteRef> ballTypeSprites;  ///< six colours, Glass, Trap
+  SpriteRef lockedSprite, unlockedSprite, completedSprite, panel, button, fade, winTitle, loseTitle;
+  std::vector<std::shared_ptr<AudioClip>> clips;  ///< 0 refill, 1 clear, 2 swap back
+
+  PrefabRef sphere, colorBomb, enhancedBall, iceBall, trapCell, scoreText, starHit, electroHit;
+  PrefabRef winCondEntry, statsLine, levelButton;
+  std::vector<PrefabRef> innerObjects;  ///< by colour index, each a distinct shape
+};
+
+/// Builds every asset; cheap enough to run at each scene build.
+std::shared_ptr<const SceneAssets> MakeSceneAssets();
+
+/// A UI object under `parent` with anchors and offsets (reference pixels).
+GameObject* MakeUi(World& world, GameObject* parent, const std::string& name, glm::vec2 anchorMin,
+                   glm::vec2 anchorMax, glm::vec2 offsetMin = {0, 0}, glm::vec2 offsetMax = {0, 0});
+/// The same, built on an existing object (templates build on their root).
+void SetRect(GameObject& o, glm::vec2 anchorMin, glm::vec2 anchorMax, glm::vec2 offsetMin = {0, 0},
+             glm::vec2 offsetMax = {0, 0});
+
+}  // namespace spindle::scene

@@ -1,0 +1,19 @@
+#pragma once
+#include <string>
+
+#include "platform/engine.h"
+
+namespace spindle::scene {
+
+struct SceneOptions {
+  /// Advertising unit identifier; a setting of the build or the command line.
+  std::string adUnitId;
+};
+
+/// Registers the game scene (index 0, "Game") and builds it: a launch of the game.
+void LaunchGame(World& world, const SceneOptions& options);
+
+/// Builds the game scene into the world (what a scene load runs).
+void BuildGameScene(World& world, const SceneOptions& options);
+
+}  // namespace spindle::scene

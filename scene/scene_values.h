@@ -1,0 +1,36 @@
+#pragma once
+// The scene's values: the one place that fixes the board's geometry and tuning.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include <glm/glm.hpp>
+
+namespace spindle::scene {
+
+inline constexpr int kTowers = 8;
+inline constexpr int kRows = 11;
+inline constexpr float kRingRadius = 0.30f;   ///< distance of the sphere centres from the axis
+inline constexpr float kSphereScale = 0.18f;  ///< sphere mesh and collider are unit-diameter
+inline constexpr int kSwipeLayer = 8;
+inline constexpr uint32_t kSwipeLayerMask = 1u << kSwipeLayer;
+inline constexpr float kRearrangementTime = 0.25f;
+inline constexpr float kReverseSwapDuration = 0.25f;
+inline constexpr float kSwapDuration = 0.25f;
+inline constexpr float kSwipeThreshold = 50.0f;
+inline constexpr int kEffectStayTime = 1;
+inline constexpr glm::vec3 kCameraPosition{0.0f, 0.1f, 3.3f};
+
+/// The colour tags in colour-index order.
+inline const std::vector<std::string> kColorTags = {"Red", "Blue", "Green", "Yellow", "Purple", "Cyan"};
+
+/// Angle of tower c around the ring. Towers run clockwise seen from above, so that on
+/// the camera's side a swipe to the right reaches the lower tower index.
+float TowerAngleDegrees(int col);
+/// World position of tower c: sphere slots sit at x − 0.5 in tower space, so the tower is
+/// shifted by +0.5 to put its spheres on the ring.
+glm::vec3 TowerPosition(int col);
+/// Yaw per tower that turns a sphere's inner object outward.
+std::vector<float> TowerYaws();
+
+}  // namespace spindle::scene

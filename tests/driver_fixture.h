@@ -1,0 +1,98 @@
+#pragma once
+// Test helpers: a level file written by the test itself, and a driver on it.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <random>
+#include <string>
+
+#include <nlohmann/json.hpp>
+
+#include "hosts/headless/driver.h"
+
+namespace spindle::testing {
+
+using nlohmann::json;
+
+/// A fresh temporary directory, removed at the end of the test.
+class TempDir {
+ public:
+  TempDir() {
+    std::random_device rd;
+    path_ = std::filesystem::temp_directory_path() / ("spindle-test-" + std::to_string(rd()) + std::to_string(rd()));
+    std::filesystem::create_directories(path_);
+  }
+  ~TempDir() {
+    std::error_code ec;
+    std::filesystem::remove_all(path_, ec);
+  }
+  std::string File(const std::string& name) const { return (path_ / name).string(); }
+  std::string Write(const std::string& name, const std::string& text) const {
+    std::ofstream(File(name), std::ios::binary) << text;
+    return File(name);
+  }
+
+ private:
+  std::filesystem::path path_;
+};
+
+/// One level record with the given fields (all optional ones left out).
+inline json LevelJson(std::vector<std::string> colors = {"Red", "Blue", "Green", "Yellow"}, int maxMoves = 20,
+                      json balls = json::array(), json winConditions = json::array()) {
+  return json{{"LevelNumber", 1}, {"Colors", colors}, {"MaxMoves", maxMoves}, {"Balls", balls},
+              {"WinConditions", winConditions}};
+}
+
+/// A driver on a level file of the test's own. Commands answer JSON; failures of a command
+/// are test failures unless expected.
+class DriverTest : public ::testing::Test {
+ protected:
+  /// Launches a game on these levels (a JSON array) with a fixed seed.
+  void Launch(const json& levels, uint64_t seed = 7) { LaunchText(levels.dump(), seed); }
+  void LaunchText(const std::string& levelsText, uint64_t seed = 7) {
+    HeadlessOptions o;
+    o.seed = seed;
+    o.levelsFile = dir.Write("LevelsData.json", levelsText);
+    driver = std::make_unique<Driver>(o);
+    Frames(1);  // the first frame runs every component's first activation (the level file loads)
+  }
+  json Cmd(const json& cmd) {
+    json a = driver->Command(cmd);
+    EXPECT_FALSE(a.contains("error")) << cmd.dump() << " -> " << a.dump();
+    return a;
+  }
+  json Advance(double seconds) { return Cmd({{"cmd", "advance"}, {"seconds", seconds}}); }
+  json Frames(int n) { return Cmd({{"cmd", "advance"}, {"frames", n}}); }
+  json State() { return driver->State(); }
+  /// Log lines since the last call, texts only.
+  std::vector<std::string> Log() {
+    std::vector<std::string> out;
+    const json answer = Cmd({{"cmd", "log"}});
+    for (const auto& l : answer["lines"]) out.push_back(l["text"].get<std::string>());
+    return out;
+  }
+  static bool Has(const std::vector<std::string>& lines, const std::string& text) {
+    return std::find(lines.begin(), lines.end(), text) != lines.end();
+  }
+  /// Starts level `index` as a level button would (fade, rebuild, countdown) and waits
+  /// until pointer input is open (about 4 s).
+  void StartLevel(int index = 0) {
+    Cmd({{"cmd", "set"}, {"field", "level_id"}, {"value", index}});
+    Cmd({{"cmd", "call"}, {"method", "ShowFade"}});
+    Advance(4.2);
+  }
+  /// Builds a board directly (no fade, no countdown) and lets it settle into its slots.
+  void BuildBoard() {
+    Cmd({{"cmd", "call"}, {"method", "CreateNewGrid"}});
+    Advance(2.3);
+  }
+  SwipeMatch& Board() { return *driver->game().board(); }
+  World& GameWorld() { return driver->game().world(); }
+
+  TempDir dir;
+  std::unique_ptr<Driver> driver;
+};
+
+}  // namespace spindle::testing

@@ -1,0 +1,150 @@
+// The driver protocol and the board it builds.
+#include <cmath>
+
+#include "game/board/swipe_match.h"
+#include "tests/driver_fixture.h"
+
+namespace spindle::testing {
+namespace {
+
+class DriverProtocolTest : public DriverTest {};
+
+TEST_F(DriverProtocolTest, CreateNewGridBuildsEightTowersOfElevenInRowOrder) {
+  Launch(json::array({LevelJson(), LevelJson()}));
+  EXPECT_TRUE(Has(Log(), "Number of levels: 2"));
+  Cmd({{"cmd", "call"}, {"method", "CreateNewGrid"}});
+  Advance(1.1);
+  json st = State();
+  ASSERT_EQ(st["towers"].size(), 8u);
+  for (size_t c = 0; c < 8; ++c) {
+    const json& tower = st["towers"][c];
+    ASSERT_EQ(tower.size(), 11u) << "tower " << c;
+    for (size_t r = 0; r < 11; ++r) {
+      EXPECT_EQ(tower[r]["row"], static_cast<int>(r));
+      EXPECT_EQ(tower[r]["col"], static_cast<int>(c));
+      EXPECT_NEAR(tower[r]["local"][0].get<float>(), -0.5f, 1e-5f);
+      EXPECT_NEAR(tower[r]["local"][2].get<float>(), 0.0f, 1e-5f);
+    }
+  }
+  EXPECT_TRUE(Has(Log(), "Inside create new grid"));
+  EXPECT_FALSE(st["flags"]["inProcess"].get<bool>());
+}
+
+TEST_F(DriverProtocolTest, NewBoardIsBuiltAboveItsSlots) {
+  // Before the drop every sphere of row r stands at 1.2 + 0.2 r in its tower; the drop of
+  // 11 rows lands it on the slot -1 + 0.2 r.
+  Launch(json::array({LevelJson()}));
+  Cmd({{"cmd", "call"}, {"method", "CreateNewGrid"}});
+  Advance(1.0);
+  json st = State();
+  ASSERT_EQ(st["towers"][3].size(), 11u);
+  for (int r = 0; r < 11; ++r)
+    EXPECT_NEAR(st["towers"][3][static_cast<size_t>(r)]["local"][1].get<float>(), 1.2f + 0.2f * r, 1e-4f);
+}
+
+TEST_F(DriverProtocolTest, TwoBuildsInARowLeaveOneBoard) {
+  Launch(json::array({LevelJson()}));
+  for (int i = 0; i < 2; ++i) {
+    Cmd({{"cmd", "call"}, {"method", "ClearGrid"}});
+    Cmd({{"cmd", "call"}, {"method", "CreateNewGrid"}});
+    Advance(1.1);
+  }
+  json st = State();
+  for (const json& tower : st["towers"]) EXPECT_EQ(tower.size(), 11u);
+  EXPECT_EQ(Board().NewCols.size(), 8u);
+}
+
+TEST_F(DriverProtocolTest, BadLevelFilesGiveOneErrorLineAndNoLevels) {
+  struct Case {
+    const char* name;
+    std::optional<std::string> text;  // nullopt: no file at all
+    std::string expectedStart;
+  };
+  const Case cases[] = {
+      {"missing", std::nullopt, "JSON file not found in Resources"},
+      {"syntax", std::string("[{\"LevelNumber\": 1,,}]"), "Level file \"LevelsData\" could not be read: line 1, column 20"},
+      {"second line", std::string("[\n  {\"MaxMoves\": }\n]"), "Level file \"LevelsData\" could not be read: line 2, column 16"},
+      {"wrong type", std::string("[{\"MaxMoves\": \"ten\"}]"), "Level file \"LevelsData\" could not be read: "},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    HeadlessOptions o;
+    o.levelsFile = c.text ? dir.Write("levels.json", *c.text) : dir.File("absent.json");
+    driver = std::make_unique<Driver>(o);
+    Frames(1);
+    json lines = Cmd({{"cmd", "log"}})["lines"];
+    ASSERT_EQ(lines.size(), 1u) << lines.dump();
+    EXPECT_EQ(lines[0]["level"], "error");
+    EXPECT_EQ(lines[0]["text"].get<std::string>().rfind(c.expectedStart, 0), 0u) << lines[0]["text"];
+    // The game goes on without levels: a board can still be asked for and nothing crashes.
+    Cmd({{"cmd", "call"}, {"method", "CreateNewGrid"}});
+    Advance(2.5);
+    EXPECT_TRUE(State()["maxMoves"].is_null());
+  }
+}
+
+TEST_F(DriverProtocolTest, EmptyLevelArrayLogsZeroLevelsOnly) {
+  Launch(json::array());
+  const auto lines = Log();
+  EXPECT_TRUE(Has(lines, "Number of levels: 0"));
+  for (const auto& l : lines) EXPECT_EQ(l.rfind("First Level", 0), std::string::npos) << l;
+}
+
+TEST_F(DriverProtocolTest, FirstLevelLinesNameNumberAndColours) {
+  json level = LevelJson({"Red", "Blue"});
+  level["LevelNumber"] = 42;
+  Launch(json::array({level}));
+  const auto lines = Log();
+  EXPECT_TRUE(Has(lines, "First Level Number: 42"));
+  EXPECT_TRUE(Has(lines, "First Level Colors: Red, Blue"));
+}
+
+TEST_F(DriverProtocolTest, MalformedAndUnknownCommandsAnswerErrorsAndTheDriverGoesOn) {
+  Launch(json::array({LevelJson()}));
+  const std::string bad[] = {"not json", "[1,2]", "{\"cmd\": 3}", "{\"cmd\":\"bogus\"}",
+                             "{\"cmd\":\"advance\"}", "{\"cmd\":\"advance\",\"frames\":-1}",
+                             "{\"cmd\":\"key\",\"key\":\"Q\"}", "{\"cmd\":\"tap\",\"name\":\"NoSuchButton\"}",
+                             "{\"cmd\":\"swipe\",\"row\":0,\"col\":0,\"dir\":\"left\"}",
+                             "{\"cmd\":\"set\",\"field\":\"nope\",\"value\":1}",
+                             "{\"cmd\":\"call\",\"method\":\"Nope\"}"};
+  for (const std::string& line : bad) {
+    json a = json::parse(driver->Handle(line));
+    EXPECT_TRUE(a.contains("error")) << line << " -> " << a.dump();
+  }
+  EXPECT_EQ(json::parse(driver->Handle("{\"cmd\":\"advance\",\"frames\":2}"))["frame"], 3);
+}
+
+TEST_F(DriverProtocolTest, AdvanceCountsFramesAndTime) {
+  Launch(json::array({LevelJson()}));
+  const double t0 = State()["time"].get<double>();
+  json a = Advance(0.5);
+  EXPECT_EQ(a["frame"], 31);
+  EXPECT_NEAR(a["time"].get<double>() - t0, 0.5, 1e-6);
+  a = Frames(3);
+  EXPECT_EQ(a["frame"], 34);
+}
+
+TEST_F(DriverProtocolTest, SettingsPersistAcrossNewLikeRelaunches) {
+  const std::string settings = dir.File("settings.json");
+  Launch(json::array({LevelJson()}));
+  Cmd({{"cmd", "new"}, {"settings", settings}});
+  GameWorld().settings().SetInt("LevelState_0", 2);
+  GameWorld().settings().Save();
+  Cmd({{"cmd", "new"}, {"settings", settings}});
+  EXPECT_EQ(State()["settings"]["LevelState_0"], 2);
+}
+
+TEST_F(DriverProtocolTest, SameSeedSameBoard) {
+  auto board = [&](uint64_t seed) {
+    Launch(json::array({LevelJson()}), seed);
+    BuildBoard();
+    std::string tags;
+    for (const json& tower : State()["towers"])
+      for (const json& s : tower) tags += s["tag"].get<std::string>() + ",";
+    return tags;
+  };
+  EXPECT_EQ(board(11), board(11));
+}
+
+}  // namespace
+}  // namespace spindle::testing
