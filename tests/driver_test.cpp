@@ -49,7 +49,7 @@ TEST_F(DriverProtocolTest, TwoBuildsInARowLeaveOneBoard) {
     Cmd({{"cmd", "call"}, {"method", "CreateNewGrid"}});
     Advance(1.1);
   }
-  json st = State();
+  const json st = State();
   for (const json& tower : st["towers"]) EXPECT_EQ(tower.size(), 11u);
   EXPECT_EQ(Board().NewCols.size(), 8u);
 }
@@ -139,7 +139,8 @@ TEST_F(DriverProtocolTest, SameSeedSameBoard) {
     Launch(json::array({LevelJson()}), seed);
     BuildBoard();
     std::string tags;
-    for (const json& tower : State()["towers"])
+    const json st = State();
+    for (const json& tower : st["towers"])
       for (const json& s : tower) tags += s["tag"].get<std::string>() + ",";
     return tags;
   };

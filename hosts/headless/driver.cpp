@@ -133,8 +133,11 @@ void Driver::PointerTo(glm::vec2 p) {
 
 json Driver::Dispatch(const json& cmd) {
   const std::string name = cmd["cmd"].get<std::string>();
-  World& w = game_->world();
-  auto advanced = [&] { return json{{"ok", true}, {"frame", w.frame()}, {"time", w.time()}}; };
+  // `new` replaces the world, so every use reads it afresh.
+  auto advanced = [&] {
+    const World& now = game_->world();
+    return json{{"ok", true}, {"frame", now.frame()}, {"time", now.time()}};
+  };
 
   if (name == "new") {
     NewGame(cmd);
@@ -156,7 +159,7 @@ json Driver::Dispatch(const json& cmd) {
   if (name == "state") return State();
   if (name == "log") {
     json lines = json::array();
-    for (const LogLine& l : w.log.Take())
+    for (const LogLine& l : game_->world().log.Take())
       lines.push_back({{"level", l.level == LogLine::Level::Error ? "error" : "info"}, {"text", l.text}});
     return json{{"lines", lines}};
   }
@@ -183,7 +186,7 @@ json Driver::Dispatch(const json& cmd) {
         {"UpArrow", Key::UpArrow}, {"Space", Key::Space}, {"T", Key::T}, {"H", Key::H}};
     auto it = cmd.contains("key") && cmd["key"].is_string() ? keys.find(cmd["key"].get<std::string>()) : keys.end();
     if (it == keys.end()) Fail("key must be one of UpArrow, Space, T, H");
-    w.input().keyDown[static_cast<int>(it->second)] = true;
+    game_->world().input().keyDown[static_cast<int>(it->second)] = true;
     Frame();
     return advanced();
   }
