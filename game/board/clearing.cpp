@@ -1,19 +1,227 @@
-// Not built yet: placeholder bodies so the rest links.
+// Taking matched spheres off the board, and the building blocks used whenever spheres
+// appear or fall: the drop, dropping a fresh board into place, rebuilding it, dressing a
+// sphere and the hit effects.
+#include <algorithm>
+#include <string>
+#include <unordered_set>
+
+#include "game/board/dressing.h"
 #include "game/board/swipe_match.h"
+#include "game/levels/level_manager.h"
+#include "game/levels/load_json_data.h"
+#include "game/rearrangement/rearrangement.h"
+#include "game/startgrid/grid_match_fixer.h"
 
 namespace spindle {
 
-// NOLINTNEXTLINE
-void SwipeMatch::PlaceInner(GameObject* sphere) {}
-// NOLINTNEXTLINE
-Task SwipeMatch::RefreshGrid() { co_return; }
-// NOLINTNEXTLINE
-void SwipeMatch::AlignGrid() {}
-// NOLINTNEXTLINE
-Task SwipeMatch::MoveSpheresDown(int destroyedIndex, int steps, std::vector<Ref<GameObject>> spheres) { co_return; }
-// NOLINTNEXTLINE
-void SwipeMatch::CreateVfx(const std::string& effectName) {}
-// NOLINTNEXTLINE
-void SwipeMatch::DestroyMatchedObjects() {}
+// ---- dressing ----
+
+int ColorIndexOf(const std::string& tag) {
+  for (size_t i = 0; i < kBoardColorTags.size(); ++i)
+    if (tag == kBoardColorTags[i]) return static_cast<int>(i);
+  return -1;
+}
+
+std::optional<float> YawOfColumn(const std::vector<float>& rots, int col) {
+  if (col < 0 || col >= static_cast<int>(rots.size())) return std::nullopt;
+  return rots[static_cast<size_t>(col)];
+}
+
+GameObject* DressSphere(GameObject& sphere, const std::vector<PrefabRef>& innerObjects, std::optional<float> yaw) {
+  GameObject* inner = nullptr;
+  const int index = ColorIndexOf(sphere.tag);
+  if (index >= 0 && index < static_cast<int>(innerObjects.size()) && innerObjects[static_cast<size_t>(index)]) {
+    inner = sphere.world().Instantiate(*innerObjects[static_cast<size_t>(index)], &sphere);
+    inner->localPosition = {0.0f, sphere.tag == "Purple" ? -0.37f : 0.0f, 0.0f};
+  }
+  if (auto* r = sphere.GetComponent<MeshRenderer>()) r->rendererEnabled = false;
+  if (yaw) {
+    const glm::vec3 e = sphere.eulerAngles();
+    sphere.SetEulerAngles({e.x, *yaw, e.z});
+  }
+  return inner;
+}
+
+void SwipeMatch::PlaceInner(GameObject* sphere) {
+  if (!sphere) return;
+  static const std::vector<PrefabRef> kNone;
+  const GridMatchFixer* f = fixer();
+  const auto* s = sphere->GetComponent<SphereScript>();
+  DressSphere(*sphere, f ? f->InnerObjects : kNone, s ? YawOfColumn(Rots, s->col) : std::nullopt);
+}
+
+std::string SwipeMatch::RandomLevelColor() {
+  const Level* level = CurrentLevel();
+  if (level && !level->Colors.empty())
+    return level->Colors[static_cast<size_t>(world().random.Range(static_cast<int>(level->Colors.size())))];
+  // Nothing to draw from: say so once per level, and keep the board playable.
+  if (emptyColorsReportedLevel != LevelManager::level_id) {
+    emptyColorsReportedLevel = LevelManager::level_id;
+    log().Error("Level " + std::to_string(LevelManager::level_id) +
+                (level ? " has no colours" : " does not exist") + "; new spheres take the board's six colours");
+  }
+  return kBoardColorTags[static_cast<size_t>(world().random.Range(static_cast<int>(kBoardColorTags.size())))];
+}
+
+// ---- clearing ----
+
+void SwipeMatch::DestroyMatchedObjects() {
+  Rearrangement* re = rearrangement();
+  if (re) re->RemoveDuplicates();
+
+  // Specials earned by the lines just found take the place of their line's sphere.
+  if (!in3line) {
+    const std::vector<SuperballInfo> earned = Superballs;
+    for (const SuperballInfo& info : earned) {
+      GameObject* at = nullptr;
+      for (const Ref<GameObject>& r : CurrentSelected) {
+        GameObject* o = r.Get();
+        const auto* s = o ? o->GetComponent<SphereScript>() : nullptr;
+        if (s && s->row == info.row && s->col == info.col) {
+          at = o;
+          break;
+        }
+      }
+      if (!info.name.empty() && at) CreateSuperball(info.row, info.col, info.name, at->position(), info.type, info.color);
+    }
+    Superballs.clear();
+  }
+
+  // Line clearers append their ring or tower; the length is read afresh so that clearers
+  // reached by another go off in this same walk. Each goes off once.
+  std::unordered_set<uint32_t> fired;
+  for (size_t i = 0; i < CurrentSelected.size(); ++i) {
+    GameObject* o = CurrentSelected[i].Get();
+    const auto* s = o ? o->GetComponent<SphereScript>() : nullptr;
+    if (!s || !s->isEnhanced || !fired.insert(o->index()).second) continue;
+    const int row = s->row, col = s->col;
+    ApplyEnhanced(s->isHorizontal ? "horizontal" : "vertical", row, col);
+  }
+
+  LoadJsonData* data = levelData.Get();
+  GameObject* cam = Cam.Get();
+  const glm::quat camRotation = cam ? cam->rotation() : glm::quat(1.0f, 0.0f, 0.0f, 0.0f);
+  const bool cascade = re && re->fromrearrange;
+  std::unordered_set<uint32_t> cleared;
+  // CurrentSelected is not changed below; copy it so that nothing called from here can move it.
+  const std::vector<Ref<GameObject>> selected = CurrentSelected;
+  for (const Ref<GameObject>& ref : selected) {
+    GameObject* sphere = ref.Get();
+    if (!sphere || !cleared.insert(sphere->index()).second) continue;
+    const auto* s = sphere->GetComponent<SphereScript>();
+    const int row = s ? s->row : -1, col = s ? s->col : -1;
+
+    if (scoretextPrefab) {
+      GameObject* text = Instantiate(*scoretextPrefab, sphere->position(), camRotation);
+      if (auto* t = text->GetComponentInChildren<TextMesh>()) t->text = std::to_string(scoreEachBall);
+    }
+
+    if (data) {
+      // An overlay broken earlier in this clearing is gone already, though its object lasts
+      // to the end of the frame: it is not counted twice.
+      for (const Ref<GameObject>& iceRef : data->iceBalls) {
+        log().Info("inside iceballs loop");
+        GameObject* ice = iceRef.Get();
+        if (!ice || ice->destroyPending()) continue;
+        log().Info("inside iceballs loop2");
+        const auto* m = ice->GetComponent<Iceball>();
+        if (m && s && m->row == row && m->col == col) {
+          log().Info("ice ball destroyed");
+          Destroy(ice);
+          UpdateWinConditions("", "Glass");
+        }
+      }
+      if (!cascade)
+        for (const Ref<GameObject>& trapRef : data->trapCells) {
+          GameObject* trap = trapRef.Get();
+          if (!trap || trap->destroyPending()) continue;
+          const auto* m = trap->GetComponent<Iceball>();
+          if (m && s && m->row == row && m->col == col) {
+            Destroy(trap);
+            UpdateWinConditions("", "Trap");
+          }
+        }
+    }
+
+    const bool trapped = re && re->CheckTrap(sphere);
+    if (cascade && trapped) continue;  // a cascade leaves spheres on trap cells standing
+    UpdateWinConditions(sphere->tag, "");
+    Destroy(sphere);
+  }
+
+  if (data) data->RefreshData();
+  if (re) re->RemoveDuplicates();
+  CheckWin();
+}
+
+// ---- drops ----
+
+Task SwipeMatch::MoveSpheresDown(int destroyedIndex, int steps, std::vector<Ref<GameObject>> spheres) {
+  struct Faller {
+    Ref<GameObject> sphere;
+    glm::vec3 start;
+  };
+  std::vector<Faller> fallers;
+  for (size_t i = static_cast<size_t>(std::max(destroyedIndex, 0)); i < spheres.size(); ++i)
+    if (GameObject* o = spheres[i].Get()) fallers.push_back({spheres[i], o->position()});
+
+  const float drop = 0.2f * static_cast<float>(steps);
+  float elapsed = 0.0f;
+  timeSpan = 1.0f;
+  while (elapsed < timeSpan) {
+    const float t = std::clamp(elapsed, 0.0f, 1.0f);
+    for (const Faller& f : fallers)
+      if (GameObject* o = f.sphere.Get()) o->SetPosition(f.start - glm::vec3(0.0f, drop * t, 0.0f));
+    elapsed += deltaTime() * 10.0f;
+    co_await NextFrame();
+  }
+  for (const Faller& f : fallers)
+    if (GameObject* o = f.sphere.Get()) o->SetPosition(f.start - glm::vec3(0.0f, drop, 0.0f));
+}
+
+void SwipeMatch::AlignGrid() {
+  for (int i = 0; i < towerCount() && i < static_cast<int>(NewCols.size()); ++i)
+    StartCoroutine(MoveSpheresDown(0, totalRows, NewCols[static_cast<size_t>(i)].SelectedCols));
+}
+
+Task SwipeMatch::RefreshGrid() {
+  co_await Seconds(1.0);
+  NewCols.clear();
+  for (int c = 0; c < towerCount(); ++c) {
+    NewCols.emplace_back();
+    GameObject* tower = Tower(c);
+    if (!tower || !spherePrefab) continue;
+    for (int r = 0; r < totalRows; ++r) {
+      GameObject* sphere = Instantiate(*spherePrefab, tower);
+      sphere->localPosition = {-0.5f, 1.2f + 0.2f * static_cast<float>(r), 0.0f};
+      if (auto* s = sphere->GetComponent<SphereScript>()) {
+        s->row = r;
+        s->col = c;
+      }
+      NewCols.back().SelectedCols.push_back(sphere->ref());
+      sphere->tag = RandomLevelColor();
+      if (auto* mr = sphere->GetComponent<MeshRenderer>())
+        if (MaterialRef m = MaterialForTag(sphere->tag)) mr->material = m;
+      PlaceInner(sphere);
+    }
+  }
+  AlignGrid();
+  inProcess = false;
+}
+
+// ---- effects ----
+
+void SwipeMatch::CreateVfx(const std::string& effectName) {
+  const PrefabRef* effect = effectName == "starhit"      ? &StarHitPrefab
+                            : effectName == "electrohit" ? &ElectroHitPrefab
+                                                         : nullptr;
+  if (!effect || !*effect) return;
+  const std::vector<Ref<GameObject>> selected = CurrentSelected;
+  for (const Ref<GameObject>& r : selected)
+    if (GameObject* sphere = r.Get()) {
+      const glm::vec3 at = sphere->position();
+      Instantiate(**effect)->SetPosition(at);
+    }
+}
 
 }  // namespace spindle

@@ -194,6 +194,10 @@ class SwipeMatch : public Component {
   GameObject* Tower(int col) const;                                // grid.cpp
   /// The material for a colour tag: Materials[k] for the first tagsList[k] equal to it, or null.
   MaterialRef MaterialForTag(const std::string& tag) const;        // grid.cpp
+  /// A colour tag drawn uniformly from the current level's colours. A level without
+  /// colours (or no level) gets an error line and a draw from the six board colours.
+  std::string RandomLevelColor();                                  // clearing.cpp
+  int emptyColorsReportedLevel = -1;  ///< the level whose missing colours were last reported
 };
 
 }  // namespace spindle

@@ -1,13 +1,94 @@
-// Not built yet: placeholder bodies so the rest links.
+// Refilling the rows a settle pass left empty with new spheres of the level's colours, then
+// handing over to the next match check.
+#include <algorithm>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "game/board/dressing.h"
+#include "game/board/swipe_match.h"
 #include "game/rearrangement/rearrangement.h"
+#include "game/startgrid/grid_match_fixer.h"
 
 namespace spindle {
 
-// NOLINTNEXTLINE
-Task Rearrangement::CheckAndFillTraps() { co_return; }
-// NOLINTNEXTLINE
-Task Rearrangement::regenerate() { co_return; }
-// NOLINTNEXTLINE
-void Rearrangement::CreateChild(GameObject* sphere) {}
+namespace {
+
+std::string VectorText(glm::vec3 v) {
+  char text[64];
+  std::snprintf(text, sizeof text, "(%.2f, %.2f, %.2f)", static_cast<double>(v.x), static_cast<double>(v.y),
+                static_cast<double>(v.z));
+  return text;
+}
+
+}  // namespace
+
+Task Rearrangement::CheckAndFillTraps() {
+  log().Info("Regenerate the missing spheres");
+  RemoveDuplicates();
+  co_await Seconds(0.25);
+  RemoveDuplicates();
+  StartCoroutine(regenerate());
+}
+
+Task Rearrangement::regenerate() {
+  SwipeMatch* sm = swipeMatch.Get();
+  if (!sm) co_return;
+  const int rows = std::max(sm->totalRows, 0);
+  std::vector<char> marked;
+  for (int c = 0; c < sm->towerCount(); ++c) {
+    GameObject* tower = sm->Tower(c);
+    missingRows.clear();
+    if (!tower) continue;
+    marked.assign(static_cast<size_t>(rows), 0);
+    // Rows come from the row fields, which a settle pass writes as its slides begin.
+    for (int i = 0; i < tower->childCount(); ++i)
+      if (const auto* s = tower->GetChild(i)->GetComponent<SphereScript>())
+        if (s->row >= 0 && s->row < rows) marked[static_cast<size_t>(s->row)] = 1;
+    for (int r = 0; r < rows; ++r)
+      if (!marked[static_cast<size_t>(r)]) missingRows.push_back(r);
+
+    for (const int r : missingRows) {
+      const glm::vec3 slot = CalculateEndPosition(r);
+      bool standing = false;
+      for (int i = 0; i < tower->childCount() && !standing; ++i) {
+        const glm::vec3 d = tower->GetChild(i)->localPosition - slot;
+        standing = glm::dot(d, d) < 0.00001f * 0.00001f;
+      }
+      if (standing || !spherePrefab) continue;
+      GameObject* sphere = Instantiate(*spherePrefab, tower);
+      sphere->localPosition = slot;
+      if (auto* s = sphere->GetComponent<SphereScript>()) {
+        s->col = c;
+        s->row = r;
+      }
+      sphere->SetSiblingIndex(r);
+      sphere->tag = sm->RandomLevelColor();
+      if (auto* mr = sphere->GetComponent<MeshRenderer>())
+        if (MaterialRef m = sm->MaterialForTag(sphere->tag)) mr->material = m;
+      CreateChild(sphere);
+      log().Info("Generated new sphere at col " + std::to_string(c) + ", row " + std::to_string(r) +
+                 " with position " + VectorText(slot));
+    }
+  }
+  sm->PlaySfx(0);
+  co_await Seconds(0.5);
+
+  sm = swipeMatch.Get();
+  if (!sm || sm->in3line) co_return;  // the three-line effect runs its own check when it ends
+  fromrearrange = true;
+  sm->CheckAllMatches();
+}
+
+void Rearrangement::CreateChild(GameObject* sphere) {
+  if (!sphere) return;
+  static const std::vector<PrefabRef> kNone;
+  const SwipeMatch* sm = swipeMatch.Get();
+  const GridMatchFixer* f = GetComponent<GridMatchFixer>();
+  const auto* s = sphere->GetComponent<SphereScript>();
+  const int col = s ? s->col : -1;
+  DressSphere(*sphere, f ? f->InnerObjects : kNone, sm ? YawOfColumn(sm->Rots, col) : std::nullopt);
+  log().Info("col rot: " + std::to_string(col));
+}
 
 }  // namespace spindle

@@ -1,27 +1,151 @@
-// Not built yet: placeholder bodies so the rest links.
+// Settling the towers after a clearing: every sphere drops onto the one below it, a sphere
+// on a trap cell stays and carries those above; plus the trap test and the duplicate sweep.
+#include <algorithm>
+#include <climits>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "game/board/swipe_match.h"
+#include "game/levels/load_json_data.h"
 #include "game/rearrangement/rearrangement.h"
 
 namespace spindle {
 
-// NOLINTNEXTLINE
-void Rearrangement::Start() {}
-// NOLINTNEXTLINE
-void Rearrangement::Update() {}
-// NOLINTNEXTLINE
-void Rearrangement::CheckEachColumnForRearrangment() {}
-// NOLINTNEXTLINE
-void Rearrangement::RemoveDuplicates() {}
-// NOLINTNEXTLINE
-bool Rearrangement::CheckTrap(GameObject* sphere) const { return false; }
-// NOLINTNEXTLINE
-void Rearrangement::ResetButton() {}
-// NOLINTNEXTLINE
-Task Rearrangement::Mover() { co_return; }
-// NOLINTNEXTLINE
-Task Rearrangement::MoveObject(Ref<GameObject> obj, glm::vec3 start, glm::vec3 end, float duration, int newRow, int newCol) { co_return; }
-// NOLINTNEXTLINE
-void Rearrangement::ReorderSpheresInTower(int towerCol) {}
-// NOLINTNEXTLINE
-glm::vec3 Rearrangement::CalculateEndPosition(int row) const { return {}; }
+void Rearrangement::Start() { swipeMatch = GetComponent<SwipeMatch>(); }
+
+void Rearrangement::Update() {
+  if (input().GetKeyDown(Key::Space)) RemoveDuplicates();
+}
+
+void Rearrangement::ResetButton() { world().LoadScene(0); }
+
+void Rearrangement::CheckEachColumnForRearrangment() {
+  log().Info("Inside Checking");
+  StartCoroutine(Mover());
+}
+
+glm::vec3 Rearrangement::CalculateEndPosition(int row) const {
+  return {-0.5f, static_cast<float>(row) * 0.2f - 1.0f, 0.0f};
+}
+
+bool Rearrangement::CheckTrap(GameObject* sphere) const {
+  const SwipeMatch* sm = swipeMatch.Get();
+  const LoadJsonData* data = sm ? sm->levelData.Get() : nullptr;
+  const auto* s = sphere ? sphere->GetComponent<SphereScript>() : nullptr;
+  if (!data || !s) return false;
+  for (const Ref<GameObject>& r : data->trapCells) {
+    const GameObject* trap = r.Get();
+    const auto* m = trap ? trap->GetComponent<Iceball>() : nullptr;
+    if (m && m->row == s->row && m->col == s->col) return true;
+  }
+  return false;
+}
+
+void Rearrangement::RemoveDuplicates() {
+  const SwipeMatch* sm = swipeMatch.Get();
+  if (!sm) return;
+  // Cells claimed so far, across all towers: a grid for the board's own cells and a short
+  // list for any cell outside it.
+  const int towers = sm->towerCount(), rows = std::max(sm->totalRows, 0);
+  std::vector<char> claimed(static_cast<size_t>(towers) * static_cast<size_t>(rows), 0);
+  std::vector<std::pair<int, int>> claimedOutside;
+  auto claim = [&](int row, int col) {  // false when the cell was claimed already
+    if (row >= 0 && row < rows && col >= 0 && col < towers) {
+      char& c = claimed[static_cast<size_t>(col) * static_cast<size_t>(rows) + static_cast<size_t>(row)];
+      return !std::exchange(c, char{1});
+    }
+    const std::pair<int, int> cell{row, col};
+    if (std::find(claimedOutside.begin(), claimedOutside.end(), cell) != claimedOutside.end()) return false;
+    claimedOutside.push_back(cell);
+    return true;
+  };
+  std::vector<GameObject*> removal;
+  for (int c = 0; c < towers; ++c) {
+    removal.clear();
+    if (GameObject* tower = sm->Tower(c))
+      for (int i = 0; i < tower->childCount(); ++i) {
+        GameObject* child = tower->GetChild(i);
+        if (const auto* s = child->GetComponent<SphereScript>())
+          if (!claim(s->row, s->col)) removal.push_back(child);
+      }
+    for (GameObject* o : removal) Destroy(o);
+    log().Info("Removed " + std::to_string(removal.size()) + " duplicate spheres.");
+  }
+}
+
+Task Rearrangement::Mover() {
+  SwipeMatch* sm = swipeMatch.Get();
+  if (!sm) co_return;
+  for (int c = 0; c < sm->towerCount(); ++c) {
+    GameObject* tower = sm->Tower(c);
+    if (!tower) continue;
+    for (int i = 0; i < tower->childCount(); ++i) {
+      GameObject* child = tower->GetChild(i);
+      auto* s = child->GetComponent<SphereScript>();
+      if (!s || CheckTrap(child) || s->row <= 0) continue;
+      // Land on the new cell of the nearest sphere below (towers hold only spheres; any
+      // other child is passed over).
+      int target = 0;
+      for (int below = i - 1; below >= 0; --below)
+        if (const auto* b = tower->GetChild(below)->GetComponent<SphereScript>()) {
+          target = b->row + 1;
+          break;
+        }
+      if (target >= sm->totalRows) continue;
+      log().Info("Trying to move object at row " + std::to_string(s->row) + " in col " + std::to_string(c) +
+                 " to row " + std::to_string(target));
+      s->row = target;
+      StartCoroutine(MoveObject(child->ref(), child->position(), tower->position() + CalculateEndPosition(target),
+                                RearrangementTime, target, c));
+    }
+  }
+  co_await Seconds(0.1);
+  StartCoroutine(CheckAndFillTraps());
+}
+
+Task Rearrangement::MoveObject(Ref<GameObject> obj, glm::vec3 start, glm::vec3 end, float duration, int newRow,
+                               int newCol) {
+  float elapsed = 0.0f;
+  while (elapsed < duration) {
+    GameObject* o = obj.Get();
+    if (!o) co_return;
+    const float f = std::clamp(elapsed / duration, 0.0f, 1.0f);
+    o->SetPosition(start + (end - start) * f);
+    elapsed += deltaTime();
+    co_await NextFrame();
+  }
+  GameObject* o = obj.Get();
+  if (!o) co_return;
+  o->SetPosition(end);
+  auto* s = o->GetComponent<SphereScript>();
+  if (!s) co_return;
+  const SwipeMatch* sm = swipeMatch.Get();
+  if (GameObject* tower = sm ? sm->Tower(newCol) : nullptr) {
+    o->SetParent(tower, true);
+    o->localPosition = CalculateEndPosition(newRow);
+    o->SetSiblingIndex(newRow);
+  }
+  s->col = newCol;
+  s->row = newRow;
+  ReorderSpheresInTower(newCol);
+}
+
+void Rearrangement::ReorderSpheresInTower(int towerCol) {
+  const SwipeMatch* sm = swipeMatch.Get();
+  GameObject* tower = sm ? sm->Tower(towerCol) : nullptr;
+  if (!tower) return;
+  std::vector<std::pair<int, GameObject*>> children;
+  children.reserve(static_cast<size_t>(tower->childCount()));
+  for (int i = 0; i < tower->childCount(); ++i) {
+    GameObject* child = tower->GetChild(i);
+    const auto* s = child->GetComponent<SphereScript>();
+    children.emplace_back(s ? s->row : INT_MAX, child);  // anything but a sphere goes last
+  }
+  std::stable_sort(children.begin(), children.end(),
+                   [](const auto& a, const auto& b) { return a.first < b.first; });
+  for (size_t k = 0; k < children.size(); ++k) children[k].second->SetSiblingIndex(static_cast<int>(k));
+  log().Info("Reordered tower " + std::to_string(towerCol) + " spheres based on row numbers.");
+}
 
 }  // namespace spindle

@@ -1,0 +1,28 @@
+#pragma once
+// Dressing a sphere: the inner object of its colour, its own renderer off, turned to face
+// out of its tower. One routine for every place that makes or recolours spheres.
+#include <array>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/engine.h"
+
+namespace spindle {
+
+/// The six colour tags in colour-index order.
+inline constexpr std::array<const char*, 6> kBoardColorTags = {"Red", "Blue", "Green", "Yellow", "Purple", "Cyan"};
+
+/// Red 0, Blue 1, Green 2, Yellow 3, Purple 4, Cyan 5; -1 for any other tag.
+int ColorIndexOf(const std::string& tag);
+
+/// Gives `sphere` the inner object of its colour from `innerObjects` (by colour index; Purple
+/// sits 0.37 lower, the others at the centre; no inner object for another tag or a missing
+/// template), switches the sphere's own renderer off and, when `yaw` is given, sets its world
+/// Euler y angle to it, keeping x and z. Returns the inner object made, or null.
+GameObject* DressSphere(GameObject& sphere, const std::vector<PrefabRef>& innerObjects, std::optional<float> yaw);
+
+/// `Rots[col]`, or nothing when the column has no yaw.
+std::optional<float> YawOfColumn(const std::vector<float>& rots, int col);
+
+}  // namespace spindle
