@@ -198,6 +198,15 @@ class SwipeMatch : public Component {
   /// colours (or no level) gets an error line and a draw from the six board colours.
   std::string RandomLevelColor();                                  // clearing.cpp
   int emptyColorsReportedLevel = -1;  ///< the level whose missing colours were last reported
+
+ private:
+  // ---- what every special effect shares (specials.cpp) ----
+  /// Adds `seconds` to the countdown and to this game's bonus and pops the "+N secs" label.
+  void GrantTimeBonus(int seconds);
+  /// Points of an effect: every floating score text of its clearing shows 10.
+  void AwardEffectPoints(int points);
+  /// A fresh column of spheres for tower `col`, made above it and dropped at once.
+  void BuildReplacementColumn(int col);
 };
 
 }  // namespace spindle
