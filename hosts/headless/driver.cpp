@@ -6,6 +6,7 @@
 
 #include "game/ads/interstitial.h"
 #include "game/board/countdown_timer.h"
+#include "game/board/dressing.h"
 #include "game/board/swipe_match.h"
 #include "game/levels/level_manager.h"
 #include "game/levels/load_json_data.h"
@@ -55,6 +56,41 @@ GameObject* SphereAt(SwipeMatch& sm, int row, int col) {
     }
   }
   return nullptr;
+}
+
+/// set_tags kinds that make a special: "ColorBomb", "RowClearer:<colour>", "TowerClearer:<colour>".
+bool IsSpecialKind(const std::string& kind) {
+  return kind == "ColorBomb" || kind.rfind("RowClearer:", 0) == 0 || kind.rfind("TowerClearer:", 0) == 0;
+}
+
+/// Puts a real special in the sphere's cell, made from its template as a clearing makes it
+/// (same row, col, sibling index and position), and takes the sphere away.
+void PlaceSpecial(SwipeMatch& sm, GameObject* sphere, const std::string& kind) {
+  std::string name = "ColorBomb", type = "normal", color;
+  if (kind != "ColorBomb") {
+    const size_t colon = kind.find(':');
+    name = "Enhanced";
+    type = kind.compare(0, colon, "RowClearer") == 0 ? "row" : "col";
+    color = kind.substr(colon + 1);
+    if (ColorIndexOf(color) < 0) Fail("a line clearer's colour is one of Red, Blue, Green, Yellow, Purple, Cyan: " + kind);
+  }
+  const auto* s = sphere->GetComponent<SphereScript>();
+  const int row = s->row, col = s->col;
+  GameObject* tower = sm.Tower(col);
+  const int before = tower ? tower->childCount() : 0;
+  sm.CreateSuperball(row, col, name, sphere->position(), type, color);
+  if (!tower || tower->childCount() != before + 1) Fail("no special could be made for " + kind);
+  GameObject* special = nullptr;
+  for (int i = 0; i < tower->childCount() && !special; ++i) {
+    GameObject* child = tower->GetChild(i);
+    const auto* cs = child->GetComponent<SphereScript>();
+    if (child != sphere && cs && cs->row == row && cs->col == col && !child->destroyPending()) special = child;
+  }
+  // Overlays still riding on the sphere move to the special instead of going with it.
+  for (int i = sphere->childCount() - 1; i >= 0; --i)
+    if (GameObject* child = sphere->GetChild(i); special && child->GetComponent<Iceball>()) child->SetParent(special);
+  sphere->SetActive(false);
+  sm.world().Destroy(sphere);
 }
 
 GameObject* FindAny(GameObject* o, const std::string& name, bool activeOnly) {
@@ -338,6 +374,11 @@ json Driver::SetTags(const json& cmd) {
       if (!s) Fail("no sphere at row " + std::to_string(r) + " of tower " + std::to_string(c));
       GameObject* sphere = s->gameObject();
       const std::string tag = t.get<std::string>();
+      if (IsSpecialKind(tag)) {
+        PlaceSpecial(*sm, sphere, tag);
+        ++changed;
+        continue;
+      }
       sphere->tag = tag;
       if (auto* mr = sphere->GetComponent<MeshRenderer>())
         if (MaterialRef m = sm->MaterialForTag(tag)) mr->material = m;
