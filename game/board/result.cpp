@@ -91,9 +91,10 @@ void SwipeMatch::CheckWin() {
       if (data && picture >= 0 && picture < static_cast<int>(data->BallTypesSprites.size()))
         if (auto* own = line->GetComponent<Image>()) own->sprite = data->BallTypesSprites[static_cast<size_t>(picture)];
       // Both looked up before anything is hidden, so a met line is emptied even when
-      // hiding its image hides the whole line.
-      Image* image = line->GetComponentInChildren<Image>();
-      Label* label = line->GetComponentInChildren<Label>();
+      // hiding its image hides the whole line. The game-over screen is still hidden at
+      // this point, so the lookups include inactive objects.
+      Image* image = line->GetComponentInChildren<Image>(true);
+      Label* label = line->GetComponentInChildren<Label>(true);
       if (c.Done < c.Need) {
         log().Info("FOUND=" + PictureName(c));
         if (image) image->gameObject()->SetActive(true);
