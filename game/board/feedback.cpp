@@ -1,24 +1,65 @@
-// Not built yet: placeholder bodies so the rest links.
-#include "game/board/swipe_match.h"
+// What a move earned, shown to the player: points labels, sound effects, the time-bonus
+// pop-up and the floating score texts.
+#include <string>
+
 #include "game/board/floating_text.h"
+#include "game/board/swipe_match.h"
 
 namespace spindle {
 
-// NOLINTNEXTLINE
-Task SwipeMatch::TimePop() { co_return; }
-// NOLINTNEXTLINE
-void SwipeMatch::PlaySfx(int id) {}
-// NOLINTNEXTLINE
-void SwipeMatch::AwardPoints(int points) {}
-// NOLINTNEXTLINE
-void ScoreTextScript::Start() {}
-// NOLINTNEXTLINE
-void ScoreTextScript::Update() {}
-// NOLINTNEXTLINE
-void ScoreTextScript::SelfDestroy() {}
-// NOLINTNEXTLINE
-void SelfDestroy::Start() {}
-// NOLINTNEXTLINE
-void SelfDestroy::DestroyObject() {}
+void SwipeMatch::AwardPoints(int points) {
+  const std::string award = std::to_string(points) + " points awarded";
+  log().Info(award);
+  if (Label* status = StatusText.Get()) status->text = award;
+  currentPoints += points;
+  if (Label* shown = PointsText.Get()) shown->text = std::to_string(currentPoints);
+}
+
+void SwipeMatch::PlaySfx(int id) {
+  AudioSource* source = Sfx.Get();
+  if (!source) return;
+  if (id < 0 || id >= static_cast<int>(audioClips.size()) || !audioClips[static_cast<size_t>(id)]) {
+    log().Error("No sound clip " + std::to_string(id));
+    return;
+  }
+  source->clip = audioClips[static_cast<size_t>(id)];
+  source->Play();  // cuts whatever the source was playing
+}
+
+Task SwipeMatch::TimePop() {
+  const Ref<Label> label = AddedTime;
+  if (Label* l = label.Get()) l->gameObject()->SetActive(true);
+  co_await Seconds(2.0);
+  // Overlapping pop-ups are not counted: the first one to end hides the label.
+  if (Label* l = label.Get()) l->gameObject()->SetActive(false);
+}
+
+namespace {
+
+TextMesh* TextOf(const GameObject& o) {
+  if (auto* t = o.GetComponent<TextMesh>()) return t;
+  return o.GetComponentInChildren<TextMesh>(true);
+}
+
+}  // namespace
+
+void ScoreTextScript::Start() {
+  if (const TextMesh* t = TextOf(*gameObject())) color = t->color;
+  SPINDLE_INVOKE(SelfDestroy, 2.0f);
+}
+
+void ScoreTextScript::Update() {
+  GameObject* self = gameObject();
+  // The world up direction, taken as an offset along the text's own axes.
+  self->Translate(self->up() * 0.75f * deltaTime());
+  color.a -= 0.005f;  // per frame, whatever the frame time
+  if (TextMesh* t = TextOf(*self)) t->color = color;
+}
+
+void ScoreTextScript::SelfDestroy() { Destroy(gameObject()); }
+
+void SelfDestroy::Start() { SPINDLE_INVOKE(DestroyObject, static_cast<float>(stayTime)); }
+
+void SelfDestroy::DestroyObject() { Destroy(gameObject()); }
 
 }  // namespace spindle

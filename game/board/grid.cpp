@@ -71,6 +71,7 @@ Task SwipeMatch::CreateNewGrid() {
   if (LoadJsonData* data = levelData.Get()) data->SetupLevel(LevelManager::level_id);
   if (GridMatchFixer* f = fixer()) f->Fix();
   inProcess = false;
+  swapTurnOpen = false;
 }
 
 }  // namespace spindle

@@ -1,23 +1,264 @@
-// Not built yet: placeholder bodies so the rest links.
+// The player's move: reading the drag, picking the sphere and its neighbour, the swap
+// animation and what a finished swap sets off.
+#include <algorithm>
+#include <string>
+
 #include "game/board/swipe_match.h"
+#include "game/levels/level_manager.h"
+#include "game/levels/load_json_data.h"
+#include "game/levels/level_records.h"
+#include "game/presentation/camera_orbit.h"
+#include "game/rearrangement/rearrangement.h"
 
 namespace spindle {
 
-// NOLINTNEXTLINE
-void SwipeMatch::Update() {}
-// NOLINTNEXTLINE
-void SwipeMatch::DetectSwipe() {}
-// NOLINTNEXTLINE
-void SwipeMatch::DetectNeighbor(const std::string& side, const std::string& dir, int row, int col) {}
-// NOLINTNEXTLINE
-void SwipeMatch::DetectNeighbor2(int row, int col) {}
-// NOLINTNEXTLINE
-Task SwipeMatch::SwapObjects(Ref<GameObject> object1, Ref<GameObject> object2) { co_return; }
-// NOLINTNEXTLINE
-void SwipeMatch::SwapSuccess(GameObject* object1, GameObject* object2) {}
-// NOLINTNEXTLINE
-void SwipeMatch::DetectObject() {}
-// NOLINTNEXTLINE
-void SwipeMatch::DisableCamRevol() {}
+namespace {
+
+SwipeCameraController* OrbitOf(const Ref<GameObject>& cam) {
+  GameObject* c = cam.Get();
+  return c ? c->GetComponent<SwipeCameraController>() : nullptr;
+}
+
+bool IsTag(const std::vector<std::string>& tags, const std::string& tag) {
+  return std::find(tags.begin(), tags.end(), tag) != tags.end();
+}
+
+/// What the pointer ray through a screen point hits on the given layers, or null.
+GameObject* PickAt(const World& world, glm::vec2 screen, uint32_t mask) {
+  const Camera* cam = Camera::Main(world);
+  return cam ? Raycast(world, cam->ScreenPointToRay(screen), mask) : nullptr;
+}
+
+}  // namespace
+
+void SwipeMatch::Update() {
+  const InputState& in = input();
+  if (in.GetKeyDown(Key::UpArrow)) RowChecker();
+  if (!gameState) return;
+  if (in.buttonDown) touchStartPos = in.pointer;
+  if (in.buttonUp && !inProcess && !swapTurnOpen) {
+    if (SwipeCameraController* orbit = OrbitOf(Cam)) orbit->SetEnabled(true);
+    touchEndPos = in.pointer;
+    rearranged = false;
+    DetectSwipe();
+  }
+  if (in.buttonHeld) DisableCamRevol();
+}
+
+void SwipeMatch::DetectSwipe() {
+  reverseSwap = false;
+  DetectObject();
+  const glm::vec2 d = touchEndPos - touchStartPos;
+  const float ax = std::abs(d.x), ay = std::abs(d.y);
+  std::string direction;
+  if (ax > swipeThreshold && ax > ay && objectFound) {
+    swipeType = "horizontal";
+    if (touchEndPos.x > touchStartPos.x) {
+      log().Info("Right Swipe");
+      direction = "right";
+    } else {
+      log().Info("Left Swipe");
+      direction = "left";
+    }
+  } else if (ay > swipeThreshold && ay > ax && objectFound) {
+    swipeType = "vertical";
+    if (touchEndPos.y > touchStartPos.y) {
+      log().Info("Up Swipe");
+      direction = "up";
+    } else {
+      log().Info("Down Swipe");
+      direction = "down";
+    }
+  } else {
+    return;
+  }
+  DetectNeighbor(swipeType, direction, thisRow, thisCol);
+}
+
+void SwipeMatch::DetectObject() {
+  log().Info("inside detect object");
+  objectFound = false;
+  GameObject* hit = PickAt(world(), touchStartPos, swipeLayerMask);
+  if (!hit) return;
+  log().Info(hit->name + " has tag: " + hit->tag);
+  if (!IsTag(tagsList, hit->tag)) return;
+  log().Info("Swiped object: " + hit->name);
+  objectFound = true;
+  if (const auto* s = hit->GetComponent<SphereScript>()) {
+    thisRow = s->row;
+    thisCol = s->col;
+  }
+  swippedObject = hit;
+}
+
+void SwipeMatch::DetectNeighbor(const std::string& side, const std::string& dir, int row, int col) {
+  log().Info("Asked: " + side + " " + dir + " " + std::to_string(row) + " " + std::to_string(col));
+  const int n = towerCount();
+  int r = 0, c = 0;
+  if (side == "vertical") {
+    c = col;
+    r = dir == "up" ? row + 1 : row - 1;
+  } else if (side == "horizontal") {
+    r = row;
+    if (dir == "right")
+      c = col == 0 ? n - 1 : col - 1;
+    else
+      c = col + 1 == n ? 0 : col + 1;
+  }
+  log().Info("Looking for row" + std::to_string(r) + " col" + std::to_string(c));
+  // Towers do not wrap; the bound is read from tower 0 whatever the target tower.
+  const GameObject* tower0 = Tower(0);
+  const int rows = tower0 ? tower0->childCount() : 0;
+  if (r < 0 || r >= rows) {
+    log().Info("Invalid seek");
+    return;
+  }
+  DetectNeighbor2(r, c);
+}
+
+void SwipeMatch::DetectNeighbor2(int row, int col) {
+  GameObject* picked = swippedObject.Get();
+  for (int t = 0; t < towerCount(); ++t) {
+    GameObject* tower = Tower(t);
+    if (!tower) continue;
+    for (int i = 0; i < tower->childCount(); ++i) {
+      GameObject* child = tower->GetChild(i);
+      const auto* s = child->GetComponent<SphereScript>();
+      if (!s || s->row != row || s->col != col) continue;
+      StartCoroutine(SwapObjects(child->ref(), swippedObject));
+      log().Info(child->name + " swapped with " + (picked ? picked->name : std::string()));
+      break;
+    }
+  }
+}
+
+Task SwipeMatch::SwapObjects(Ref<GameObject> object1, Ref<GameObject> object2) {
+  // A swap needs both spheres; without them (a swap back whose pair is gone) the turn is over.
+  auto lost = [this](const char* when) {
+    log().Error(std::string("Swap stopped ") + when + ": one of its spheres is gone");
+    if (reverseSwap) inProcess = false;
+    swapTurnOpen = false;
+  };
+  if (!object1 || !object2) {
+    lost("before it began");
+    co_return;
+  }
+
+  bool trapped = false;
+  if (const LoadJsonData* data = levelData.Get())
+    for (const Ref<GameObject>& obj : {object1, object2}) {
+      const auto* s = obj->GetComponent<SphereScript>();
+      for (const Ref<GameObject>& trapRef : data->trapCells) {
+        const GameObject* trap = trapRef.Get();
+        const auto* cell = trap ? trap->GetComponent<Iceball>() : nullptr;
+        if (s && cell && s->row == cell->row && s->col == cell->col) {
+          log().Info("trap found");
+          trapped = true;
+          break;
+        }
+      }
+      if (trapped) break;
+    }
+  log().Info(std::string("TRAP: ") + (trapped ? "True" : "False"));
+  if (trapped) co_return;
+
+  float duration = 0.0f;
+  if (reverseSwap) {
+    duration = reverseSwapDuration;
+    PlaySfx(2);
+  } else {
+    SavedObject1 = object1;
+    SavedObject2 = object2;
+    swapTurnOpen = true;  // held until this turn ends or is swapped back
+    ++moveCount;
+    duration = swapDuration;
+    if (Label* label = movestext.Get()) {
+      const Level* level = CurrentLevel();
+      label->text = std::to_string(moveCount) + "/" + (level ? std::to_string(level->MaxMoves) : std::string("?"));
+    }
+  }
+
+  const glm::vec3 p1 = object1->position();
+  const glm::vec3 p2 = object2->position();
+  float elapsed = 0.0f;
+  for (;;) {
+    GameObject* o1 = object1.Get();
+    GameObject* o2 = object2.Get();
+    if (!o1 || !o2) {
+      lost("in mid-move");
+      co_return;
+    }
+    if (elapsed >= duration) {
+      o1->SetPosition(p2);
+      o2->SetPosition(p1);
+      SwapSuccess(o1, o2);
+      co_return;
+    }
+    const float t = std::clamp(elapsed / duration, 0.0f, 1.0f);
+    o1->SetPosition(p1 + (p2 - p1) * t);
+    o2->SetPosition(p2 + (p1 - p2) * t);
+    elapsed += deltaTime();
+    co_await NextFrame();
+  }
+}
+
+void SwipeMatch::SwapSuccess(GameObject* object1, GameObject* object2) {
+  if (!object1 || !object2) return;
+  TwoSwipedOnes.clear();
+  TwoSwipedOnes.push_back(object1->ref());
+  TwoSwipedOnes.push_back(object2->ref());
+
+  auto* s1 = object1->GetComponent<SphereScript>();
+  auto* s2 = object2->GetComponent<SphereScript>();
+  if (s1 && s2) {
+    std::swap(s1->row, s2->row);
+    std::swap(s1->col, s2->col);
+  }
+  const int newRow1 = s1 ? s1->row : 0, newCol1 = s1 ? s1->col : 0;
+  const int newRow2 = s2 ? s2->row : 0, newCol2 = s2 ? s2->col : 0;
+  // Keep each tower's child order equal to its row order.
+  if (swipeType == "horizontal") {
+    if (GameObject* t = Tower(newCol1)) object1->SetParent(t, true);
+    object1->SetSiblingIndex(newRow1);
+    if (GameObject* t = Tower(newCol2)) object2->SetParent(t, true);
+  } else {
+    object1->SetSiblingIndex(newRow1);
+  }
+  object2->SetSiblingIndex(newRow2);
+
+  const bool bomb1 = object1->tag == "ColorBomb", bomb2 = object2->tag == "ColorBomb";
+  if (bomb1 != bomb2) {
+    log().Info("Applying color bomb to objects of color " + object1->tag);
+    rearranged = true;
+    CurrentSelected.clear();
+    CurrentSelected.push_back(bomb1 ? object1->ref() : object2->ref());
+    ApplyColorBomb(bomb1 ? object2->tag : object1->tag);
+  } else if (bomb1 && bomb2) {
+    log().Info("Destroy everything");
+    rearranged = true;
+    const int cells = totalRows * towerCount();
+    GrantTimeBonus(cells);
+    AwardEffectPoints(10 * cells);
+    DestroyEverything();
+  } else if (s1 && s2 && s1->isEnhanced && s2->isEnhanced) {
+    log().Info("Destroy 3x3 originating from row" + std::to_string(newRow2));
+    rearranged = true;
+    StartCoroutine(Apply3Line(newRow2, newCol2));
+  } else if (reverseSwap) {
+    inProcess = false;
+    swapTurnOpen = false;
+  } else {
+    Rearrangement* re = rearrangement();
+    if (re) re->fromrearrange = false;
+    SPINDLE_INVOKE(CheckAllMatches, re ? re->RearrangementTime : 0.0f);
+  }
+}
+
+void SwipeMatch::DisableCamRevol() {
+  GameObject* hit = PickAt(world(), touchStartPos, swipeLayerMask);
+  if (!hit) return;
+  SwipeCameraController* orbit = OrbitOf(Cam);
+  if (orbit && orbit->enabled() && IsTag(tagsList, hit->tag)) orbit->SetEnabled(false);
+}
 
 }  // namespace spindle

@@ -105,6 +105,9 @@ class SwipeMatch : public Component {
   PrefabRef ColorBallPrefab;
   PrefabRef EnhancedBallPrefab;
   bool inProcess = false;
+  /// A forward swap's turn is under way (from the swap's start until its turn ends or it
+  /// is swapped back): releases start no swipe, so no second swap reads spheres in mid-move.
+  bool swapTurnOpen = false;
   PrefabRef scoretextPrefab;
   bool objectFound = false;
   int thisRow = 0;
@@ -198,6 +201,11 @@ class SwipeMatch : public Component {
   /// colours (or no level) gets an error line and a draw from the six board colours.
   std::string RandomLevelColor();                                  // clearing.cpp
   int emptyColorsReportedLevel = -1;  ///< the level whose missing colours were last reported
+  /// A level change (ShowFade) is running; a second one would empty the board before the
+  /// first new board exists, so it is refused until the first ends.
+  bool levelChanging = false;                                      // screens.cpp
+  /// True (with a log line) while a level change runs: the caller then does nothing.
+  bool RefuseLevelChange();                                        // screens.cpp
 
  private:
   // ---- what every special effect shares (specials.cpp) ----

@@ -1,17 +1,177 @@
-// Not built yet: placeholder bodies so the rest links.
+// Placing a level on a fresh board: labels, win-condition entries, preset balls and the
+// ice-ball and trap-cell overlays.
+#include <charconv>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "game/board/swipe_match.h"
 #include "game/levels/load_json_data.h"
 
 namespace spindle {
 
-// NOLINTNEXTLINE
-void LoadJsonData::Update() {}
-// NOLINTNEXTLINE
-void LoadJsonData::SetupLevel(int currentLevel) {}
-// NOLINTNEXTLINE
-void LoadJsonData::RefreshData() {}
-// NOLINTNEXTLINE
-void LoadJsonData::SetGlassAndTrap() {}
-// NOLINTNEXTLINE
-void LoadJsonData::AssignMaterial(GameObject* ball, const std::string& _tag, int ball_id) {}
+namespace {
+
+struct ColorMaterials {
+  const char* tag;
+  int plain, horizontal, vertical;
+};
+
+// Materials runs in colour-index order; EnhancedMaterials runs Blue, Green, Cyan, Purple,
+// Red, Yellow, each colour's horizontal material before its vertical one.
+constexpr ColorMaterials kMaterialTable[] = {
+    {"Red", 0, 8, 9},    {"Blue", 1, 0, 1},   {"Green", 2, 2, 3},
+    {"Yellow", 3, 10, 11}, {"Purple", 4, 6, 7}, {"Cyan", 5, 4, 5},
+};
+
+const ColorMaterials* MaterialsOf(const std::string& tag) {
+  for (const ColorMaterials& m : kMaterialTable)
+    if (tag == m.tag) return &m;
+  return nullptr;
+}
+
+/// Picture index of a win condition: its colour, else its overlay kind; none for neither.
+std::optional<int> PictureOf(const WinCondition& c) {
+  for (int i = 0; i < 6; ++i)
+    if (c.Ball == kMaterialTable[i].tag) return kMaterialTable[i].plain;
+  if (c.Cell == "Glass") return 6;
+  if (c.Cell == "Trap") return 7;
+  return std::nullopt;
+}
+
+std::optional<int> ParseInt(std::string_view piece) {
+  while (!piece.empty() && (piece.front() == ' ' || piece.front() == '\t')) piece.remove_prefix(1);
+  while (!piece.empty() && (piece.back() == ' ' || piece.back() == '\t')) piece.remove_suffix(1);
+  if (!piece.empty() && piece.front() == '+') piece.remove_prefix(1);
+  int value = 0;
+  const auto [end, ec] = std::from_chars(piece.data(), piece.data() + piece.size(), value);
+  if (ec != std::errc() || end != piece.data() + piece.size() || piece.empty()) return std::nullopt;
+  return value;
+}
+
+/// "row,col" (further pieces are ignored).
+std::optional<std::pair<int, int>> ParseCoordinates(const std::string& text) {
+  const size_t comma = text.find(',');
+  if (comma == std::string::npos) return std::nullopt;
+  const size_t next = text.find(',', comma + 1);
+  const std::string_view all(text);
+  const std::optional<int> row = ParseInt(all.substr(0, comma));
+  const std::optional<int> col =
+      ParseInt(all.substr(comma + 1, next == std::string::npos ? std::string_view::npos : next - comma - 1));
+  if (!row || !col) return std::nullopt;
+  return std::pair{*row, *col};
+}
+
+std::string Count(const WinCondition& c) { return std::to_string(c.Done) + "/" + std::to_string(c.Need); }
+
+Label* LabelOf(const GameObject& entry) { return entry.GetComponentInChildren<Label>(true); }
+
+}  // namespace
+
+void LoadJsonData::Update() {
+  if (input().GetKeyDown(Key::T)) RefreshData();
+}
+
+void LoadJsonData::SetupLevel(int currentLevel) {
+  GameObject* entries = WinCondParent.Get();
+  if (entries)
+    for (int i = 0; i < entries->childCount(); ++i) Destroy(entries->GetChild(i));
+  // Overlays of the last level are no longer under its spheres: find them wherever they are.
+  for (Iceball* marker : world().FindObjectsOfType<Iceball>()) Destroy(marker->gameObject());
+  for (const auto* list : {&iceBalls, &trapCells})
+    for (const Ref<GameObject>& r : *list) Destroy(r);
+  iceBalls.clear();
+  trapCells.clear();
+
+  thisLevel = LevelAt(currentLevel);
+  if (!thisLevel) {
+    log().Error("No level " + std::to_string(currentLevel) + " to set up (" + std::to_string(levels.size()) +
+                " levels loaded)");
+    return;
+  }
+  Level& level = *thisLevel;
+  if (Label* moves = totalMovesText.Get()) moves->text = "0/" + std::to_string(level.MaxMoves);
+  if (Label* number = levelnum.Get()) number->text = std::to_string(currentLevel + 1);
+
+  for (WinCondition& c : level.WinConditions) {
+    c.Done = 0;
+    if (c.Need < 1 || !winCondPrefab || !entries) continue;
+    GameObject* entry = Instantiate(*winCondPrefab, entries);
+    if (Label* l = LabelOf(*entry)) l->text = Count(c);
+    const std::optional<int> picture = PictureOf(c);
+    if (picture && *picture < static_cast<int>(BallTypesSprites.size()) && entry->childCount() > 0)
+      if (auto* image = entry->GetChild(0)->GetComponent<Image>())
+        image->sprite = BallTypesSprites[static_cast<size_t>(*picture)];
+  }
+
+  SwipeMatch* board = swipeMatch.Get();
+  for (size_t b = 0; b < level.Balls.size(); ++b) {
+    const Ball& ball = level.Balls[b];
+    const std::string where = "Ball " + std::to_string(b) + " of level " + std::to_string(currentLevel + 1);
+    const std::optional<std::pair<int, int>> cell = ParseCoordinates(ball.Coordinates);
+    if (!cell) {
+      log().Error(where + ": Coordinates \"" + ball.Coordinates + "\" are not \"row,col\"; the ball is left out");
+      continue;
+    }
+    const auto [row, col] = *cell;
+    GameObject* tower = board ? board->Tower(col) : nullptr;
+    if (!tower || row < 0 || row >= tower->childCount()) {
+      log().Error(where + ": no sphere at row " + std::to_string(row) + ", col " + std::to_string(col) +
+                  "; the ball is left out");
+      continue;
+    }
+    GameObject* sphere = tower->GetChild(row);
+    if (ball.isEnhanced)
+      if (auto* s = sphere->GetComponent<SphereScript>()) s->isHorizontal = ball.Enhanced.isHorizontal;
+    sphere->tag = ball.Type;
+    AssignMaterial(sphere, sphere->tag, static_cast<int>(b));
+
+    const bool glass = ball.Cell == "Glass", trap = ball.Cell == "Trap";
+    const PrefabRef& prefab = glass ? iceBallPrefab : trapCellPrefab;
+    if ((!glass && !trap) || !prefab) continue;
+    GameObject* overlay = Instantiate(*prefab, sphere);
+    overlay->localPosition = {0.0f, 0.0f, 0.0f};
+    if (auto* marker = overlay->GetComponent<Iceball>()) {
+      marker->row = row;
+      marker->col = col;
+    }
+    (glass ? iceBalls : trapCells).push_back(overlay->ref());
+  }
+
+  SPINDLE_INVOKE(SetGlassAndTrap, 3.0f);
+}
+
+void LoadJsonData::AssignMaterial(GameObject* ball, const std::string& _tag, int ball_id) {
+  const ColorMaterials* m = MaterialsOf(_tag);
+  if (!m || !ball || !thisLevel || ball_id < 0 || ball_id >= static_cast<int>(thisLevel->Balls.size())) return;
+  const SwipeMatch* board = swipeMatch.Get();
+  auto* renderer = ball->GetComponent<MeshRenderer>();
+  if (!board || !renderer) return;
+  const Ball& record = thisLevel->Balls[static_cast<size_t>(ball_id)];
+  const std::vector<MaterialRef>& from = record.isEnhanced ? board->EnhancedMaterials : board->Materials;
+  const int index = !record.isEnhanced ? m->plain : record.Enhanced.isHorizontal ? m->horizontal : m->vertical;
+  if (index < static_cast<int>(from.size())) renderer->material = from[static_cast<size_t>(index)];
+}
+
+void LoadJsonData::RefreshData() {
+  if (!thisLevel) return;
+  const GameObject* entries = WinCondParent.Get();
+  if (!entries) return;
+  // Entries of the last level are still children until the end of the frame of setup.
+  int child = 0;
+  for (const WinCondition& c : thisLevel->WinConditions) {
+    if (c.Need < 1) continue;
+    while (child < entries->childCount() && entries->GetChild(child)->destroyPending()) ++child;
+    if (child >= entries->childCount()) return;
+    if (Label* l = LabelOf(*entries->GetChild(child))) l->text = Count(c);
+    ++child;
+  }
+}
+
+void LoadJsonData::SetGlassAndTrap() {
+  for (const auto* list : {&iceBalls, &trapCells})
+    for (const Ref<GameObject>& r : *list)
+      if (GameObject* overlay = r.Get()) overlay->SetParent(nullptr, true);
+}
 
 }  // namespace spindle
