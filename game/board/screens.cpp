@@ -1,26 +1,99 @@
-// Not built yet: placeholder bodies so the rest links.
+// The button actions that move between the panels, the level change every new game
+// goes through, and the button that loads a scene by name.
+#include "game/ads/interstitial.h"
+#include "game/board/countdown_timer.h"
 #include "game/board/swipe_match.h"
 #include "game/board/switch_scenes.h"
+#include "game/levels/level_manager.h"
+#include "game/levels/load_json_data.h"
 
 namespace spindle {
 
-// NOLINTNEXTLINE
-void SwipeMatch::PlayButton() {}
-// NOLINTNEXTLINE
-void SwipeMatch::LevelsNext() {}
-// NOLINTNEXTLINE
-Task SwipeMatch::ShowFade() { co_return; }
-// NOLINTNEXTLINE
-void SwipeMatch::PlayAgain() {}
-// NOLINTNEXTLINE
-void SwipeMatch::NextLevel() {}
-// NOLINTNEXTLINE
-void SwipeMatch::HomeButton() {}
-// NOLINTNEXTLINE
-void SwipeMatch::RecordsButton() {}
-// NOLINTNEXTLINE
-void SwipeMatch::RecordsBack() {}
-// NOLINTNEXTLINE
-void switch_scenes::Start() {}
+namespace {
+
+void SetShown(const Ref<GameObject>& o, bool shown) {
+  if (GameObject* g = o.Get()) g->SetActive(shown);
+}
+
+}  // namespace
+
+bool SwipeMatch::RefuseLevelChange() {
+  if (!levelChanging) return false;
+  log().Info("A level change is already running; this one is refused.");
+  return true;
+}
+
+void SwipeMatch::PlayButton() {
+  SetShown(GameoverScreen, false);
+  SetShown(LoadingScreen, false);
+  SetShown(HomeScreen, false);
+  SetShown(LevelsScreen, true);
+}
+
+// The game-over panel's way out leads to the level list, like Play on the home panel.
+void SwipeMatch::HomeButton() { PlayButton(); }
+
+void SwipeMatch::RecordsButton() {
+  SetShown(RecordScreen, true);
+  SetShown(LoadingScreen, false);
+  SetShown(HomeScreen, false);
+}
+
+void SwipeMatch::RecordsBack() {
+  SetShown(RecordScreen, false);
+  SetShown(HomeScreen, true);
+}
+
+void SwipeMatch::LevelsNext() {
+  if (RefuseLevelChange()) return;
+  StartCoroutine(ShowFade());
+}
+
+void SwipeMatch::PlayAgain() {
+  if (RefuseLevelChange()) return;
+  if (GameObject* stats = StatsParent.Get())
+    for (int i = 0; i < stats->childCount(); ++i) Destroy(stats->GetChild(i));
+  inProcess = false;
+  if (Interstitial* i = ad.Get()) i->ShowInterstitialAd();
+  SetShown(GameoverScreen, false);
+  StartCoroutine(ShowFade());
+}
+
+void SwipeMatch::NextLevel() {
+  if (RefuseLevelChange()) return;
+  inProcess = false;
+  SetShown(GameoverScreen, false);
+  const LoadJsonData* data = levelData.Get();
+  const int count = data ? static_cast<int>(data->levels.size()) : 0;
+  // On the last level this replays it.
+  if (LevelManager::level_id < count - 1) ++LevelManager::level_id;
+  StartCoroutine(ShowFade());
+}
+
+Task SwipeMatch::ShowFade() {
+  if (RefuseLevelChange()) co_return;
+  levelChanging = true;
+  SetShown(Fade, true);
+  co_await Seconds(1.0);
+  SetShown(LevelsScreen, false);
+  currentPoints = 0;
+  addedTime = 0;
+  moveCount = 0;
+  AwardPoints(0);
+  ClearGrid();
+  StartCoroutine(CreateNewGrid());
+  if (CountdownTimer* t = timer.Get()) t->StartTicking();
+  co_await Seconds(1.0);
+  SetShown(Fade, false);
+  levelChanging = false;
+}
+
+void switch_scenes::Start() {
+  auto* button = GetComponent<Button>();
+  if (!button || sceneName.empty()) return;
+  // The world outlives every button in it; the name is copied so the listener stands alone.
+  World* w = &world();
+  button->AddListener([w, name = sceneName] { w->LoadScene(name); });
+}
 
 }  // namespace spindle
