@@ -22,8 +22,10 @@ void SwipeMatch::PlaySfx(int id) {
     log().Error("No sound clip " + std::to_string(id));
     return;
   }
+  // A new sound cuts the one playing.
+  source->Stop();
   source->clip = audioClips[static_cast<size_t>(id)];
-  source->Play();  // cuts whatever the source was playing
+  source->Play();
 }
 
 Task SwipeMatch::TimePop() {

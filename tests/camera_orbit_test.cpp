@@ -1,0 +1,152 @@
+// Orbiting the camera by dragging off the spheres, and the spinning decorations.
+#include <cmath>
+#include <string>
+
+#include <glm/gtc/quaternion.hpp>
+
+#include "game/board/swipe_match.h"
+#include "game/presentation/camera_orbit.h"
+#include "tests/driver_fixture.h"
+
+namespace spindle::testing {
+namespace {
+
+/// A screen point above the board: no sphere is under it.
+constexpr float kOffX = 540.0f, kOffY = 1780.0f;
+
+/// Signed angle (degrees) of the camera around the world up axis through the origin.
+float OrbitAngle(glm::vec3 p) { return glm::degrees(std::atan2(p.x, p.z)); }
+
+/// Angle (degrees) between two rotations.
+float AngleBetween(glm::quat a, glm::quat b) { return glm::degrees(glm::angle(glm::inverse(a) * b)); }
+
+class CameraOrbitTest : public DriverTest {
+ protected:
+  void SetUp() override { Launch(json::array({LevelJson()})); }
+  GameObject& Cam() { return *Board().Cam; }
+  SwipeCameraController& Orbit() { return *Cam().GetComponent<SwipeCameraController>(); }
+  json Drag(glm::vec2 from, glm::vec2 to, int frames) {
+    return Cmd({{"cmd", "drag"}, {"from", {from.x, from.y}}, {"to", {to.x, to.y}}, {"frames", frames}});
+  }
+  glm::vec2 ScreenOf(int row, int col) {
+    GameObject* tower = Board().Tower(col);
+    const glm::vec3 s = Camera::Main(GameWorld())->WorldToScreenPoint(tower->GetChild(row)->position());
+    return {s.x, s.y};
+  }
+};
+
+TEST_F(CameraOrbitTest, AFingerMovementTurnsTheCameraAboutTheAxisThroughItsTarget) {
+  // rotationSpeed 5 at a frame time of 0.02 s: 10 pixels in one frame make 1 degree.
+  struct Case {
+    const char* name;
+    glm::vec2 move;
+    float degrees;
+  };
+  const Case cases[] = {
+      {"right", {10, 0}, 1.0f},
+      {"left", {-10, 0}, -1.0f},
+      {"vertical movement is ignored", {0, 40}, 0.0f},
+      {"faster", {35, 12}, 3.5f},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Cmd({{"cmd", "new"}, {"dt", 0.02}});
+    Frames(1);
+    const glm::vec3 before = Cam().position();
+    const glm::quat turnBefore = Cam().rotation();
+    Drag({kOffX, kOffY}, glm::vec2(kOffX, kOffY) + c.move, 1);
+    const glm::vec3 after = Cam().position();
+    EXPECT_NEAR(OrbitAngle(after) - OrbitAngle(before), c.degrees, 1e-3f);
+    EXPECT_NEAR(after.y, before.y, 1e-5f) << "keeps its height";
+    EXPECT_NEAR(glm::length(glm::vec2(after.x, after.z)), glm::length(glm::vec2(before.x, before.z)), 1e-5f)
+        << "keeps its distance";
+    EXPECT_NEAR(AngleBetween(turnBefore, Cam().rotation()), std::abs(c.degrees), 1e-2f) << "turns with the orbit";
+  }
+}
+
+TEST_F(CameraOrbitTest, ATouchHeldStillDoesNotOrbit) {
+  const glm::vec3 before = Cam().position();
+  Cmd({{"cmd", "press"}, {"x", kOffX}, {"y", kOffY}});
+  Frames(20);
+  Cmd({{"cmd", "release"}, {"x", kOffX}, {"y", kOffY}});
+  EXPECT_NEAR(glm::distance(Cam().position(), before), 0.0f, 1e-6f);
+}
+
+TEST_F(CameraOrbitTest, ADragOrbitsOnlyWhenItStartsOffTheSpheres) {
+  BuildBoard();
+  Cmd({{"cmd", "set"}, {"field", "gameState"}, {"value", true}});
+  struct Case {
+    const char* name;
+    bool onSphere;
+  };
+  for (const Case c : {Case{"off the spheres", false}, Case{"on a sphere", true}}) {
+    SCOPED_TRACE(c.name);
+    const glm::vec2 from = c.onSphere ? ScreenOf(5, 0) : glm::vec2(kOffX, kOffY);
+    const glm::vec3 before = Cam().position();
+    Cmd({{"cmd", "press"}, {"x", from.x}, {"y", from.y}});
+    for (int i = 1; i <= 6; ++i) Cmd({{"cmd", "move"}, {"x", from.x + 20.0f * i}, {"y", from.y + 3.0f * i}});
+    EXPECT_EQ(State()["camera"]["orbitEnabled"], !c.onSphere) << "during the drag";
+    EXPECT_EQ(glm::distance(Cam().position(), before) > 0.01f, !c.onSphere);
+    Cmd({{"cmd", "release"}, {"x", from.x + 120.0f}, {"y", from.y + 18.0f}});
+    EXPECT_TRUE(State()["camera"]["orbitEnabled"].get<bool>()) << "a release outside a turn turns it back on";
+    Advance(1.5);  // let a swap on the sphere run its turn out
+  }
+}
+
+TEST_F(CameraOrbitTest, RotateSpinsAboutItsOwnZAxisAtDirTimes250DegreesPerSecond) {
+  for (int dir : {0, -1, 2}) {
+    SCOPED_TRACE(dir);
+    GameObject* o = GameWorld().CreateObject("Decoration");
+    o->SetLocalEulerAngles({90.0f, 0.0f, 0.0f});
+    const glm::quat start = o->localRotation;
+    o->AddComponent<Rotate>()->dir = dir;
+    Frames(6);  // 0.1 s
+    const glm::quat expected = start * glm::angleAxis(glm::radians(25.0f * dir), glm::vec3(0, 0, 1));
+    EXPECT_NEAR(AngleBetween(expected, o->localRotation), 0.0f, 1e-2f);
+  }
+}
+
+TEST_F(CameraOrbitTest, TheSceneHasASpinningDecoration) {
+  Rotate* spinner = nullptr;
+  for (Rotate* r : GameWorld().FindObjectsOfType<Rotate>())
+    if (r->dir != 0) spinner = r;
+  ASSERT_NE(spinner, nullptr);
+  const glm::quat start = spinner->gameObject()->localRotation;
+  Frames(6);
+  EXPECT_NEAR(AngleBetween(start, spinner->gameObject()->localRotation), std::abs(spinner->dir) * 25.0f, 1e-2f);
+}
+
+TEST_F(CameraOrbitTest, RotateCylinderTurnsWithThePointerOnlyWhileTheButtonIsHeld) {
+  GameObject* o = GameWorld().CreateObject("Turntable");
+  o->AddComponent<RotateCylinder>();
+  Frames(1);
+  // Held: three frames of 10 pixels each, 100 degrees per unit per second.
+  Drag({kOffX, kOffY}, {kOffX + 30.0f, kOffY}, 3);
+  const float turned = AngleBetween(glm::quat(1, 0, 0, 0), o->localRotation);
+  EXPECT_NEAR(turned, 3 * 10.0f * 100.0f / 60.0f, 1e-2f);
+  const glm::vec3 axis = glm::axis(o->localRotation);
+  EXPECT_NEAR(std::abs(axis.y), 1.0f, 1e-4f) << "about its own vertical axis";
+  // Not held: the pointer moves, nothing turns.
+  const glm::quat held = o->localRotation;
+  for (int i = 1; i <= 3; ++i) Cmd({{"cmd", "move"}, {"x", kOffX + 30.0f + 10.0f * i}, {"y", kOffY}});
+  EXPECT_NEAR(AngleBetween(held, o->localRotation), 0.0f, 1e-4f);
+}
+
+TEST_F(CameraOrbitTest, TestNamesTheFirstChildOfItsObject) {
+  GameObject* parent = GameWorld().CreateObject("Holder");
+  GameWorld().CreateObject("FirstChild", parent);
+  GameWorld().CreateObject("SecondChild", parent);
+  parent->AddComponent<spindle::Test>();
+  GameObject* lonely = GameWorld().CreateObject("Lonely");
+  lonely->AddComponent<spindle::Test>();
+  Log();
+  Frames(1);
+  const json lines = Cmd({{"cmd", "log"}})["lines"];
+  ASSERT_EQ(lines.size(), 2u);
+  EXPECT_EQ(lines[0]["text"], "FirstChild");
+  EXPECT_EQ(lines[0]["level"], "info");
+  EXPECT_EQ(lines[1]["level"], "error") << "an object without children cannot name one";
+}
+
+}  // namespace
+}  // namespace spindle::testing

@@ -1,0 +1,135 @@
+// What a move shows the player: points labels, sound effects that cut each other, the
+// time-bonus pop-up, floating score texts and objects that remove themselves.
+#include <string>
+#include <vector>
+
+#include "game/board/floating_text.h"
+#include "game/board/swipe_match.h"
+#include "tests/driver_fixture.h"
+
+namespace spindle::testing {
+namespace {
+
+class FeedbackTest : public DriverTest {
+ protected:
+  void SetUp() override { Launch(json::array({LevelJson()})); }
+  void LaunchWithDt(float dt) {
+    Cmd({{"cmd", "new"}, {"dt", dt}});
+    Frames(1);
+  }
+  std::vector<int> Played() { return State()["sfx"].get<std::vector<int>>(); }
+  bool BonusShown() { return State()["labels"]["AddedTimeShown"].get<bool>(); }
+};
+
+TEST_F(FeedbackTest, AwardPointsAddsToTheScoreAndShowsTheLastAward) {
+  struct Case {
+    int before, points;
+    const char* pointsText;
+    const char* statusText;
+  };
+  const Case cases[] = {
+      {100, 30, "130", "30 points awarded"},
+      {0, 0, "0", "0 points awarded"},  // the reset at the start of a game
+      {45, 160, "205", "160 points awarded"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.statusText);
+    Log();
+    Board().currentPoints = c.before;
+    Board().AwardPoints(c.points);
+    const json labels = State()["labels"];
+    EXPECT_EQ(labels["PointsText"], c.pointsText);
+    EXPECT_EQ(labels["StatusText"], c.statusText);
+    EXPECT_EQ(Board().currentPoints, c.before + c.points);
+    EXPECT_TRUE(Has(Log(), c.statusText));
+  }
+}
+
+TEST_F(FeedbackTest, ANewSoundCutsTheOnePlaying) {
+  RecordingAudio& audio = driver->game().audio();
+  const int stopsBefore = audio.stops;
+  Board().PlaySfx(0);
+  Board().PlaySfx(2);
+  EXPECT_EQ(Played(), (std::vector<int>{0, 2}));
+  EXPECT_EQ(audio.stops, stopsBefore + 2) << "each sound stops the one before it";
+  ASSERT_NE(Board().Sfx->clip, nullptr);
+  EXPECT_EQ(Board().Sfx->clip->id, 2);
+}
+
+TEST_F(FeedbackTest, AClipNumberWithoutAClipPlaysNothingAndSaysSo) {
+  Log();
+  for (int id : {3, -1}) Board().PlaySfx(id);
+  EXPECT_TRUE(Played().empty());
+  const json lines = Cmd({{"cmd", "log"}})["lines"];
+  ASSERT_EQ(lines.size(), 2u);
+  EXPECT_EQ(lines[0]["level"], "error");
+  EXPECT_EQ(lines[0]["text"], "No sound clip 3");
+}
+
+TEST_F(FeedbackTest, OverlappingTimeBonusesAreHiddenByTheFirstToEnd) {
+  Board().AddedTime->text = "+5 secs";
+  Board().Run(Board().TimePop());
+  EXPECT_TRUE(BonusShown()) << "shown at once";
+  Advance(1.0);
+  Board().AddedTime->text = "+9 secs";
+  Board().Run(Board().TimePop());
+  EXPECT_EQ(State()["labels"]["AddedTime"], "+9 secs");
+  Advance(0.9);
+  EXPECT_TRUE(BonusShown());
+  Advance(0.15);  // 2 s after the first bonus
+  EXPECT_FALSE(BonusShown());
+  Advance(1.0);  // the second pop-up ends without showing it again
+  EXPECT_FALSE(BonusShown());
+}
+
+TEST_F(FeedbackTest, AScoreTextRisesFadesPerFrameAndGoesAfterTwoSeconds) {
+  // The fade is per frame whatever the frame time; the rise follows the frame time.
+  for (float dt : {1.0f / 60.0f, 1.0f / 20.0f}) {
+    SCOPED_TRACE(dt);
+    LaunchWithDt(dt);
+    GameObject* text = GameWorld().Instantiate(*Board().scoretextPrefab);
+    text->SetPosition({0.2f, 0.5f, 1.0f});
+    const Ref<GameObject> ref(text);
+    const float alpha0 = text->GetComponent<TextMesh>()->color.a;
+    Frames(10);  // Start in the first, then ten ticks in all
+    ASSERT_TRUE(ref);
+    EXPECT_NEAR(ref->GetComponent<ScoreTextScript>()->color.a, alpha0 - 10 * 0.005f, 1e-5f);
+    EXPECT_NEAR(ref->GetComponent<TextMesh>()->color.a, alpha0 - 10 * 0.005f, 1e-5f);
+    EXPECT_NEAR(ref->position().y, 0.5f + 0.75f * dt * 10, 1e-5f);
+    EXPECT_NEAR(ref->position().x, 0.2f, 1e-6f);
+    Advance(1.9 - 10 * dt);
+    EXPECT_TRUE(ref) << "still there before 2 s";
+    Advance(0.15);
+    EXPECT_FALSE(ref) << "gone 2 s after it appeared";
+  }
+}
+
+TEST_F(FeedbackTest, ATurnedScoreTextRisesAlongItsOwnAxes) {
+  // The world up direction is applied as a local offset: a text turned 90 degrees about z
+  // (its up pointing to world -x) moves by its rotation of that vector, that is world -y.
+  GameObject* text = GameWorld().Instantiate(*Board().scoretextPrefab);
+  text->SetEulerAngles({0.0f, 0.0f, 90.0f});
+  Frames(6);
+  const float step = 0.75f * (1.0f / 60.0f) * 6;
+  EXPECT_NEAR(text->position().x, 0.0f, 1e-5f);
+  EXPECT_NEAR(text->position().y, -step, 1e-5f);
+}
+
+TEST_F(FeedbackTest, SelfDestroyRemovesItsObjectAfterItsStayTime) {
+  for (int stay : {1, 3}) {
+    SCOPED_TRACE(stay);
+    GameObject* o = GameWorld().CreateObject("Effect");
+    o->AddComponent<SelfDestroy>()->stayTime = stay;
+    GameObject* child = GameWorld().CreateObject("Spark", o);
+    const Ref<GameObject> ref(o), childRef(child);
+    Frames(1);
+    Advance(stay - 0.1);
+    EXPECT_TRUE(ref);
+    Advance(0.15);
+    EXPECT_FALSE(ref);
+    EXPECT_FALSE(childRef) << "its children go with it";
+  }
+}
+
+}  // namespace
+}  // namespace spindle::testing
