@@ -72,8 +72,11 @@ TEST_F(DriverProtocolTest, BadLevelFilesGiveOneErrorLineAndNoLevels) {
     o.levelsFile = c.text ? dir.Write("levels.json", *c.text) : dir.File("absent.json");
     driver = std::make_unique<Driver>(o);
     Frames(1);
-    json lines = Cmd({{"cmd", "log"}})["lines"];
-    ASSERT_EQ(lines.size(), 1u) << lines.dump();
+    json lines = json::array();
+    const json all = Cmd({{"cmd", "log"}})["lines"];
+    for (const json& l : all)
+      if (l["level"] == "error") lines.push_back(l);
+    ASSERT_EQ(lines.size(), 1u) << all.dump();
     EXPECT_EQ(lines[0]["level"], "error");
     EXPECT_EQ(lines[0]["text"].get<std::string>().rfind(c.expectedStart, 0), 0u) << lines[0]["text"];
     // The game goes on without levels: a board can still be asked for and nothing crashes.

@@ -4,6 +4,7 @@
 #include "hosts/common/file_resources.h"
 #include "hosts/common/file_settings_store.h"
 #include "platform/ads.h"
+#include "platform/house_ads.h"
 #include "scene/game_scene.h"
 
 namespace spindle {
@@ -20,13 +21,17 @@ HeadlessGame::HeadlessGame(const HeadlessOptions& options, std::shared_ptr<ISett
   if (options_.settingsFile) settings_ = std::make_shared<FileSettingsStore>(*options_.settingsFile, world_->log);
   if (!settings_) settings_ = std::make_shared<MemorySettingsStore>();
   world_->services.settings = settings_.get();
+  // House ads stand in for a network SDK; tests can have every load fail.
+  ads_ = options_.failAdLoads ? MakeFailingAds("No fill.") : MakeHouseAds(*world_);
   world_->services.ads = ads_.get();
   scene::LaunchGame(*world_, scene::SceneOptions{options_.adUnitId});
 }
 
 HeadlessGame::~HeadlessGame() {
-  // The world's objects may still call into the services while they go.
+  // The world's objects may still call into the services while they go; the SDK, which
+  // holds the world, goes after it.
   world_.reset();
+  ads_.reset();
 }
 
 void HeadlessGame::Step() {
