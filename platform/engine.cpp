@@ -504,8 +504,9 @@ void World::FlushDestroyed() {
   while (!destroyQueue_.empty()) {
     std::vector<uint32_t> batch;
     batch.swap(destroyQueue_);
+    // A slot freed earlier in this flush may already hold a new object: only take what was asked for.
     for (uint32_t i : batch)
-      if (objects_[i].object) DestroyNow(i);
+      if (objects_[i].object && objects_[i].object->destroyPending_) DestroyNow(i);
   }
   order_.erase(std::remove_if(order_.begin(), order_.end(),
                               [&](uint32_t ci) { return components_[ci].component == nullptr; }),
