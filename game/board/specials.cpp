@@ -242,13 +242,15 @@ Task SwipeMatch::Apply3Line(int row, int col) {
   GrantTimeBonus(3 * r);
   CreateVfx("starhit");
   DestroyMatchedObjects();
-  // A level ended by this clearing gets no refill: the towers stay empty and the level is
-  // decided. The effect stops here.
-  if (LevelDecided(*this)) {
+  // A level ended by a step gets no refill and is decided: the effect goes no further. It
+  // still keeps in3line for the step's second, so that a refill started by an earlier step
+  // runs no match check on the finished level either.
+  bool ended = LevelDecided(*this);
+  co_await Seconds(1.0);
+  if (ended) {
     in3line = false;
     co_return;
   }
-  co_await Seconds(1.0);
 
   // Step 2: the centre row and its two neighbours; rows do not wrap.
   CurrentSelected.clear();
@@ -268,11 +270,12 @@ Task SwipeMatch::Apply3Line(int row, int col) {
   GrantTimeBonus(3 * n);
   CreateVfx("starhit");
   DestroyMatchedObjects();
-  if (LevelDecided(*this)) {
+  ended = LevelDecided(*this);
+  co_await Seconds(1.0);
+  if (ended) {
     in3line = false;
     co_return;
   }
-  co_await Seconds(1.0);
 
   // Step 3: the cascade's match check, held back while the effect ran.
   if (Rearrangement* re = rearrangement()) re->fromrearrange = false;
