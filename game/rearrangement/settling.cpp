@@ -106,12 +106,14 @@ Task Rearrangement::Mover() {
 
 Task Rearrangement::MoveObject(Ref<GameObject> obj, glm::vec3 start, glm::vec3 end, float duration, int newRow,
                                int newCol) {
+  // Most slides of a settle pass start and end on the same slot: those only wait out the
+  // slide and are filed at its end, without setting the same position every frame.
+  const bool inPlace = glm::dot(end - start, end - start) < 1e-12f;
   float elapsed = 0.0f;
   while (elapsed < duration) {
     GameObject* o = obj.Get();
     if (!o) co_return;
-    const float f = std::clamp(elapsed / duration, 0.0f, 1.0f);
-    o->SetPosition(start + (end - start) * f);
+    if (!inPlace) o->SetPosition(start + (end - start) * std::clamp(elapsed / duration, 0.0f, 1.0f));
     elapsed += deltaTime();
     co_await NextFrame();
   }
@@ -142,9 +144,11 @@ void Rearrangement::ReorderSpheresInTower(int towerCol) {
     const auto* s = child->GetComponent<SphereScript>();
     children.emplace_back(s ? s->row : INT_MAX, child);  // anything but a sphere goes last
   }
-  std::stable_sort(children.begin(), children.end(),
-                   [](const auto& a, const auto& b) { return a.first < b.first; });
-  for (size_t k = 0; k < children.size(); ++k) children[k].second->SetSiblingIndex(static_cast<int>(k));
+  auto byRow = [](const auto& a, const auto& b) { return a.first < b.first; };
+  if (!std::is_sorted(children.begin(), children.end(), byRow)) {
+    std::stable_sort(children.begin(), children.end(), byRow);
+    for (size_t k = 0; k < children.size(); ++k) children[k].second->SetSiblingIndex(static_cast<int>(k));
+  }
   log().Info("Reordered tower " + std::to_string(towerCol) + " spheres based on row numbers.");
 }
 
