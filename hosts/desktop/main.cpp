@@ -1,0 +1,196 @@
+// The game in a desktop window: SDL2, an OpenGL ES 3.0 context, mouse, touch, keys, sound.
+//   spindle_desktop [--ad-unit ID] [--levels FILE] [--settings FILE] [--seed N] [--size WxH] [--frames N]
+#include <SDL2/SDL.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <map>
+#include <memory>
+#include <string>
+
+#include "hosts/common/file_resources.h"
+#include "hosts/common/file_settings_store.h"
+#include "hosts/desktop/asset_paths.h"
+#include "hosts/desktop/gl_window.h"
+#include "hosts/desktop/input_mapper.h"
+#include "hosts/desktop/sdl_audio.h"
+#include "hosts/desktop/sdl_input.h"
+#include "platform/house_ads.h"
+#include "render/renderer.h"
+#include "scene/game_scene.h"
+
+namespace {
+
+struct Options {
+  std::string adUnitId = "house-ads";
+  std::string levels, settings;
+  uint64_t seed = 0;  // 0: from the clock
+  int width = 0, height = 0;
+  long frames = -1;  // stop after this many frames (smoke runs); -1 runs until closed
+};
+
+[[noreturn]] void Usage(int code) {
+  std::fprintf(code ? stderr : stdout,
+               "usage: spindle_desktop [--ad-unit ID] [--levels FILE] [--settings FILE] [--seed N] [--size WxH] "
+               "[--frames N]\n");
+  std::exit(code);
+}
+
+Options Parse(int argc, char** argv) {
+  Options o;
+  for (int i = 1; i < argc; ++i) {
+    const std::string a = argv[i];
+    auto value = [&]() -> std::string {
+      if (i + 1 >= argc) {
+        std::fprintf(stderr, "spindle: %s needs a value\n", a.c_str());
+        Usage(2);
+      }
+      return argv[++i];
+    };
+    try {
+      if (a == "--ad-unit") o.adUnitId = value();
+      else if (a == "--levels") o.levels = value();
+      else if (a == "--settings") o.settings = value();
+      else if (a == "--seed") o.seed = std::stoull(value());
+      else if (a == "--frames") o.frames = std::stol(value());
+      else if (a == "--size") {
+        const std::string v = value();
+        const size_t x = v.find('x');
+        if (x == std::string::npos) throw std::invalid_argument(v);
+        o.width = std::stoi(v.substr(0, x));
+        o.height = std::stoi(v.substr(x + 1));
+      } else if (a == "--help" || a == "-h") Usage(0);
+      else {
+        std::fprintf(stderr, "spindle: unknown option %s\n", a.c_str());
+        Usage(2);
+      }
+    } catch (const std::exception&) {
+      std::fprintf(stderr, "spindle: bad value for %s\n", a.c_str());
+      Usage(2);
+    }
+  }
+  return o;
+}
+
+std::string BaseDir() {
+  std::string dir;
+  if (char* p = SDL_GetBasePath()) {
+    dir = p;
+    SDL_free(p);
+  }
+  return dir;
+}
+
+std::string SettingsPath() {
+  std::string path = "settings.json";
+  if (char* p = SDL_GetPrefPath("Spindle", "Spindle")) {
+    path = std::string(p) + "settings.json";
+    SDL_free(p);
+  }
+  return path;
+}
+
+// A portrait window as tall as the screen comfortably allows.
+void PortraitSize(int* w, int* h) {
+  SDL_Rect usable{0, 0, 1280, 1024};
+  SDL_GetDisplayUsableBounds(0, &usable);
+  *h = std::max(480, usable.h * 88 / 100);
+  *w = *h * 9 / 16;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  using namespace spindle;
+  const Options opt = Parse(argc, argv);
+
+  if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
+    std::printf("spindle: no display could be opened (%s)\n", SDL_GetError());
+    return 3;
+  }
+  int width = opt.width, height = opt.height;
+  if (width <= 0 || height <= 0) PortraitSize(&width, &height);
+  desktop::GlWindowOptions wo;
+  wo.width = width;
+  wo.height = height;
+  std::string error;
+  auto window = desktop::GlWindow::Open(wo, &error);
+  if (!window) {
+    std::printf("spindle: no display could be opened (%s)\n", error.c_str());
+    SDL_Quit();
+    return 3;
+  }
+
+  const auto candidates = desktop::AssetDirCandidates(BaseDir());
+  std::string fontDir = desktop::FindDirWith(candidates, "font_atlas.json");
+  if (fontDir.empty() && !candidates.empty()) fontDir = candidates.front();
+  auto renderer = std::make_unique<Renderer>(fontDir);
+  if (!renderer->Init(&error)) {
+    std::fprintf(stderr, "spindle: the renderer could not start: %s\n", error.c_str());
+    return 1;
+  }
+
+  // Sound is optional: without a device the game plays on silently.
+  std::unique_ptr<desktop::SdlAudio> audio;
+  if (SDL_InitSubSystem(SDL_INIT_AUDIO) == 0) audio = std::make_unique<desktop::SdlAudio>();
+  if (!audio || !audio->open()) std::fprintf(stderr, "spindle: no sound (%s)\n", SDL_GetError());
+
+  std::string assetDir = desktop::FindDirWith(candidates, "LevelsData.json");
+  if (assetDir.empty()) assetDir = SPINDLE_SOURCE_ASSETS;
+  std::map<std::string, std::string> overrides;
+  if (!opt.levels.empty()) overrides["LevelsData"] = opt.levels;
+  FileResources resources(assetDir, overrides);
+
+  const uint64_t seed = opt.seed ? opt.seed
+                                 : static_cast<uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count());
+  std::unique_ptr<FileSettingsStore> settings;
+  auto world = std::make_unique<World>(Services{nullptr, &resources, audio && audio->open() ? audio.get() : nullptr,
+                                                nullptr},
+                                       seed);
+  world->log.sink = [](const LogLine& line) {
+    std::fprintf(stderr, "%s%s\n", line.level == LogLine::Level::Error ? "error: " : "", line.text.c_str());
+  };
+  settings = std::make_unique<FileSettingsStore>(opt.settings.empty() ? SettingsPath() : opt.settings, world->log);
+  world->services.settings = settings.get();
+  std::unique_ptr<IAdsSdk> ads = MakeHouseAds(*world);
+  world->services.ads = ads.get();
+  scene::LaunchGame(*world, scene::SceneOptions{opt.adUnitId});
+
+  desktop::InputMapper input;
+  auto last = std::chrono::steady_clock::now();
+  bool running = true;
+  for (long frame = 0; running && (opt.frames < 0 || frame < opt.frames); ++frame) {
+    int dw = 0, dh = 0;
+    window->DrawableSize(&dw, &dh);
+    input.SetScreenHeight(static_cast<float>(dh));
+    SDL_Event e;
+    while (SDL_PollEvent(&e)) {
+      if (e.type == SDL_QUIT) running = false;
+      desktop::FeedEvent(e, window->window(), input);
+    }
+    window->DrawableSize(&dw, &dh);
+    world->screenSize = {static_cast<float>(std::max(1, dw)), static_cast<float>(std::max(1, dh))};
+    input.Fill(world->input());
+
+    const auto now = std::chrono::steady_clock::now();
+    // A stall (a dragged window, a breakpoint) must not leap the game ahead.
+    const float dt = std::min(0.1f, std::chrono::duration<float>(now - last).count());
+    last = now;
+    if (ads) ads->Poll();
+    world->Step(dt);
+    renderer->Draw(*world, dw, dh);
+    window->Swap();
+    if (!window->vsync()) SDL_Delay(10);
+  }
+
+  // The world's objects may still call into the services while they go; the ads SDK
+  // holds the world, so it goes after it, and GL objects go before their context.
+  world.reset();
+  ads.reset();
+  renderer.reset();
+  audio.reset();
+  window.reset();
+  SDL_Quit();
+  return 0;
+}

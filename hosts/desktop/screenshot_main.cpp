@@ -1,0 +1,222 @@
+// Renders one frame of the game to a PNG without a display (SDL's offscreen video driver):
+//   spindle_screenshot --out FILE.png [--commands FILE] [--size WxH] [--seed N] [--levels FILE]
+// The commands file holds driver commands, one JSON object a line (blank lines and lines
+// starting with # are skipped); they run in order on the game before the frame is drawn.
+#include <SDL2/SDL.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include <stb_image_write.h>
+
+#include "hosts/desktop/asset_paths.h"
+#include "hosts/desktop/gl_window.h"
+#include "hosts/headless/driver.h"
+#include "render/gl.h"
+#include "render/renderer.h"
+
+namespace {
+
+struct Options {
+  std::string out, commands, levels;
+  uint64_t seed = 1;
+  int width = 1080, height = 1920;
+  int samples = 4;
+};
+
+[[noreturn]] void Usage(int code) {
+  std::fprintf(code ? stderr : stdout,
+               "usage: spindle_screenshot --out FILE.png [--commands FILE] [--size WxH] [--seed N] [--levels FILE]\n");
+  std::exit(code);
+}
+
+Options Parse(int argc, char** argv) {
+  Options o;
+  for (int i = 1; i < argc; ++i) {
+    const std::string a = argv[i];
+    auto value = [&]() -> std::string {
+      if (i + 1 >= argc) {
+        std::fprintf(stderr, "screenshot: %s needs a value\n", a.c_str());
+        Usage(2);
+      }
+      return argv[++i];
+    };
+    try {
+      if (a == "--out") o.out = value();
+      else if (a == "--commands") o.commands = value();
+      else if (a == "--levels") o.levels = value();
+      else if (a == "--seed") o.seed = std::stoull(value());
+      else if (a == "--samples") o.samples = std::stoi(value());
+      else if (a == "--size") {
+        const std::string v = value();
+        const size_t x = v.find('x');
+        if (x == std::string::npos) throw std::invalid_argument(v);
+        o.width = std::stoi(v.substr(0, x));
+        o.height = std::stoi(v.substr(x + 1));
+        if (o.width <= 0 || o.height <= 0 || o.width > 8192 || o.height > 8192) throw std::out_of_range(v);
+      } else if (a == "--help" || a == "-h") Usage(0);
+      else {
+        std::fprintf(stderr, "screenshot: unknown option %s\n", a.c_str());
+        Usage(2);
+      }
+    } catch (const std::exception&) {
+      std::fprintf(stderr, "screenshot: bad value for %s\n", a.c_str());
+      Usage(2);
+    }
+  }
+  if (o.out.empty()) Usage(2);
+  return o;
+}
+
+std::string BaseDir() {
+  std::string dir;
+  if (char* p = SDL_GetBasePath()) {
+    dir = p;
+    SDL_free(p);
+  }
+  return dir;
+}
+
+// A multisampled target and a plain one to resolve it into and read back.
+struct Target {
+  GLuint msFbo = 0, msColor = 0, msDepth = 0, fbo = 0, color = 0;
+  int w = 0, h = 0;
+  bool Make(int width, int height, int samples) {
+    w = width;
+    h = height;
+    GLint maxSamples = 0;
+    glGetIntegerv(GL_MAX_SAMPLES, &maxSamples);
+    samples = std::min(samples, static_cast<int>(maxSamples));
+    glGenRenderbuffers(1, &color);
+    glBindRenderbuffer(GL_RENDERBUFFER, color);
+    glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, w, h);
+    glGenFramebuffers(1, &fbo);
+    glBindFramebuffer(GL_FRAMEBUFFER, fbo);
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, color);
+    glGenRenderbuffers(1, &msColor);
+    glBindRenderbuffer(GL_RENDERBUFFER, msColor);
+    glRenderbufferStorageMultisample(GL_RENDERBUFFER, samples, GL_RGBA8, w, h);
+    glGenRenderbuffers(1, &msDepth);
+    glBindRenderbuffer(GL_RENDERBUFFER, msDepth);
+    glRenderbufferStorageMultisample(GL_RENDERBUFFER, samples, GL_DEPTH_COMPONENT24, w, h);
+    glGenFramebuffers(1, &msFbo);
+    glBindFramebuffer(GL_FRAMEBUFFER, msFbo);
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, msColor);
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, msDepth);
+    return glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+  }
+  std::vector<unsigned char> Read() {
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, msFbo);
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, fbo);
+    glBlitFramebuffer(0, 0, w, h, 0, 0, w, h, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, fbo);
+    std::vector<unsigned char> pixels(static_cast<size_t>(w) * static_cast<size_t>(h) * 4);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadPixels(0, 0, w, h, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+    // GL's rows run bottom-up, a PNG's top-down; the picture is opaque.
+    std::vector<unsigned char> flipped(pixels.size());
+    const size_t row = static_cast<size_t>(w) * 4;
+    for (int y = 0; y < h; ++y) {
+      std::copy_n(pixels.begin() + static_cast<ptrdiff_t>(static_cast<size_t>(y) * row), row,
+                  flipped.begin() + static_cast<ptrdiff_t>(static_cast<size_t>(h - 1 - y) * row));
+    }
+    for (size_t i = 3; i < flipped.size(); i += 4) flipped[i] = 255;
+    return flipped;
+  }
+  ~Target() {
+    glDeleteFramebuffers(1, &msFbo);
+    glDeleteFramebuffers(1, &fbo);
+    glDeleteRenderbuffers(1, &msColor);
+    glDeleteRenderbuffers(1, &msDepth);
+    glDeleteRenderbuffers(1, &color);
+  }
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  using namespace spindle;
+  const Options opt = Parse(argc, argv);
+  setenv("SDL_VIDEODRIVER", "offscreen", 0);  // no display needed; an explicit choice wins
+  if (SDL_Init(SDL_INIT_VIDEO) != 0) {
+    std::fprintf(stderr, "screenshot: SDL could not start: %s\n", SDL_GetError());
+    return 1;
+  }
+  desktop::GlWindowOptions wo;
+  wo.title = "Spindle screenshot";
+  wo.width = 64;
+  wo.height = 64;
+  wo.visible = false;
+  wo.resizable = false;
+  wo.samples = 0;
+  wo.vsync = false;
+  std::string error;
+  int code = 0;
+  {
+    auto window = desktop::GlWindow::Open(wo, &error);
+    if (!window) {
+      std::fprintf(stderr, "screenshot: no GL ES 3.0 context: %s\n", error.c_str());
+      SDL_Quit();
+      return 1;
+    }
+    const auto candidates = desktop::AssetDirCandidates(BaseDir());
+    std::string fontDir = desktop::FindDirWith(candidates, "font_atlas.json");
+    Renderer renderer(fontDir);
+    if (!renderer.Init(&error)) {
+      std::fprintf(stderr, "screenshot: %s\n", error.c_str());
+      SDL_Quit();
+      return 1;
+    }
+
+    HeadlessOptions ho;
+    ho.seed = opt.seed;
+    if (!opt.levels.empty()) ho.levelsFile = opt.levels;
+    Driver driver(ho);
+    const glm::vec2 size{static_cast<float>(opt.width), static_cast<float>(opt.height)};
+    driver.game().world().screenSize = size;
+    if (!opt.commands.empty()) {
+      std::ifstream in(opt.commands);
+      if (!in) {
+        std::fprintf(stderr, "screenshot: cannot read %s\n", opt.commands.c_str());
+        SDL_Quit();
+        return 1;
+      }
+      std::string line;
+      int number = 0;
+      while (std::getline(in, line)) {
+        ++number;
+        const size_t first = line.find_first_not_of(" \t\r");
+        if (first == std::string::npos || line[first] == '#') continue;
+        const auto answer = nlohmann::json::parse(driver.Handle(line), nullptr, false);
+        // A "new" builds a fresh world; every world is laid out for the picture's size.
+        driver.game().world().screenSize = size;
+        if (answer.is_discarded() || answer.contains("error")) {
+          std::fprintf(stderr, "screenshot: %s:%d: %s\n", opt.commands.c_str(), number,
+                       answer.is_discarded() ? "no answer" : answer["error"].dump().c_str());
+          code = 1;
+        }
+      }
+    }
+
+    Target target;
+    if (!target.Make(opt.width, opt.height, opt.samples)) {
+      std::fprintf(stderr, "screenshot: no %dx%d framebuffer\n", opt.width, opt.height);
+      SDL_Quit();
+      return 1;
+    }
+    renderer.Draw(driver.game().world(), opt.width, opt.height);
+    const auto pixels = target.Read();
+    if (!stbi_write_png(opt.out.c_str(), opt.width, opt.height, 4, pixels.data(), opt.width * 4)) {
+      std::fprintf(stderr, "screenshot: cannot write %s\n", opt.out.c_str());
+      code = 1;
+    }
+    const RenderStats& s = renderer.stats();
+    std::fprintf(stderr, "screenshot: %s (%dx%d, %d draw calls, %d state changes)\n", opt.out.c_str(), opt.width,
+                 opt.height, s.drawCalls, s.stateChanges);
+  }
+  SDL_Quit();
+  return code;
+}

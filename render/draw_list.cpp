@@ -1,0 +1,316 @@
+#include "render/draw_list.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "platform/components.h"
+
+namespace spindle::render {
+
+namespace {
+
+uint32_t Hash(uint32_t x) {
+  x ^= x >> 16;
+  x *= 0x7feb352dU;
+  x ^= x >> 15;
+  x *= 0x846ca68bU;
+  x ^= x >> 16;
+  return x;
+}
+float Unit(uint32_t h) { return static_cast<float>(h & 0xFFFFFF) / static_cast<float>(0x1000000); }
+
+bool Covers(const ScreenRect& r, glm::vec2 screen) {
+  return r.min.x <= 0.5f && r.min.y <= 0.5f && r.max.x >= screen.x - 0.5f && r.max.y >= screen.y - 0.5f;
+}
+
+class Gatherer {
+ public:
+  Gatherer(const World& world, const FontAtlas* font, FrameDrawList& out) : world_(world), font_(font), out_(out) {}
+
+  void Run() {
+    out_.Clear();
+    out_.screenSize = world_.screenSize;
+    out_.time = static_cast<float>(world_.time());
+    uiScale_ = UiScale(world_);
+    if (const Camera* cam = Camera::Main(world_)) {
+      out_.hasCamera = true;
+      out_.view = cam->View();
+      out_.projection = cam->Projection();
+      out_.cameraPosition = cam->gameObject()->position();
+      out_.background = cam->background;
+      const glm::mat4& v = out_.view;
+      right_ = {v[0][0], v[1][0], v[2][0]};
+      up_ = {v[0][1], v[1][1], v[2][1]};
+      forward_ = -glm::vec3(v[0][2], v[1][2], v[2][2]);
+    }
+    for (GameObject* root : world_.Roots()) Visit(*root);
+    for (auto& list : out_.translucent) SortFarthestFirst(list);
+  }
+
+ private:
+  void Visit(const GameObject& o) {
+    if (!o.activeSelf()) return;
+    if (out_.hasCamera) {
+      if (const auto* r = o.GetComponent<MeshRenderer>()) AddMesh(o, *r);
+      if (const auto* t = o.GetComponent<TextMesh>(); t && t->enabled() && font_) AddTextMesh(o, *t);
+      if (const auto* p = o.GetComponent<ParticleBurst>(); p && p->enabled()) AddBurst(o, *p);
+    }
+    if (const auto* img = o.GetComponent<Image>(); img && img->enabled()) AddImage(o, *img);
+    if (const auto* label = o.GetComponent<Label>(); label && label->enabled() && font_) AddLabel(o, *label);
+    for (int i = 0; i < o.childCount(); ++i)
+      if (const GameObject* c = o.GetChild(i)) Visit(*c);
+  }
+
+  // ---- meshes ----
+
+  void AddMesh(const GameObject& o, const MeshRenderer& r) {
+    if (!r.enabled() || !r.rendererEnabled || r.mesh == Mesh::None) return;
+    const auto kind = static_cast<size_t>(r.mesh);
+    if (kind >= out_.opaque.size()) return;
+    MeshInstance inst;
+    inst.model = o.localToWorld();
+    inst.color = r.color();
+    const Look look = r.material ? LookOf(r.material->look) : Look::Plain;
+    inst.params = {static_cast<float>(look), Unit(Hash(o.index())), 0.0f, 0.0f};
+    if (inst.color.a <= 0.002f) return;
+    const bool translucent = look == Look::Glass || inst.color.a < 0.999f;
+    (translucent ? out_.translucent : out_.opaque)[kind].push_back(inst);
+  }
+
+  void SortFarthestFirst(std::vector<MeshInstance>& list) const {
+    const glm::vec3 eye = out_.cameraPosition, fwd = forward_;
+    std::sort(list.begin(), list.end(), [&](const MeshInstance& a, const MeshInstance& b) {
+      return glm::dot(glm::vec3(a.model[3]) - eye, fwd) > glm::dot(glm::vec3(b.model[3]) - eye, fwd);
+    });
+  }
+
+  // ---- camera-facing quads ----
+
+  void Billboard(std::vector<SpriteVertex>& list, glm::vec3 centre, glm::vec2 half, glm::vec2 uvMin, glm::vec2 uvMax,
+                 glm::vec4 color, glm::vec4 params) {
+    const glm::vec3 rx = right_ * half.x, uy = up_ * half.y;
+    list.push_back({centre - rx - uy, {uvMin.x, uvMin.y}, color, params});
+    list.push_back({centre + rx - uy, {uvMax.x, uvMin.y}, color, params});
+    list.push_back({centre + rx + uy, {uvMax.x, uvMax.y}, color, params});
+    list.push_back({centre - rx + uy, {uvMin.x, uvMax.y}, color, params});
+  }
+
+  void AddTextMesh(const GameObject& o, const TextMesh& t) {
+    if (t.text.empty() || t.color.a <= 0.01f) return;
+    const float height = t.characterSize * std::abs(o.lossyScale().y);
+    if (height <= 0.0f) return;
+    const glm::vec3 anchor = o.position();
+    const auto lines = SplitLines(t.text);
+    const float lineH = LineHeight(*font_, 1.0f);
+    const float block = (static_cast<float>(lines.size()) - 1.0f) * lineH + (font_->ascent - font_->descent) / font_->pixelHeight;
+    float baseline = block * 0.5f - font_->ascent / font_->pixelHeight;
+    // Outline in distance units: a fixed share of the glyph height reads well at any size.
+    const float outline = 0.06f * font_->pixelHeight * font_->DistancePerPixel();
+    const glm::vec4 params{static_cast<float>(SpriteMode::Glyph), outline, 0, 0};
+    for (std::string_view line : lines) {
+      quads_.clear();
+      const float w = LineWidth(*font_, line, 1.0f);
+      LayoutLine(*font_, line, 1.0f, {-w * 0.5f, baseline}, quads_);
+      for (const TextQuad& q : quads_) {
+        const glm::vec2 c = (q.min + q.max) * 0.5f * height, half = (q.max - q.min) * 0.5f * height;
+        Billboard(out_.texts, anchor + right_ * c.x + up_ * c.y, half, q.uvMin, q.uvMax, t.color, params);
+      }
+      baseline -= lineH;
+    }
+  }
+
+  // A burst spreads its sparks outward, slowing down and fading over its lifetime; a ring
+  // flashes out at the start. The look follows only from the burst's own fields and time.
+  void AddBurst(const GameObject& o, const ParticleBurst& p) {
+    if (p.lifetime <= 0.0f || p.count <= 0) return;
+    const float age = static_cast<float>(world_.time() - p.startTime);
+    const float t = age / p.lifetime;
+    if (t < 0.0f || t >= 1.0f) return;
+    const glm::vec3 origin = o.position();
+    const float ease = 1.0f - (1.0f - t) * (1.0f - t);
+    const float reach = p.speed * p.lifetime * 0.25f;
+    const uint32_t seed = Hash(o.index() * 7919u + static_cast<uint32_t>(p.startTime * 1000.0));
+    const int count = std::min(p.count, 256);
+    for (int i = 0; i < count; ++i) {
+      const uint32_t h1 = Hash(seed + static_cast<uint32_t>(i) * 3u), h2 = Hash(h1), h3 = Hash(h2);
+      const float z = 2.0f * Unit(h1) - 1.0f, a = 6.2831853f * Unit(h2);
+      const float rxy = std::sqrt(std::max(0.0f, 1.0f - z * z));
+      const glm::vec3 dir{rxy * std::cos(a), rxy * std::sin(a), z};
+      const float dist = reach * (0.45f + 0.55f * Unit(h3)) * ease;
+      glm::vec3 pos = origin + dir * dist;
+      pos.y -= 0.12f * t * t;
+      const float size = p.size * (0.6f + 0.8f * Unit(Hash(h3))) * std::sqrt(1.0f - t);
+      glm::vec4 color = p.color;
+      color.a *= std::pow(1.0f - t, 1.3f);
+      const SpriteMode mode = i % 3 == 0 ? SpriteMode::Spark : SpriteMode::Glow;
+      Billboard(out_.particles, pos, glm::vec2(mode == SpriteMode::Spark ? size * 1.6f : size), {-1, -1}, {1, 1}, color,
+                {static_cast<float>(mode), 0, 0, 0});
+    }
+    if (t < 0.6f) {
+      const float k = t / 0.6f;
+      glm::vec4 ring = p.color;
+      ring.a *= (1.0f - k) * (1.0f - k) * 0.9f;
+      const float radius = 0.04f + reach * 1.1f * (1.0f - (1.0f - k) * (1.0f - k));
+      Billboard(out_.particles, origin, glm::vec2(radius), {-1, -1}, {1, 1}, ring,
+                {static_cast<float>(SpriteMode::Ring), 0, 0, 0});
+    }
+  }
+
+  // ---- UI ----
+
+  void Quad(glm::vec2 min, glm::vec2 max, glm::vec2 uvMin, glm::vec2 uvMax, glm::vec4 color, glm::vec4 shape,
+            glm::vec4 extra) {
+    auto& ui = out_.ui;
+    ui.push_back({{min.x, min.y}, {uvMin.x, uvMin.y}, color, shape, extra});
+    ui.push_back({{max.x, min.y}, {uvMax.x, uvMin.y}, color, shape, extra});
+    ui.push_back({{max.x, max.y}, {uvMax.x, uvMax.y}, color, shape, extra});
+    ui.push_back({{min.x, max.y}, {uvMin.x, uvMax.y}, color, shape, extra});
+  }
+
+  // A rounded rectangle; `grow` widens the quad (for blur) without moving the shape.
+  void ShapeRect(glm::vec2 min, glm::vec2 max, UiMode mode, float radius, glm::vec4 color, glm::vec4 extra,
+                 float grow = 0.0f) {
+    const glm::vec2 half = (max - min) * 0.5f;
+    const glm::vec2 g{grow + 1.0f};
+    Quad(min - g, max + g, -half - g, half + g, color, {static_cast<float>(mode), half.x, half.y, radius}, extra);
+  }
+
+  void Symbol(glm::vec2 centre, float halfSize, UiMode mode, glm::vec4 color) {
+    const glm::vec2 h{halfSize};
+    Quad(centre - h, centre + h, {-1, -1}, {1, 1}, color, {static_cast<float>(mode), halfSize, halfSize, 0}, {});
+  }
+
+  static bool HasText(const GameObject& o) {
+    for (int i = 0; i < o.childCount(); ++i) {
+      const GameObject* c = o.GetChild(i);
+      if (!c || !c->activeSelf()) continue;
+      if (const auto* l = c->GetComponent<Label>(); l && !l->text.empty()) return true;
+    }
+    return false;
+  }
+
+  void AddImage(const GameObject& o, const Image& img) {
+    const ScreenRect r = ScreenRectOf(o);
+    const glm::vec2 size = r.max - r.min;
+    if (size.x <= 0.5f || size.y <= 0.5f) return;
+    glm::vec4 color = img.color * (img.sprite ? img.sprite->color : glm::vec4(1.0f));
+    if (const auto* b = o.GetComponent<Button>(); b && !b->interactable) color = glm::vec4(glm::vec3(color) * 0.55f, color.a);
+    if (color.a <= 0.002f) return;
+    const std::string& symbol = img.sprite ? img.sprite->symbol : std::string();
+    const glm::vec2 centre = (r.min + r.max) * 0.5f;
+    const float side = std::min(size.x, size.y);
+
+    // Pictures of a ball, an ice ball or a trap are icons: the symbol alone, square.
+    if (symbol == "ball" || symbol == "glass" || symbol == "trap") {
+      const UiMode mode = symbol == "ball" ? UiMode::Ball : symbol == "glass" ? UiMode::Glass : UiMode::Trap;
+      Symbol(centre, side * 0.5f, mode, color);
+      return;
+    }
+    if (Covers(r, world_.screenSize)) {
+      // Full-screen panels and the fade cover: no corners, a gentle top-lit gradient.
+      const float gradient = color.a > 0.5f && glm::length(glm::vec3(color)) > 0.05f ? 0.35f : 0.0f;
+      ShapeRect(r.min, r.max, UiMode::Rect, 0.0f, color, {gradient, 0, 0, 0});
+      return;
+    }
+    const float k = uiScale_;
+    const float radius = std::min(side * 0.24f, 44.0f * k);
+    const float blur = 16.0f * k;
+    const glm::vec2 drop{0.0f, -7.0f * k};
+    ShapeRect(r.min + drop, r.max + drop, UiMode::Shadow, radius, {0, 0, 0, 0.45f * color.a}, {blur, 0, 0, 0}, blur);
+    ShapeRect(r.min, r.max, UiMode::Rect, radius, color, {0.28f, 0.35f, 0, 0});
+    if (symbol == "star" || symbol == "lock") {
+      const UiMode mode = symbol == "star" ? UiMode::Star : UiMode::Lock;
+      const glm::vec4 ink = symbol == "star" ? glm::vec4(1.0f, 0.97f, 0.8f, color.a) : glm::vec4(0.85f, 0.86f, 0.9f, color.a);
+      if (size.x > 2.2f * size.y) {  // a banner: a symbol at each end
+        const float s = size.y * 0.34f;
+        Symbol({r.min.x + size.y * 0.55f, centre.y}, s, mode, ink);
+        Symbol({r.max.x - size.y * 0.55f, centre.y}, s, mode, ink);
+      } else if (HasText(o)) {  // a tile with its text: a badge in the corner
+        const float s = side * 0.2f;
+        Symbol({r.max.x - s * 1.05f, r.max.y - s * 1.05f}, s, mode, ink);
+      } else {
+        Symbol(centre, side * 0.32f, mode, ink);
+      }
+    }
+  }
+
+  void AddLabel(const GameObject& o, const Label& label) {
+    if (label.text.empty() || label.color.a <= 0.002f) return;
+    const ScreenRect r = ScreenRectOf(o);
+    const glm::vec2 box = r.max - r.min;
+    if (box.x <= 0.5f || box.y <= 0.5f) return;
+    const FontAtlas& f = *font_;
+    float size = label.fontSize * uiScale_;
+    if (size <= 0.0f) return;
+    const auto lines = SplitLines(label.text);
+    // Text that would not fit its rectangle is shrunk to fit rather than spilling over.
+    float widest = 0.0f;
+    for (std::string_view line : lines) widest = std::max(widest, LineWidth(f, line, size));
+    if (widest > box.x) size *= box.x / widest;
+    const float k = TextScale(f, size);
+    const float lineH = LineHeight(f, size);
+    const float block = (static_cast<float>(lines.size()) - 1.0f) * lineH + (f.ascent - f.descent) * k;
+    float baseline = (r.min.y + r.max.y) * 0.5f + block * 0.5f - f.ascent * k;
+    const float dpp = f.DistancePerPixel();
+    // Drop shadow and outline widths are in base pixels of the atlas, so they scale with the text.
+    const glm::vec4 shadowColor{0.0f, 0.0f, 0.05f, 0.5f * label.color.a};
+    const glm::vec2 shadowOffset{0.0f, -std::max(1.0f, size * 0.06f)};
+    const float outline = size >= 60.0f * uiScale_ ? 1.6f * dpp : 0.0f;
+    const glm::vec4 outlineRgb{outline, 0.05f, 0.05f, 0.12f};
+    quads_.clear();
+    for (std::string_view line : lines) {
+      const float w = LineWidth(f, line, size);
+      float x = r.min.x;
+      if (label.align == Label::Align::Center) x = (r.min.x + r.max.x - w) * 0.5f;
+      if (label.align == Label::Align::Right) x = r.max.x - w;
+      LayoutLine(f, line, size, {x, baseline}, quads_);
+      baseline -= lineH;
+    }
+    for (const TextQuad& q : quads_)
+      Quad(q.min + shadowOffset, q.max + shadowOffset, q.uvMin, q.uvMax, shadowColor,
+           {static_cast<float>(UiMode::GlyphShadow), 0, 0, 0}, {2.5f * dpp, 0, 0, 0});
+    for (const TextQuad& q : quads_)
+      Quad(q.min, q.max, q.uvMin, q.uvMax, label.color, {static_cast<float>(UiMode::Glyph), 0, 0, 0}, outlineRgb);
+  }
+
+  const World& world_;
+  const FontAtlas* font_;
+  FrameDrawList& out_;
+  float uiScale_ = 1.0f;
+  glm::vec3 right_{1, 0, 0}, up_{0, 1, 0}, forward_{0, 0, -1};
+  std::vector<TextQuad> quads_;
+};
+
+}  // namespace
+
+Look LookOf(const std::string& name) {
+  if (name == "glass") return Look::Glass;
+  if (name == "cage") return Look::Cage;
+  if (name == "stripes-h") return Look::StripesH;
+  if (name == "stripes-v") return Look::StripesV;
+  if (name == "bomb") return Look::Bomb;
+  return Look::Plain;
+}
+
+void FrameDrawList::Clear() {
+  hasCamera = false;
+  view = projection = glm::mat4(1.0f);
+  for (auto& l : opaque) l.clear();
+  for (auto& l : translucent) l.clear();
+  particles.clear();
+  texts.clear();
+  ui.clear();
+}
+
+size_t FrameDrawList::MeshInstanceCount() const {
+  size_t n = 0;
+  for (const auto& l : opaque) n += l.size();
+  for (const auto& l : translucent) n += l.size();
+  return n;
+}
+
+void BuildDrawList(const World& world, const FontAtlas* font, FrameDrawList& out) {
+  Gatherer(world, font, out).Run();
+}
+
+}  // namespace spindle::render

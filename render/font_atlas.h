@@ -1,0 +1,77 @@
+#pragma once
+// Text for the renderer: a signed-distance-field atlas baked from a TrueType font with
+// stb_truetype, stored as a small PNG plus a JSON table of glyph metrics (what the web
+// build downloads), and the layout of lines of UTF-8 text on it.
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <glm/glm.hpp>
+
+namespace spindle::render {
+
+struct Glyph {
+  uint32_t codepoint = 0;
+  int x = 0, y = 0, w = 0, h = 0;  ///< atlas pixels, y down from the top row
+  float xoff = 0, yoff = 0;        ///< bitmap offset from the pen at the baseline, base pixels, y down
+  float advance = 0;               ///< base pixels
+};
+
+struct KerningPair {
+  uint32_t left = 0, right = 0;
+  float amount = 0;  ///< base pixels, added to the left glyph's advance
+};
+
+struct FontAtlas {
+  float pixelHeight = 0;  ///< base size: ascent − descent, in pixels
+  float ascent = 0, descent = 0, lineGap = 0;  ///< base pixels (descent is negative)
+  int padding = 0;        ///< SDF spread in base pixels; the edge is at 0.5
+  int width = 0, height = 0;
+  std::vector<uint8_t> pixels;  ///< width × height distance values, top row first
+  std::vector<Glyph> glyphs;    ///< sorted by codepoint
+  std::vector<KerningPair> kerning;  ///< sorted by (left, right)
+
+  const Glyph* Find(uint32_t codepoint) const;
+  float Kerning(uint32_t left, uint32_t right) const;
+  /// Distance-field units per base pixel: how far 1 px of outline reaches in the texture's 0..1.
+  float DistancePerPixel() const { return padding > 0 ? 128.0f / 255.0f / static_cast<float>(padding) : 0.0f; }
+};
+
+/// The characters the game shows: printable ASCII and a few symbols.
+std::vector<uint32_t> DefaultCodepoints();
+
+/// Bakes `codepoints` of the TrueType font at `pixelHeight`. Characters the font lacks are left out.
+std::optional<FontAtlas> BakeFontAtlas(const std::vector<uint8_t>& ttf, float pixelHeight,
+                                       const std::vector<uint32_t>& codepoints, int padding, std::string* error);
+
+/// The atlas as files: `<stem>.png` (grey) and `<stem>.json` (metrics).
+bool SaveFontAtlas(const FontAtlas& atlas, const std::string& stem, std::string* error);
+std::optional<FontAtlas> LoadFontAtlas(const std::string& stem, std::string* error);
+
+/// UTF-8 to code points; a malformed sequence gives U+FFFD and decoding goes on.
+std::vector<uint32_t> DecodeUtf8(std::string_view text);
+
+/// One glyph placed on screen: pixels with y up, atlas coordinates 0..1 (v down).
+struct TextQuad {
+  glm::vec2 min{0.0f}, max{0.0f};
+  glm::vec2 uvMin{0.0f}, uvMax{0.0f};
+};
+
+/// Scale of base pixels to a text of `size` pixels (ascent − descent).
+inline float TextScale(const FontAtlas& atlas, float size) {
+  return atlas.pixelHeight > 0 ? size / atlas.pixelHeight : 0.0f;
+}
+/// Distance between baselines at `size`.
+float LineHeight(const FontAtlas& atlas, float size);
+/// Width of one line (no line breaks) at `size`.
+float LineWidth(const FontAtlas& atlas, std::string_view line, float size);
+/// Appends the quads of one line whose baseline starts at `origin` (y up). Characters the
+/// atlas lacks are drawn as '?'.
+void LayoutLine(const FontAtlas& atlas, std::string_view line, float size, glm::vec2 origin,
+                std::vector<TextQuad>& out);
+/// Splits at '\n'.
+std::vector<std::string_view> SplitLines(std::string_view text);
+
+}  // namespace spindle::render

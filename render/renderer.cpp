@@ -1,0 +1,439 @@
+#include "render/renderer.h"
+
+#include <array>
+#include <cstddef>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <optional>
+#include <vector>
+
+#include <glm/gtc/type_ptr.hpp>
+
+#include "render/draw_list.h"
+#include "render/font_atlas.h"
+#include "render/gl.h"
+#include "render/mesh_builder.h"
+#include "render/shaders.h"
+
+namespace spindle {
+
+using namespace render;
+
+namespace {
+
+constexpr const char* kAtlasStem = "font_atlas";
+constexpr const char* kFontFile = "DejaVuSans-Bold.ttf";
+constexpr const char* kSystemFontDirs[] = {"/usr/share/fonts/truetype/dejavu", "/usr/share/fonts/TTF",
+                                           "/usr/share/fonts/dejavu"};
+
+GLuint Compile(GLenum type, const char* source, std::string* error) {
+  GLuint s = glCreateShader(type);
+  glShaderSource(s, 1, &source, nullptr);
+  glCompileShader(s);
+  GLint ok = 0;
+  glGetShaderiv(s, GL_COMPILE_STATUS, &ok);
+  if (!ok) {
+    char log[2048] = {};
+    glGetShaderInfoLog(s, sizeof log, nullptr, log);
+    if (error) *error = std::string(type == GL_VERTEX_SHADER ? "vertex" : "fragment") + " shader: " + log;
+    glDeleteShader(s);
+    return 0;
+  }
+  return s;
+}
+
+GLuint Link(const char* vs, const char* fs, std::string* error) {
+  GLuint v = Compile(GL_VERTEX_SHADER, vs, error);
+  if (!v) return 0;
+  GLuint f = Compile(GL_FRAGMENT_SHADER, fs, error);
+  if (!f) {
+    glDeleteShader(v);
+    return 0;
+  }
+  GLuint p = glCreateProgram();
+  glAttachShader(p, v);
+  glAttachShader(p, f);
+  glLinkProgram(p);
+  glDeleteShader(v);
+  glDeleteShader(f);
+  GLint ok = 0;
+  glGetProgramiv(p, GL_LINK_STATUS, &ok);
+  if (!ok) {
+    char log[2048] = {};
+    glGetProgramInfoLog(p, sizeof log, nullptr, log);
+    if (error) *error = std::string("program link: ") + log;
+    glDeleteProgram(p);
+    return 0;
+  }
+  return p;
+}
+
+// Only real changes reach GL, and each one is counted.
+class GlState {
+ public:
+  explicit GlState(RenderStats& stats) : stats_(stats) {}
+  void Invalidate() { program_ = vao_ = texture_ = ~0u, blend_ = depthTest_ = depthWrite_ = cull_ = -1; }
+  void Program(GLuint p) {
+    if (Set(program_, p)) glUseProgram(p);
+  }
+  void VertexArray(GLuint v) {
+    if (Set(vao_, v)) glBindVertexArray(v);
+  }
+  void Texture(GLuint t) {
+    if (Set(texture_, t)) glBindTexture(GL_TEXTURE_2D, t);
+  }
+  void Blend(bool on) {
+    if (Set(blend_, on ? 1 : 0)) {
+      if (on) {
+        glEnable(GL_BLEND);
+        glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+      } else {
+        glDisable(GL_BLEND);
+      }
+    }
+  }
+  void Depth(bool test, bool write) {
+    if (Set(depthTest_, test ? 1 : 0)) test ? glEnable(GL_DEPTH_TEST) : glDisable(GL_DEPTH_TEST);
+    if (Set(depthWrite_, write ? 1 : 0)) glDepthMask(write ? GL_TRUE : GL_FALSE);
+  }
+  /// 0 none, 1 back faces, 2 front faces.
+  void Cull(int mode) {
+    if (!Set(cull_, mode)) return;
+    if (mode == 0) {
+      glDisable(GL_CULL_FACE);
+      return;
+    }
+    glEnable(GL_CULL_FACE);
+    glCullFace(mode == 1 ? GL_BACK : GL_FRONT);
+  }
+
+ private:
+  template <class T>
+  bool Set(T& cached, T value) {
+    if (cached == value) return false;
+    cached = value;
+    ++stats_.stateChanges;
+    return true;
+  }
+  RenderStats& stats_;
+  GLuint program_ = ~0u, vao_ = ~0u, texture_ = ~0u;
+  int blend_ = -1, depthTest_ = -1, depthWrite_ = -1, cull_ = -1;
+};
+
+struct GpuMesh {
+  GLuint vbo = 0, ibo = 0;
+  GLsizei indexCount = 0;
+  bool closed = true;
+  GLuint vao[2] = {0, 0};  // opaque, translucent: each with its own instance buffer
+  GLuint instances[2] = {0, 0};
+};
+
+// A growing vertex buffer of quads (4 vertices each) drawn with the shared quad indices.
+struct QuadBuffer {
+  GLuint vao = 0, vbo = 0;
+};
+
+void SetFloatAttrib(GLuint index, int size, GLsizei stride, size_t offset, GLuint divisor = 0) {
+  glEnableVertexAttribArray(index);
+  glVertexAttribPointer(index, size, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<const void*>(offset));
+  glVertexAttribDivisor(index, divisor);
+}
+
+std::optional<std::vector<uint8_t>> ReadFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return std::nullopt;
+  return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+}  // namespace
+
+struct Renderer::Impl {
+  std::string assetDir;
+  RenderStats stats;
+  GlState gl{stats};
+  bool ready = false;
+
+  GLuint meshProgram = 0, backgroundProgram = 0, spriteProgram = 0, uiProgram = 0;
+  GLint meshViewProj = -1, meshEye = -1, meshLight = -1, meshTime = -1;
+  GLint bgColor = -1, bgAspect = -1;
+  GLint spriteViewProj = -1, spriteFont = -1;
+  GLint uiScreen = -1, uiFont = -1;
+  std::array<GpuMesh, kMeshKindCount> meshes{};
+  GLuint emptyVao = 0;
+  GLuint quadIndices = 0;
+  size_t quadIndexCapacity = 0;  // quads
+  QuadBuffer particles, texts, ui;
+  GLuint fontTexture = 0;
+  std::optional<FontAtlas> font;
+  FrameDrawList list;
+
+  ~Impl() {
+    if (!ready) return;
+    for (GpuMesh& m : meshes) {
+      glDeleteBuffers(1, &m.vbo);
+      glDeleteBuffers(1, &m.ibo);
+      glDeleteBuffers(2, m.instances);
+      glDeleteVertexArrays(2, m.vao);
+    }
+    for (QuadBuffer* q : {&particles, &texts, &ui}) {
+      glDeleteBuffers(1, &q->vbo);
+      glDeleteVertexArrays(1, &q->vao);
+    }
+    glDeleteBuffers(1, &quadIndices);
+    glDeleteVertexArrays(1, &emptyVao);
+    glDeleteTextures(1, &fontTexture);
+    for (GLuint p : {meshProgram, backgroundProgram, spriteProgram, uiProgram}) glDeleteProgram(p);
+  }
+
+  bool LoadFont(std::string* error) {
+    std::string why;
+    const std::string dir = assetDir.empty() ? std::string(".") : assetDir;
+    font = LoadFontAtlas(dir + "/" + kAtlasStem, &why);
+    if (font) return true;
+    // No baked atlas: bake one now from the TrueType file.
+    std::vector<std::string> candidates{dir + "/" + kFontFile};
+    for (const char* d : kSystemFontDirs) candidates.push_back(std::string(d) + "/" + kFontFile);
+    for (const std::string& path : candidates) {
+      auto ttf = ReadFile(path);
+      if (!ttf) continue;
+      font = BakeFontAtlas(*ttf, 40.0f, DefaultCodepoints(), 6, &why);
+      if (font) return true;
+    }
+    if (error) *error = "no font: " + why + " and no " + kFontFile + " to bake one from";
+    return false;
+  }
+
+  void BuildMeshes() {
+    for (int k = 1; k < kMeshKindCount; ++k) {
+      const MeshData data = BuildMesh(static_cast<Mesh>(k));
+      GpuMesh& m = meshes[static_cast<size_t>(k)];
+      m.indexCount = static_cast<GLsizei>(data.indices.size());
+      m.closed = IsClosedShape(static_cast<Mesh>(k));
+      glGenBuffers(1, &m.vbo);
+      glBindBuffer(GL_ARRAY_BUFFER, m.vbo);
+      glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(data.vertices.size() * sizeof(MeshVertex)),
+                   data.vertices.data(), GL_STATIC_DRAW);
+      glGenBuffers(1, &m.ibo);
+      glGenBuffers(2, m.instances);
+      glGenVertexArrays(2, m.vao);
+      for (int pass = 0; pass < 2; ++pass) {
+        glBindVertexArray(m.vao[pass]);
+        glBindBuffer(GL_ARRAY_BUFFER, m.vbo);
+        SetFloatAttrib(0, 3, sizeof(MeshVertex), offsetof(MeshVertex, position));
+        SetFloatAttrib(1, 3, sizeof(MeshVertex), offsetof(MeshVertex, normal));
+        glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, m.ibo);
+        if (pass == 0)
+          glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(data.indices.size() * sizeof(uint16_t)),
+                       data.indices.data(), GL_STATIC_DRAW);
+        glBindBuffer(GL_ARRAY_BUFFER, m.instances[pass]);
+        for (GLuint col = 0; col < 4; ++col)
+          SetFloatAttrib(2 + col, 4, sizeof(MeshInstance), offsetof(MeshInstance, model) + col * sizeof(glm::vec4), 1);
+        SetFloatAttrib(6, 4, sizeof(MeshInstance), offsetof(MeshInstance, color), 1);
+        SetFloatAttrib(7, 4, sizeof(MeshInstance), offsetof(MeshInstance, params), 1);
+      }
+    }
+    glBindVertexArray(0);
+  }
+
+  void BuildQuadBuffers() {
+    glGenBuffers(1, &quadIndices);
+    EnsureQuadIndices(1024);
+    for (QuadBuffer* q : {&particles, &texts}) {
+      glGenVertexArrays(1, &q->vao);
+      glGenBuffers(1, &q->vbo);
+      glBindVertexArray(q->vao);
+      glBindBuffer(GL_ARRAY_BUFFER, q->vbo);
+      SetFloatAttrib(0, 3, sizeof(SpriteVertex), offsetof(SpriteVertex, position));
+      SetFloatAttrib(1, 2, sizeof(SpriteVertex), offsetof(SpriteVertex, uv));
+      SetFloatAttrib(2, 4, sizeof(SpriteVertex), offsetof(SpriteVertex, color));
+      SetFloatAttrib(3, 4, sizeof(SpriteVertex), offsetof(SpriteVertex, params));
+      glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, quadIndices);
+    }
+    glGenVertexArrays(1, &ui.vao);
+    glGenBuffers(1, &ui.vbo);
+    glBindVertexArray(ui.vao);
+    glBindBuffer(GL_ARRAY_BUFFER, ui.vbo);
+    SetFloatAttrib(0, 2, sizeof(UiVertex), offsetof(UiVertex, position));
+    SetFloatAttrib(1, 2, sizeof(UiVertex), offsetof(UiVertex, uv));
+    SetFloatAttrib(2, 4, sizeof(UiVertex), offsetof(UiVertex, color));
+    SetFloatAttrib(3, 4, sizeof(UiVertex), offsetof(UiVertex, shape));
+    SetFloatAttrib(4, 4, sizeof(UiVertex), offsetof(UiVertex, extra));
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, quadIndices);
+    glBindVertexArray(0);
+    glGenVertexArrays(1, &emptyVao);
+  }
+
+  // The element buffer is state of the vertex arrays; refilling the same buffer keeps them valid.
+  void EnsureQuadIndices(size_t quads) {
+    if (quads <= quadIndexCapacity) return;
+    size_t capacity = std::max<size_t>(quadIndexCapacity * 2, quads);
+    std::vector<uint32_t> idx;
+    idx.reserve(capacity * 6);
+    for (uint32_t q = 0; q < capacity; ++q)
+      for (uint32_t i : {0u, 1u, 2u, 0u, 2u, 3u}) idx.push_back(q * 4 + i);
+    gl.VertexArray(0);
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, quadIndices);
+    glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(idx.size() * sizeof(uint32_t)), idx.data(),
+                 GL_STATIC_DRAW);
+    quadIndexCapacity = capacity;
+  }
+
+  void UploadFont() {
+    glGenTextures(1, &fontTexture);
+    glBindTexture(GL_TEXTURE_2D, fontTexture);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_R8, font->width, font->height, 0, GL_RED, GL_UNSIGNED_BYTE, font->pixels.data());
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    glBindTexture(GL_TEXTURE_2D, 0);
+  }
+
+  bool Init(std::string* error) {
+    if (ready) return true;
+    if (!LoadFont(error)) return false;
+    struct {
+      GLuint* program;
+      const char *vs, *fs;
+    } programs[] = {{&meshProgram, shaders::kMeshVertex, shaders::kMeshFragment},
+                    {&backgroundProgram, shaders::kBackgroundVertex, shaders::kBackgroundFragment},
+                    {&spriteProgram, shaders::kSpriteVertex, shaders::kSpriteFragment},
+                    {&uiProgram, shaders::kUiVertex, shaders::kUiFragment}};
+    for (auto& p : programs) {
+      *p.program = Link(p.vs, p.fs, error);
+      if (!*p.program) return false;
+    }
+    meshViewProj = glGetUniformLocation(meshProgram, "u_viewProj");
+    meshEye = glGetUniformLocation(meshProgram, "u_eye");
+    meshLight = glGetUniformLocation(meshProgram, "u_light");
+    meshTime = glGetUniformLocation(meshProgram, "u_time");
+    bgColor = glGetUniformLocation(backgroundProgram, "u_color");
+    bgAspect = glGetUniformLocation(backgroundProgram, "u_aspect");
+    spriteViewProj = glGetUniformLocation(spriteProgram, "u_viewProj");
+    spriteFont = glGetUniformLocation(spriteProgram, "u_font");
+    uiScreen = glGetUniformLocation(uiProgram, "u_screen");
+    uiFont = glGetUniformLocation(uiProgram, "u_font");
+    BuildMeshes();
+    BuildQuadBuffers();
+    UploadFont();
+    ready = true;
+    return true;
+  }
+
+  template <class V>
+  void DrawQuads(QuadBuffer& q, const std::vector<V>& vertices) {
+    if (vertices.empty()) return;
+    const size_t quads = vertices.size() / 4;
+    EnsureQuadIndices(quads);
+    gl.VertexArray(q.vao);
+    glBindBuffer(GL_ARRAY_BUFFER, q.vbo);
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(vertices.size() * sizeof(V)), vertices.data(),
+                 GL_STREAM_DRAW);
+    glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(quads * 6), GL_UNSIGNED_INT, nullptr);
+    ++stats.drawCalls;
+  }
+
+  void DrawInstances(GpuMesh& m, int pass, const std::vector<MeshInstance>& instances, bool upload) {
+    gl.VertexArray(m.vao[pass]);
+    if (upload) {
+      glBindBuffer(GL_ARRAY_BUFFER, m.instances[pass]);
+      glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(instances.size() * sizeof(MeshInstance)),
+                   instances.data(), GL_STREAM_DRAW);
+    }
+    glDrawElementsInstanced(GL_TRIANGLES, m.indexCount, GL_UNSIGNED_SHORT, nullptr,
+                            static_cast<GLsizei>(instances.size()));
+    ++stats.drawCalls;
+  }
+
+  void Draw(const World& world, int width, int height) {
+    stats = RenderStats{};
+    if (!ready || width <= 0 || height <= 0) return;
+    BuildDrawList(world, font ? &*font : nullptr, list);
+    gl.Invalidate();
+    glViewport(0, 0, width, height);
+    glDepthMask(GL_TRUE);
+    glClearColor(list.background.r, list.background.g, list.background.b, 1.0f);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    glActiveTexture(GL_TEXTURE0);
+
+    // Backdrop: a gradient with a soft glow behind the board.
+    gl.Depth(false, false);
+    gl.Blend(false);
+    gl.Cull(0);
+    gl.Program(backgroundProgram);
+    const glm::vec2 screen = list.screenSize;
+    glUniform4fv(bgColor, 1, glm::value_ptr(list.background));
+    glUniform2f(bgAspect, 1.0f, screen.x > 0 ? screen.y / screen.x : 1.0f);
+    gl.VertexArray(emptyVao);
+    glDrawArrays(GL_TRIANGLES, 0, 3);
+    ++stats.drawCalls;
+
+    if (list.hasCamera) {
+      const glm::mat4 viewProj = list.projection * list.view;
+      const glm::mat4& v = list.view;
+      const glm::vec3 right{v[0][0], v[1][0], v[2][0]}, up{v[0][1], v[1][1], v[2][1]},
+          back{v[0][2], v[1][2], v[2][2]};
+      // The key light rides with the camera, so every side of the cylinder is lit alike.
+      const glm::vec3 light = glm::normalize(-0.45f * right + 0.75f * up + 0.55f * back);
+      gl.Program(meshProgram);
+      glUniformMatrix4fv(meshViewProj, 1, GL_FALSE, glm::value_ptr(viewProj));
+      glUniform3fv(meshEye, 1, glm::value_ptr(list.cameraPosition));
+      glUniform3fv(meshLight, 1, glm::value_ptr(light));
+      glUniform1f(meshTime, list.time);
+      gl.Depth(true, true);
+      for (size_t k = 1; k < meshes.size(); ++k) {
+        if (list.opaque[k].empty()) continue;
+        gl.Cull(meshes[k].closed ? 1 : 0);
+        DrawInstances(meshes[k], 0, list.opaque[k], true);
+      }
+      // Translucent shells: inner (back) faces first, then the near ones, without depth writes.
+      gl.Depth(true, false);
+      gl.Blend(true);
+      for (size_t k = 1; k < meshes.size(); ++k) {
+        if (list.translucent[k].empty()) continue;
+        if (meshes[k].closed) {
+          gl.Cull(2);
+          DrawInstances(meshes[k], 1, list.translucent[k], true);
+          gl.Cull(1);
+          DrawInstances(meshes[k], 1, list.translucent[k], false);
+        } else {
+          gl.Cull(0);
+          DrawInstances(meshes[k], 1, list.translucent[k], true);
+        }
+      }
+      gl.Cull(0);
+      if (!list.particles.empty() || !list.texts.empty()) {
+        gl.Program(spriteProgram);
+        glUniformMatrix4fv(spriteViewProj, 1, GL_FALSE, glm::value_ptr(viewProj));
+        glUniform1i(spriteFont, 0);
+        gl.Texture(fontTexture);
+        DrawQuads(particles, list.particles);
+        // Floating texts stay readable in front of the spheres.
+        gl.Depth(false, false);
+        DrawQuads(texts, list.texts);
+      }
+    }
+
+    gl.Depth(false, false);
+    gl.Blend(true);
+    gl.Cull(0);
+    if (!list.ui.empty()) {
+      gl.Program(uiProgram);
+      glUniform2f(uiScreen, screen.x, screen.y);
+      glUniform1i(uiFont, 0);
+      gl.Texture(fontTexture);
+      DrawQuads(ui, list.ui);
+    }
+    gl.VertexArray(0);
+  }
+};
+
+Renderer::Renderer(std::string assetDir) : impl_(std::make_unique<Impl>()) { impl_->assetDir = std::move(assetDir); }
+Renderer::~Renderer() = default;
+bool Renderer::Init(std::string* error) { return impl_->Init(error); }
+void Renderer::Draw(const World& world, int pixelWidth, int pixelHeight) { impl_->Draw(world, pixelWidth, pixelHeight); }
+const RenderStats& Renderer::stats() const { return impl_->stats; }
+
+}  // namespace spindle

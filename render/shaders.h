@@ -1,0 +1,316 @@
+#pragma once
+// GLSL ES 3.00 sources of the renderer's programs. Colours leave every program with
+// premultiplied alpha (glow effects with zero alpha, so they add light).
+
+namespace spindle::render::shaders {
+
+inline constexpr const char* kMeshVertex = R"(#version 300 es
+layout(location = 0) in vec3 a_position;
+layout(location = 1) in vec3 a_normal;
+layout(location = 2) in vec4 a_m0;
+layout(location = 3) in vec4 a_m1;
+layout(location = 4) in vec4 a_m2;
+layout(location = 5) in vec4 a_m3;
+layout(location = 6) in vec4 a_color;
+layout(location = 7) in vec4 a_params;
+uniform mat4 u_viewProj;
+out vec3 v_world;
+out vec3 v_normal;
+out vec3 v_local;
+out vec4 v_color;
+out vec4 v_params;
+void main() {
+  mat4 m = mat4(a_m0, a_m1, a_m2, a_m3);
+  vec4 w = m * vec4(a_position, 1.0);
+  v_world = w.xyz;
+  v_normal = transpose(inverse(mat3(m))) * a_normal;
+  v_local = a_position;
+  v_color = a_color;
+  v_params = a_params;
+  gl_Position = u_viewProj * w;
+}
+)";
+
+inline constexpr const char* kMeshFragment = R"(#version 300 es
+precision highp float;
+in vec3 v_world;
+in vec3 v_normal;
+in vec3 v_local;
+in vec4 v_color;
+in vec4 v_params;
+uniform vec3 u_eye;
+uniform vec3 u_light;
+uniform float u_time;
+out vec4 o_color;
+
+vec3 hsv(float h, float s, float v) {
+  vec3 k = clamp(abs(fract(h + vec3(0.0, 2.0, 1.0) / 3.0) * 6.0 - 3.0) - 1.0, 0.0, 1.0);
+  return v * mix(vec3(1.0), k, s);
+}
+
+void main() {
+  vec3 N = normalize(v_normal);
+  if (!gl_FrontFacing) N = -N;
+  vec3 V = normalize(u_eye - v_world);
+  vec3 L = normalize(u_light);
+  vec3 H = normalize(L + V);
+  int look = int(v_params.x + 0.5);
+  vec3 base = v_color.rgb;
+  float shininess = 48.0;
+  float specK = 0.55;
+  vec3 emissive = vec3(0.0);
+
+  if (look == 3 || look == 4) {  // line clearer stripes, across or along
+    float c = look == 3 ? v_local.y : v_local.x;
+    float s = abs(fract(c * 3.2 + 0.5) - 0.5);
+    base = mix(base, vec3(1.0), smoothstep(0.17, 0.12, s) * 0.9);
+  }
+  if (look == 5) {  // colour bomb: dark gloss with glowing rainbow studs
+    vec3 p = normalize(v_local);
+    vec2 g = vec2(atan(p.x, p.z), asin(clamp(p.y, -1.0, 1.0))) * (5.0 / 3.14159265);
+    vec2 cell = floor(g);
+    float d = length(fract(g) - 0.5);
+    float hue = fract(dot(cell, vec2(0.137, 0.291)) + u_time * 0.3 + v_params.y);
+    emissive = hsv(hue, 0.8, 1.0) * smoothstep(0.34, 0.2, d) * 1.3;
+    shininess = 90.0;
+    specK = 1.0;
+  }
+  if (look == 2) {  // cage: polished metal
+    shininess = 70.0;
+    specK = 1.1;
+  }
+
+  float ndl = max(dot(N, L), 0.0);
+  float wrap = max((dot(N, L) + 0.35) / 1.35, 0.0);
+  vec3 sky = vec3(0.62, 0.68, 0.92), ground = vec3(0.22, 0.18, 0.26);
+  vec3 ambient = mix(ground, sky, N.y * 0.5 + 0.5) * 0.5;
+  vec3 fill = vec3(0.35, 0.4, 0.65) * max(dot(N, normalize(vec3(-0.7, -0.2, 0.5))), 0.0) * 0.35;
+  vec3 col = base * (ambient + fill + vec3(1.0, 0.97, 0.92) * (0.25 * wrap + 0.7 * ndl));
+  float spec = pow(max(dot(N, H), 0.0), shininess) * specK;
+  float fres = pow(1.0 - max(dot(N, V), 0.0), 3.0);
+  col += vec3(spec) + vec3(0.55, 0.65, 1.0) * fres * 0.3 + emissive;
+  float alpha = v_color.a;
+  if (look == 1) {  // ice: a tinted shell, clear in the middle, bright at the rim
+    alpha = clamp(v_color.a * 0.45 + fres * 0.75 + spec * 0.6, 0.0, 0.95);
+    col = base * 0.7 + vec3(spec * 1.6) + vec3(0.85, 0.95, 1.0) * fres;
+  }
+  o_color = vec4(col * alpha, alpha);
+}
+)";
+
+inline constexpr const char* kBackgroundVertex = R"(#version 300 es
+out vec2 v_uv;
+void main() {
+  vec2 p = vec2(float((gl_VertexID << 1) & 2), float(gl_VertexID & 2));
+  v_uv = p;
+  gl_Position = vec4(p * 2.0 - 1.0, 1.0, 1.0);
+}
+)";
+
+inline constexpr const char* kBackgroundFragment = R"(#version 300 es
+precision highp float;
+in vec2 v_uv;
+uniform vec4 u_color;
+uniform vec2 u_aspect;
+out vec4 o_color;
+void main() {
+  vec3 top = u_color.rgb * 1.9 + vec3(0.03, 0.02, 0.08);
+  vec3 bottom = u_color.rgb * 0.55;
+  vec3 col = mix(bottom, top, smoothstep(0.0, 1.0, v_uv.y));
+  vec2 d = (v_uv - vec2(0.5, 0.52)) * u_aspect;
+  col += vec3(0.22, 0.2, 0.42) * exp(-dot(d, d) * 5.0);
+  vec2 e = v_uv - 0.5;
+  col *= 1.0 - dot(e, e) * 0.6;
+  o_color = vec4(col, 1.0);
+}
+)";
+
+inline constexpr const char* kSpriteVertex = R"(#version 300 es
+layout(location = 0) in vec3 a_position;
+layout(location = 1) in vec2 a_uv;
+layout(location = 2) in vec4 a_color;
+layout(location = 3) in vec4 a_params;
+uniform mat4 u_viewProj;
+out vec2 v_uv;
+out vec4 v_color;
+out vec4 v_params;
+void main() {
+  v_uv = a_uv;
+  v_color = a_color;
+  v_params = a_params;
+  gl_Position = u_viewProj * vec4(a_position, 1.0);
+}
+)";
+
+inline constexpr const char* kSpriteFragment = R"(#version 300 es
+precision highp float;
+in vec2 v_uv;
+in vec4 v_color;
+in vec4 v_params;
+uniform sampler2D u_font;
+out vec4 o_color;
+void main() {
+  int mode = int(v_params.x + 0.5);
+  if (mode == 0) {  // glyph with a dark outline
+    float d = texture(u_font, v_uv).r;
+    float w = max(fwidth(d) * 0.7, 0.001);
+    float fill = smoothstep(0.5 - w, 0.5 + w, d);
+    float edge = smoothstep(0.5 - v_params.y - w, 0.5 - v_params.y + w, d);
+    vec3 col = mix(vec3(0.08, 0.05, 0.1), v_color.rgb, fill);
+    float a = edge * v_color.a;
+    o_color = vec4(col * a, a);
+    return;
+  }
+  float r = length(v_uv);
+  float glow;
+  if (mode == 1) {
+    glow = exp(-r * r * 4.0) - exp(-4.0);
+  } else if (mode == 2) {  // four-pointed sparkle
+    vec2 a = abs(v_uv);
+    glow = max(exp(-a.x * 12.0) * (1.0 - a.y), exp(-a.y * 12.0) * (1.0 - a.x)) + exp(-r * r * 10.0);
+  } else {  // expanding ring
+    glow = exp(-pow((r - 0.82) * 9.0, 2.0));
+  }
+  glow = clamp(glow, 0.0, 1.0) * v_color.a;
+  o_color = vec4(mix(v_color.rgb, vec3(1.0), 0.35 * glow) * glow, 0.0);
+}
+)";
+
+inline constexpr const char* kUiVertex = R"(#version 300 es
+layout(location = 0) in vec2 a_position;
+layout(location = 1) in vec2 a_uv;
+layout(location = 2) in vec4 a_color;
+layout(location = 3) in vec4 a_shape;
+layout(location = 4) in vec4 a_extra;
+uniform vec2 u_screen;
+out vec2 v_uv;
+out vec4 v_color;
+out vec4 v_shape;
+out vec4 v_extra;
+void main() {
+  v_uv = a_uv;
+  v_color = a_color;
+  v_shape = a_shape;
+  v_extra = a_extra;
+  gl_Position = vec4(a_position / u_screen * 2.0 - 1.0, 0.0, 1.0);
+}
+)";
+
+inline constexpr const char* kUiFragment = R"(#version 300 es
+precision highp float;
+in vec2 v_uv;
+in vec4 v_color;
+in vec4 v_shape;
+in vec4 v_extra;
+uniform sampler2D u_font;
+out vec4 o_color;
+
+float roundRect(vec2 p, vec2 hs, float r) {
+  vec2 q = abs(p) - hs + r;
+  return length(max(q, 0.0)) + min(max(q.x, q.y), 0.0) - r;
+}
+float box(vec2 p, vec2 hs) {
+  vec2 q = abs(p) - hs;
+  return length(max(q, 0.0)) + min(max(q.x, q.y), 0.0);
+}
+float star5(vec2 p, float r, float rf) {  // a five-pointed star, point up
+  const vec2 k1 = vec2(0.809016994375, -0.587785252292);
+  const vec2 k2 = vec2(-k1.x, k1.y);
+  p.x = abs(p.x);
+  p -= 2.0 * max(dot(k1, p), 0.0) * k1;
+  p -= 2.0 * max(dot(k2, p), 0.0) * k2;
+  p.x = abs(p.x);
+  p.y -= r;
+  vec2 ba = rf * vec2(-k1.y, k1.x) - vec2(0, 1);
+  float h = clamp(dot(p, ba) / dot(ba, ba), 0.0, r);
+  return length(p - ba * h) * sign(p.y * ba.x - p.x * ba.y);
+}
+vec4 over(vec4 dst, vec3 rgb, float a) {  // premultiplied "source over"
+  return vec4(rgb * a, a) + dst * (1.0 - a);
+}
+
+void main() {
+  int mode = int(v_shape.x + 0.5);
+  vec4 c = v_color;
+  if (mode == 0) {  // rounded rectangle, lit from the top, with a soft rim
+    float d = roundRect(v_uv, v_shape.yz, v_shape.w);
+    float a = clamp(0.5 - d, 0.0, 1.0) * c.a;
+    float t = clamp(v_uv.y / max(v_shape.z, 1.0), -1.0, 1.0);
+    vec3 col = c.rgb * (1.0 + v_extra.x * 0.5 * t);
+    float rim = (1.0 - smoothstep(0.0, 3.0, -d)) * v_extra.y;
+    col = mix(col, vec3(1.0), rim * clamp(t + 0.3, 0.0, 1.0));
+    col *= 1.0 - rim * clamp(-t, 0.0, 1.0) * 0.5;
+    o_color = vec4(col * a, a);
+    return;
+  }
+  if (mode == 1) {  // blurred shadow of a rounded rectangle
+    float d = roundRect(v_uv, v_shape.yz, v_shape.w);
+    float a = (1.0 - smoothstep(-v_extra.x, v_extra.x, d)) * c.a;
+    o_color = vec4(c.rgb * a, a);
+    return;
+  }
+  if (mode == 2) {  // glyph, optional outline (width in v_extra.x, colour in v_extra.yzw)
+    float d = texture(u_font, v_uv).r;
+    float w = max(fwidth(d) * 0.7, 0.001);
+    float fill = smoothstep(0.5 - w, 0.5 + w, d);
+    float edge = v_extra.x > 0.0 ? smoothstep(0.5 - v_extra.x - w, 0.5 - v_extra.x + w, d) : fill;
+    vec3 col = mix(v_extra.yzw, c.rgb, fill);
+    float a = edge * c.a;
+    o_color = vec4(col * a, a);
+    return;
+  }
+  if (mode == 3) {  // glyph shadow
+    float d = texture(u_font, v_uv).r;
+    float a = smoothstep(0.5 - v_extra.x, 0.5 + v_extra.x * 0.3, d) * c.a;
+    o_color = vec4(c.rgb * a, a);
+    return;
+  }
+  // Symbols on a −1..1 square.
+  vec2 p = v_uv;
+  float px = 2.0 / max(v_shape.y * 2.0, 1.0);  // one screen pixel in symbol units
+  vec4 outc = vec4(0.0);
+  if (mode == 4) {  // ball
+    float d = length(p) - 0.9;
+    float a = clamp(0.5 - d / px, 0.0, 1.0);
+    vec3 n = vec3(p / 0.9, sqrt(max(0.0, 1.0 - dot(p, p) / 0.81)));
+    float light = 0.45 + 0.6 * max(dot(n, normalize(vec3(-0.4, 0.6, 0.7))), 0.0);
+    float spec = pow(max(dot(n, normalize(vec3(-0.3, 0.5, 1.0))), 0.0), 30.0);
+    vec3 col = c.rgb * light + vec3(spec * 0.8);
+    outc = over(outc, vec3(0.0), clamp(0.5 - (length(p + vec2(0.0, 0.06)) - 0.95) / (px * 3.0), 0.0, 1.0) * 0.35);
+    outc = over(outc, col, a);
+  } else if (mode == 5) {  // star
+    float d = star5(p * vec2(1.0, -1.0) + vec2(0.0, 0.08), 0.95, 0.45);
+    float rim = clamp(0.5 - (d - 0.08) / px, 0.0, 1.0);
+    float a = clamp(0.5 - d / px, 0.0, 1.0);
+    outc = over(outc, vec3(0.45, 0.25, 0.05), rim);
+    outc = over(outc, c.rgb * (1.05 + 0.25 * p.y), a);
+  } else if (mode == 6) {  // padlock
+    float body = roundRect(p - vec2(0.0, -0.3), vec2(0.62, 0.5), 0.14);
+    float shackle = abs(length(p - vec2(0.0, 0.2)) - 0.36) - 0.11;
+    shackle = max(shackle, -(p.y - 0.2));
+    float hole = min(length(p - vec2(0.0, -0.22)) - 0.12, box(p - vec2(0.0, -0.42), vec2(0.05, 0.18)));
+    float outline = min(body, shackle) - 0.07;
+    outc = over(outc, vec3(0.1, 0.1, 0.14), clamp(0.5 - outline / px, 0.0, 1.0));
+    outc = over(outc, c.rgb * 0.9, clamp(0.5 - shackle / px, 0.0, 1.0));
+    outc = over(outc, c.rgb * (1.0 + 0.2 * p.y), clamp(0.5 - body / px, 0.0, 1.0));
+    outc = over(outc, vec3(0.12, 0.12, 0.16), clamp(0.5 - hole / px, 0.0, 1.0));
+  } else if (mode == 7) {  // ice ball
+    float d = length(p) - 0.88;
+    float a = clamp(0.5 - d / px, 0.0, 1.0);
+    float rim = smoothstep(0.55, 0.88, length(p));
+    float shine = smoothstep(0.12, 0.0, abs(length(p - vec2(-0.18, 0.18)) - 0.5)) * step(0.0, -p.x + p.y);
+    outc = over(outc, c.rgb * (0.55 + 0.45 * rim) + vec3(shine * 0.7), a * (0.45 + 0.55 * rim));
+  } else if (mode == 8) {  // trap: a barred cage
+    float ring = abs(length(p) - 0.8) - 0.09;
+    float bars = abs(fract(p.x * 1.6 + 0.5) - 0.5) / 1.6 - 0.05;
+    bars = max(bars, length(p) - 0.8);
+    float belt = max(abs(p.y) - 0.06, length(p) - 0.8);
+    float d = min(min(ring, bars), belt);
+    outc = over(outc, vec3(0.08, 0.08, 0.1), clamp(0.5 - (length(p) - 0.8) / px, 0.0, 1.0) * 0.45);
+    outc = over(outc, c.rgb * (1.0 + 0.3 * p.y), clamp(0.5 - d / px, 0.0, 1.0));
+  }
+  o_color = outc * c.a;
+}
+)";
+
+}  // namespace spindle::render::shaders
