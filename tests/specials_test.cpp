@@ -323,11 +323,8 @@ TEST_F(SpecialsTest, LongLinesLeaveTheirSpecialAtTheRightSphere) {
     EXPECT_EQ(Board().currentPoints, c.points);
     Frames(1);
     for (const Cell& cell : c.line) {
-      GameObject* left = At(cell);
-      if (cell.row == c.special.row && cell.col == c.special.col)
-        EXPECT_EQ(left, special);
-      else
-        EXPECT_EQ(left, nullptr) << "row " << cell.row << ", col " << cell.col;
+      const bool specialCell = cell.row == c.special.row && cell.col == c.special.col;
+      EXPECT_EQ(At(cell), specialCell ? special : nullptr) << "row " << cell.row << ", col " << cell.col;
     }
     FinishTurn();
     ExpectBoardWhole();
@@ -543,6 +540,26 @@ TEST_F(SpecialsTest, TwoLineClearersClearThreeTowersThenThreeRings) {
   }
 }
 
+TEST_F(SpecialsTest, TheClosingCheckOfTheThreeLineEffectClearsLinesWithoutSpecials) {
+  LaunchLevel();
+  Lay({{{5, 0}, "TowerClearer:Red"}, {{6, 0}, "TowerClearer:Red"}});
+  SwipeAndWait({5, 0}, "up", [&] { return Board().in3line; });
+  ASSERT_TRUE(AdvanceUntil([&] { return CountStarting("will remove rows:") > 0; }, 2.0));
+  // Once the rings are refilled, a line of four for the closing check to find.
+  Advance(0.8);
+  ASSERT_TRUE(Board().in3line);
+  const Layout line = {{{3, 2}, "Red"}, {{3, 3}, "Red"}, {{3, 4}, "Red"}, {{3, 5}, "Red"}};
+  Lay(line);
+  const int before = Board().currentPoints;
+  ASSERT_TRUE(AdvanceUntil([&] { return !Board().in3line; }, 1.0));
+  EXPECT_EQ(Count("Total matches found: 4"), 1);
+  EXPECT_EQ(Board().currentPoints, before + 60);
+  EXPECT_TRUE(Board().Superballs.empty());
+  for (const auto& [cell, tag] : line) EXPECT_EQ(At(cell), nullptr) << "row " << cell.row << ", col " << cell.col;
+  FinishTurn();
+  ExpectBoardWhole();
+}
+
 // ---- effects that end the level ----
 
 TEST_F(SpecialsTest, AThreeLineEffectThatEndsTheLevelStopsAtThatStep) {
@@ -585,10 +602,11 @@ TEST_F(SpecialsTest, AThreeLineEffectThatEndsTheLevelStopsAtThatStep) {
     // The emptied cells stay empty; a ring clearer reaching into them takes only what stands.
     std::vector<int> standing(kTowers);
     for (int col = 0; col < kTowers; ++col) standing[static_cast<size_t>(col)] = LiveChildren(col);
-    if (c.endsAtFirstStep)
-      for (int col : {0, 1, 7}) EXPECT_EQ(standing[static_cast<size_t>(col)], 0) << "tower " << col;
-    else
-      for (int col = 0; col < kTowers; ++col) EXPECT_EQ(standing[static_cast<size_t>(col)], kRows - 3) << "tower " << col;
+    for (int col = 0; col < kTowers; ++col) {
+      const bool emptied = col == 0 || col == 1 || col == 7;
+      const int expected = c.endsAtFirstStep ? (emptied ? 0 : kRows) : kRows - 3;
+      EXPECT_EQ(standing[static_cast<size_t>(col)], expected) << "tower " << col;
+    }
     for (int ring : {5, kRows - 1}) {
       int expected = 0;
       for (int col = 0; col < kTowers; ++col) expected += ring < standing[static_cast<size_t>(col)] ? 1 : 0;
