@@ -184,6 +184,19 @@ TEST_F(ResultTest, ALevelThatGoesOnSettlesTheTowersAQuarterSecondLater) {
   }
 }
 
+TEST_F(ResultTest, WithoutALevelRecordTheClearingSaysSoAndTheBoardRefills) {
+  LaunchLevel(json::array({Condition("Red", "", 3)}));
+  LevelManager::level_id = 7;  // past the end of the level list
+  ClearThreeRed();
+  const json lines = Cmd({{"cmd", "log"}})["lines"];
+  EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [](const json& l) { return l["level"] == "error"; }));
+  EXPECT_TRUE(std::none_of(lines.begin(), lines.end(),
+                           [](const json& l) { return l["text"] == "LEVEL CLEARED" || l["text"] == "LEVEL FAILED"; }));
+  Advance(0.3);
+  EXPECT_TRUE(Has(Log(), "Inside Checking"));
+  LevelManager::level_id = 0;
+}
+
 TEST_F(ResultTest, ConvertTimeWritesMinutesAndSecondsWithoutLeadingZeros) {
   Launch(json::array({LevelJson()}));
   const std::pair<int, std::string> cases[] = {{125, "2m:5s"}, {300, "5m:0s"}, {59, "0m:59s"}, {0, "0m:0s"},
