@@ -108,6 +108,12 @@ Driver::Driver(HeadlessOptions defaults) : defaults_(std::move(defaults)) {
   game_ = std::make_unique<HeadlessGame>(defaults_, settings_);
 }
 
+Driver::Driver(HeadlessOptions defaults, std::shared_ptr<ISettingsStore> settings)
+    : defaults_(std::move(defaults)), settings_(std::move(settings)) {
+  if (!settings_) settings_ = std::make_shared<MemorySettingsStore>();
+  game_ = std::make_unique<HeadlessGame>(defaults_, settings_);
+}
+
 Driver::~Driver() = default;
 
 std::string Driver::Handle(const std::string& line) {

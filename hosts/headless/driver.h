@@ -13,6 +13,9 @@ namespace spindle {
 class Driver {
  public:
   explicit Driver(HeadlessOptions defaults);
+  /// A driver whose games keep their settings in `settings` (the web page's localStorage
+  /// store), across `new` as across launches; a `settings` file option still takes precedence.
+  Driver(HeadlessOptions defaults, std::shared_ptr<ISettingsStore> settings);
   ~Driver();
   /// One line of input → one line of output (no newline). Never throws.
   std::string Handle(const std::string& line);

@@ -1,0 +1,110 @@
+#!/usr/bin/env bash
+# Builds the browser version into dist/: index.html, page.js, spindle.js, spindle.wasm and
+# spindle.data (the level file and the font atlas, preloaded at /assets).
+#
+#   hosts/web/build.sh [--debug] [--out DIR]
+#
+# Needs Debian's emscripten (and the native toolchain, which bakes the font atlas).
+# Progress goes to stderr; the last line on stdout is the dist folder.
+set -euo pipefail
+
+ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
+BUILD="$ROOT/build/web"
+OUT="$ROOT/dist"
+TYPE=MinSizeRel
+JOBS="$(nproc 2>/dev/null || echo 2)"
+
+while (($# > 0)); do
+  case "$1" in
+    --debug) TYPE=Debug; BUILD="$ROOT/build/web-debug" ;;
+    --out)
+      [[ $# -ge 2 ]] || { echo "web build: --out needs a folder" >&2; exit 2; }
+      OUT="$(mkdir -p "$2" && cd "$2" && pwd)"
+      shift
+      ;;
+    -h | --help) sed -n 2,8p "${BASH_SOURCE[0]}" | sed 's/^# \{0,1\}//'; exit 0 ;;
+    *) echo "web build: unknown option $1" >&2; exit 2 ;;
+  esac
+  shift
+done
+
+say() { printf 'web build: %s\n' "$*" >&2; }
+
+# Debian's emscripten runs its tools under the system node and finds its modules here.
+export NODE_PATH="${NODE_PATH:-/usr/share/nodejs}"
+
+for tool in emcc emcmake cmake ninja c++; do
+  if ! command -v "$tool" >/dev/null 2>&1; then
+    say "missing $tool; install the build tools with:"
+    echo "sudo apt-get install -y --no-install-recommends emscripten cmake ninja-build build-essential" >&2
+    exit 1
+  fi
+done
+
+# Header-only libraries, copied so that the system include directory (whose C library
+# headers are not Emscripten's) stays out of the web build.
+INC="$BUILD/include"
+copy_headers() {
+  local src dst
+  mkdir -p "$INC/stb"
+  for src in /usr/include/nlohmann /usr/include/glm; do
+    [[ -d "$src" ]] || { say "missing $src (packages nlohmann-json3-dev, libglm-dev)"; exit 1; }
+    dst="$INC/$(basename "$src")"
+    if [[ ! -d "$dst" || "$src" -nt "$dst" ]]; then
+      rm -rf "$dst"
+      cp -r "$src" "$dst"
+    fi
+  done
+  [[ -f /usr/include/stb/stb_truetype.h ]] || { say "missing stb headers (package libstb-dev)"; exit 1; }
+  cp -u /usr/include/stb/*.h "$INC/stb/"
+}
+copy_headers
+
+# The font atlas is baked natively once and shipped instead of the font (a fraction of its size).
+TOOLS="$ROOT/build/web-tools"
+STAGE="$BUILD/assets"
+say "baking the font atlas"
+cmake -S "$ROOT" -B "$TOOLS" -G Ninja -DCMAKE_BUILD_TYPE=Release -DSPINDLE_TESTS=OFF >"$TOOLS.log" 2>&1 ||
+  { cat "$TOOLS.log" >&2; say "native configure failed"; exit 1; }
+HAVE_BAKER=0
+if grep -q '^spindle_font_bake:' <(cmake --build "$TOOLS" --target help 2>/dev/null); then
+  cmake --build "$TOOLS" -j "$JOBS" --target spindle_font_bake >"$TOOLS.log" 2>&1 ||
+    { cat "$TOOLS.log" >&2; say "building the font baker failed"; exit 1; }
+  HAVE_BAKER=1
+fi
+# Staged files keep their times unless their content changed, so an unchanged build links nothing.
+NEW="$BUILD/assets.new"
+rm -rf "$NEW"
+mkdir -p "$NEW" "$STAGE"
+cp "$ROOT"/assets/* "$NEW/"
+if ((HAVE_BAKER)); then
+  FONT="$(find /usr/share/fonts -name DejaVuSans-Bold.ttf 2>/dev/null | head -n 1)"
+  [[ -n "$FONT" ]] || { say "missing DejaVuSans-Bold.ttf (package fonts-dejavu-core)"; exit 1; }
+  "$TOOLS/render/spindle_font_bake" "$FONT" "$NEW/font_atlas" 40 >&2
+else
+  say "no renderer yet: the page will only clear the screen"
+fi
+for f in "$STAGE"/*; do
+  [[ -e "$f" && ! -e "$NEW/$(basename "$f")" ]] && rm -f "$f"
+done
+for f in "$NEW"/*; do
+  cmp -s "$f" "$STAGE/$(basename "$f")" || cp "$f" "$STAGE/"
+done
+rm -rf "$NEW"
+
+say "compiling ($TYPE)"
+emcmake cmake -S "$ROOT/hosts/web" -B "$BUILD/cmake" -G Ninja -DCMAKE_BUILD_TYPE="$TYPE" \
+  -DSPINDLE_WEB_INCLUDE="$INC" -DSPINDLE_WEB_ASSETS="$STAGE" >"$BUILD/configure.log" 2>&1 ||
+  { cat "$BUILD/configure.log" >&2; say "configure failed"; exit 1; }
+# The packaged assets are an input the build cannot see: relink whenever they change.
+if [[ -f "$BUILD/cmake/spindle.data" ]] && [[ -n "$(find "$STAGE" -newer "$BUILD/cmake/spindle.data" -print -quit)" ]]; then
+  rm -f "$BUILD/cmake/spindle.js"
+fi
+cmake --build "$BUILD/cmake" -j "$JOBS" >&2
+
+mkdir -p "$OUT"
+rm -f "$OUT"/spindle.* "$OUT"/index.html "$OUT"/page.js
+cp "$BUILD/cmake/spindle.js" "$BUILD/cmake/spindle.wasm" "$BUILD/cmake/spindle.data" "$OUT/"
+cp "$ROOT/hosts/web/page/index.html" "$ROOT/hosts/web/page/page.js" "$OUT/"
+say "done: $(du -ch "$OUT"/* | tail -n 1 | cut -f1) in $OUT"
+echo "$OUT"

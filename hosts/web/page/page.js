@@ -1,0 +1,167 @@
+// The page around the game: checks that the browser can run it, shows loading progress,
+// unlocks sound on the first touch and offers the driver as window.spindle.command(...).
+(function () {
+  "use strict";
+
+  var loader = document.getElementById("loader");
+  var bar = document.getElementById("bar");
+  var statusLine = document.getElementById("status");
+  var message = document.getElementById("message");
+  var canvas = document.getElementById("canvas");
+
+  function showMessage(text) {
+    loader.hidden = true;
+    message.textContent = "";
+    var p = document.createElement("p");
+    p.textContent = text;
+    message.appendChild(p);
+    message.hidden = false;
+    spindle.failed = text;
+  }
+
+  var resolveReady, resolveFirstFrame;
+  var command = null;
+  var spindle = (window.spindle = {
+    /** Resolves once the game runs and commands are answered. */
+    ready: new Promise(function (r) { resolveReady = r; }),
+    /** Resolves with performance.now() of the first drawn frame. */
+    firstFrame: new Promise(function (r) { resolveFirstFrame = r; }),
+    firstFrameAt: null,
+    failed: null,
+    /** One driver command (an object or its JSON text); answers the parsed JSON reply. */
+    command: function (cmd) {
+      if (!command) return { error: "the game is still loading" };
+      var text = typeof cmd === "string" ? cmd : JSON.stringify(cmd);
+      return JSON.parse(command(text));
+    },
+    /** Heap bytes in use inside the game (for memory checks). */
+    memoryBytes: function () { return Module._spindle_memory_bytes ? Module._spindle_memory_bytes() : null; },
+  });
+
+  // Feature checks first: a clear word beats a blank screen.
+  if (typeof WebAssembly !== "object") {
+    showMessage("Spindle needs WebAssembly, which this browser does not offer. Please open it in an up-to-date browser.");
+    return;
+  }
+  var probe = null;
+  try { probe = document.createElement("canvas").getContext("webgl2"); } catch (e) { probe = null; }
+  if (!probe) {
+    showMessage("Spindle needs WebGL 2, which this browser does not offer or has turned off. " +
+                "Please open it in an up-to-date Chrome, Firefox, Safari or Edge, with hardware acceleration on.");
+    return;
+  }
+  var lose = probe.getExtension("WEBGL_lose_context");
+  if (lose) lose.loseContext();  // give the probe's context back at once
+  probe = null;
+
+  // Long presses open no menus and pinch gestures zoom nothing.
+  document.addEventListener("contextmenu", function (e) { e.preventDefault(); });
+  document.addEventListener("gesturestart", function (e) { e.preventDefault(); });
+  document.addEventListener("dblclick", function (e) { e.preventDefault(); });
+
+  // Browsers start audio only from a user gesture: the first touch end, click or key.
+  var audio = { context: null };
+  var unlockEvents = ["touchend", "pointerup", "mousedown", "keydown", "click"];
+  function unlockAudio() {
+    try {
+      if (!audio.context) {
+        var AC = window.AudioContext || window.webkitAudioContext;
+        if (!AC) return;
+        audio.context = new AC();
+      }
+      if (audio.context.state !== "running") audio.context.resume();
+    } catch (e) {
+      return;
+    }
+    if (audio.context.state === "running")
+      unlockEvents.forEach(function (t) { document.removeEventListener(t, unlockAudio, true); });
+  }
+  unlockEvents.forEach(function (t) { document.addEventListener(t, unlockAudio, true); });
+
+  // Progress over the two big downloads, the code and the packaged assets.
+  var parts = { wasm: { loaded: 0, total: 0 }, data: { loaded: 0, total: 0 } };
+  function showProgress() {
+    var loaded = parts.wasm.loaded + parts.data.loaded;
+    var total = parts.wasm.total + parts.data.total;
+    var pct = total > 0 ? Math.min(100, Math.round((100 * loaded) / total)) : 0;
+    bar.style.width = pct + "%";
+    loader.setAttribute("aria-valuenow", String(pct));
+    statusLine.textContent = pct < 100 ? "Loading… " + pct + "%" : "Starting…";
+  }
+
+  // Reads a stream to its end, counting bytes as they come.
+  function countStream(stream, part) {
+    var reader = stream.getReader();
+    function pump() {
+      return reader.read().then(function (step) {
+        if (step.done) return;
+        part.loaded += step.value.byteLength;
+        showProgress();
+        return pump();
+      });
+    }
+    return pump().catch(function () {});
+  }
+
+  var Module = (window.Module = {
+    canvas: canvas,
+    spindleAudio: audio,
+    print: function (text) { console.log(text); },
+    printErr: function (text) { console.warn(text); },
+    // The packager reports "Downloading data... (loaded/total)".
+    setStatus: function (text) {
+      var m = /\((\d+(?:\.\d+)?)\/(\d+)\)/.exec(text || "");
+      if (m) {
+        parts.data.loaded = Number(m[1]);
+        parts.data.total = Number(m[2]);
+        showProgress();
+      }
+    },
+    // Compiles while it downloads, counting the bytes on a second copy of the stream.
+    instantiateWasm: function (imports, receive) {
+      fetch("spindle.wasm", { credentials: "same-origin" })
+        .then(function (response) {
+          if (!response.ok) throw new Error("spindle.wasm: HTTP " + response.status);
+          parts.wasm.total = Number(response.headers.get("Content-Length")) || 0;
+          if (WebAssembly.instantiateStreaming && response.body && response.body.tee) {
+            var streams = response.body.tee();
+            countStream(streams[1], parts.wasm);
+            var body = new Response(streams[0], { headers: { "Content-Type": "application/wasm" } });
+            return WebAssembly.instantiateStreaming(body, imports);
+          }
+          return response.arrayBuffer().then(function (bytes) {
+            parts.wasm.loaded = parts.wasm.total = bytes.byteLength;
+            showProgress();
+            return WebAssembly.instantiate(bytes, imports);
+          });
+        })
+        .then(function (result) { receive(result.instance, result.module); })
+        .catch(function (e) { showMessage("The game could not be loaded (" + e.message + "). Please reload the page."); });
+      return {};
+    },
+    onRuntimeInitialized: function () {
+      command = Module.cwrap("spindle_command", "string", ["string"]);
+    },
+    onSpindleEvent: function (name, detail) {
+      if (name === "ready") {
+        resolveReady();
+      } else if (name === "firstframe") {
+        spindle.firstFrameAt = performance.now();
+        loader.hidden = true;
+        resolveFirstFrame(spindle.firstFrameAt);
+      } else if (name === "fatal") {
+        showMessage(detail === "WebGL2 is not available"
+          ? "Spindle needs WebGL 2, which this browser does not offer or has turned off."
+          : "The game stopped: " + detail);
+      }
+    },
+    onAbort: function (what) { showMessage("The game stopped unexpectedly (" + what + "). Please reload the page."); },
+  });
+
+  showProgress();
+  var script = document.createElement("script");
+  script.src = "spindle.js";
+  script.async = true;
+  script.onerror = function () { showMessage("The game could not be loaded. Please check the connection and reload."); };
+  document.body.appendChild(script);
+})();

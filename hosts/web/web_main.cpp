@@ -1,0 +1,327 @@
+// The browser host: a WebGL2 canvas, the frame loop on requestAnimationFrame, touch, mouse
+// and keys from html5.h, Web Audio and localStorage. The game is the driver's own game, so
+// `window.spindle.command(...)` on the page drives the very game the player sees.
+#include <emscripten/emscripten.h>
+#include <emscripten/html5.h>
+#include <malloc.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <memory>
+#include <string>
+
+#include <nlohmann/json.hpp>
+
+#include "hosts/headless/driver.h"
+#include "hosts/web/input_queue.h"
+#include "hosts/web/web_services.h"
+#include "platform/ads.h"
+#include "platform/log.h"
+
+#ifdef SPINDLE_WEB_RENDERER
+#include "render/renderer.h"
+#else
+#include <GLES3/gl3.h>
+#endif
+
+namespace {
+
+constexpr const char* kCanvas = "#canvas";
+
+// Game log lines also go to the browser console, so a phone's remote inspector shows them.
+EM_JS(void, spindle_console, (int error, const char* text), {
+  var line = "spindle: " + UTF8ToString(text);
+  if (error) console.error(line); else console.info(line);
+});
+
+EM_JS(void, spindle_page_event, (const char* name, const char* detail), {
+  if (Module.onSpindleEvent) Module.onSpindleEvent(UTF8ToString(name), UTF8ToString(detail));
+});
+
+class WebHost {
+ public:
+  WebHost() : settings_(std::make_shared<spindle::web::WebSettingsStore>(storage_)) {
+    spindle::HeadlessOptions options;
+    options.seed = static_cast<uint64_t>(emscripten_get_now() * 1000.0);
+    driver_ = std::make_unique<spindle::Driver>(options, settings_);
+    Hook();
+  }
+
+  bool InitGraphics(std::string* error) {
+    EmscriptenWebGLContextAttributes attrs;
+    emscripten_webgl_init_context_attributes(&attrs);
+    attrs.majorVersion = 2;
+    attrs.minorVersion = 0;
+    attrs.alpha = EM_FALSE;
+    attrs.depth = EM_TRUE;
+    attrs.stencil = EM_FALSE;
+    attrs.antialias = EM_TRUE;
+    attrs.premultipliedAlpha = EM_TRUE;
+    attrs.powerPreference = EM_WEBGL_POWER_PREFERENCE_DEFAULT;
+    context_ = emscripten_webgl_create_context(kCanvas, &attrs);
+    if (context_ <= 0) {
+      *error = "WebGL2 is not available";
+      return false;
+    }
+    emscripten_webgl_make_context_current(context_);
+    return InitRenderer(error);
+  }
+
+  void InstallCallbacks() {
+    emscripten_set_touchstart_callback(kCanvas, this, EM_TRUE, &WebHost::OnTouch);
+    emscripten_set_touchmove_callback(kCanvas, this, EM_TRUE, &WebHost::OnTouch);
+    emscripten_set_touchend_callback(kCanvas, this, EM_TRUE, &WebHost::OnTouch);
+    emscripten_set_touchcancel_callback(kCanvas, this, EM_TRUE, &WebHost::OnTouch);
+    emscripten_set_mousedown_callback(kCanvas, this, EM_TRUE, &WebHost::OnMouse);
+    emscripten_set_mousemove_callback(kCanvas, this, EM_TRUE, &WebHost::OnMouse);
+    emscripten_set_mouseup_callback(kCanvas, this, EM_TRUE, &WebHost::OnMouse);
+    emscripten_set_mouseleave_callback(kCanvas, this, EM_TRUE, &WebHost::OnMouse);
+    emscripten_set_keydown_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, this, EM_TRUE, &WebHost::OnKey);
+    emscripten_set_blur_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, this, EM_TRUE, &WebHost::OnBlur);
+    emscripten_set_webglcontextlost_callback(kCanvas, this, EM_TRUE, &WebHost::OnContextLost);
+    emscripten_set_webglcontextrestored_callback(kCanvas, this, EM_TRUE, &WebHost::OnContextRestored);
+  }
+
+  void Frame() {
+    const double now = emscripten_get_now();
+    // A hidden tab stops the frames; the first frame after it must not jump the game ahead.
+    const float dt = last_ < 0 ? 1.0f / 60.0f : static_cast<float>(std::clamp((now - last_) / 1000.0, 0.0, 0.1));
+    last_ = now;
+    ResizeCanvas();
+    spindle::HeadlessGame& game = driver_->game();
+    spindle::World& world = game.world();
+    world.screenSize = {static_cast<float>(width_), static_cast<float>(height_)};
+    input_.BuildFrame(world.input());
+    if (spindle::IAdsSdk* ads = game.ads()) ads->Poll();
+    world.Step(dt);
+    if (contextLost_) return;
+    Draw(world);
+    if (!firstFrameShown_) {
+      firstFrameShown_ = true;
+      spindle_page_event("firstframe", "");
+    }
+  }
+
+  /// One driver command (JSON text) → its JSON answer.
+  const std::string& Command(const char* text) {
+    const nlohmann::json cmd = nlohmann::json::parse(text ? text : "", nullptr, false);
+    if (cmd.is_discarded()) {
+      answer_ = driver_->Handle(text ? text : "");
+      return answer_;
+    }
+    // Driver commands that step frames read the screen size, so it is current here too.
+    driver_->game().world().screenSize = {static_cast<float>(width_), static_cast<float>(height_)};
+    answer_ = driver_->Command(cmd).dump();
+    // A new game is a new world: it needs the page's sound, log and screen again.
+    if (cmd.is_object() && cmd.value("cmd", "") == "new") Hook();
+    return answer_;
+  }
+
+ private:
+  bool InitRenderer(std::string* error) {
+#ifdef SPINDLE_WEB_RENDERER
+    renderer_ = std::make_unique<spindle::Renderer>("/assets");
+    if (!renderer_->Init(error)) {
+      renderer_.reset();
+      return false;
+    }
+#else
+    (void)error;
+#endif
+    return true;
+  }
+
+  void Draw(const spindle::World& world) {
+#ifdef SPINDLE_WEB_RENDERER
+    if (renderer_) renderer_->Draw(world, width_, height_);
+#else
+    (void)world;
+    glViewport(0, 0, width_, height_);
+    glClearColor(0.05f, 0.07f, 0.13f, 1.0f);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+#endif
+  }
+
+  void Hook() {
+    spindle::HeadlessGame& game = driver_->game();
+    spindle::World& world = game.world();
+    audio_.record = &game.audio();
+    world.services.audio = &audio_;
+    // Nobody may read the log for hours on a phone: keep only the recent lines.
+    world.log.capacity = 2000;
+    for (const spindle::LogLine& l : world.log.Pending())
+      spindle_console(l.level == spindle::LogLine::Level::Error, l.text.c_str());
+    world.log.sink = [](const spindle::LogLine& l) {
+      spindle_console(l.level == spindle::LogLine::Level::Error, l.text.c_str());
+    };
+    settings_->AttachLog(&world.log);
+    ResizeCanvas();
+    world.screenSize = {static_cast<float>(width_), static_cast<float>(height_)};
+  }
+
+  /// Keeps the drawing buffer at the canvas's CSS size times the device pixel ratio.
+  void ResizeCanvas() {
+    double cssW = 0, cssH = 0;
+    emscripten_get_element_css_size(kCanvas, &cssW, &cssH);
+    const double dpr = emscripten_get_device_pixel_ratio();
+    const int w = std::max(1, static_cast<int>(std::lround(cssW * dpr)));
+    const int h = std::max(1, static_cast<int>(std::lround(cssH * dpr)));
+    cssWidth_ = std::max(1.0, cssW);
+    cssHeight_ = std::max(1.0, cssH);
+    if (w == width_ && h == height_) return;
+    width_ = w;
+    height_ = h;
+    emscripten_set_canvas_element_size(kCanvas, w, h);
+  }
+
+  /// CSS pixels from the canvas's top-left → screen pixels, origin bottom-left, y up.
+  glm::vec2 ToScreen(long x, long y) const {
+    const double sx = width_ / cssWidth_, sy = height_ / cssHeight_;
+    return {static_cast<float>(x * sx), static_cast<float>(height_ - y * sy)};
+  }
+
+  static EM_BOOL OnTouch(int type, const EmscriptenTouchEvent* e, void* self) {
+    auto* host = static_cast<WebHost*>(self);
+    spindle::web::InputQueue& q = host->input_;
+    for (int i = 0; i < e->numTouches; ++i) {
+      const EmscriptenTouchPoint& t = e->touches[i];
+      if (!t.isChanged) continue;
+      const glm::vec2 p = host->ToScreen(t.targetX, t.targetY);
+      switch (type) {
+        case EMSCRIPTEN_EVENT_TOUCHSTART: q.Begin(t.identifier, p); break;
+        case EMSCRIPTEN_EVENT_TOUCHMOVE: q.Move(t.identifier, p); break;
+        case EMSCRIPTEN_EVENT_TOUCHEND: q.End(t.identifier, p); break;
+        default: q.Cancel(t.identifier, p); break;
+      }
+    }
+    // Ours alone: no scrolling, zooming, pull-to-refresh or emulated mouse events.
+    return EM_TRUE;
+  }
+
+  static EM_BOOL OnMouse(int type, const EmscriptenMouseEvent* e, void* self) {
+    auto* host = static_cast<WebHost*>(self);
+    spindle::web::InputQueue& q = host->input_;
+    const glm::vec2 p = host->ToScreen(e->targetX, e->targetY);
+    constexpr long mouse = spindle::web::InputQueue::kMouse;
+    switch (type) {
+      case EMSCRIPTEN_EVENT_MOUSEDOWN:
+        if (e->button != 0) return EM_FALSE;
+        q.Begin(mouse, p);
+        host->mouseDown_ = true;
+        break;
+      case EMSCRIPTEN_EVENT_MOUSEMOVE:
+        if (host->mouseDown_)
+          q.Move(mouse, p);
+        else
+          q.Hover(p);
+        break;
+      case EMSCRIPTEN_EVENT_MOUSEUP:
+        if (e->button != 0 || !host->mouseDown_) return EM_FALSE;
+        q.End(mouse, p);
+        host->mouseDown_ = false;
+        break;
+      default:  // left the canvas: a drag cannot end out there unseen
+        if (!host->mouseDown_) return EM_FALSE;
+        q.End(mouse, p);
+        host->mouseDown_ = false;
+        break;
+    }
+    return EM_TRUE;
+  }
+
+  static EM_BOOL OnKey(int, const EmscriptenKeyboardEvent* e, void* self) {
+    auto* host = static_cast<WebHost*>(self);
+    if (e->repeat || e->ctrlKey || e->altKey || e->metaKey) return EM_FALSE;
+    spindle::Key key;
+    if (!std::strcmp(e->code, "ArrowUp"))
+      key = spindle::Key::UpArrow;
+    else if (!std::strcmp(e->code, "Space"))
+      key = spindle::Key::Space;
+    else if (!std::strcmp(e->key, "t") || !std::strcmp(e->key, "T"))
+      key = spindle::Key::T;
+    else if (!std::strcmp(e->key, "h") || !std::strcmp(e->key, "H"))
+      key = spindle::Key::H;
+    else if (!std::strcmp(e->code, "Escape"))
+      key = spindle::Key::Escape;
+    else
+      return EM_FALSE;
+    host->input_.KeyDown(key);
+    return EM_TRUE;  // no page scroll on Space or the arrow
+  }
+
+  static EM_BOOL OnBlur(int, const EmscriptenFocusEvent*, void* self) {
+    auto* host = static_cast<WebHost*>(self);
+    host->input_.CancelAll();
+    host->mouseDown_ = false;
+    return EM_FALSE;
+  }
+
+  static EM_BOOL OnContextLost(int, const void*, void* self) {
+    static_cast<WebHost*>(self)->contextLost_ = true;
+#ifdef SPINDLE_WEB_RENDERER
+    static_cast<WebHost*>(self)->renderer_.reset();  // its GL objects died with the context
+#endif
+    return EM_TRUE;  // ask the browser to restore it
+  }
+
+  static EM_BOOL OnContextRestored(int, const void*, void* self) {
+    auto* host = static_cast<WebHost*>(self);
+    std::string error;
+    emscripten_webgl_make_context_current(host->context_);
+    if (!host->InitRenderer(&error)) {
+      spindle_page_event("fatal", ("The picture could not be restored: " + error).c_str());
+      return EM_TRUE;
+    }
+    host->contextLost_ = false;
+    return EM_TRUE;
+  }
+
+  spindle::web::LocalStorage storage_;
+  std::shared_ptr<spindle::web::WebSettingsStore> settings_;
+  std::unique_ptr<spindle::Driver> driver_;
+  spindle::web::WebAudio audio_;
+  spindle::web::InputQueue input_;
+#ifdef SPINDLE_WEB_RENDERER
+  std::unique_ptr<spindle::Renderer> renderer_;
+#endif
+  EMSCRIPTEN_WEBGL_CONTEXT_HANDLE context_ = 0;
+  int width_ = 1, height_ = 1;
+  double cssWidth_ = 1, cssHeight_ = 1;
+  double last_ = -1;
+  bool mouseDown_ = false;
+  bool contextLost_ = false;
+  bool firstFrameShown_ = false;
+  std::string answer_;
+};
+
+WebHost* g_host = nullptr;
+
+}  // namespace
+
+extern "C" {
+
+/// `window.spindle.command`: one driver command as JSON text, answered as JSON text.
+EMSCRIPTEN_KEEPALIVE const char* spindle_command(const char* json) {
+  static const std::string notReady = R"({"error":"the game is still starting"})";
+  return g_host ? g_host->Command(json).c_str() : notReady.c_str();
+}
+
+/// Bytes of heap in use, for the memory check of the size and start-up script.
+EMSCRIPTEN_KEEPALIVE double spindle_memory_bytes() { return static_cast<double>(mallinfo().uordblks); }
+
+}  // extern "C"
+
+int main() {
+  static WebHost host;
+  std::string error;
+  if (!host.InitGraphics(&error)) {
+    spindle_page_event("fatal", error.c_str());
+    return 1;
+  }
+  host.InstallCallbacks();
+  g_host = &host;
+  spindle_page_event("ready", "");
+  emscripten_set_main_loop_arg([](void* h) { static_cast<WebHost*>(h)->Frame(); }, &host, 0, EM_FALSE);
+  return 0;
+}

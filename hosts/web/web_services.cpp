@@ -1,0 +1,110 @@
+#include "hosts/web/web_services.h"
+
+#include <emscripten/emscripten.h>
+
+#include <cstdlib>
+
+// localStorage throws where it is blocked (some private modes, storage disabled), so each
+// use is guarded; a failure answers "absent" or "not written" instead of an exception.
+EM_JS(int, spindle_storage_available, (), {
+  try {
+    var s = window.localStorage;
+    var probe = "spindle.probe";
+    s.setItem(probe, "1");
+    s.removeItem(probe);
+    return 1;
+  } catch (e) {
+    return 0;
+  }
+});
+
+// Answers a malloc'ed UTF-8 copy of the value (the caller frees it), or 0 when absent.
+EM_JS(char*, spindle_storage_read, (const char* key), {
+  var v = null;
+  try {
+    v = window.localStorage.getItem(UTF8ToString(key));
+  } catch (e) {
+    v = null;
+  }
+  if (v === null) return 0;
+  var n = lengthBytesUTF8(v) + 1;
+  var p = _malloc(n);
+  stringToUTF8(v, p, n);
+  return p;
+});
+
+EM_JS(int, spindle_storage_write, (const char* key, const char* value), {
+  try {
+    window.localStorage.setItem(UTF8ToString(key), UTF8ToString(value));
+    return 1;
+  } catch (e) {
+    return 0;
+  }
+});
+
+// The page creates `Module.spindleAudio.context` inside the first touch or key handler,
+// as browsers require; until it runs, clips are dropped. Buffers are made once per clip.
+EM_JS(void, spindle_audio_play, (int id, const short* samples, int count, int rate), {
+  var a = Module.spindleAudio;
+  if (!a || !a.context || a.context.state !== "running" || count <= 0) return;
+  a.buffers = a.buffers || {};
+  var cacheKey = id + ":" + count + ":" + rate;
+  var buffer = a.buffers[cacheKey];
+  if (!buffer) {
+    buffer = a.context.createBuffer(1, count, rate);
+    var out = buffer.getChannelData(0);
+    var start = samples >> 1;
+    for (var i = 0; i < count; ++i) out[i] = HEAP16[start + i] / 32768;
+    a.buffers[cacheKey] = buffer;
+  }
+  if (a.voice) {
+    try {
+      a.voice.stop();
+    } catch (e) {
+    }
+  }
+  var src = a.context.createBufferSource();
+  src.buffer = buffer;
+  src.connect(a.context.destination);
+  src.start();
+  a.voice = src;
+});
+
+EM_JS(void, spindle_audio_stop, (), {
+  var a = Module.spindleAudio;
+  if (a && a.voice) {
+    try {
+      a.voice.stop();
+    } catch (e) {
+    }
+    a.voice = null;
+  }
+});
+
+namespace spindle::web {
+
+bool LocalStorage::Available() const { return spindle_storage_available() != 0; }
+
+std::optional<std::string> LocalStorage::Read(const std::string& key) const {
+  char* p = spindle_storage_read(key.c_str());
+  if (!p) return std::nullopt;
+  std::string value(p);
+  std::free(p);
+  return value;
+}
+
+bool LocalStorage::Write(const std::string& key, const std::string& value) {
+  return spindle_storage_write(key.c_str(), value.c_str()) != 0;
+}
+
+void WebAudio::Play(const AudioClip& clip) {
+  if (record) record->Play(clip);
+  spindle_audio_play(clip.id, clip.samples.data(), static_cast<int>(clip.samples.size()), clip.sampleRate);
+}
+
+void WebAudio::Stop() {
+  if (record) record->Stop();
+  spindle_audio_stop();
+}
+
+}  // namespace spindle::web

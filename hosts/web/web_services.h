@@ -1,0 +1,29 @@
+#pragma once
+// The browser's services: localStorage for the settings store, Web Audio for the clips.
+#include <optional>
+#include <string>
+
+#include "hosts/web/web_settings_store.h"
+#include "platform/services.h"
+
+namespace spindle::web {
+
+/// window.localStorage.
+class LocalStorage : public KeyValueStorage {
+ public:
+  bool Available() const override;
+  std::optional<std::string> Read(const std::string& key) const override;
+  bool Write(const std::string& key, const std::string& value) override;
+};
+
+/// One Web Audio voice. Browsers keep audio locked until the first touch or key press; the
+/// page unlocks it then, and clips played before that are dropped rather than heard late.
+/// Every clip is also handed to `record` (the driver's list of sounds played).
+class WebAudio : public IAudio {
+ public:
+  void Play(const AudioClip& clip) override;
+  void Stop() override;
+  IAudio* record = nullptr;
+};
+
+}  // namespace spindle::web
