@@ -141,11 +141,16 @@ TEST_F(CameraOrbitTest, TestNamesTheFirstChildOfItsObject) {
   lonely->AddComponent<spindle::Test>();
   Log();
   Frames(1);
-  const json lines = Cmd({{"cmd", "log"}})["lines"];
-  ASSERT_EQ(lines.size(), 2u);
-  EXPECT_EQ(lines[0]["text"], "FirstChild");
-  EXPECT_EQ(lines[0]["level"], "info");
-  EXPECT_EQ(lines[1]["level"], "error") << "an object without children cannot name one";
+  const json answer = Cmd({{"cmd", "log"}});
+  int named = 0, complaints = 0;
+  for (const json& l : answer["lines"]) {
+    const std::string text = l["text"].get<std::string>();
+    named += text == "FirstChild" && l["level"] == "info" ? 1 : 0;
+    complaints += l["level"] == "error" && text.find("Lonely") != std::string::npos ? 1 : 0;
+    EXPECT_EQ(text.find("SecondChild"), std::string::npos);
+  }
+  EXPECT_EQ(named, 1);
+  EXPECT_EQ(complaints, 1) << "an object without children cannot name one";
 }
 
 }  // namespace
