@@ -6,9 +6,8 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
-#include <string>
-
 #include <nlohmann/json.hpp>
+#include <string>
 
 #include "game/board/swipe_match.h"
 #include "game/startgrid/grid_match_fixer.h"
@@ -24,11 +23,12 @@ const char* const kPattern[] = {"Red", "Blue", "Green", "Yellow"};
 /// A level that never ends: many moves, a condition no turn meets.
 std::string LevelFile() {
   const auto path = std::filesystem::temp_directory_path() / "spindle-turn-bench-levels.json";
-  const json levels = json::array({json{{"LevelNumber", 1},
-                                        {"Colors", {"Red", "Blue", "Green", "Yellow"}},
-                                        {"MaxMoves", 1000000},
-                                        {"Balls", json::array()},
-                                        {"WinConditions", {{{"Ball", "Purple"}, {"Cell", ""}, {"Need", 1000000}}}}}});
+  const json levels =
+      json::array({json{{"LevelNumber", 1},
+                        {"Colors", {"Red", "Blue", "Green", "Yellow"}},
+                        {"MaxMoves", 1000000},
+                        {"Balls", json::array()},
+                        {"WinConditions", {{{"Ball", "Purple"}, {"Cell", ""}, {"Need", 1000000}}}}}});
   std::ofstream(path) << levels.dump();
   return path.string();
 }
@@ -47,7 +47,8 @@ void Frames(Driver& d, int n) {
 /// The tower whose low spheres face the camera, so that the driver can swipe them.
 int FrontColumn(Driver& d) {
   for (int c = 0; c < 8; ++c)
-    if (!d.Command({{"cmd", "swipe"}, {"row", 3}, {"col", c}, {"dir", "left"}, {"pixels", 10}}).contains("error"))
+    if (!d.Command({{"cmd", "swipe"}, {"row", 3}, {"col", c}, {"dir", "left"}, {"pixels", 10}})
+             .contains("error"))
       return c;
   return 0;
 }
@@ -91,7 +92,8 @@ void BM_WholeTurn(benchmark::State& state) {
       ++frames;
     }
   }
-  state.counters["frames/turn"] = benchmark::Counter(static_cast<double>(frames), benchmark::Counter::kAvgIterations);
+  state.counters["frames/turn"] =
+      benchmark::Counter(static_cast<double>(frames), benchmark::Counter::kAvgIterations);
 }
 BENCHMARK(BM_WholeTurn)->Unit(benchmark::kMicrosecond);
 

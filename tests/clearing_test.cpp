@@ -106,9 +106,23 @@ TEST_F(ClearingTest, IceBallsBreakAlwaysTrapCellsOnlyOnThePlayersMove) {
     std::vector<std::string> iceLines;
   };
   const Case cases[] = {
-      {"ice ball, player's move", "Glass", false, false, false, false, 1, 1,
+      {"ice ball, player's move",
+       "Glass",
+       false,
+       false,
+       false,
+       false,
+       1,
+       1,
        {"inside iceballs loop", "inside iceballs loop2", "ice ball destroyed"}},
-      {"ice ball, cascade", "Glass", true, false, false, false, 1, 1,
+      {"ice ball, cascade",
+       "Glass",
+       true,
+       false,
+       false,
+       false,
+       1,
+       1,
        {"inside iceballs loop", "inside iceballs loop2", "ice ball destroyed"}},
       {"ice ball broken earlier", "Glass", false, true, false, false, 0, 1, {"inside iceballs loop"}},
       {"trap cell, player's move", "Trap", false, false, false, false, 1, 1, {}},
@@ -231,7 +245,8 @@ TEST_F(ClearingTest, RefreshGridRebuildsTheBoardFromTheLevelsColoursAfterASecond
   }
   EXPECT_EQ(tags, (std::set<std::string>{"Green", "Cyan"}));
   Advance(0.2);
-  for (int r = 0; r < 11; ++r) EXPECT_NEAR(Board().Tower(4)->GetChild(r)->localPosition.y, -1.0f + 0.2f * r, 1e-4f);
+  for (int r = 0; r < 11; ++r)
+    EXPECT_NEAR(Board().Tower(4)->GetChild(r)->localPosition.y, -1.0f + 0.2f * r, 1e-4f);
 }
 
 TEST_F(ClearingTest, NewColoursComeFromTheLevelOrFromTheSixWhenItHasNone) {
@@ -255,7 +270,8 @@ TEST_F(ClearingTest, NewColoursComeFromTheLevelOrFromTheSixWhenItHasNone) {
     for (int i = 0; i < 300; ++i) drawn.insert(Board().RandomLevelColor());
     EXPECT_EQ(drawn, c.expected);
     const json lines = Cmd({{"cmd", "log"}})["lines"];
-    const auto errors = std::count_if(lines.begin(), lines.end(), [](const json& l) { return l["level"] == "error"; });
+    const auto errors =
+        std::count_if(lines.begin(), lines.end(), [](const json& l) { return l["level"] == "error"; });
     EXPECT_EQ(errors, c.error ? 1 : 0) << "one line, not one per sphere";
     LevelManager::level_id = 0;
   }
@@ -267,7 +283,7 @@ TEST_F(ClearingTest, PlaceInnerDressesBySixColoursAndTurnsToTheColumn) {
     int inner;  // index into InnerObjects, -1 for none
     float y;
   };
-  const Case cases[] = {{"Red", 0, 0.0f},    {"Blue", 1, 0.0f},   {"Green", 2, 0.0f},  {"Yellow", 3, 0.0f},
+  const Case cases[] = {{"Red", 0, 0.0f},      {"Blue", 1, 0.0f}, {"Green", 2, 0.0f},   {"Yellow", 3, 0.0f},
                         {"Purple", 4, -0.37f}, {"Cyan", 5, 0.0f}, {"ColorBomb", -1, 0}, {"Magenta", -1, 0}};
   Launch(json::array({LevelJson()}));
   const GridMatchFixer* fixer = Board().fixer();

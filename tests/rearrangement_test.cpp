@@ -1,5 +1,7 @@
 // Settling the towers (targets, traps, slides, child order), the trap test, the duplicate
 // sweep, and the refill with its timing.
+#include "game/rearrangement/rearrangement.h"
+
 #include <algorithm>
 #include <optional>
 #include <set>
@@ -8,7 +10,6 @@
 
 #include "game/board/swipe_match.h"
 #include "game/levels/load_json_data.h"
-#include "game/rearrangement/rearrangement.h"
 #include "game/startgrid/grid_match_fixer.h"
 #include "tests/driver_fixture.h"
 
@@ -56,12 +57,13 @@ class RearrangementTest : public DriverTest {
   std::vector<int> RowsOf(int col) {
     std::vector<int> rows;
     GameObject* tower = Board().Tower(col);
-    for (int i = 0; i < tower->childCount(); ++i) rows.push_back(tower->GetChild(i)->GetComponent<SphereScript>()->row);
+    for (int i = 0; i < tower->childCount(); ++i)
+      rows.push_back(tower->GetChild(i)->GetComponent<SphereScript>()->row);
     return rows;
   }
   static size_t CountStarting(const std::vector<std::string>& lines, const std::string& prefix) {
-    return static_cast<size_t>(
-        std::count_if(lines.begin(), lines.end(), [&](const std::string& l) { return l.rfind(prefix, 0) == 0; }));
+    return static_cast<size_t>(std::count_if(lines.begin(), lines.end(),
+                                             [&](const std::string& l) { return l.rfind(prefix, 0) == 0; }));
   }
   Rearrangement* re = nullptr;
 };
@@ -69,24 +71,30 @@ class RearrangementTest : public DriverTest {
 TEST_F(RearrangementTest, SettlePassLandsEachSphereOnTheOneBelowUnlessTrapped) {
   struct Case {
     const char* name;
-    std::vector<int> rows;                  // child order, bottom-up
-    std::vector<int> traps;                 // trapped rows of this tower
-    std::vector<int> after;                 // rows in child order right after the pass
-    std::vector<std::string> moves;         // its "Trying to move" lines
-    std::vector<int> settled;               // rows in child order once the slides have ended
+    std::vector<int> rows;           // child order, bottom-up
+    std::vector<int> traps;          // trapped rows of this tower
+    std::vector<int> after;          // rows in child order right after the pass
+    std::vector<std::string> moves;  // its "Trying to move" lines
+    std::vector<int> settled;        // rows in child order once the slides have ended
   };
   const Case cases[] = {
       {"rows 3 to 5 cleared under a trap at row 8",
        {0, 1, 2, 6, 7, 8, 9, 10},
        {8},
        {0, 1, 2, 3, 4, 8, 9, 10},
-       {"row 1 in col 0 to row 1", "row 2 in col 0 to row 2", "row 6 in col 0 to row 3", "row 7 in col 0 to row 4",
-        "row 9 in col 0 to row 9", "row 10 in col 0 to row 10"},
+       {"row 1 in col 0 to row 1", "row 2 in col 0 to row 2", "row 6 in col 0 to row 3",
+        "row 7 in col 0 to row 4", "row 9 in col 0 to row 9", "row 10 in col 0 to row 10"},
        {0, 1, 2, 3, 4, 8, 9, 10}},
-      {"no gaps", {0, 1, 2, 3}, {}, {0, 1, 2, 3},
+      {"no gaps",
+       {0, 1, 2, 3},
+       {},
+       {0, 1, 2, 3},
        {"row 1 in col 0 to row 1", "row 2 in col 0 to row 2", "row 3 in col 0 to row 3"},
        {0, 1, 2, 3}},
-      {"lowest sphere in row 3", {3, 4, 5}, {}, {0, 1, 2},
+      {"lowest sphere in row 3",
+       {3, 4, 5},
+       {},
+       {0, 1, 2},
        {"row 3 in col 0 to row 0", "row 4 in col 0 to row 1", "row 5 in col 0 to row 2"},
        {0, 1, 2}},
       {"trapped sphere over cleared rows", {0, 5, 6}, {5}, {0, 5, 6}, {"row 6 in col 0 to row 6"}, {0, 5, 6}},
@@ -186,9 +194,9 @@ TEST_F(RearrangementTest, DuplicateSweepKeepsTheFirstClaimOfEveryCell) {
   };
   struct Case {
     const char* name;
-    std::vector<Extra> extras;                  // spheres added after full towers
-    std::vector<std::pair<int, int>> removed;   // (tower, child index) destroyed
-    std::vector<size_t> counts;                 // the count line of each tower
+    std::vector<Extra> extras;                 // spheres added after full towers
+    std::vector<std::pair<int, int>> removed;  // (tower, child index) destroyed
+    std::vector<size_t> counts;                // the count line of each tower
   };
   const Case cases[] = {
       {"no duplicates", {}, {}, {0, 0, 0, 0, 0, 0, 0, 0}},
@@ -249,7 +257,9 @@ TEST_F(RearrangementTest, RefillRunsAtItsTimesFromTheSettlePass) {
     const char* line;
     int frame = -1;
   };
-  Mark marks[] = {{"Regenerate the missing spheres"}, {"Generated new sphere at col 0, row 5"}, {"Total matches found: "}};
+  Mark marks[] = {{"Regenerate the missing spheres"},
+                  {"Generated new sphere at col 0, row 5"},
+                  {"Total matches found: "}};
   int soundFrame = -1;
   for (int frame = 1; frame <= 70; ++frame) {
     Frames(1);
@@ -281,8 +291,12 @@ TEST_F(RearrangementTest, EmptyRowsBelowATrappedSphereAreFilledInPlace) {
     GameObject* fresh = Board().Tower(0)->GetChild(r);
     EXPECT_EQ(fresh->tag, "Purple");
     EXPECT_NEAR(fresh->localPosition.y, SlotY(r), 1e-6f);
-    EXPECT_TRUE(Has(log, "Generated new sphere at col 0, row " + std::to_string(r) + " with position (-0.50, " +
-                             (r == 5 ? "0.00" : r == 6 ? "0.20" : "0.40") + ", 0.00)"));
+    EXPECT_TRUE(Has(log, "Generated new sphere at col 0, row " + std::to_string(r) +
+                             " with position (-0.50, " +
+                             (r == 5   ? "0.00"
+                              : r == 6 ? "0.20"
+                                       : "0.40") +
+                             ", 0.00)"));
   }
   EXPECT_EQ(CountStarting(log, "Generated new sphere"), 3u);
 }
@@ -312,13 +326,15 @@ TEST_F(RearrangementTest, NewSpheresAreDressedBottomUpWithTheLevelsColours) {
       if (t.rfind("Generated new sphere", 0) == 0 || t.rfind("col rot: ", 0) == 0) generated.push_back(t);
       errors += l["level"] == "error";
     }
-    EXPECT_EQ(generated, (std::vector<std::string>{
-                             "col rot: 0", "Generated new sphere at col 0, row 8 with position (-0.50, 0.60, 0.00)",
-                             "col rot: 0", "Generated new sphere at col 0, row 9 with position (-0.50, 0.80, 0.00)",
-                             "col rot: 0", "Generated new sphere at col 0, row 10 with position (-0.50, 1.00, 0.00)"}));
+    EXPECT_EQ(generated,
+              (std::vector<std::string>{
+                  "col rot: 0", "Generated new sphere at col 0, row 8 with position (-0.50, 0.60, 0.00)",
+                  "col rot: 0", "Generated new sphere at col 0, row 9 with position (-0.50, 0.80, 0.00)",
+                  "col rot: 0", "Generated new sphere at col 0, row 10 with position (-0.50, 1.00, 0.00)"}));
     EXPECT_EQ(errors, c.error ? 1 : 0);
     const GridMatchFixer* fixer = Board().fixer();
-    const glm::vec3 outward = glm::angleAxis(glm::radians(Board().Rots[0]), glm::vec3(0, 1, 0)) * glm::vec3(0, 0, 1);
+    const glm::vec3 outward =
+        glm::angleAxis(glm::radians(Board().Rots[0]), glm::vec3(0, 1, 0)) * glm::vec3(0, 0, 1);
     for (int r = 8; r < 11; ++r) {
       GameObject* s = Board().Tower(0)->GetChild(r);
       EXPECT_EQ(s->GetComponent<SphereScript>()->row, r);
@@ -326,7 +342,8 @@ TEST_F(RearrangementTest, NewSpheresAreDressedBottomUpWithTheLevelsColours) {
       EXPECT_EQ(s->GetComponent<MeshRenderer>()->material, Board().MaterialForTag(s->tag));
       EXPECT_FALSE(s->GetComponent<MeshRenderer>()->rendererEnabled);
       ASSERT_EQ(s->childCount(), 1);
-      const auto k = std::find(Board().tagsList.begin(), Board().tagsList.end(), s->tag) - Board().tagsList.begin();
+      const auto k =
+          std::find(Board().tagsList.begin(), Board().tagsList.end(), s->tag) - Board().tagsList.begin();
       EXPECT_EQ(s->GetChild(0)->name, fixer->InnerObjects[static_cast<size_t>(k)]->name);
       EXPECT_NEAR(glm::dot(s->rotation() * glm::vec3(0, 0, 1), outward), 1.0f, 1e-5f);
     }
@@ -371,7 +388,9 @@ TEST_F(RearrangementTest, TheMatchCheckFollowsHalfASecondLaterUnlessTheThreeLine
     EXPECT_EQ(CountStarting(Log(), "Total matches found: "), 0u);
     Advance(0.1);
     EXPECT_EQ(CountStarting(Log(), "Total matches found: "), in3line ? 0u : 1u);
-    if (in3line) EXPECT_FALSE(re->fromrearrange);
+    if (in3line) {
+      EXPECT_FALSE(re->fromrearrange) << "left as it was";
+    }
   }
 }
 

@@ -23,8 +23,8 @@ json Condition(const std::string& ball, const std::string& cell, int need) {
 class ResultTest : public DriverTest {
  protected:
   void LaunchLevel(json conditions, int maxMoves = 10) {
-    Launch(json::array({LevelJson({"Red", "Blue", "Green", "Yellow"}, maxMoves, json::array(), conditions),
-                        LevelJson()}));
+    Launch(json::array(
+        {LevelJson({"Red", "Blue", "Green", "Yellow"}, maxMoves, json::array(), conditions), LevelJson()}));
     BuildBoard();
     Log();
   }
@@ -59,8 +59,8 @@ TEST_F(ResultTest, WinConditionsCountOnlyExactMatchesAndStopAtTheirNeed) {
     std::vector<int> done;  // Done of every condition after the call
   };
   const Case cases[] = {
-      {"Red", "", {1, 0, 1, 0, 0}},   {"Red", "", {2, 0, 1, 0, 0}},   {"Red", "", {2, 0, 1, 0, 0}},
-      {"", "Glass", {2, 1, 1, 0, 0}}, {"Blue", "", {2, 1, 1, 0, 0}},  {"", "", {2, 1, 1, 0, 0}},
+      {"Red", "", {1, 0, 1, 0, 0}},      {"Red", "", {2, 0, 1, 0, 0}},       {"Red", "", {2, 0, 1, 0, 0}},
+      {"", "Glass", {2, 1, 1, 0, 0}},    {"Blue", "", {2, 1, 1, 0, 0}},      {"", "", {2, 1, 1, 0, 0}},
       {"Red", "Glass", {2, 1, 1, 0, 0}}, {"ColorBomb", "", {2, 1, 1, 1, 0}}, {"", "Trap", {2, 1, 1, 1, 1}},
   };
   for (const Case& c : cases) {
@@ -106,7 +106,8 @@ TEST_F(ResultTest, AClearingThatMeetsTheLastConditionWinsEvenOnTheLastMove) {
 }
 
 TEST_F(ResultTest, LosingOnTheLastMoveListsEveryConditionWithItsCount) {
-  LaunchLevel(json::array({Condition("Red", "", 3), Condition("Blue", "", 10), Condition("Green", "", 0)}), 5);
+  LaunchLevel(json::array({Condition("Red", "", 3), Condition("Blue", "", 10), Condition("Green", "", 0)}),
+              5);
   Conditions()[1].Done = 3;
   Board().moveCount = 5;
   ClearThreeRed();
@@ -145,7 +146,8 @@ TEST_F(ResultTest, LossSummaryPicturesFollowBallThenCell) {
   Board().moveCount = 2;
   ClearThreeRed();
   const std::vector<std::string> log = Log();
-  for (const char* line : {"FOUND=Cyan", "FOUND=Glass", "FOUND=Trap", "FOUND="}) EXPECT_TRUE(Has(log, line)) << line;
+  for (const char* line : {"FOUND=Cyan", "FOUND=Glass", "FOUND=Trap", "FOUND="})
+    EXPECT_TRUE(Has(log, line)) << line;
   GameObject* parent = Board().StatsParent.Get();
   ASSERT_EQ(parent->childCount(), 4);
   const auto& sprites = Board().levelData->BallTypesSprites;
@@ -190,8 +192,9 @@ TEST_F(ResultTest, WithoutALevelRecordTheClearingSaysSoAndTheBoardRefills) {
   ClearThreeRed();
   const json lines = Cmd({{"cmd", "log"}})["lines"];
   EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [](const json& l) { return l["level"] == "error"; }));
-  EXPECT_TRUE(std::none_of(lines.begin(), lines.end(),
-                           [](const json& l) { return l["text"] == "LEVEL CLEARED" || l["text"] == "LEVEL FAILED"; }));
+  EXPECT_TRUE(std::none_of(lines.begin(), lines.end(), [](const json& l) {
+    return l["text"] == "LEVEL CLEARED" || l["text"] == "LEVEL FAILED";
+  }));
   Advance(0.3);
   EXPECT_TRUE(Has(Log(), "Inside Checking"));
   LevelManager::level_id = 0;
@@ -199,8 +202,8 @@ TEST_F(ResultTest, WithoutALevelRecordTheClearingSaysSoAndTheBoardRefills) {
 
 TEST_F(ResultTest, ConvertTimeWritesMinutesAndSecondsWithoutLeadingZeros) {
   Launch(json::array({LevelJson()}));
-  const std::pair<int, std::string> cases[] = {{125, "2m:5s"}, {300, "5m:0s"}, {59, "0m:59s"}, {0, "0m:0s"},
-                                               {3725, "62m:5s"}};
+  const std::pair<int, std::string> cases[] = {
+      {125, "2m:5s"}, {300, "5m:0s"}, {59, "0m:59s"}, {0, "0m:0s"}, {3725, "62m:5s"}};
   for (const auto& [seconds, text] : cases) {
     Board().ConvertTime(seconds);
     EXPECT_EQ(Board().formattedTime, text) << seconds;
@@ -219,8 +222,16 @@ TEST_F(ResultTest, HighScoresTakeANewResultBelowEqualScores) {
       {"between two", {500, 400}, 450, {500, 450, 400}, 1},
       {"tie goes below", {500, 400}, 400, {500, 400, 400}, 2},
       {"zero never enters", {500, 400}, 0, {500, 400}, -1},
-      {"top of a full table", {90, 80, 70, 60, 50, 40, 30, 20, 10, 5}, 95, {95, 90, 80, 70, 60, 50, 40, 30, 20, 10}, 0},
-      {"below a full table", {90, 80, 70, 60, 50, 40, 30, 20, 10, 5}, 5, {90, 80, 70, 60, 50, 40, 30, 20, 10, 5}, -1},
+      {"top of a full table",
+       {90, 80, 70, 60, 50, 40, 30, 20, 10, 5},
+       95,
+       {95, 90, 80, 70, 60, 50, 40, 30, 20, 10},
+       0},
+      {"below a full table",
+       {90, 80, 70, 60, 50, 40, 30, 20, 10, 5},
+       5,
+       {90, 80, 70, 60, 50, 40, 30, 20, 10, 5},
+       -1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -289,8 +300,8 @@ TEST_F(ResultTest, CountdownStopsAtZeroAndTheGameGoesOn) {
 TEST_F(ResultTest, DisplayTimeShowsWholeMinutesAndTwoDigitSeconds) {
   Launch(json::array({LevelJson()}));
   CountdownTimer* timer = Board().timer.Get();
-  const std::pair<float, std::string> cases[] = {{300.0f, "5:00"}, {59.5f, "0:59"}, {0.0f, "0:00"},
-                                                 {61.0f, "1:01"}, {600.0f, "10:00"}, {119.99f, "1:59"}};
+  const std::pair<float, std::string> cases[] = {{300.0f, "5:00"}, {59.5f, "0:59"},   {0.0f, "0:00"},
+                                                 {61.0f, "1:01"},  {600.0f, "10:00"}, {119.99f, "1:59"}};
   for (const auto& [t, text] : cases) {
     timer->DisplayTime(t);
     EXPECT_EQ(timer->timerText->text, text) << t;

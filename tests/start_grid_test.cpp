@@ -1,11 +1,10 @@
 // The match-free start grid: one recolouring pass selects exactly the runs it should, a
 // fresh level starts with no line, dressed and resting on its slots.
 #include <algorithm>
+#include <glm/gtc/quaternion.hpp>
 #include <set>
 #include <string>
 #include <vector>
-
-#include <glm/gtc/quaternion.hpp>
 
 #include "game/board/swipe_match.h"
 #include "game/levels/load_json_data.h"
@@ -20,13 +19,20 @@ const std::vector<std::string> kTags = {"Red", "Blue", "Green", "Yellow", "Purpl
 
 std::string TagOf(char letter) {
   switch (letter) {
-    case 'R': return "Red";
-    case 'B': return "Blue";
-    case 'G': return "Green";
-    case 'Y': return "Yellow";
-    case 'P': return "Purple";
-    case 'C': return "Cyan";
-    default: return std::string(1, letter);
+    case 'R':
+      return "Red";
+    case 'B':
+      return "Blue";
+    case 'G':
+      return "Green";
+    case 'Y':
+      return "Yellow";
+    case 'P':
+      return "Purple";
+    case 'C':
+      return "Cyan";
+    default:
+      return std::string(1, letter);
   }
 }
 
@@ -81,7 +87,8 @@ class FixerPassTest : public ::testing::Test {
     board->AddComponent<Rearrangement>();
     fixer = board->AddComponent<GridMatchFixer>();
     sm->tagsList = kTags;
-    for (size_t i = 0; i < kTags.size(); ++i) sm->Materials.push_back(std::make_shared<Material>(Material{kTags[i]}));
+    for (size_t i = 0; i < kTags.size(); ++i)
+      sm->Materials.push_back(std::make_shared<Material>(Material{kTags[i]}));
     sm->totalRows = static_cast<int>(towers.empty() ? 0 : towers[0].size());
     for (size_t c = 0; c < towers.size(); ++c) {
       GameObject* tower = world->CreateObject("Tower" + std::to_string(c));
@@ -119,8 +126,8 @@ class FixerPassTest : public ::testing::Test {
 TEST_F(FixerPassTest, OnePassSelectsExactlyTheFirstRunOfEachTowerAndRow) {
   struct Case {
     const char* name;
-    std::vector<std::string> towers;   // bottom-up letters, one string per tower
-    std::vector<std::string> lines;    // the selection lines of the first pass, in order
+    std::vector<std::string> towers;  // bottom-up letters, one string per tower
+    std::vector<std::string> lines;   // the selection lines of the first pass, in order
   };
   const Case cases[] = {
       {"tower run followed by a pair",
@@ -155,8 +162,8 @@ TEST_F(FixerPassTest, OnePassSelectsExactlyTheFirstRunOfEachTowerAndRow) {
       if (l.rfind("Fixing - current selected count: ", 0) == 0) count = l;
     }
     EXPECT_EQ(selections, c.lines);
-    const size_t selected = static_cast<size_t>(
-        std::count_if(c.lines.begin(), c.lines.end(), [](const std::string& l) { return l.rfind("Added", 0) == 0; }));
+    const size_t selected = static_cast<size_t>(std::count_if(
+        c.lines.begin(), c.lines.end(), [](const std::string& l) { return l.rfind("Added", 0) == 0; }));
     EXPECT_EQ(count, "Fixing - current selected count: " + std::to_string(selected));
     EXPECT_TRUE(sm->CurrentSelected.empty());
   }
@@ -222,7 +229,8 @@ TEST_F(StartGridTest, FreshBoardHasNoLineAndEverySphereIsDressedOnItsSlot) {
       GameObject* tower = Board().Tower(c);
       ASSERT_EQ(tower->childCount(), 11);
       const glm::vec3 outward =
-          glm::angleAxis(glm::radians(Board().Rots[static_cast<size_t>(c)]), glm::vec3(0, 1, 0)) * glm::vec3(0, 0, 1);
+          glm::angleAxis(glm::radians(Board().Rots[static_cast<size_t>(c)]), glm::vec3(0, 1, 0)) *
+          glm::vec3(0, 0, 1);
       for (int r = 0; r < 11; ++r) {
         GameObject* sphere = tower->GetChild(r);
         EXPECT_NEAR(sphere->localPosition.y, -1.0f + 0.2f * r, 1e-4f);
@@ -252,7 +260,8 @@ TEST_F(StartGridTest, ShowActualLevelsRevealsTheBoardUnchanged) {
   EXPECT_FALSE(LinesOnBoard(st["towers"]).empty());
   const std::vector<std::string> log = Log();
   EXPECT_FALSE(Has(log, "Grid Fixed"));
-  EXPECT_TRUE(std::none_of(log.begin(), log.end(), [](const std::string& l) { return l.rfind("Changed from", 0) == 0; }));
+  EXPECT_TRUE(std::none_of(log.begin(), log.end(),
+                           [](const std::string& l) { return l.rfind("Changed from", 0) == 0; }));
   EXPECT_FALSE(st["screens"]["WaitScreen"].get<bool>());
   GameObject* sphere = Board().Tower(2)->GetChild(4);
   EXPECT_EQ(sphere->childCount(), 1);

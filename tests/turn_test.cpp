@@ -28,10 +28,12 @@ std::vector<std::string> LinesOnBoard(const json& towers) {
     for (const json& s : towers[c]) tag[c][s["row"].get<size_t>()] = s["tag"].get<std::string>();
   for (size_t c = 0; c < n; ++c)
     for (size_t r = 0; r + 2 < 11; ++r)
-      if (tag[c][r] == tag[c][r + 1] && tag[c][r] == tag[c][r + 2]) lines.push_back("tower " + std::to_string(c));
+      if (tag[c][r] == tag[c][r + 1] && tag[c][r] == tag[c][r + 2])
+        lines.push_back("tower " + std::to_string(c));
   for (size_t r = 0; r < 11; ++r)
     for (size_t c = 0; c < n; ++c)
-      if (tag[c][r] == tag[(c + 1) % n][r] && tag[c][r] == tag[(c + 2) % n][r]) lines.push_back("row " + std::to_string(r));
+      if (tag[c][r] == tag[(c + 1) % n][r] && tag[c][r] == tag[(c + 2) % n][r])
+        lines.push_back("row " + std::to_string(r));
   return lines;
 }
 
@@ -42,7 +44,8 @@ class TurnTest : public DriverTest {
     Launch(json::array({LevelJson()}));
     BuildBoard();
     for (int c = 0; c < 8; ++c) {
-      const json a = driver->Command({{"cmd", "swipe"}, {"row", 3}, {"col", c}, {"dir", "left"}, {"pixels", 10}});
+      const json a =
+          driver->Command({{"cmd", "swipe"}, {"row", 3}, {"col", c}, {"dir", "left"}, {"pixels", 10}});
       if (!a.contains("error")) return c;
     }
     ADD_FAILURE() << "no tower faces the camera";
@@ -169,10 +172,11 @@ TEST_F(TurnTest, TrapCellsBreakOnTheMoveAndHoldInTheCascade) {
   extraPurple = {{-1, 2}, {0, 5}, {1, 2}, {2, 2}};
   const std::string moveTrap = "1," + std::to_string(front);
   const std::string cascadeTrap = "2," + std::to_string(At(1));
-  Play(LevelJson({"Cyan"}, 20,
-                 json::array({json{{"Coordinates", moveTrap}, {"Type", "Red"}, {"Cell", "Trap"}},
-                              json{{"Coordinates", cascadeTrap}, {"Type", "Purple"}, {"Cell", "Trap"}}}),
-                 json::array({Condition("", "Trap", 5), Condition("Purple", "", 10), Condition("Red", "", 10)})));
+  Play(LevelJson(
+      {"Cyan"}, 20,
+      json::array({json{{"Coordinates", moveTrap}, {"Type", "Red"}, {"Cell", "Trap"}},
+                   json{{"Coordinates", cascadeTrap}, {"Type", "Purple"}, {"Cell", "Trap"}}}),
+      json::array({Condition("", "Trap", 5), Condition("Purple", "", 10), Condition("Red", "", 10)})));
   ASSERT_EQ(Board().levelData->trapCells.size(), 2u);
   const Ref<GameObject> held = Board().GetSphereInRow(Board().Tower(At(1)), 2)->gameObject();
   SwipeTheLine();
@@ -219,7 +223,8 @@ TEST_F(TurnTest, AClearingThatMeetsTheLastConditionWinsTheLevel) {
 
 TEST_F(TurnTest, AClearingOnTheLastMoveWithAConditionOpenLoses) {
   front = FrontColumn();
-  Play(LevelJson({"Cyan"}, 1, json::array(), json::array({Condition("Red", "", 10), Condition("Blue", "", 5)})));
+  Play(LevelJson({"Cyan"}, 1, json::array(),
+                 json::array({Condition("Red", "", 10), Condition("Blue", "", 5)})));
   SwipeTheLine();
   Advance(0.6);
   const std::vector<std::string> log = Log();
@@ -229,7 +234,8 @@ TEST_F(TurnTest, AClearingOnTheLastMoveWithAConditionOpenLoses) {
   GameObject* parent = Board().StatsParent.Get();
   ASSERT_EQ(parent->childCount(), 2);
   std::vector<std::string> counts;
-  for (int i = 0; i < 2; ++i) counts.push_back(parent->GetChild(i)->GetComponentInChildren<Label>(true)->text);
+  for (int i = 0; i < 2; ++i)
+    counts.push_back(parent->GetChild(i)->GetComponentInChildren<Label>(true)->text);
   EXPECT_EQ(counts, (std::vector<std::string>{"3/10", "0/5"}));
   Advance(1.0);
   const json st = State();

@@ -27,10 +27,12 @@ std::optional<float> YawOfColumn(const std::vector<float>& rots, int col) {
   return rots[static_cast<size_t>(col)];
 }
 
-GameObject* DressSphere(GameObject& sphere, const std::vector<PrefabRef>& innerObjects, std::optional<float> yaw) {
+GameObject* DressSphere(GameObject& sphere, const std::vector<PrefabRef>& innerObjects,
+                        std::optional<float> yaw) {
   GameObject* inner = nullptr;
   const int index = ColorIndexOf(sphere.tag);
-  if (index >= 0 && index < static_cast<int>(innerObjects.size()) && innerObjects[static_cast<size_t>(index)]) {
+  if (index >= 0 && index < static_cast<int>(innerObjects.size()) &&
+      innerObjects[static_cast<size_t>(index)]) {
     inner = sphere.world().Instantiate(*innerObjects[static_cast<size_t>(index)], &sphere);
     inner->localPosition = {0.0f, sphere.tag == "Purple" ? -0.37f : 0.0f, 0.0f};
   }
@@ -58,7 +60,8 @@ std::string SwipeMatch::RandomLevelColor() {
   if (emptyColorsReportedLevel != LevelManager::level_id) {
     emptyColorsReportedLevel = LevelManager::level_id;
     log().Error("Level " + std::to_string(LevelManager::level_id) +
-                (level ? " has no colours" : " does not exist") + "; new spheres take the board's six colours");
+                (level ? " has no colours" : " does not exist") +
+                "; new spheres take the board's six colours");
   }
   return kBoardColorTags[static_cast<size_t>(world().random.Range(static_cast<int>(kBoardColorTags.size())))];
 }
@@ -82,7 +85,8 @@ void SwipeMatch::DestroyMatchedObjects() {
           break;
         }
       }
-      if (!info.name.empty() && at) CreateSuperball(info.row, info.col, info.name, at->position(), info.type, info.color);
+      if (!info.name.empty() && at)
+        CreateSuperball(info.row, info.col, info.name, at->position(), info.type, info.color);
     }
     Superballs.clear();
   }

@@ -11,7 +11,8 @@
 namespace spindle {
 
 /// The six colour tags in colour-index order.
-inline constexpr std::array<const char*, 6> kBoardColorTags = {"Red", "Blue", "Green", "Yellow", "Purple", "Cyan"};
+inline constexpr std::array<const char*, 6> kBoardColorTags = {"Red",    "Blue",   "Green",
+                                                               "Yellow", "Purple", "Cyan"};
 
 /// Red 0, Blue 1, Green 2, Yellow 3, Purple 4, Cyan 5; -1 for any other tag.
 int ColorIndexOf(const std::string& tag);
@@ -20,7 +21,8 @@ int ColorIndexOf(const std::string& tag);
 /// sits 0.37 lower, the others at the centre; no inner object for another tag or a missing
 /// template), switches the sphere's own renderer off and, when `yaw` is given, sets its world
 /// Euler y angle to it, keeping x and z. Returns the inner object made, or null.
-GameObject* DressSphere(GameObject& sphere, const std::vector<PrefabRef>& innerObjects, std::optional<float> yaw);
+GameObject* DressSphere(GameObject& sphere, const std::vector<PrefabRef>& innerObjects,
+                        std::optional<float> yaw);
 
 /// `Rots[col]`, or nothing when the column has no yaw.
 std::optional<float> YawOfColumn(const std::vector<float>& rots, int col);

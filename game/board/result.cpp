@@ -50,7 +50,8 @@ void SwipeMatch::CheckWin() {
   Level* level = CurrentLevel();
   if (!level) {
     // Nothing can be won or lost without a level record; keep the board going.
-    log().Error("No level record for level " + std::to_string(LevelManager::level_id) + "; the result is not checked");
+    log().Error("No level record for level " + std::to_string(LevelManager::level_id) +
+                "; the result is not checked");
     Superballs.clear();
     PlaySfx(1);
     StartCoroutine(reArrangeDelay());
@@ -89,7 +90,8 @@ void SwipeMatch::CheckWin() {
       GameObject* line = Instantiate(*StatsPrefab, parent);
       const int picture = PictureIndexOf(c);
       if (data && picture >= 0 && picture < static_cast<int>(data->BallTypesSprites.size()))
-        if (auto* own = line->GetComponent<Image>()) own->sprite = data->BallTypesSprites[static_cast<size_t>(picture)];
+        if (auto* own = line->GetComponent<Image>())
+          own->sprite = data->BallTypesSprites[static_cast<size_t>(picture)];
       // Both looked up before anything is hidden, so a met line is emptied even when
       // hiding its image hides the whole line. The game-over screen is still hidden at
       // this point, so the lookups include inactive objects.

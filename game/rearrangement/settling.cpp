@@ -96,16 +96,17 @@ Task Rearrangement::Mover() {
       log().Info("Trying to move object at row " + std::to_string(s->row) + " in col " + std::to_string(c) +
                  " to row " + std::to_string(target));
       s->row = target;
-      StartCoroutine(MoveObject(child->ref(), child->position(), tower->position() + CalculateEndPosition(target),
-                                RearrangementTime, target, c));
+      StartCoroutine(MoveObject(child->ref(), child->position(),
+                                tower->position() + CalculateEndPosition(target), RearrangementTime, target,
+                                c));
     }
   }
   co_await Seconds(0.1);
   StartCoroutine(CheckAndFillTraps());
 }
 
-Task Rearrangement::MoveObject(Ref<GameObject> obj, glm::vec3 start, glm::vec3 end, float duration, int newRow,
-                               int newCol) {
+Task Rearrangement::MoveObject(Ref<GameObject> obj, glm::vec3 start, glm::vec3 end, float duration,
+                               int newRow, int newCol) {
   // Most slides of a settle pass start and end on the same slot: those only wait out the
   // slide and are filed at its end, without setting the same position every frame.
   const bool inPlace = glm::dot(end - start, end - start) < 1e-12f;

@@ -194,7 +194,8 @@ void GridMatchFixer::PlaceInnerObjects() {
   for (int c = 0; c < sm->towerCount(); ++c) {
     GameObject* tower = sm->Tower(c);
     for (int r = 0; r < sm->totalRows; ++r)
-      if (SphereScript* s = sm->GetSphereInRow(tower, r)) DressSphere(*s->gameObject(), InnerObjects, YawOfColumn(sm->Rots, c));
+      if (SphereScript* s = sm->GetSphereInRow(tower, r))
+        DressSphere(*s->gameObject(), InnerObjects, YawOfColumn(sm->Rots, c));
   }
   GameObject* holder = LevelData.Get();
   const LoadJsonData* data = holder ? holder->GetComponent<LoadJsonData>() : nullptr;
