@@ -240,6 +240,18 @@ TEST_F(RearrangementTest, SpaceKeyRunsOneSweepInTheFrameItGoesDown) {
   EXPECT_EQ(CountStarting(Log(), "Removed "), 0u);
 }
 
+TEST_F(RearrangementTest, ResetButtonLoadsTheFirstSceneAfresh) {
+  LaunchEmpty();
+  BuildBoard();
+  const Ref<SwipeMatch> before = &Board();
+  Cmd({{"cmd", "call"}, {"method", "ResetButton"}});
+  Frames(1);
+  EXPECT_FALSE(before) << "the old scene is gone";
+  ASSERT_NE(driver->game().board(), nullptr);
+  EXPECT_EQ(Board().Tower(0)->childCount(), 0) << "a new scene, no board built yet";
+  EXPECT_TRUE(State()["screens"]["HomeScreen"].get<bool>());
+}
+
 // ---- the refill ----
 
 TEST_F(RearrangementTest, RefillRunsAtItsTimesFromTheSettlePass) {
