@@ -101,6 +101,45 @@ GameObject* FindAny(GameObject* o, const std::string& name, bool activeOnly) {
   return nullptr;
 }
 
+/// Where something is on screen (pixels, origin bottom-left), for hosts whose input is real
+/// touches: `name` (an active UI object), `level` (level button I) or `row` and `col` (a sphere,
+/// with whether the pointer ray through its centre hits it first).
+json Locate(World& w, SwipeMatch* sm, const json& cmd) {
+  auto rect = [](const GameObject& o) {
+    const ScreenRect r = ScreenRectOf(o);
+    return json{{"ok", true}, {"min", Vec(r.min)}, {"max", Vec(r.max)}, {"center", Vec((r.min + r.max) * 0.5f)}};
+  };
+  if (cmd.contains("level")) {
+    const int index = static_cast<int>(Number(cmd, "level"));
+    LevelManager* lm = LevelManager::Instance.Get();
+    GameObject* content = lm ? lm->contentParent.Get() : nullptr;
+    GameObject* b = content && content->activeInHierarchy() && index >= 0 && index < content->childCount()
+                        ? content->GetChild(index)
+                        : nullptr;
+    if (!b || b->destroyPending()) Fail("no level button " + std::to_string(index) + " on screen");
+    return rect(*b);
+  }
+  if (cmd.contains("name")) {
+    if (!cmd["name"].is_string()) Fail("\"name\" must be a string");
+    const std::string target = cmd["name"].get<std::string>();
+    for (GameObject* r : w.Roots())
+      if (GameObject* o = FindAny(r, target, true))
+        if (o->activeInHierarchy() && o->GetComponent<RectTransform>()) return rect(*o);
+    Fail("no active UI object named " + target);
+  }
+  if (!sm) Fail("no board in this scene");
+  const int row = static_cast<int>(Number(cmd, "row")), col = static_cast<int>(Number(cmd, "col"));
+  GameObject* sphere = SphereAt(*sm, row, col);
+  if (!sphere) Fail("no sphere filed at row " + std::to_string(row) + ", col " + std::to_string(col));
+  Camera* cam = Camera::Main(w);
+  if (!cam) Fail("no camera");
+  const glm::vec3 s = cam->WorldToScreenPoint(sphere->position());
+  const glm::vec2 p{s.x, s.y};
+  const bool onScreen = s.z > 0 && p.x >= 0 && p.y >= 0 && p.x <= w.screenSize.x && p.y <= w.screenSize.y;
+  const bool hit = onScreen && Raycast(w, cam->ScreenPointToRay(p), sm->swipeLayerMask) == sphere;
+  return json{{"ok", true}, {"center", Vec(p)}, {"depth", s.z}, {"visible", hit}};
+}
+
 }  // namespace
 
 Driver::Driver(HeadlessOptions defaults) : defaults_(std::move(defaults)) {
@@ -245,6 +284,7 @@ json Driver::Dispatch(const json& cmd) {
   }
   if (name == "set_tags") return SetTags(cmd);
   if (name == "set") return SetField(cmd);
+  if (name == "locate") return Locate(game_->world(), game_->board(), cmd);
   Fail("unknown command: " + name);
 }
 

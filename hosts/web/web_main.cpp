@@ -14,6 +14,7 @@
 #include <nlohmann/json.hpp>
 
 #include "hosts/headless/driver.h"
+#include "hosts/web/button_clicks.h"
 #include "hosts/web/input_queue.h"
 #include "hosts/web/web_services.h"
 #include "platform/ads.h"
@@ -93,6 +94,7 @@ class WebHost {
     spindle::World& world = game.world();
     world.screenSize = {static_cast<float>(width_), static_cast<float>(height_)};
     input_.BuildFrame(world.input());
+    clicks_.Process(world, world.input());
     if (spindle::IAdsSdk* ads = game.ads()) ads->Poll();
     world.Step(dt);
     if (contextLost_) return;
@@ -146,6 +148,7 @@ class WebHost {
   void Hook() {
     spindle::HeadlessGame& game = driver_->game();
     spindle::World& world = game.world();
+    clicks_.Reset();
     audio_.record = &game.audio();
     world.services.audio = &audio_;
     // Nobody may read the log for hours on a phone: keep only the recent lines.
@@ -282,6 +285,7 @@ class WebHost {
   std::unique_ptr<spindle::Driver> driver_;
   spindle::web::WebAudio audio_;
   spindle::web::InputQueue input_;
+  spindle::web::ButtonClicks clicks_;
 #ifdef SPINDLE_WEB_RENDERER
   std::unique_ptr<spindle::Renderer> renderer_;
 #endif

@@ -1,0 +1,370 @@
+// The browser host's portable parts: the event queue that hands touches to the game one
+// frame at a time, the localStorage settings store, button clicks from touches, and the
+// driver's `locate` command that the browser tests aim their touches with.
+#include <map>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "game/board/swipe_match.h"
+#include "game/levels/level_manager.h"
+#include "hosts/web/button_clicks.h"
+#include "hosts/web/input_queue.h"
+#include "hosts/web/web_settings_store.h"
+#include "tests/driver_fixture.h"
+
+namespace spindle::testing {
+namespace {
+
+using web::InputQueue;
+
+const char* PhaseName(TouchPhase p) {
+  switch (p) {
+    case TouchPhase::Began: return "began";
+    case TouchPhase::Moved: return "moved";
+    case TouchPhase::Stationary: return "still";
+    case TouchPhase::Ended: return "ended";
+    case TouchPhase::Canceled: return "canceled";
+  }
+  return "?";
+}
+
+/// One frame's input as a line: edges, pointer, "Mouse X", then each touch.
+std::string Summary(const InputState& in) {
+  std::ostringstream s;
+  s << (in.buttonDown ? "down " : "") << (in.buttonUp ? "up " : "") << (in.buttonHeld ? "held " : "");
+  s << "p=" << in.pointer.x << "," << in.pointer.y << " mx=" << in.mouseX;
+  for (const Touch& t : in.touches)
+    s << " [" << t.fingerId << " " << PhaseName(t.phase) << " " << t.position.x << "," << t.position.y << " d"
+      << t.deltaPosition.x << "," << t.deltaPosition.y << "]";
+  for (int k = 0; k < static_cast<int>(Key::Count); ++k)
+    if (in.keyDown[k]) s << " key" << k;
+  return s.str();
+}
+
+struct QueueCase {
+  const char* name;
+  // Events fed before each frame (the outer index is the frame).
+  std::vector<void (*)(InputQueue&)> feeds;
+  std::vector<std::string> frames;
+};
+
+TEST(WebInputQueueTest, EventsReachTheGameInOrderOneFrameAtATime) {
+  const QueueCase cases[] = {
+      {"a tap faster than a frame is a press, then a lift",
+       {[](InputQueue& q) {
+         q.Begin(7, {10, 20});
+         q.End(7, {12, 20});
+       }},
+       {"down held p=10,20 mx=0 [0 began 10,20 d0,0]", "up p=12,20 mx=2 [0 ended 12,20 d2,0]", "p=12,20 mx=0"}},
+      {"a swipe starts where the finger went down, not where the moves took it",
+       {[](InputQueue& q) {
+         q.Begin(1, {100, 100});
+         q.Move(1, {140, 100});
+         q.Move(1, {180, 100});
+       }},
+       {"down held p=100,100 mx=0 [0 began 100,100 d0,0]", "held p=180,100 mx=80 [0 moved 180,100 d80,0]",
+        "held p=180,100 mx=0 [0 still 180,100 d0,0]"}},
+      {"a lift is seen before the same finger's next press",
+       {[](InputQueue& q) { q.Begin(3, {5, 5}); },
+        [](InputQueue& q) {
+          q.End(3, {5, 5});
+          q.Begin(3, {50, 50});
+        }},
+       {"down held p=5,5 mx=0 [0 began 5,5 d0,0]", "up p=5,5 mx=0 [0 ended 5,5 d0,0]",
+        "down held p=50,50 mx=0 [0 began 50,50 d0,0]"}},
+      {"a second finger is touch 1 and leaves the pointer to finger 0",
+       {[](InputQueue& q) {
+         q.Begin(10, {1, 1});
+         q.Begin(11, {9, 9});
+       },
+        [](InputQueue& q) { q.Move(11, {19, 9}); }},
+       {"down held p=1,1 mx=0 [0 began 1,1 d0,0] [1 began 9,9 d0,0]",
+        "held p=1,1 mx=0 [0 still 1,1 d0,0] [1 moved 19,9 d10,0]"}},
+      {"a new finger takes the lowest free number and, as 0, the pointer",
+       {[](InputQueue& q) {
+         q.Begin(10, {1, 1});
+         q.Begin(11, {9, 9});
+       },
+        [](InputQueue& q) { q.End(10, {1, 1}); }, [](InputQueue& q) { q.Begin(12, {30, 30}); }},
+       {"down held p=1,1 mx=0 [0 began 1,1 d0,0] [1 began 9,9 d0,0]",
+        "up p=1,1 mx=0 [0 ended 1,1 d0,0] [1 still 9,9 d0,0]",
+        "down held p=30,30 mx=0 [0 began 30,30 d0,0] [1 still 9,9 d0,0]"}},
+      {"moves and lifts of a contact never seen going down are dropped",
+       {[](InputQueue& q) {
+         q.Move(4, {3, 3});
+         q.End(4, {3, 3});
+         q.Cancel(5, {3, 3});
+       }},
+       {"p=0,0 mx=0"}},
+      {"losing focus cancels every contact, after its press frame",
+       {[](InputQueue& q) {
+         q.Begin(1, {2, 2});
+         q.Begin(2, {4, 4});
+         q.CancelAll();
+       }},
+       {"down held p=2,2 mx=0 [0 began 2,2 d0,0] [1 began 4,4 d0,0]",
+        "up p=2,2 mx=0 [0 canceled 2,2 d0,0] [1 canceled 4,4 d0,0]", "p=2,2 mx=0"}},
+      {"the mouse hovering moves the pointer with no press",
+       {[](InputQueue& q) { q.Hover({10, 0}); }, [](InputQueue& q) { q.Hover({25, 0}); }},
+       {"p=10,0 mx=10", "p=25,0 mx=15"}},
+      {"the same key twice is one press per frame; two keys share a frame",
+       {[](InputQueue& q) {
+         q.KeyDown(Key::Space);
+         q.KeyDown(Key::T);
+         q.KeyDown(Key::Space);
+       }},
+       {"p=0,0 mx=0 key1 key2", "p=0,0 mx=0 key1", "p=0,0 mx=0"}},
+  };
+  for (const QueueCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    InputQueue q;
+    std::vector<std::string> got;
+    for (size_t f = 0; f < c.frames.size(); ++f) {
+      if (f < c.feeds.size()) c.feeds[f](q);
+      InputState in;
+      q.BuildFrame(in);
+      got.push_back(Summary(in));
+    }
+    EXPECT_EQ(got, c.frames);
+    EXPECT_EQ(q.pending(), 0u);
+  }
+}
+
+/// localStorage as a map, with the failures a browser can have.
+class FakeStorage : public web::KeyValueStorage {
+ public:
+  bool Available() const override { return available; }
+  std::optional<std::string> Read(const std::string& key) const override {
+    auto it = values.find(key);
+    return it == values.end() ? std::nullopt : std::optional<std::string>(it->second);
+  }
+  bool Write(const std::string& key, const std::string& value) override {
+    if (!available || failWrites) return false;
+    values[key] = value;
+    ++writes;
+    return true;
+  }
+  std::map<std::string, std::string> values;
+  bool available = true, failWrites = false;
+  int writes = 0;
+};
+
+std::vector<std::string> ErrorLines(Log& log) {
+  std::vector<std::string> out;
+  for (const LogLine& l : log.Take())
+    if (l.level == LogLine::Level::Error) out.push_back(l.text);
+  return out;
+}
+
+TEST(WebSettingsStoreTest, SavesTheWholeStoreAndReadsItBackAtTheNextLaunch) {
+  FakeStorage storage;
+  Log log;
+  {
+    web::WebSettingsStore store(storage);
+    store.AttachLog(&log);
+    store.SetInt("LevelState_0", 2);
+    store.SetInt("HighScore1", 450);
+    EXPECT_EQ(storage.writes, 0) << "nothing is written before Save";
+    store.Save();
+    store.SetInt("LevelState_1", 1);
+    store.Save();
+  }
+  EXPECT_EQ(storage.writes, 2);
+  EXPECT_EQ(json::parse(storage.values.at("spindle.settings")),
+            json({{"HighScore1", 450}, {"LevelState_0", 2}, {"LevelState_1", 1}}));
+  web::WebSettingsStore again(storage);
+  again.AttachLog(&log);
+  EXPECT_EQ(again.GetInt("LevelState_0", -1), 2);
+  EXPECT_EQ(again.GetInt("LevelState_1", -1), 1);
+  EXPECT_EQ(again.GetInt("HighScore1", -1), 450);
+  EXPECT_FALSE(again.HasKey("HighScore2"));
+  EXPECT_TRUE(ErrorLines(log).empty());
+}
+
+TEST(WebSettingsStoreTest, DamagedSettingsAreKeptAsideAndTheStoreStartsEmpty) {
+  struct Case {
+    const char* name;
+    std::string stored;
+    const char* why;
+  };
+  const Case cases[] = {
+      {"not JSON", "{\"LevelState_0\": 2", "cannot be parsed"},
+      {"an array", "[1, 2]", "is not a JSON object"},
+      {"a fraction", "{\"LevelState_0\": 1.5}", "not a 32-bit integer"},
+      {"a string", "{\"HighScore1\": \"3\"}", "not a 32-bit integer"},
+      {"too big for an int", "{\"HighScore1\": 1099511627776}", "not a 32-bit integer"},
+      {"too small for an int", "{\"HighScore1\": -3000000000}", "not a 32-bit integer"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    FakeStorage storage;
+    storage.values["spindle.settings"] = c.stored;
+    Log log;
+    web::WebSettingsStore store(storage);
+    EXPECT_TRUE(store.All().empty());
+    store.AttachLog(&log);  // lines found before the log was there arrive now
+    const std::vector<std::string> errors = ErrorLines(log);
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_NE(errors[0].find(c.why), std::string::npos) << errors[0];
+    EXPECT_NE(errors[0].find("spindle.settings.corrupt"), std::string::npos) << errors[0];
+    EXPECT_EQ(storage.values.at("spindle.settings.corrupt"), c.stored);
+    // Play goes on and saves over the damaged value only once it is safe elsewhere.
+    store.SetInt("LevelState_0", 1);
+    store.Save();
+    EXPECT_EQ(json::parse(storage.values.at("spindle.settings")), json({{"LevelState_0", 1}}));
+    EXPECT_EQ(storage.values.at("spindle.settings.corrupt"), c.stored);
+  }
+}
+
+TEST(WebSettingsStoreTest, DamagedSettingsThatCannotBeCopiedAsideAreNeverOverwritten) {
+  FakeStorage storage;
+  storage.values["spindle.settings"] = "garbage";
+  storage.failWrites = true;
+  Log log;
+  web::WebSettingsStore store(storage);
+  store.AttachLog(&log);
+  store.SetInt("LevelState_0", 2);
+  store.Save();
+  storage.failWrites = false;
+  store.Save();
+  const std::vector<std::string> errors = ErrorLines(log);
+  ASSERT_EQ(errors.size(), 3u);
+  EXPECT_NE(errors[0].find("could not be copied aside"), std::string::npos) << errors[0];
+  EXPECT_NE(errors[1].find("Settings not saved"), std::string::npos) << errors[1];
+  EXPECT_EQ(storage.values.at("spindle.settings"), "garbage");
+  EXPECT_FALSE(storage.values.count("spindle.settings.corrupt"));
+  EXPECT_EQ(store.GetInt("LevelState_0", 0), 2) << "the game still runs on the values in memory";
+}
+
+TEST(WebSettingsStoreTest, WithoutStorageTheGameKeepsItsSettingsInMemoryAndSaysSo) {
+  FakeStorage storage;
+  storage.available = false;
+  Log log;
+  web::WebSettingsStore store(storage);
+  store.SetInt("HighScore1", 10);
+  store.AttachLog(&log);
+  store.Save();
+  const std::vector<std::string> errors = ErrorLines(log);
+  ASSERT_EQ(errors.size(), 2u);
+  EXPECT_NE(errors[0].find("not available"), std::string::npos) << errors[0];
+  EXPECT_NE(errors[1].find("Settings not saved"), std::string::npos) << errors[1];
+  EXPECT_EQ(store.GetInt("HighScore1", 0), 10);
+}
+
+TEST(WebSettingsStoreTest, AFailedWriteIsLoggedAndTheStoredCopyStaysAsItWas) {
+  FakeStorage storage;
+  storage.values["spindle.settings"] = R"({"LevelState_0":1})";
+  Log log;
+  web::WebSettingsStore store(storage);
+  store.AttachLog(&log);
+  store.SetInt("LevelState_0", 2);
+  storage.failWrites = true;  // quota exceeded
+  store.Save();
+  const std::vector<std::string> errors = ErrorLines(log);
+  ASSERT_EQ(errors.size(), 1u);
+  EXPECT_NE(errors[0].find("the write failed"), std::string::npos) << errors[0];
+  EXPECT_EQ(storage.values.at("spindle.settings"), R"({"LevelState_0":1})");
+}
+
+/// The game scene with the driver, for clicks and `locate`.
+class WebDriverTest : public DriverTest {
+ protected:
+  void SetUp() override {
+    Launch(json::array({LevelJson(), LevelJson()}));
+    Frames(2);
+  }
+  glm::vec2 Center(const json& located) {
+    return {located["center"][0].get<float>(), located["center"][1].get<float>()};
+  }
+  /// This frame's input for a primary pointer event at `p`.
+  static InputState Pointer(glm::vec2 p, bool down, bool up) {
+    InputState in;
+    in.pointer = p;
+    in.buttonDown = down;
+    in.buttonUp = up;
+    in.buttonHeld = !up;
+    return in;
+  }
+  bool LevelsShown() { return State()["screens"]["LevelsScreen"].get<bool>(); }
+};
+
+TEST_F(WebDriverTest, AButtonIsClickedWhenThePointerGoesDownAndUpOnIt) {
+  const json play = Cmd({{"cmd", "locate"}, {"name", "PlayButton"}});
+  const glm::vec2 on = Center(play);
+  const glm::vec2 off = on + glm::vec2(0.0f, 2000.0f);
+  struct Case {
+    const char* name;
+    glm::vec2 press, lift;
+    bool clicked;
+  };
+  const Case cases[] = {
+      {"down and up on the button", on, on + glm::vec2(3.0f, -2.0f), true},
+      {"slid off the button before the lift", on, off, false},
+      {"came onto the button from elsewhere", off, on, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SetUp();  // a fresh launch on the home screen
+    ASSERT_FALSE(LevelsShown());
+    web::ButtonClicks clicks;
+    EXPECT_EQ(clicks.Process(GameWorld(), Pointer(c.press, true, false)), nullptr);
+    Frames(1);
+    Button* b = clicks.Process(GameWorld(), Pointer(c.lift, false, true));
+    EXPECT_EQ(b != nullptr, c.clicked);
+    if (b) {
+      EXPECT_EQ(b->gameObject()->name, "PlayButton");
+    }
+    Frames(1);
+    EXPECT_EQ(LevelsShown(), c.clicked);
+  }
+}
+
+TEST_F(WebDriverTest, ALiftWithNoPressOrAfterAResetClicksNothing) {
+  const glm::vec2 on = Center(Cmd({{"cmd", "locate"}, {"name", "PlayButton"}}));
+  web::ButtonClicks clicks;
+  EXPECT_EQ(clicks.Process(GameWorld(), Pointer(on, false, true)), nullptr);
+  clicks.Process(GameWorld(), Pointer(on, true, false));
+  clicks.Reset();
+  EXPECT_EQ(clicks.Process(GameWorld(), Pointer(on, false, true)), nullptr);
+  Frames(1);
+  EXPECT_FALSE(LevelsShown());
+}
+
+TEST_F(WebDriverTest, LocateFindsButtonsLevelButtonsAndSpheresWhereTheGameSeesThem) {
+  const json play = Cmd({{"cmd", "locate"}, {"name", "PlayButton"}});
+  const glm::vec2 mn{play["min"][0].get<float>(), play["min"][1].get<float>()};
+  const glm::vec2 mx{play["max"][0].get<float>(), play["max"][1].get<float>()};
+  EXPECT_LT(mn.x, mx.x);
+  EXPECT_LT(mn.y, mx.y);
+  ASSERT_NE(ButtonAt(GameWorld(), Center(play)), nullptr);
+  EXPECT_EQ(ButtonAt(GameWorld(), Center(play))->gameObject()->name, "PlayButton");
+
+  EXPECT_TRUE(driver->Command({{"cmd", "locate"}, {"level", 0}}).contains("error")) << "no level screen yet";
+  Cmd({{"cmd", "tap"}, {"name", "PlayButton"}});
+  Frames(1);
+  const json first = Cmd({{"cmd", "locate"}, {"level", 0}});
+  Button* b = ButtonAt(GameWorld(), Center(first));
+  ASSERT_NE(b, nullptr);
+  EXPECT_EQ(b->gameObject(), LevelManager::Instance->contentParent->GetChild(0));
+  const json second = Cmd({{"cmd", "locate"}, {"level", 1}});  // locked, but on screen
+  EXPECT_NE(second["center"], first["center"]);
+  EXPECT_TRUE(driver->Command({{"cmd", "locate"}, {"level", 2}}).contains("error")) << "two levels only";
+
+  BuildBoard();
+  const json sphere = Cmd({{"cmd", "locate"}, {"row", 5}, {"col", 0}});
+  ASSERT_TRUE(sphere["visible"].get<bool>());
+  // The same point the driver's own swipe starts from.
+  const json swipe = Cmd({{"cmd", "swipe"}, {"row", 5}, {"col", 0}, {"dir", "up"}});
+  EXPECT_EQ(swipe["from"], sphere["center"]);
+
+  for (const json& bad : {json{{"cmd", "locate"}, {"name", "NoSuchThing"}}, json{{"cmd", "locate"}, {"row", 11}, {"col", 0}},
+                          json{{"cmd", "locate"}, {"name", 3}}, json{{"cmd", "locate"}}}) {
+    SCOPED_TRACE(bad.dump());
+    EXPECT_TRUE(driver->Command(bad).contains("error"));
+  }
+}
+
+}  // namespace
+}  // namespace spindle::testing
