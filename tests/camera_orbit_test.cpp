@@ -1,11 +1,11 @@
 // Orbiting the camera by dragging off the spheres, and the spinning decorations.
+#include "game/presentation/camera_orbit.h"
+
 #include <cmath>
+#include <glm/gtc/quaternion.hpp>
 #include <string>
 
-#include <glm/gtc/quaternion.hpp>
-
 #include "game/board/swipe_match.h"
-#include "game/presentation/camera_orbit.h"
 #include "tests/driver_fixture.h"
 
 namespace spindle::testing {
@@ -60,7 +60,8 @@ TEST_F(CameraOrbitTest, AFingerMovementTurnsTheCameraAboutTheAxisThroughItsTarge
     EXPECT_NEAR(after.y, before.y, 1e-5f) << "keeps its height";
     EXPECT_NEAR(glm::length(glm::vec2(after.x, after.z)), glm::length(glm::vec2(before.x, before.z)), 1e-5f)
         << "keeps its distance";
-    EXPECT_NEAR(AngleBetween(turnBefore, Cam().rotation()), std::abs(c.degrees), 1e-2f) << "turns with the orbit";
+    EXPECT_NEAR(AngleBetween(turnBefore, Cam().rotation()), std::abs(c.degrees), 1e-2f)
+        << "turns with the orbit";
   }
 }
 
@@ -113,7 +114,8 @@ TEST_F(CameraOrbitTest, TheSceneHasASpinningDecoration) {
   ASSERT_NE(spinner, nullptr);
   const glm::quat start = spinner->gameObject()->localRotation;
   Frames(6);
-  EXPECT_NEAR(AngleBetween(start, spinner->gameObject()->localRotation), std::abs(spinner->dir) * 25.0f, 1e-2f);
+  EXPECT_NEAR(AngleBetween(start, spinner->gameObject()->localRotation), std::abs(spinner->dir) * 25.0f,
+              1e-2f);
 }
 
 TEST_F(CameraOrbitTest, RotateCylinderTurnsWithThePointerOnlyWhileTheButtonIsHeld) {

@@ -14,8 +14,8 @@ namespace {
 
 const std::vector<std::string> kColours = {"Red", "Blue", "Green", "Yellow", "Purple", "Cyan"};
 
-json BallJson(const std::string& at, const std::string& type, const std::string& cell = "", bool enhanced = false,
-              bool horizontal = false) {
+json BallJson(const std::string& at, const std::string& type, const std::string& cell = "",
+              bool enhanced = false, bool horizontal = false) {
   return json{{"Coordinates", at},
               {"Type", type},
               {"isEnhanced", enhanced},
@@ -39,7 +39,7 @@ json PresetLevel() {
   }
   balls.push_back(BallJson("7,3", "Blue", "Glass"));
   balls.push_back(BallJson("8,4", "Green", "Trap"));
-  balls.push_back(BallJson("9,5", "Stone"));          // not a colour: the tag, no material
+  balls.push_back(BallJson("9,5", "Stone"));            // not a colour: the tag, no material
   balls.push_back(BallJson("10,6", "Yellow", "Lava"));  // no overlay of that kind
   balls.push_back(BallJson("9,7", "Purple", "Glass"));  // two balls on one cell:
   balls.push_back(BallJson("9,7", "Cyan", "Trap"));     // the later one colours it, both overlays stay
@@ -89,7 +89,8 @@ class LevelSetupTest : public DriverTest {
   }
   int LiveOverlays() {
     int n = 0;
-    for (Iceball* m : GameWorld().FindObjectsOfType<Iceball>()) n += m->gameObject()->destroyPending() ? 0 : 1;
+    for (Iceball* m : GameWorld().FindObjectsOfType<Iceball>())
+      n += m->gameObject()->destroyPending() ? 0 : 1;
     return n;
   }
   std::vector<std::string> Errors() {
@@ -130,7 +131,8 @@ TEST_F(LevelSetupTest, EveryConditionWithANeedGetsOneEntryWithItsPicture) {
   EXPECT_EQ(pictureOf(entries[3]), nullptr) << "neither a colour nor an overlay: the template's own picture";
   EXPECT_EQ(pictures[6]->name, "Glass");
   EXPECT_EQ(pictures[7]->name, "Trap");
-  for (const json& c : State()["winConditions"]) EXPECT_EQ(c["Done"], 0);
+  const json st = State();
+  for (const json& c : st["winConditions"]) EXPECT_EQ(c["Done"], 0);
 }
 
 TEST_F(LevelSetupTest, PresetBallsGetTheirTagAndTheMaterialOfTheirColourAndLook) {
@@ -158,7 +160,8 @@ TEST_F(LevelSetupTest, PresetBallsGetTheirTagAndTheMaterialOfTheirColourAndLook)
     }
   // Not a colour: the tag only; the template's material stays.
   EXPECT_EQ(Sphere(9, 5)->tag, "Stone");
-  EXPECT_EQ(Sphere(9, 5)->GetComponent<MeshRenderer>()->material, Sphere(10, 5)->GetComponent<MeshRenderer>()->material);
+  EXPECT_EQ(Sphere(9, 5)->GetComponent<MeshRenderer>()->material,
+            Sphere(10, 5)->GetComponent<MeshRenderer>()->material);
   // Two balls on one cell: the later decides.
   EXPECT_EQ(Sphere(9, 7)->tag, "Cyan");
   EXPECT_EQ(Sphere(9, 7)->GetComponent<MeshRenderer>()->material->name, "Cyan");
@@ -172,16 +175,19 @@ TEST_F(LevelSetupTest, OverlaysRideOnTheirSpheresForThreeSecondsThenStandAlone) 
     const char* list;
     int row, col;
   };
-  const Expect expected[] = {{"iceBalls", 7, 3}, {"iceBalls", 9, 7}, {"trapCells", 8, 4}, {"trapCells", 9, 7}};
+  const Expect expected[] = {
+      {"iceBalls", 7, 3}, {"iceBalls", 9, 7}, {"trapCells", 8, 4}, {"trapCells", 9, 7}};
   ASSERT_EQ(st["iceBalls"].size(), 2u);
   ASSERT_EQ(st["trapCells"].size(), 2u);
   std::vector<GameObject*> overlays;
   for (const Expect& e : expected) {
     SCOPED_TRACE(std::string(e.list) + " " + std::to_string(e.row) + "," + std::to_string(e.col));
-    const std::vector<Ref<GameObject>>& list = std::string(e.list) == "iceBalls" ? Data().iceBalls : Data().trapCells;
+    const std::vector<Ref<GameObject>>& list =
+        std::string(e.list) == "iceBalls" ? Data().iceBalls : Data().trapCells;
     GameObject* overlay = nullptr;
     for (const Ref<GameObject>& r : list)
-      if (r && r->GetComponent<Iceball>()->row == e.row && r->GetComponent<Iceball>()->col == e.col) overlay = r.Get();
+      if (r && r->GetComponent<Iceball>()->row == e.row && r->GetComponent<Iceball>()->col == e.col)
+        overlay = r.Get();
     ASSERT_NE(overlay, nullptr);
     EXPECT_EQ(overlay->parent(), Sphere(e.row, e.col));
     EXPECT_NEAR(glm::length(overlay->localPosition), 0.0f, 1e-6f);
@@ -197,7 +203,8 @@ TEST_F(LevelSetupTest, OverlaysRideOnTheirSpheresForThreeSecondsThenStandAlone) 
   for (size_t i = 0; i < overlays.size(); ++i) {
     GameObject* o = overlays[i];
     EXPECT_EQ(o->parent(), nullptr);
-    EXPECT_NEAR(glm::distance(o->position(), Sphere(expected[i].row, expected[i].col)->position()), 0.0f, 1e-5f)
+    EXPECT_NEAR(glm::distance(o->position(), Sphere(expected[i].row, expected[i].col)->position()), 0.0f,
+                1e-5f)
         << "keeps its place in the world";
     EXPECT_NEAR(o->lossyScale().x, Sphere(expected[i].row, expected[i].col)->lossyScale().x, 1e-5f);
   }
@@ -229,7 +236,8 @@ TEST_F(LevelSetupTest, SettingUpAgainReplacesEntriesOverlaysAndCounts) {
   ASSERT_EQ(EntryTexts()[0], "1/2");
 
   Data().SetupLevel(0);
-  EXPECT_EQ(EntryTexts(), (std::vector<std::string>{"0/2", "0/3", "0/1", "0/4"})) << "the new entries, counts at 0";
+  EXPECT_EQ(EntryTexts(), (std::vector<std::string>{"0/2", "0/3", "0/1", "0/4"}))
+      << "the new entries, counts at 0";
   Data().RefreshData();  // in the same frame, the old entries are still children
   EXPECT_EQ(EntryTexts(), (std::vector<std::string>{"0/2", "0/3", "0/1", "0/4"}));
   Frames(1);

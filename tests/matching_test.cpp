@@ -22,7 +22,9 @@ struct Cell {
   bool operator<(const Cell& o) const { return std::pair(row, col) < std::pair(o.row, o.col); }
   bool operator==(const Cell& o) const { return row == o.row && col == o.col; }
 };
-std::ostream& operator<<(std::ostream& os, const Cell& c) { return os << "(" << c.row << "," << c.col << ")"; }
+std::ostream& operator<<(std::ostream& os, const Cell& c) {
+  return os << "(" << c.row << "," << c.col << ")";
+}
 
 /// No two neighbours along a ring (the seam included) or a tower share a tag; Red appears
 /// only where a test puts it.
@@ -101,7 +103,8 @@ class MatchingTest : public DriverTest {
   }
   std::vector<Noted> NotedSpecials() {
     std::vector<Noted> out;
-    for (const SuperballInfo& i : Board().Superballs) out.push_back({{i.row, i.col}, i.name, i.type, i.color});
+    for (const SuperballInfo& i : Board().Superballs)
+      out.push_back({{i.row, i.col}, i.name, i.type, i.color});
     return out;
   }
   /// Every row, every tower, then the duplicate sweep: CheckAllMatches without its decision.
@@ -126,37 +129,111 @@ TEST_F(MatchingTest, RunsAlongRingsAndTowersScoreAndNoteTheirSpecials) {
   };
   const Case cases[] = {
       {"a ring run of three", Ring(5, {2, 3, 4}), 5, -1, {}, {{5, 2}, {5, 3}, {5, 4}}, 30, 10, {}},
-      {"a ring run of four", Ring(5, {2, 3, 4, 5}), 5, -1, {}, {{5, 2}, {5, 3}, {5, 4}, {5, 5}}, 60, 15,
+      {"a ring run of four",
+       Ring(5, {2, 3, 4, 5}),
+       5,
+       -1,
+       {},
+       {{5, 2}, {5, 3}, {5, 4}, {5, 5}},
+       60,
+       15,
        {{{5, 4}, "Enhanced", "row", "Red"}}},
-      {"a tower run of five", Tower(6, 0, 4), -1, 6, {}, {{0, 6}, {1, 6}, {2, 6}, {3, 6}, {4, 6}}, 100, 20,
+      {"a tower run of five",
+       Tower(6, 0, 4),
+       -1,
+       6,
+       {},
+       {{0, 6}, {1, 6}, {2, 6}, {3, 6}, {4, 6}},
+       100,
+       20,
        {{{2, 6}, "ColorBomb", "normal", ""}}},
-      {"a tower run of six", Tower(6, 0, 5), -1, 6, {}, {{0, 6}, {1, 6}, {2, 6}, {3, 6}, {4, 6}, {5, 6}}, 120, 20,
+      {"a tower run of six",
+       Tower(6, 0, 5),
+       -1,
+       6,
+       {},
+       {{0, 6}, {1, 6}, {2, 6}, {3, 6}, {4, 6}, {5, 6}},
+       120,
+       20,
        {{{3, 6}, "ColorBomb", "normal", ""}}},
-      {"a tower run of four notes a tower clearer", Tower(1, 6, 9), -1, 1, {}, {{6, 1}, {7, 1}, {8, 1}, {9, 1}}, 60,
-       15, {{{8, 1}, "Enhanced", "col", "Red"}}},
+      {"a tower run of four notes a tower clearer",
+       Tower(1, 6, 9),
+       -1,
+       1,
+       {},
+       {{6, 1}, {7, 1}, {8, 1}, {9, 1}},
+       60,
+       15,
+       {{{8, 1}, "Enhanced", "col", "Red"}}},
       {"two equal spheres either side of the seam", Ring(5, {7, 0}), 5, -1, {}, {}, 0, 0, {}},
-      {"four over towers 6, 7, 0, 1: the seam run alone", Ring(5, {6, 7, 0, 1}), 5, -1, {},
-       {{5, 7}, {5, 0}, {5, 1}, {5, 6}}, 60, 15, {{{5, 1}, "Enhanced", "row", "Red"}}},
-      {"four over towers 5, 6, 7, 0: a line before the seam and the seam run", Ring(5, {5, 6, 7, 0}), 5, -1, {},
-       {{5, 5}, {5, 6}, {5, 7}, {5, 0}}, 90, 15, {{{5, 6}, "Enhanced", "row", "Red"}}},
+      {"four over towers 6, 7, 0, 1: the seam run alone",
+       Ring(5, {6, 7, 0, 1}),
+       5,
+       -1,
+       {},
+       {{5, 7}, {5, 0}, {5, 1}, {5, 6}},
+       60,
+       15,
+       {{{5, 1}, "Enhanced", "row", "Red"}}},
+      {"four over towers 5, 6, 7, 0: a line before the seam and the seam run",
+       Ring(5, {5, 6, 7, 0}),
+       5,
+       -1,
+       {},
+       {{5, 5}, {5, 6}, {5, 7}, {5, 0}},
+       90,
+       15,
+       {{{5, 6}, "Enhanced", "row", "Red"}}},
       {"three over towers 7, 0, 1", Ring(3, {7, 0, 1}), 3, -1, {}, {{3, 7}, {3, 0}, {3, 1}}, 30, 10, {}},
-      {"a whole ring: both passes see all eight", Ring(5, {0, 1, 2, 3, 4, 5, 6, 7}), 5, -1, {},
-       {{5, 0}, {5, 1}, {5, 2}, {5, 3}, {5, 4}, {5, 5}, {5, 6}, {5, 7}}, 320, 20,
+      {"a whole ring: both passes see all eight",
+       Ring(5, {0, 1, 2, 3, 4, 5, 6, 7}),
+       5,
+       -1,
+       {},
+       {{5, 0}, {5, 1}, {5, 2}, {5, 3}, {5, 4}, {5, 5}, {5, 6}, {5, 7}},
+       320,
+       20,
        {{{5, 4}, "ColorBomb", "normal", ""}, {{5, 3}, "ColorBomb", "normal", ""}}},
       {"ColorBomb tags make runs too",
-       {{{2, 2}, "ColorBomb"}, {{2, 3}, "ColorBomb"}, {{2, 4}, "ColorBomb"}}, 2, -1, {}, {{2, 2}, {2, 3}, {2, 4}},
-       30, 10, {}},
-      {"a trapped sphere is passed over by a line that forms on its own", Ring(9, {2, 3, 4, 5}), 9, -1, {},
-       {{9, 2}, {9, 4}, {9, 5}}, 30, 10, {}},
-      {"a swap frees the trapped sphere of its line", Ring(9, {2, 3, 4, 5}), 9, -1, {{9, 5}, {8, 5}},
-       {{9, 2}, {9, 3}, {9, 4}, {9, 5}}, 60, 15, {{{9, 4}, "Enhanced", "row", "Red"}}},
+       {{{2, 2}, "ColorBomb"}, {{2, 3}, "ColorBomb"}, {{2, 4}, "ColorBomb"}},
+       2,
+       -1,
+       {},
+       {{2, 2}, {2, 3}, {2, 4}},
+       30,
+       10,
+       {}},
+      {"a trapped sphere is passed over by a line that forms on its own",
+       Ring(9, {2, 3, 4, 5}),
+       9,
+       -1,
+       {},
+       {{9, 2}, {9, 4}, {9, 5}},
+       30,
+       10,
+       {}},
+      {"a swap frees the trapped sphere of its line",
+       Ring(9, {2, 3, 4, 5}),
+       9,
+       -1,
+       {{9, 5}, {8, 5}},
+       {{9, 2}, {9, 3}, {9, 4}, {9, 5}},
+       60,
+       15,
+       {{{9, 4}, "Enhanced", "row", "Red"}}},
       {"a sphere in a ring line and a tower line is selected once, both lines score",
        [] {
          auto m = Ring(5, {2, 3, 4});
          m[{6, 3}] = m[{7, 3}] = "Red";
          return m;
        }(),
-       -1, -1, {}, {{5, 2}, {5, 3}, {5, 4}, {6, 3}, {7, 3}}, 60, 10, {}},
+       -1,
+       -1,
+       {},
+       {{5, 2}, {5, 3}, {5, 4}, {6, 3}, {7, 3}},
+       60,
+       10,
+       {}},
       {"no run at all", {}, -1, -1, {}, {}, 0, 0, {}},
   };
   for (const Case& c : cases) {
@@ -269,7 +346,8 @@ TEST_F(MatchingTest, ACheckClearsEndsTheTurnOrSwapsBack) {
 
     sm.CheckAllMatches();
     const std::vector<std::string> log = Log();
-    const auto total = std::find_if(log.begin(), log.end(), [](const std::string& l) { return l.rfind("Total", 0) == 0; });
+    const auto total =
+        std::find_if(log.begin(), log.end(), [](const std::string& l) { return l.rfind("Total", 0) == 0; });
     ASSERT_NE(total, log.end());
     ASSERT_NE(total + 1, log.end());
     EXPECT_EQ(*total, c.total);

@@ -99,7 +99,8 @@ class SwipeTest : public DriverTest {
   /// Every tower's children: name, tag and cell, in child order.
   std::vector<std::vector<std::string>> Snapshot() {
     std::vector<std::vector<std::string>> out;
-    for (const json& tower : State()["towers"]) {
+    const json st = State();
+    for (const json& tower : st["towers"]) {
       out.emplace_back();
       for (const json& s : tower)
         out.back().push_back(s["name"].get<std::string>() + " " + s["tag"].get<std::string>() + " " +
@@ -118,8 +119,8 @@ class SwipeTest : public DriverTest {
   }
   int CountStarting(const std::string& prefix) {
     Collect();
-    return static_cast<int>(
-        std::count_if(seen.begin(), seen.end(), [&](const std::string& l) { return l.rfind(prefix, 0) == 0; }));
+    return static_cast<int>(std::count_if(seen.begin(), seen.end(),
+                                          [&](const std::string& l) { return l.rfind(prefix, 0) == 0; }));
   }
   /// Advances frame by frame until `done` holds; false if it never did within `seconds`.
   bool AdvanceUntil(const std::function<bool()>& done, double seconds) {
@@ -147,15 +148,30 @@ TEST_F(SwipeTest, ASwipeThatMakesALineCountsTheMoveAndScoresIt) {
   };
   const Case cases[] = {
       {"a line along a ring, made by a vertical swap",
-       {{{5, 0}, "Red"}, {{5, 2}, "Red"}, {{6, 1}, "Red"}}, {6, 1}, "down", {5, 1}},
+       {{{5, 0}, "Red"}, {{5, 2}, "Red"}, {{6, 1}, "Red"}},
+       {6, 1},
+       "down",
+       {5, 1}},
       {"a line across the seam, towers 7, 0 and 1",
-       {{{5, 7}, "Red"}, {{5, 0}, "Red"}, {{6, 1}, "Red"}}, {6, 1}, "down", {5, 1}},
+       {{{5, 7}, "Red"}, {{5, 0}, "Red"}, {{6, 1}, "Red"}},
+       {6, 1},
+       "down",
+       {5, 1}},
       {"a line up a tower, made by a swipe to the right (to the lower tower)",
-       {{{3, 0}, "Red"}, {{4, 0}, "Red"}, {{5, 1}, "Red"}}, {5, 1}, "right", {5, 0}},
+       {{{3, 0}, "Red"}, {{4, 0}, "Red"}, {{5, 1}, "Red"}},
+       {5, 1},
+       "right",
+       {5, 0}},
       {"a swipe to the right from tower 0 reaches tower 7",
-       {{{3, 7}, "Red"}, {{4, 7}, "Red"}, {{5, 0}, "Red"}}, {5, 0}, "right", {5, 7}},
+       {{{3, 7}, "Red"}, {{4, 7}, "Red"}, {{5, 0}, "Red"}},
+       {5, 0},
+       "right",
+       {5, 7}},
       {"a swipe to the left from tower 7 reaches tower 0",
-       {{{6, 0}, "Red"}, {{7, 0}, "Red"}, {{8, 7}, "Red"}}, {8, 7}, "left", {8, 0}},
+       {{{6, 0}, "Red"}, {{7, 0}, "Red"}, {{8, 7}, "Red"}},
+       {8, 7},
+       "left",
+       {8, 0}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -165,7 +181,8 @@ TEST_F(SwipeTest, ASwipeThatMakesALineCountsTheMoveAndScoresIt) {
     Swipe(c.from, c.dir);
     EXPECT_EQ(Board().moveCount, 1);
     EXPECT_EQ(State()["labels"]["movestext"], "1/20");
-    ASSERT_TRUE(AdvanceUntil([&] { return CellOf(picked).row == c.neighbour.row && CellOf(picked).col == c.neighbour.col; }, 0.5));
+    ASSERT_TRUE(AdvanceUntil(
+        [&] { return CellOf(picked).row == c.neighbour.row && CellOf(picked).col == c.neighbour.col; }, 0.5));
     EXPECT_EQ(CellOf(neighbour).row, c.from.row);
     EXPECT_EQ(CellOf(neighbour).col, c.from.col);
     ASSERT_TRUE(AdvanceUntil([&] { return CountStarting("Total matches found") > 0; }, 1.0));
@@ -200,8 +217,10 @@ TEST_F(SwipeTest, AFinishedSwapFilesTheSpheresInTheirNewCellsAndChecksLater) {
     const Ref<GameObject> picked = At(c.from), other = At(c.to);
     const glm::vec3 pickedAt = picked->position(), otherAt = other->position();
     Swipe(c.from, c.dir);
-    EXPECT_NEAR(glm::distance(picked->position(), pickedAt), 0.0f, 1e-5f) << "the animation starts where they stand";
-    ASSERT_TRUE(AdvanceUntil([&] { return CellOf(picked).col == c.to.col && CellOf(picked).row == c.to.row; }, 0.5));
+    EXPECT_NEAR(glm::distance(picked->position(), pickedAt), 0.0f, 1e-5f)
+        << "the animation starts where they stand";
+    ASSERT_TRUE(
+        AdvanceUntil([&] { return CellOf(picked).col == c.to.col && CellOf(picked).row == c.to.row; }, 0.5));
     const int64_t filed = GameWorld().frame();
     EXPECT_EQ(CellOf(other).row, c.from.row);
     EXPECT_EQ(CellOf(other).col, c.from.col);
@@ -215,8 +234,8 @@ TEST_F(SwipeTest, AFinishedSwapFilesTheSpheresInTheirNewCellsAndChecksLater) {
                 Board().TwoSwipedOnes[1] == picked);
     // The check comes RearrangementTime (0.25 s) later, and swaps this lineless pair back.
     ASSERT_TRUE(AdvanceUntil([&] { return CountStarting("Total matches found") > 0; }, 1.0));
-    EXPECT_NEAR(static_cast<double>(GameWorld().frame() - filed) / 60.0, Board().rearrangement()->RearrangementTime,
-                1.5 / 60.0);
+    EXPECT_NEAR(static_cast<double>(GameWorld().frame() - filed) / 60.0,
+                Board().rearrangement()->RearrangementTime, 1.5 / 60.0);
     ASSERT_TRUE(AdvanceUntil([&] { return TurnOver(); }, 2.0));
   }
 }
@@ -276,39 +295,79 @@ TEST_F(SwipeTest, RefusedSwipesLeaveTheBoardAndTheMoveCountAlone) {
   // Whole pixels, so that the travel is exactly what the case says.
   auto on = [this](Cell c) { return glm::round(ScreenOf(c)); };
   const Case cases[] = {
-      {"a press off the spheres", [this, off] { Drag(off, off + glm::vec2(120.0f, 0.0f)); },
-       {"inside detect object"}, {"Right Swipe"}},
+      {"a press off the spheres",
+       [this, off] { Drag(off, off + glm::vec2(120.0f, 0.0f)); },
+       {"inside detect object"},
+       {"Right Swipe"}},
       {"a press off the spheres ending on one",
-       [this, off] { Drag(glm::vec2(ScreenOf({5, 0}).x, off.y), ScreenOf({5, 0})); },
-       {"inside detect object"}, {"Down Swipe"}},
-      {"a travel of exactly the threshold", [this, on] { Drag(on({5, 0}), on({5, 0}) + glm::vec2(50, 0)); },
-       {"Swiped object: Sphere"}, {"Right Swipe"}},
-      {"a diagonal drag", [this, on] { Drag(on({5, 0}), on({5, 0}) + glm::vec2(70, 70)); },
-       {"Swiped object: Sphere"}, {"Right Swipe", "Up Swipe"}},
-      {"down from the bottom row", [this] { Swipe({0, 0}, "down"); },
-       {"Down Swipe", "Asked: vertical down 0 0", "Looking for row-1 col0", "Invalid seek"}, {}},
-      {"up from the top row", [this] { Swipe({10, 1}, "up"); },
-       {"Up Swipe", "Looking for row11 col1", "Invalid seek"}, {}},
+       [this, off] {
+         Drag(glm::vec2(ScreenOf({5, 0}).x, off.y), ScreenOf({5, 0}));
+       },
+       {"inside detect object"},
+       {"Down Swipe"}},
+      {"a travel of exactly the threshold",
+       [this, on] {
+         Drag(on({5, 0}), on({5, 0}) + glm::vec2(50, 0));
+       },
+       {"Swiped object: Sphere"},
+       {"Right Swipe"}},
+      {"a diagonal drag",
+       [this, on] {
+         Drag(on({5, 0}), on({5, 0}) + glm::vec2(70, 70));
+       },
+       {"Swiped object: Sphere"},
+       {"Right Swipe", "Up Swipe"}},
+      {"down from the bottom row",
+       [this] {
+         Swipe({0, 0}, "down");
+       },
+       {"Down Swipe", "Asked: vertical down 0 0", "Looking for row-1 col0", "Invalid seek"},
+       {}},
+      {"up from the top row",
+       [this] {
+         Swipe({10, 1}, "up");
+       },
+       {"Up Swipe", "Looking for row11 col1", "Invalid seek"},
+       {}},
       {"a sphere on a trap cell", [this] { Swipe(kTrap, "up"); }, {"trap found", "TRAP: True"}, {}},
-      {"a sphere swiped onto a trap cell", [this] { Swipe({kTrap.row + 1, kTrap.col}, "down"); },
-       {"trap found", "TRAP: True"}, {}},
-      {"a sphere whose tag cannot be picked", [this] { Swipe({5, 0}, "up"); }, {"Sphere has tag: Stone"},
-       {"Swiped object: Sphere", "Up Swipe"}, [this] { At({5, 0})->tag = "Stone"; }},
-      {"no sphere filed under the target cell", [this] { Swipe({5, 0}, "up"); },
-       {"Up Swipe", "Looking for row6 col0"}, {"TRAP: False"},
-       [this] { At({6, 0})->GetComponent<SphereScript>()->row = 40; }},
+      {"a sphere swiped onto a trap cell",
+       [this] {
+         Swipe({kTrap.row + 1, kTrap.col}, "down");
+       },
+       {"trap found", "TRAP: True"},
+       {}},
+      {"a sphere whose tag cannot be picked",
+       [this] {
+         Swipe({5, 0}, "up");
+       },
+       {"Sphere has tag: Stone"},
+       {"Swiped object: Sphere", "Up Swipe"},
+       [this] {
+         At({5, 0})->tag = "Stone";
+       }},
+      {"no sphere filed under the target cell",
+       [this] {
+         Swipe({5, 0}, "up");
+       },
+       {"Up Swipe", "Looking for row6 col0"},
+       {"TRAP: False"},
+       [this] {
+         At({6, 0})->GetComponent<SphereScript>()->row = 40;
+       }},
       {"a swipe while pointer input is closed",
        [this] {
          Cmd({{"cmd", "set"}, {"field", "gameState"}, {"value", false}});
          Swipe({5, 0}, "up");
        },
-       {}, {"inside detect object"}},
+       {},
+       {"inside detect object"}},
       {"a swipe while a cascade is under way",
        [this] {
          Cmd({{"cmd", "set"}, {"field", "inProcess"}, {"value", true}});
          Swipe({5, 0}, "up");
        },
-       {}, {"inside detect object"}},
+       {},
+       {"inside detect object"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -337,10 +396,14 @@ TEST_F(SwipeTest, TheNeighbourCellWrapsAroundTheRingButNotUpTheTowers) {
     std::string lookingFor;  // "" for an invalid seek
   };
   const Case cases[] = {
-      {"horizontal", "right", {5, 3}, "Looking for row5 col2"}, {"horizontal", "right", {5, 0}, "Looking for row5 col7"},
-      {"horizontal", "left", {5, 7}, "Looking for row5 col0"},  {"horizontal", "left", {5, 3}, "Looking for row5 col4"},
-      {"vertical", "up", {4, 2}, "Looking for row5 col2"},      {"vertical", "down", {4, 2}, "Looking for row3 col2"},
-      {"vertical", "up", {10, 2}, ""},                          {"vertical", "down", {0, 5}, ""},
+      {"horizontal", "right", {5, 3}, "Looking for row5 col2"},
+      {"horizontal", "right", {5, 0}, "Looking for row5 col7"},
+      {"horizontal", "left", {5, 7}, "Looking for row5 col0"},
+      {"horizontal", "left", {5, 3}, "Looking for row5 col4"},
+      {"vertical", "up", {4, 2}, "Looking for row5 col2"},
+      {"vertical", "down", {4, 2}, "Looking for row3 col2"},
+      {"vertical", "up", {10, 2}, ""},
+      {"vertical", "down", {0, 5}, ""},
   };
   Cmd({{"cmd", "set"}, {"field", "gameState"}, {"value", false}});
   for (const Case& c : cases) {
@@ -378,14 +441,30 @@ TEST_F(SwipeTest, SwappedSpecialsSetOffTheirEffect) {
   };
   const std::string above = BaseTag(0, 6);  // the plain sphere above (5,0)
   const Case cases[] = {
-      {"a colour bomb swiped onto a sphere", {{{5, 0}, "ColorBomb"}}, {5, 0}, "up",
+      {"a colour bomb swiped onto a sphere",
+       {{{5, 0}, "ColorBomb"}},
+       {5, 0},
+       "up",
        "Applying color bomb to objects of color " + above},
-      {"a sphere swiped onto a colour bomb", {{{5, 0}, "ColorBomb"}}, {6, 0}, "down",
+      {"a sphere swiped onto a colour bomb",
+       {{{5, 0}, "ColorBomb"}},
+       {6, 0},
+       "down",
        "Applying color bomb to objects of color ColorBomb"},
-      {"two colour bombs", {{{5, 0}, "ColorBomb"}, {{6, 0}, "ColorBomb"}}, {5, 0}, "up", "Destroy everything"},
-      {"two line clearers", {{{5, 0}, "RowClearer:Blue"}, {{6, 0}, "TowerClearer:Red"}}, {5, 0}, "up",
+      {"two colour bombs",
+       {{{5, 0}, "ColorBomb"}, {{6, 0}, "ColorBomb"}},
+       {5, 0},
+       "up",
+       "Destroy everything"},
+      {"two line clearers",
+       {{{5, 0}, "RowClearer:Blue"}, {{6, 0}, "TowerClearer:Red"}},
+       {5, 0},
+       "up",
        "Destroy 3x3 originating from row6"},
-      {"a colour bomb and a line clearer", {{{5, 0}, "ColorBomb"}, {{6, 0}, "RowClearer:Red"}}, {5, 0}, "up",
+      {"a colour bomb and a line clearer",
+       {{{5, 0}, "ColorBomb"}, {{6, 0}, "RowClearer:Red"}},
+       {5, 0},
+       "up",
        "Applying color bomb to objects of color Red"},
   };
   for (const Case& c : cases) {

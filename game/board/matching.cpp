@@ -105,7 +105,8 @@ void SwipeMatch::CheckColumnForMatches(int col) {
 }
 
 void SwipeMatch::HandleMatch(const std::vector<GameObject*>& currentMatch, const std::string& matchtype) {
-  const bool swiped = std::any_of(currentMatch.begin(), currentMatch.end(), [this](GameObject* s) { return IsSwipedSphere(s); });
+  const bool swiped = std::any_of(currentMatch.begin(), currentMatch.end(),
+                                  [this](GameObject* s) { return IsSwipedSphere(s); });
   // A swap frees the trapped spheres of the line it makes; a line that forms on its own
   // passes over them.
   std::vector<GameObject*> run;

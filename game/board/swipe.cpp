@@ -5,8 +5,8 @@
 
 #include "game/board/swipe_match.h"
 #include "game/levels/level_manager.h"
-#include "game/levels/load_json_data.h"
 #include "game/levels/level_records.h"
+#include "game/levels/load_json_data.h"
 #include "game/presentation/camera_orbit.h"
 #include "game/rearrangement/rearrangement.h"
 
@@ -174,7 +174,8 @@ Task SwipeMatch::SwapObjects(Ref<GameObject> object1, Ref<GameObject> object2) {
     duration = swapDuration;
     if (Label* label = movestext.Get()) {
       const Level* level = CurrentLevel();
-      label->text = std::to_string(moveCount) + "/" + (level ? std::to_string(level->MaxMoves) : std::string("?"));
+      label->text =
+          std::to_string(moveCount) + "/" + (level ? std::to_string(level->MaxMoves) : std::string("?"));
     }
   }
 

@@ -20,7 +20,7 @@ struct ColorMaterials {
 // Materials runs in colour-index order; EnhancedMaterials runs Blue, Green, Cyan, Purple,
 // Red, Yellow, each colour's horizontal material before its vertical one.
 constexpr ColorMaterials kMaterialTable[] = {
-    {"Red", 0, 8, 9},    {"Blue", 1, 0, 1},   {"Green", 2, 2, 3},
+    {"Red", 0, 8, 9},      {"Blue", 1, 0, 1},   {"Green", 2, 2, 3},
     {"Yellow", 3, 10, 11}, {"Purple", 4, 6, 7}, {"Cyan", 5, 4, 5},
 };
 
@@ -110,7 +110,8 @@ void LoadJsonData::SetupLevel(int currentLevel) {
     const std::string where = "Ball " + std::to_string(b) + " of level " + std::to_string(currentLevel + 1);
     const std::optional<std::pair<int, int>> cell = ParseCoordinates(ball.Coordinates);
     if (!cell) {
-      log().Error(where + ": Coordinates \"" + ball.Coordinates + "\" are not \"row,col\"; the ball is left out");
+      log().Error(where + ": Coordinates \"" + ball.Coordinates +
+                  "\" are not \"row,col\"; the ball is left out");
       continue;
     }
     const auto [row, col] = *cell;
@@ -143,13 +144,16 @@ void LoadJsonData::SetupLevel(int currentLevel) {
 
 void LoadJsonData::AssignMaterial(GameObject* ball, const std::string& _tag, int ball_id) {
   const ColorMaterials* m = MaterialsOf(_tag);
-  if (!m || !ball || !thisLevel || ball_id < 0 || ball_id >= static_cast<int>(thisLevel->Balls.size())) return;
+  if (!m || !ball || !thisLevel || ball_id < 0 || ball_id >= static_cast<int>(thisLevel->Balls.size()))
+    return;
   const SwipeMatch* board = swipeMatch.Get();
   auto* renderer = ball->GetComponent<MeshRenderer>();
   if (!board || !renderer) return;
   const Ball& record = thisLevel->Balls[static_cast<size_t>(ball_id)];
   const std::vector<MaterialRef>& from = record.isEnhanced ? board->EnhancedMaterials : board->Materials;
-  const int index = !record.isEnhanced ? m->plain : record.Enhanced.isHorizontal ? m->horizontal : m->vertical;
+  const int index = !record.isEnhanced             ? m->plain
+                    : record.Enhanced.isHorizontal ? m->horizontal
+                                                   : m->vertical;
   if (index < static_cast<int>(from.size())) renderer->material = from[static_cast<size_t>(index)];
 }
 
