@@ -10,8 +10,9 @@ namespace spindle {
 
 class World;
 
-/// Seconds a house ad stays up when nobody closes it.
-inline constexpr float kHouseAdSeconds = 5.0f;
+/// Seconds a house ad stays up when nobody closes it: about as long as a replay takes
+/// to open the board again.
+inline constexpr float kHouseAdSeconds = 4.0f;
 
 /// House ads: every load succeeds on the next poll with one of a few local creatives;
 /// showing one puts a full-screen panel over the game (an image, a headline and a close
