@@ -1,0 +1,458 @@
+// Browser tests of the web build: Debian's Chromium in a phone viewport (390 × 844, device
+// scale 3, touch), real touches sent through the DevTools protocol, the game read back
+// through the page's driver (window.spindle.command). Ends with "N passed, N failed".
+//
+//   node tests/browser/run_tests.js [--dist DIR] [--filter TEXT]
+"use strict";
+
+const path = require("path");
+const { launchBrowser, PHONE } = require("./browser.js");
+const { startServer } = require("../../hosts/web/serve.js");
+
+const args = process.argv.slice(2);
+const opt = (name, fallback) => {
+  const i = args.indexOf(name);
+  return i >= 0 && i + 1 < args.length ? args[i + 1] : fallback;
+};
+const DIST = path.resolve(opt("--dist", path.join(__dirname, "../../dist")));
+const FILTER = opt("--filter", "");
+const TEST_TIMEOUT_MS = 120000;
+
+// ---------------------------------------------------------------------------------------
+// A page of the game on a phone, with what it wrote to the console.
+
+class GamePage {
+  constructor(context, page, url) {
+    this.context = context;
+    this.page = page;
+    this.url = url;
+    this.errors = [];
+    this.consoleLines = [];
+    page.on("console", (m) => {
+      this.consoleLines.push(`${m.type()}: ${m.text()}`);
+      if (m.type() === "error") this.errors.push(m.text());
+    });
+    page.on("pageerror", (e) => this.errors.push(`page error: ${e.message}`));
+    page.on("requestfailed", (r) => this.errors.push(`request failed: ${r.url()}`));
+  }
+
+  static async open(browser, url, { init } = {}) {
+    const context = await browser.newContext(PHONE);
+    if (init) await context.addInitScript(init);
+    const page = await context.newPage();
+    const g = new GamePage(context, page, url);
+    g.cdp = await context.newCDPSession(page);
+    await g.load();
+    return g;
+  }
+
+  /** Navigates (or reloads) and waits for the first drawn frame. */
+  async load({ reload = false } = {}) {
+    if (reload) await this.page.reload();
+    else await this.page.goto(this.url);
+    await this.page.waitForFunction(() => window.spindle && (window.spindle.firstFrameAt || window.spindle.failed), null, {
+      timeout: 60000,
+    });
+    const failed = await this.page.evaluate(() => window.spindle.failed);
+    if (failed) throw new Error(`the page did not start: ${failed}`);
+  }
+
+  async close() {
+    await this.context.close();
+  }
+
+  /** One driver command; a command that answers an error fails the test. */
+  async cmd(command, { allowError = false } = {}) {
+    const answer = await this.page.evaluate((c) => window.spindle.command(c), command);
+    if (!allowError && answer && answer.error) throw new Error(`${JSON.stringify(command)} -> ${answer.error}`);
+    return answer;
+  }
+  state() {
+    return this.cmd({ cmd: "state" });
+  }
+
+  /** Waits for `n` animation frames of the page (the game's own frames). */
+  frames(n = 2) {
+    return this.page.evaluate(
+      (count) =>
+        new Promise((resolve) => {
+          let left = count;
+          const tick = () => (--left <= 0 ? resolve() : requestAnimationFrame(tick));
+          requestAnimationFrame(tick);
+        }),
+      n,
+    );
+  }
+
+  /** Game screen pixels (origin bottom-left) → CSS pixels of the page (origin top-left). */
+  async toCss([gx, gy]) {
+    const m = await this.page.evaluate(() => {
+      const c = document.getElementById("canvas");
+      return { w: c.width, h: c.height, cw: c.clientWidth, ch: c.clientHeight };
+    });
+    return { x: (gx * m.cw) / m.w, y: ((m.h - gy) * m.ch) / m.h };
+  }
+
+  async touch(type, point) {
+    await this.cdp.send("Input.dispatchTouchEvent", {
+      type,
+      touchPoints: point ? [{ x: point.x, y: point.y, id: 1, radiusX: 2, radiusY: 2, force: 1 }] : [],
+    });
+  }
+  /** A finger down and up on a point, in separate frames. */
+  async tap(point) {
+    await this.touch("touchStart", point);
+    await this.frames(2);
+    await this.touch("touchEnd", null);
+    await this.frames(2);
+  }
+  /** A finger drawn from `from` by (dx, dy) CSS pixels over a few frames. */
+  async swipe(from, dx, dy, steps = 6) {
+    await this.touch("touchStart", from);
+    await this.frames(2);
+    for (let i = 1; i <= steps; ++i) {
+      await this.touch("touchMove", { x: from.x + (dx * i) / steps, y: from.y + (dy * i) / steps });
+      await this.frames(1);
+    }
+    await this.touch("touchEnd", null);
+    await this.frames(2);
+  }
+
+  /** Taps an on-screen UI object (or level button) where the game draws it. */
+  async tapUi(target) {
+    const at = await this.cmd({ cmd: "locate", ...target });
+    await this.tap(await this.toCss(at.center));
+  }
+
+  /** Polls the game's state until `pred` holds, stepping the game at its own pace. */
+  async waitState(pred, what, timeoutMs = 30000) {
+    const end = Date.now() + timeoutMs;
+    for (;;) {
+      const st = await this.state();
+      if (pred(st)) return st;
+      if (Date.now() > end) throw new Error(`timed out waiting for ${what}`);
+      await this.frames(3);
+    }
+  }
+
+  /** From the home screen to the level screen, by touch. */
+  async openLevels() {
+    await this.tapUi({ name: "PlayButton" });
+    return this.waitState((s) => s.screens.LevelsScreen, "the level screen");
+  }
+  /** From the level screen into level `index`, by touch, until the player may swipe. */
+  async enterLevel(index) {
+    await this.tapUi({ level: index });
+    await this.waitState((s) => s.screens.Fade && !s.screens.LevelsScreen, "the level change to begin");
+    // The level change, the new board and the countdown's start take about 4 s of game time.
+    await this.cmd({ cmd: "advance", seconds: 4.5 });
+    return this.waitState((s) => s.flags.gameState && !s.flags.inProcess && !s.screens.Fade, "the board to open");
+  }
+  async startLevel(index = 0) {
+    await this.openLevels();
+    return this.enterLevel(index);
+  }
+}
+
+// ---------------------------------------------------------------------------------------
+// Tests.
+
+function assert(cond, message) {
+  if (!cond) throw new Error(message);
+}
+function assertEq(actual, expected, message) {
+  const a = JSON.stringify(actual), e = JSON.stringify(expected);
+  if (a !== e) throw new Error(`${message}: expected ${e}, got ${a}`);
+}
+function assertNoErrors(g) {
+  assert(g.errors.length === 0, `console errors:\n  ${g.errors.join("\n  ")}`);
+}
+
+const tests = [];
+const test = (name, fn) => tests.push({ name, fn });
+
+test("the page loads on a phone without console errors, full screen and sharp", async ({ browser, url }) => {
+  const g = await GamePage.open(browser, url);
+  try {
+    await g.frames(5);
+    const page = await g.page.evaluate(() => {
+      const c = document.getElementById("canvas");
+      const body = getComputedStyle(document.body);
+      return {
+        canvas: [c.width, c.height],
+        css: [c.clientWidth, c.clientHeight],
+        loaderHidden: document.getElementById("loader").hidden,
+        messageHidden: document.getElementById("message").hidden,
+        viewport: document.querySelector('meta[name="viewport"]').content,
+        touchAction: body.touchAction,
+        userSelect: body.userSelect || body.webkitUserSelect,
+        overscroll: getComputedStyle(document.documentElement).overscrollBehaviorY,
+        scrollable: document.scrollingElement.scrollHeight > window.innerHeight,
+      };
+    });
+    assertEq(page.css, [390, 844], "canvas CSS size");
+    assertEq(page.canvas, [1170, 2532], "canvas pixels (CSS size × device pixel ratio)");
+    assert(page.loaderHidden && page.messageHidden, "the loading cover is gone and no message shows");
+    assert(/user-scalable=no/.test(page.viewport) && /maximum-scale=1/.test(page.viewport), "the viewport does not zoom");
+    assertEq([page.touchAction, page.userSelect, page.overscroll, page.scrollable], ["none", "none", "none", false],
+             "no browser gestures, selection, pull-to-refresh or scrolling");
+    const st = await g.state();
+    assertEq(st.screens.HomeScreen, true, "the home screen shows");
+    assertEq(st.towers.length, 8, "towers");
+    const log = await g.cmd({ cmd: "log" });
+    assert(log.lines.some((l) => l.text.startsWith("Number of levels: ")), "the level file loaded from the package");
+    assertNoErrors(g);
+  } finally {
+    await g.close();
+  }
+});
+
+test("Play and level 1 are tapped as touches, and the level starts", async ({ browser, url }) => {
+  const g = await GamePage.open(browser, url);
+  try {
+    let st = await g.openLevels();
+    assertEq(st.screens.HomeScreen, false, "home screen after Play");
+    assertEq(st.levelStates.slice(0, 2), [1, 0], "first level open, second locked");
+    const audio = await g.page.evaluate(() => Module.spindleAudio.context && Module.spindleAudio.context.state);
+    assertEq(audio, "running", "sound unlocked by the first touch");
+    st = await g.enterLevel(0);
+    assertEq(st.level_id, 0, "level_id");
+    assertEq(st.moveCount, 0, "no move yet");
+    assertEq(st.towers.map((t) => t.length), [11, 11, 11, 11, 11, 11, 11, 11], "a full board");
+    assertNoErrors(g);
+  } finally {
+    await g.close();
+  }
+});
+
+test("a real touch swipe on a sphere makes a move", async ({ browser, url }) => {
+  const g = await GamePage.open(browser, url);
+  try {
+    await g.startLevel(0);
+    // A sphere in the middle of the front of the board, moved up one row.
+    let target = null;
+    for (const col of [0, 1, 7, 2, 6]) {
+      const at = await g.cmd({ cmd: "locate", row: 5, col });
+      if (at.visible) {
+        target = { col, at };
+        break;
+      }
+    }
+    assert(target, "some sphere of row 5 is in view");
+    const before = (await g.state()).towers[target.col].find((s) => s.row === 5);
+    await g.swipe(await g.toCss(target.at.center), 0, -45);
+    const st = await g.waitState((s) => s.moveCount >= 1, "the move to count", 10000);
+    assertEq(st.moveCount, 1, "moveCount after one swipe");
+    const log = await g.cmd({ cmd: "log" });
+    assert(log.lines.some((l) => l.text === "Up Swipe"), `the game read an upward swipe (${before.name})`);
+    assertNoErrors(g);
+  } finally {
+    await g.close();
+  }
+});
+
+test("a reload keeps the level progress that a won level wrote", async ({ browser, url }) => {
+  const g = await GamePage.open(browser, url);
+  try {
+    const fresh = await g.openLevels();
+    assertEq(fresh.levelStates.slice(0, 2), [1, 0], "first level open, second locked at the start");
+    await g.enterLevel(0);
+    // Level 1 asks for 15 red spheres: two red rings give 16 in one check.
+    const red = Array.from({ length: 8 }, () => ["Red", "Red"]);
+    await g.cmd({ cmd: "set_tags", towers: red });
+    await g.cmd({ cmd: "call", method: "CheckAllMatches" });
+    await g.cmd({ cmd: "advance", seconds: 1.5 });
+    const won = await g.state();
+    assertEq([won.screens.GameoverScreen, won.screens.wintitle], [true, true], "won: the game-over screen with its title");
+    assertEq(won.levelStates.slice(0, 2), [2, 1], "level 1 completed, level 2 unlocked");
+    const stored = await g.page.evaluate(() => JSON.parse(localStorage.getItem("spindle.settings")));
+    assertEq([stored.LevelState_0, stored.LevelState_1], [2, 1], "written to localStorage");
+
+    await g.load({ reload: true });
+    const after = await g.state();
+    assertEq(after.settings.LevelState_0, 2, "level 1 still completed after the reload");
+    assertEq(after.settings.LevelState_1, 1, "level 2 still unlocked after the reload");
+    await g.tapUi({ name: "PlayButton" });
+    const levels = await g.waitState((s) => s.screens.LevelsScreen, "the level screen");
+    assertEq(levels.levelStates.slice(0, 3), [2, 1, 0], "the level screen shows the kept progress");
+    assertNoErrors(g);
+  } finally {
+    await g.close();
+  }
+});
+
+test("a screenshot of the board shows each sphere in its colour", async ({ browser, url }) => {
+  const g = await GamePage.open(browser, url);
+  try {
+    await g.startLevel(0);
+    await g.frames(4);
+    const st = await g.state();
+    // The spheres nearest the camera, whose shapes nothing covers.
+    const seen = [];
+    for (let col = 0; col < 8; ++col)
+      for (let row = 0; row < 11; ++row) {
+        const at = await g.cmd({ cmd: "locate", row, col });
+        const sphere = st.towers[col].find((s) => s.row === row && !s.destroyPending);
+        if (at.visible && sphere) seen.push({ row, col, tag: sphere.tag, depth: at.depth, css: await g.toCss(at.center) });
+      }
+    const nearest = Math.min(...seen.map((s) => s.depth));
+    const samples = seen.filter((s) => s.depth < nearest + 0.05);
+    assert(samples.length >= 8, `a whole tower faces the camera (${samples.length} spheres)`);
+    const png = await g.page.screenshot({ type: "png" });
+    if (process.env.SPINDLE_SHOTS) require("fs").writeFileSync(path.join(process.env.SPINDLE_SHOTS, "board.png"), png);
+    // Per sphere: the dominant hue of the coloured pixels in a patch around its centre
+    // (a patch, not a point: the cyan torus is hollow in the middle).
+    const found = await g.page.evaluate(
+      async ({ data, points }) => {
+        const img = new Image();
+        img.src = "data:image/png;base64," + data;
+        await img.decode();
+        const c = document.createElement("canvas");
+        c.width = img.width;
+        c.height = img.height;
+        const ctx = c.getContext("2d");
+        ctx.drawImage(img, 0, 0);
+        const scale = img.width / window.innerWidth;
+        return points.map((p) => {
+          const r = Math.round(9 * scale);
+          const d = ctx.getImageData(Math.round(p.x * scale) - r, Math.round(p.y * scale) - r, 2 * r + 1, 2 * r + 1).data;
+          const bins = new Array(18).fill(0);
+          let coloured = 0;
+          for (let i = 0; i < d.length; i += 4) {
+            const R = d[i], G = d[i + 1], B = d[i + 2];
+            const mx = Math.max(R, G, B), mn = Math.min(R, G, B);
+            if (mx < 90 || (mx - mn) / mx < 0.4) continue;  // the dark blue backdrop is neither
+            let h = mx === R ? ((G - B) / (mx - mn)) % 6 : mx === G ? (B - R) / (mx - mn) + 2 : (R - G) / (mx - mn) + 4;
+            h = (h * 60 + 360) % 360;
+            ++bins[Math.floor(h / 20) % 18];
+            ++coloured;
+          }
+          const top = bins.indexOf(Math.max(...bins));
+          return { hue: top * 20 + 10, coloured, total: d.length / 4 };
+        });
+      },
+      { data: png.toString("base64"), points: samples.map((s) => s.css) },
+    );
+    const HUE = { Red: 0, Yellow: 52, Green: 130, Cyan: 183, Blue: 222, Purple: 272 };
+    const wrong = [];
+    samples.forEach((s, i) => {
+      const f = found[i];
+      const want = HUE[s.tag];
+      const off = Math.min(Math.abs(f.hue - want), 360 - Math.abs(f.hue - want));
+      if (want === undefined || f.coloured < f.total / 20 || off > 30)
+        wrong.push(`${s.tag} at row ${s.row} col ${s.col}: hue ${f.hue} on ${f.coloured} of ${f.total} pixels`);
+    });
+    assert(wrong.length === 0, `spheres not drawn in their colour:\n  ${wrong.join("\n  ")}`);
+    assert(new Set(samples.map((s) => s.tag)).size >= 3, "the sampled spheres show several colours");
+    assertNoErrors(g);
+  } finally {
+    await g.close();
+  }
+});
+
+test("damaged stored settings are kept aside and the game starts afresh", async ({ browser, url }) => {
+  const g = await GamePage.open(browser, url, {
+    init: () => {
+      if (!sessionStorage.getItem("seeded")) {
+        sessionStorage.setItem("seeded", "1");
+        localStorage.setItem("spindle.settings", '{"LevelState_0": 2, "LevelState_1": ');
+      }
+    },
+  });
+  try {
+    const expected = g.errors.filter((e) => e.includes("spindle.settings.corrupt"));
+    assertEq(expected.length, 1, "one error line names the kept copy");
+    g.errors = g.errors.filter((e) => !e.includes("spindle.settings.corrupt"));
+    const kept = await g.page.evaluate(() => localStorage.getItem("spindle.settings.corrupt"));
+    assertEq(kept, '{"LevelState_0": 2, "LevelState_1": ', "the damaged text is kept as it was");
+    assertEq((await g.state()).screens.HomeScreen, true, "the game runs");
+    const st = await g.openLevels();
+    assertEq(st.levelStates.slice(0, 2), [1, 0], "on fresh progress");
+    assertNoErrors(g);
+  } finally {
+    await g.close();
+  }
+});
+
+test("without WebGL2 the page says so and loads nothing more", async ({ browser, url }) => {
+  const context = await browser.newContext(PHONE);
+  try {
+    await context.addInitScript(() => {
+      const original = HTMLCanvasElement.prototype.getContext;
+      HTMLCanvasElement.prototype.getContext = function (kind, ...rest) {
+        return kind === "webgl2" ? null : original.call(this, kind, ...rest);
+      };
+    });
+    const page = await context.newPage();
+    const asked = [];
+    page.on("request", (r) => asked.push(new URL(r.url()).pathname));
+    await page.goto(url);
+    await page.waitForFunction(() => window.spindle && window.spindle.failed, null, { timeout: 20000 });
+    const shown = await page.evaluate(() => ({
+      text: document.getElementById("message").textContent,
+      visible: !document.getElementById("message").hidden,
+      loader: !document.getElementById("loader").hidden,
+    }));
+    assert(shown.visible && !shown.loader, "the message replaces the loading cover");
+    assert(/WebGL 2/.test(shown.text), `the message names WebGL 2: "${shown.text}"`);
+    assert(!asked.some((p) => p.endsWith(".wasm") || p.endsWith(".data")), `no game download: ${asked.join(", ")}`);
+  } finally {
+    await context.close();
+  }
+});
+
+test("keyboard shortcuts reach the game in the frame the key goes down", async ({ browser, url }) => {
+  const g = await GamePage.open(browser, url);
+  try {
+    await g.startLevel(0);
+    await g.cmd({ cmd: "log" });
+    await g.page.keyboard.press("ArrowUp");
+    await g.frames(3);
+    const log = await g.cmd({ cmd: "log" });
+    assert(log.lines.some((l) => l.text === "Checking mismatches"), "Up arrow ran the row check");
+    assertNoErrors(g);
+  } finally {
+    await g.close();
+  }
+});
+
+// ---------------------------------------------------------------------------------------
+
+function withTimeout(promise, ms, what) {
+  let timer;
+  const timeout = new Promise((_, reject) => {
+    timer = setTimeout(() => reject(new Error(`${what} took longer than ${ms / 1000} s`)), ms);
+  });
+  return Promise.race([promise, timeout]).finally(() => clearTimeout(timer));
+}
+
+async function main() {
+  const { server, url } = await startServer({ dir: DIST, port: 0 });
+  let browser = null;
+  let passed = 0, failed = 0;
+  try {
+    browser = await launchBrowser();
+    const chosen = tests.filter((t) => t.name.includes(FILTER));
+    for (const [i, t] of chosen.entries()) {
+      const started = Date.now();
+      try {
+        await withTimeout(t.fn({ browser, url }), TEST_TIMEOUT_MS, "the test");
+        ++passed;
+        console.log(`ok ${i + 1} - ${t.name} (${((Date.now() - started) / 1000).toFixed(1)} s)`);
+      } catch (e) {
+        ++failed;
+        console.log(`not ok ${i + 1} - ${t.name}\n  ${String((e && e.stack) || e).split("\n").join("\n  ")}`);
+      }
+    }
+  } catch (e) {
+    ++failed;
+    console.log(`not ok - the browser could not be started: ${e.message}`);
+  } finally {
+    if (browser) await browser.close().catch(() => {});
+    server.close();
+  }
+  console.log(`${passed} passed, ${failed} failed`);
+  process.exitCode = failed > 0 ? 1 : 0;
+}
+
+main();
