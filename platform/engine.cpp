@@ -293,6 +293,8 @@ Component* World::Attach(GameObject* object, std::unique_ptr<Component> componen
   components_[i].component = std::move(component);
   object->components_.push_back(i);
   order_.push_back(i);
+  if (c->ticks_) updaters_.push_back(i);
+  pendingStart_.push_back(i);
   if (batch_ > 0)
     pendingWake_.push_back(i);
   else
@@ -421,19 +423,27 @@ void World::Step(float dt) {
 }
 
 void World::RunStarts() {
-  const size_t n = order_.size();
+  // Components added by a Start are appended and start next frame, as in an Update.
+  const size_t n = pendingStart_.size();
+  size_t kept = 0;
   for (size_t i = 0; i < n; ++i) {
-    Component* c = components_[order_[i]].component.get();
-    if (!c || c->started_ || !c->awoken_ || !c->isActiveAndEnabled()) continue;
+    const uint32_t ci = pendingStart_[i];
+    Component* c = components_[ci].component.get();
+    if (!c || c->started_) continue;
+    if (!c->awoken_ || !c->isActiveAndEnabled()) {
+      pendingStart_[kept++] = ci;
+      continue;
+    }
     c->started_ = true;
     c->Start();
   }
+  pendingStart_.erase(pendingStart_.begin() + static_cast<long>(kept), pendingStart_.begin() + static_cast<long>(n));
 }
 
 void World::RunUpdates() {
-  const size_t n = order_.size();
+  const size_t n = updaters_.size();
   for (size_t i = 0; i < n; ++i) {
-    Component* c = components_[order_[i]].component.get();
+    Component* c = components_[updaters_[i]].component.get();
     if (!c || !c->started_ || !c->isActiveAndEnabled()) continue;
     c->Update();
   }
@@ -508,9 +518,13 @@ void World::FlushDestroyed() {
     for (uint32_t i : batch)
       if (objects_[i].object && objects_[i].object->destroyPending_) DestroyNow(i);
   }
-  order_.erase(std::remove_if(order_.begin(), order_.end(),
-                              [&](uint32_t ci) { return components_[ci].component == nullptr; }),
-               order_.end());
+  const auto gone = [&](uint32_t ci) { return components_[ci].component == nullptr; };
+  for (auto* list : {&order_, &updaters_, &pendingStart_})
+    list->erase(std::remove_if(list->begin(), list->end(), gone), list->end());
+  freeObjects_.insert(freeObjects_.end(), flushFreedObjects_.begin(), flushFreedObjects_.end());
+  freeComponents_.insert(freeComponents_.end(), flushFreedComponents_.begin(), flushFreedComponents_.end());
+  flushFreedObjects_.clear();
+  flushFreedComponents_.clear();
   // Sequences of destroyed owners were only marked; their frames go now.
   sequences_.erase(std::remove_if(sequences_.begin(), sequences_.end(),
                                   [](const std::unique_ptr<SequenceSlot>& s) {
@@ -551,11 +565,11 @@ void World::DestroyNow(uint32_t objectIndex) {
       if (!components_[ci].component) continue;
       components_[ci].component.reset();
       ++components_[ci].gen;
-      freeComponents_.push_back(ci);
+      flushFreedComponents_.push_back(ci);
     }
     objects_[oi].object.reset();
     ++objects_[oi].gen;
-    freeObjects_.push_back(oi);
+    flushFreedObjects_.push_back(oi);
     --liveObjects_;
   }
 }

@@ -190,6 +190,7 @@ class Component {
   bool started_ = false;
   bool onEnableCalled_ = false;
   bool dead_ = false;
+  bool ticks_ = true;  ///< its class overrides Update (components that do not are never visited per frame)
 };
 
 /// Shorthand for a delayed call that keeps the member's name for the log.
@@ -316,6 +317,10 @@ class World {
   std::vector<ComponentSlot> components_;  // slot 0 unused
   std::vector<uint32_t> freeComponents_;
   std::vector<uint32_t> order_;  // live components in creation order
+  std::vector<uint32_t> updaters_;      // those of them whose class has an Update, in creation order
+  std::vector<uint32_t> pendingStart_;  // not started yet, in creation order
+  // Slots freed by the flush under way; handed out again once the lists above are purged of them.
+  std::vector<uint32_t> flushFreedObjects_, flushFreedComponents_;
   std::vector<uint32_t> pendingWake_;
   std::vector<uint32_t> destroyQueue_;
   std::vector<std::unique_ptr<SequenceSlot>> sequences_;
@@ -350,10 +355,23 @@ T* Ref<T>::Get() const {
     return static_cast<T*>(world_->ComponentAt(index_, gen_));
 }
 
+namespace detail {
+/// Whether T (or a base between it and Component) overrides Update; true when it cannot tell.
+template <class T>
+constexpr bool OverridesUpdate() {
+  if constexpr (requires { &T::Update; })
+    return !std::is_same_v<decltype(&T::Update), void (Component::*)()>;
+  else
+    return true;
+}
+}  // namespace detail
+
 template <class T, class... Args>
 T* GameObject::AddComponent(Args&&... args) {
   static_assert(std::is_base_of_v<Component, T>);
-  return static_cast<T*>(world_->Attach(this, std::make_unique<T>(std::forward<Args>(args)...)));
+  auto component = std::make_unique<T>(std::forward<Args>(args)...);
+  static_cast<Component*>(component.get())->ticks_ = detail::OverridesUpdate<T>();
+  return static_cast<T*>(world_->Attach(this, std::move(component)));
 }
 
 template <class T>

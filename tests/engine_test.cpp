@@ -116,6 +116,8 @@ TEST(EngineLifecycle, UpdateOnlyWhileEnabledOnAnActiveObject) {
         GameObject* parent = w.CreateObject("parent");
         GameObject* o = w.CreateObject("o", parent);
         auto* t = o->AddComponent<Ticker>();
+        w.Step(0.1f);  // started and ticking before the switches change
+        t->updates = 0;
         t->SetEnabled(enabled);
         o->SetActive(selfActive);
         parent->SetActive(parentActive);
@@ -155,6 +157,32 @@ TEST(EngineLifecycle, UpdatesRunInCreationOrderNotSceneOrder) {
   j.clear();
   w.Step(0.1f);
   EXPECT_EQ(j, (Journal{"p1.Update", "c1.Update", "o1.Update", "p2.Update"}));
+}
+
+class InheritsUpdate : public Ticker {};
+class PrivateUpdate : public Component {
+ public:
+  int updates = 0;
+
+ private:
+  void Update() override { ++updates; }
+};
+class OtherHooksOnly : public Component {
+ public:
+  void Start() override { ++starts; }
+  int starts = 0;
+};
+
+TEST(EngineLifecycle, EveryOverriddenUpdateTicksWhereverItIsDeclared) {
+  World w(Services{});
+  GameObject* o = w.CreateObject("o");
+  auto* inherited = o->AddComponent<InheritsUpdate>();
+  auto* hidden = o->AddComponent<PrivateUpdate>();
+  auto* plain = o->AddComponent<OtherHooksOnly>();
+  for (int i = 0; i < 3; ++i) w.Step(0.1f);
+  EXPECT_EQ(inherited->updates, 3);
+  EXPECT_EQ(hidden->updates, 3);
+  EXPECT_EQ(plain->starts, 1);
 }
 
 TEST(EngineLifecycle, ComponentAddedDuringUpdateStartsInTheNextFrame) {
@@ -321,6 +349,31 @@ TEST(EngineDestruction, ObjectMadeWhileOthersAreDestroyedSurvives) {
   ASSERT_FALSE(made.IsNull());
   EXPECT_TRUE(made) << "a new object is not taken along by an old request";
   EXPECT_EQ(w.liveObjectCount(), 1u);
+}
+
+/// Gives a new object a ticking component as it is disabled.
+class TickerMakerOnDisable : public Component {
+ public:
+  explicit TickerMakerOnDisable(Ticker** out) : made(out) {}
+  void OnDisable() override { *made = world().CreateObject("made during destruction")->AddComponent<Ticker>(); }
+  Ticker** made;
+};
+
+TEST(EngineDestruction, ComponentMadeWhileOthersAreDestroyedTicksOncePerFrame) {
+  World w(Services{});
+  GameObject* a = w.CreateObject("a");
+  a->AddComponent<Ticker>();
+  a->AddComponent<Ticker>();
+  Ticker* made = nullptr;
+  GameObject* b = w.CreateObject("b");
+  b->AddComponent<TickerMakerOnDisable>(&made);
+  w.Destroy(a);
+  w.Destroy(b);
+  w.Step(0.1f);
+  ASSERT_NE(made, nullptr);
+  w.Step(0.1f);
+  w.Step(0.1f);
+  EXPECT_EQ(made->updates, 2);
 }
 
 // ---------------- one frame ----------------

@@ -1,0 +1,184 @@
+// Frame cost of the game scene: one idle frame of a standing board (CPU time, and the
+// heap allocations made inside it: the goal is none), and building a new board with
+// CreateNewGrid until every sphere rests in its slot (the frames' work only).
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cmath>
+#include <cstdlib>
+#include <memory>
+#include <new>
+#include <string>
+
+#include "game/board/swipe_match.h"
+#include "game/levels/level_manager.h"
+#include "platform/engine.h"
+#include "platform/services.h"
+#include "scene/game_scene.h"
+
+// ---- heap allocation counter ----
+
+namespace {
+bool g_counting = false;
+size_t g_allocations = 0;
+
+void* Allocate(std::size_t n) {
+  if (g_counting) ++g_allocations;
+  if (void* p = std::malloc(n ? n : 1)) return p;
+  throw std::bad_alloc();
+}
+
+/// Counts the allocations made while it lives.
+struct CountAllocations {
+  CountAllocations() { g_counting = true; }
+  ~CountAllocations() { g_counting = false; }
+};
+}  // namespace
+
+void* operator new(std::size_t n) { return Allocate(n); }
+void* operator new[](std::size_t n) { return Allocate(n); }
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete[](void* p) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
+
+namespace spindle {
+namespace {
+
+constexpr float kDt = 1.0f / 60.0f;
+
+// Two small levels: plain colours, then one with preset balls and overlays.
+const char* const kLevels = R"([
+  {"LevelNumber": 1, "Colors": ["Red", "Blue", "Green", "Yellow"], "MaxMoves": 20, "Balls": [],
+   "WinConditions": [{"Ball": "Red", "Cell": "", "Need": 10}]},
+  {"LevelNumber": 2, "Colors": ["Red", "Blue", "Green", "Yellow", "Purple"], "MaxMoves": 15,
+   "Balls": [{"Coordinates": "0,0", "Type": "Blue", "isEnhanced": false, "Cell": "Glass"},
+             {"Coordinates": "1,2", "Type": "Red", "isEnhanced": true, "Enhanced": {"isHorizontal": true}},
+             {"Coordinates": "4,5", "Type": "Green", "isEnhanced": false, "Cell": "Trap"}],
+   "WinConditions": [{"Ball": "", "Cell": "Glass", "Need": 1}]}
+])";
+
+/// A launch of the game on in-memory services.
+class Game {
+ public:
+  Game() {
+    resources_.texts["LevelsData"] = kLevels;
+    world_ = std::make_unique<World>(Services{&settings_, &resources_, &audio_, nullptr}, 7);
+    scene::LaunchGame(*world_, scene::SceneOptions{});
+    world_->Step(kDt);  // first activation: the level file loads
+    auto boards = world_->FindObjectsOfType<SwipeMatch>();
+    board_ = boards.empty() ? nullptr : boards.front();
+  }
+  World& world() { return *world_; }
+  SwipeMatch* board() { return board_.Get(); }
+
+  /// Every tower holds totalRows spheres, in row order, each resting in its slot.
+  bool BoardStands() {
+    SwipeMatch* sm = board();
+    if (!sm || sm->totalRows <= 0 || sm->SphereParents.empty()) return false;
+    for (const Ref<GameObject>& t : sm->SphereParents) {
+      GameObject* tower = t.Get();
+      if (!tower || tower->childCount() != sm->totalRows) return false;
+      for (int r = 0; r < tower->childCount(); ++r) {
+        GameObject* sphere = tower->GetChild(r);
+        const auto* s = sphere->GetComponent<SphereScript>();
+        if (!s || s->row != r || sphere->destroyPending()) return false;
+        const glm::vec3 slot{-0.5f, -1.0f + 0.2f * static_cast<float>(r), 0.0f};
+        if (glm::length(sphere->localPosition - slot) > 1e-3f) return false;
+      }
+    }
+    return true;
+  }
+
+  /// Steps until the board stands (and `also` holds), at most `limit` seconds of game time.
+  template <class Also>
+  bool AdvanceUntilStanding(double limit, Also also) {
+    const double end = world_->time() + limit;
+    while (world_->time() < end) {
+      if (BoardStands() && also()) return true;
+      world_->Step(kDt);
+    }
+    return false;
+  }
+  void Advance(double seconds) {
+    const double end = world_->time() + seconds;
+    while (world_->time() < end) world_->Step(kDt);
+  }
+
+ private:
+  MemorySettingsStore settings_;
+  MemoryResources resources_;
+  RecordingAudio audio_;
+  std::unique_ptr<World> world_;
+  Ref<SwipeMatch> board_;
+};
+
+/// One frame of a standing board while the player does nothing: the countdown runs,
+/// decorations spin, the camera waits for a drag.
+void BM_IdleFrame(benchmark::State& state) {
+  Game g;
+  bool stands = false;
+  if (SwipeMatch* sm = g.board()) {
+    LevelManager::level_id = 0;
+    sm->Run(sm->ShowFade());
+    stands = g.AdvanceUntilStanding(20.0, [&] { return g.board() && g.board()->gameState; });
+    g.Advance(1.0);  // let any effect of the reveal end
+    stands = stands && g.BoardStands();
+  }
+  if (!stands) state.SetLabel("the board did not stand up (game code not built yet?)");
+  g.world().log.Take();
+
+  g_allocations = 0;
+  for (auto _ : state) {
+    CountAllocations counting;
+    g.world().Step(kDt);
+  }
+  state.counters["allocs_per_frame"] =
+      benchmark::Counter(static_cast<double>(g_allocations), benchmark::Counter::kAvgIterations);
+  state.counters["board_stands"] = stands ? 1 : 0;
+}
+BENCHMARK(BM_IdleFrame);
+
+/// CreateNewGrid on an empty board until every sphere rests in its slot. The waits are
+/// game time: only the CPU work of the frames is timed.
+void BM_CreateNewGrid(benchmark::State& state) {
+  Game g;
+  LevelManager::level_id = static_cast<int>(state.range(0));
+  SwipeMatch* sm = g.board();
+  if (!sm) {
+    state.SkipWithError("no board in the scene");
+    return;
+  }
+  double frames = 0;
+  int stood = 0, runs = 0;
+  for (auto _ : state) {
+    sm = g.board();
+    sm->ClearGrid();
+    g.world().Step(kDt);  // the old spheres go at the end of this frame
+    g.world().log.Take();
+
+    std::chrono::steady_clock::duration busy{};
+    auto timed = [&](auto&& work) {
+      const auto t0 = std::chrono::steady_clock::now();
+      work();
+      busy += std::chrono::steady_clock::now() - t0;
+    };
+    timed([&] { sm->Run(sm->CreateNewGrid()); });
+    const double end = g.world().time() + 10.0;
+    bool stands = false;
+    while (g.world().time() < end) {
+      timed([&] { g.world().Step(kDt); });
+      ++frames;
+      if ((stands = g.BoardStands())) break;
+    }
+    stood += stands;
+    ++runs;
+    state.SetIterationTime(std::chrono::duration<double>(busy).count());
+  }
+  state.counters["frames"] = benchmark::Counter(frames, benchmark::Counter::kAvgIterations);
+  state.counters["board_stands"] = runs ? static_cast<double>(stood) / runs : 0.0;
+}
+BENCHMARK(BM_CreateNewGrid)->Arg(0)->Arg(1)->UseManualTime()->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+}  // namespace spindle
