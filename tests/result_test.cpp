@@ -163,8 +163,8 @@ TEST_F(ResultTest, LossSummaryPicturesFollowBallThenCell) {
 }
 
 TEST_F(ResultTest, ALevelThatGoesOnSettlesTheTowersAQuarterSecondLater) {
-  for (int moves : {4, 12}) {
-    SCOPED_TRACE(moves < 10 ? "moves left" : "already past the allowance");
+  for (int moves : {0, 4, 9}) {
+    SCOPED_TRACE(moves);
     LaunchLevel(json::array({Condition("Blue", "", 30)}), 10);
     Board().moveCount = moves;
     Board().Superballs = {SuperballInfo{0, 0, "Enhanced", "row", "Red"}};

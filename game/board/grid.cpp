@@ -72,6 +72,7 @@ Task SwipeMatch::CreateNewGrid() {
   if (GridMatchFixer* f = fixer()) f->Fix();
   inProcess = false;
   swapTurnOpen = false;
+  levelDecided = false;  // a new board is a new game
 }
 
 }  // namespace spindle

@@ -46,6 +46,14 @@ void SwipeMatch::UpdateWinConditions(const std::string& ball, const std::string&
     if (c.Ball == ball && c.Cell == cell && c.Done < c.Need) ++c.Done;
 }
 
+const WinCondition* SwipeMatch::FirstOpenCondition() const {
+  const Level* level = CurrentLevel();
+  if (!level) return nullptr;
+  for (const WinCondition& c : level->WinConditions)
+    if (c.Done < c.Need) return &c;
+  return nullptr;
+}
+
 void SwipeMatch::CheckWin() {
   Level* level = CurrentLevel();
   if (!level) {
@@ -57,34 +65,51 @@ void SwipeMatch::CheckWin() {
     StartCoroutine(reArrangeDelay());
     return;
   }
-  const WinCondition* open = nullptr;
-  for (const WinCondition& c : level->WinConditions)
-    if (c.Done < c.Need) {
-      open = &c;
-      break;
-    }
-
-  if (!open) {
-    log().Info("LEVEL CLEARED");
-    Show(wintitle, true);
-    Show(losetitle, false);
-    if (Label* l = LevelNo.Get()) l->text = "LEVEL " + std::to_string(LevelManager::level_id + 1);
-    Show(NextLevelButton, true);
-    if (LevelManager* lm = LevelManager::Instance.Get()) {
-      lm->MarkLevelAsCompleted(LevelManager::level_id);
-      lm->UnlockNextLevel(LevelManager::level_id);
-    }
-    SPINDLE_INVOKE(Gameover, 1.0f);
+  if (!FirstOpenCondition()) {
+    WinLevel();
     return;
   }
+  // At or past the allowance: a move taken beyond it must not make the level unlosable.
+  if (moveCount >= level->MaxMoves) {
+    LoseLevel();
+    return;
+  }
+  Superballs.clear();
+  PlaySfx(1);
+  StartCoroutine(reArrangeDelay());
+}
 
-  if (moveCount == level->MaxMoves) {
-    log().Info("LEVEL FAILED");
-    Show(wintitle, false);
-    Show(losetitle, true);
-    Show(NextLevelButton, false);
-    GameObject* parent = StatsParent.Get();
-    const LoadJsonData* data = levelData.Get();
+bool SwipeMatch::LoseIfOutOfMoves() {
+  const Level* level = CurrentLevel();
+  if (!level || levelDecided || moveCount < level->MaxMoves || !FirstOpenCondition()) return false;
+  LoseLevel();
+  return true;
+}
+
+void SwipeMatch::WinLevel() {
+  levelDecided = true;
+  log().Info("LEVEL CLEARED");
+  Show(wintitle, true);
+  Show(losetitle, false);
+  if (Label* l = LevelNo.Get()) l->text = "LEVEL " + std::to_string(LevelManager::level_id + 1);
+  Show(NextLevelButton, true);
+  if (LevelManager* lm = LevelManager::Instance.Get()) {
+    lm->MarkLevelAsCompleted(LevelManager::level_id);
+    lm->UnlockNextLevel(LevelManager::level_id);
+  }
+  SPINDLE_INVOKE(Gameover, 1.0f);
+}
+
+void SwipeMatch::LoseLevel() {
+  levelDecided = true;
+  log().Info("LEVEL FAILED");
+  Show(wintitle, false);
+  Show(losetitle, true);
+  Show(NextLevelButton, false);
+  GameObject* parent = StatsParent.Get();
+  const LoadJsonData* data = levelData.Get();
+  const Level* level = CurrentLevel();
+  if (level)
     for (const WinCondition& c : level->WinConditions) {
       if (c.Need <= 0 || !StatsPrefab || !parent) continue;
       GameObject* line = Instantiate(*StatsPrefab, parent);
@@ -106,13 +131,7 @@ void SwipeMatch::CheckWin() {
         if (label) label->text = "";
       }
     }
-    SPINDLE_INVOKE(Gameover, 1.0f);
-    return;
-  }
-
-  Superballs.clear();
-  PlaySfx(1);
-  StartCoroutine(reArrangeDelay());
+  SPINDLE_INVOKE(Gameover, 1.0f);
 }
 
 Task SwipeMatch::reArrangeDelay() {

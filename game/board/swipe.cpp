@@ -36,7 +36,7 @@ void SwipeMatch::Update() {
   if (in.GetKeyDown(Key::UpArrow)) RowChecker();
   if (!gameState) return;
   if (in.buttonDown) touchStartPos = in.pointer;
-  if (in.buttonUp && !inProcess && !swapTurnOpen) {
+  if (in.buttonUp && !inProcess && !swapTurnOpen && !levelDecided) {
     if (SwipeCameraController* orbit = OrbitOf(Cam)) orbit->SetEnabled(true);
     touchEndPos = in.pointer;
     rearranged = false;
@@ -248,6 +248,8 @@ void SwipeMatch::SwapSuccess(GameObject* object1, GameObject* object2) {
   } else if (reverseSwap) {
     inProcess = false;
     swapTurnOpen = false;
+    // The last allowed move made no line: with a condition still open the level is lost.
+    LoseIfOutOfMoves();
   } else {
     Rearrangement* re = rearrangement();
     if (re) re->fromrearrange = false;

@@ -18,6 +18,7 @@ class Interstitial;
 class Rearrangement;
 class GridMatchFixer;
 struct Level;
+struct WinCondition;
 
 /// The record on every sphere: its cell.
 class SphereScript : public Component {
@@ -189,6 +190,14 @@ class SwipeMatch : public Component {
   // ---- helpers shared by the files above ----
   /// Starts a sequence from outside the component (button actions, the driver).
   void Run(Task task) { StartCoroutine(std::move(task)); }
+  /// The level has been won or lost; no move starts until the next level change.
+  bool levelDecided = false;
+  /// The first win condition still open in the current level, or null.
+  const WinCondition* FirstOpenCondition() const;  // result.cpp
+  /// A swap back that leaves the allowance used up while a condition is open loses the level.
+  bool LoseIfOutOfMoves();                          // result.cpp
+  void WinLevel();                                  // result.cpp
+  void LoseLevel();                                 // result.cpp
   /// The record of the level being played, or null when that index has no level.
   Level* CurrentLevel() const;                                     // grid.cpp
   Rearrangement* rearrangement() const;                            // grid.cpp
