@@ -384,7 +384,9 @@ TEST_F(SwipeTest, RefusedSwipesLeaveTheBoardAndTheMoveCountAlone) {
     for (const std::string& line : c.logged) EXPECT_TRUE(Saw(line)) << line;
     for (const std::string& line : c.notLogged) EXPECT_FALSE(Saw(line)) << line;
     EXPECT_EQ(CountStarting("Total matches found"), 0);
-    if (Saw("TRAP: True")) EXPECT_FALSE(Board().swapTurnOpen) << "the player may swipe again";
+    if (Saw("TRAP: True")) {
+      EXPECT_FALSE(Board().swapTurnOpen) << "the player may swipe again";
+    }
   }
 }
 
@@ -479,7 +481,9 @@ TEST_F(SwipeTest, SwappedSpecialsSetOffTheirEffect) {
       EXPECT_EQ(Board().addedTime, kRows * kTowers);
       EXPECT_EQ(Board().currentPoints, 10 * kRows * kTowers);
     }
-    if (c.line.rfind("Destroy 3x3", 0) == 0) EXPECT_TRUE(Board().in3line);
+    if (c.line.rfind("Destroy 3x3", 0) == 0) {
+      EXPECT_TRUE(Board().in3line);
+    }
     ASSERT_TRUE(AdvanceUntil([&] { return TurnOver() && !Board().in3line; }, 20.0));
     EXPECT_FALSE(Saw("Reverse swapping now"));
   }
