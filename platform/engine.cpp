@@ -437,7 +437,8 @@ void World::RunStarts() {
     c->started_ = true;
     c->Start();
   }
-  pendingStart_.erase(pendingStart_.begin() + static_cast<long>(kept), pendingStart_.begin() + static_cast<long>(n));
+  pendingStart_.erase(pendingStart_.begin() + static_cast<long>(kept),
+                      pendingStart_.begin() + static_cast<long>(n));
 }
 
 void World::RunUpdates() {

@@ -316,7 +316,7 @@ class World {
   size_t liveObjects_ = 0;
   std::vector<ComponentSlot> components_;  // slot 0 unused
   std::vector<uint32_t> freeComponents_;
-  std::vector<uint32_t> order_;  // live components in creation order
+  std::vector<uint32_t> order_;         // live components in creation order
   std::vector<uint32_t> updaters_;      // those of them whose class has an Update, in creation order
   std::vector<uint32_t> pendingStart_;  // not started yet, in creation order
   // Slots freed by the flush under way; handed out again once the lists above are purged of them.

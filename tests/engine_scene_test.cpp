@@ -4,10 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <glm/gtc/quaternion.hpp>
 #include <string>
 #include <vector>
-
-#include <glm/gtc/quaternion.hpp>
 
 #include "platform/engine.h"
 
@@ -15,9 +14,11 @@ namespace spindle {
 namespace {
 
 ::testing::AssertionResult Near(const glm::vec3& actual, const glm::vec3& expected, float eps = 1e-4f) {
-  if (glm::all(glm::lessThanEqual(glm::abs(actual - expected), glm::vec3(eps)))) return ::testing::AssertionSuccess();
-  return ::testing::AssertionFailure() << "got (" << actual.x << ", " << actual.y << ", " << actual.z << "), want ("
-                                       << expected.x << ", " << expected.y << ", " << expected.z << ")";
+  if (glm::all(glm::lessThanEqual(glm::abs(actual - expected), glm::vec3(eps))))
+    return ::testing::AssertionSuccess();
+  return ::testing::AssertionFailure()
+         << "got (" << actual.x << ", " << actual.y << ", " << actual.z << "), want (" << expected.x << ", "
+         << expected.y << ", " << expected.z << ")";
 }
 
 /// Difference of two angles in degrees, folded into [-180, 180).
@@ -115,15 +116,15 @@ TEST(EngineTransform, EulerAnglesReadBackAsSet) {
     glm::vec3 set, read;
   };
   const std::vector<Case> cases = {
-      {{0, 0, 0}, {0, 0, 0}},          {{10, 20, 30}, {10, 20, 30}},     {{45, 200, 300}, {45, 200, 300}},
-      {{350, 10, 5}, {350, 10, 5}},    {{-30, -60, -90}, {330, 300, 270}}, {{80, 170, 260}, {80, 170, 260}},
+      {{0, 0, 0}, {0, 0, 0}},         {{10, 20, 30}, {10, 20, 30}},       {{45, 200, 300}, {45, 200, 300}},
+      {{350, 10, 5}, {350, 10, 5}},   {{-30, -60, -90}, {330, 300, 270}}, {{80, 170, 260}, {80, 170, 260}},
       {{0, 720 + 15, 0}, {0, 15, 0}},
   };
   const std::vector<Pose> parents = {{}, {{1, 2, 3}, {20, 70, -40}}};
   for (const auto& parentPose : parents)
     for (const auto& c : cases) {
-      SCOPED_TRACE(::testing::Message() << "set " << c.set.x << " " << c.set.y << " " << c.set.z << " under parent "
-                                        << parentPose.euler.y);
+      SCOPED_TRACE(::testing::Message() << "set " << c.set.x << " " << c.set.y << " " << c.set.z
+                                        << " under parent " << parentPose.euler.y);
       World w(Services{});
       GameObject* parent = MakeChain(w, {parentPose});
       GameObject* o = w.CreateObject("o", parent);
@@ -158,7 +159,7 @@ TEST(EngineTransform, RotateAndMoveAlongOwnAndWorldAxes) {
   o->RotateAround({0, 0, 0}, {0, 1, 0}, 90);
   EXPECT_TRUE(Near(o->position(), {0, 0, -1}));
   EXPECT_TRUE(Near(o->rotation() * glm::vec3(1, 0, 0), {0, 0, -1}));  // turned with the orbit
-  o->Translate({0, 0, 1});                                             // own z now points along world +x
+  o->Translate({0, 0, 1});                                            // own z now points along world +x
   EXPECT_TRUE(Near(o->position(), {1, 0, -1}));
 
   GameObject* r = w.CreateObject("r");
@@ -310,7 +311,8 @@ TEST(EngineHierarchy, GetComponentInChildrenLooksAtItselfThenDepthFirst) {
     GameObject* cc = w.CreateObject("c", root);
     a->SetActive(false);
     for (GameObject* o : {root, a, b, b1, cc})
-      if (std::find(c.marked.begin(), c.marked.end(), o->name) != c.marked.end()) o->AddComponent<Marker>(o->name);
+      if (std::find(c.marked.begin(), c.marked.end(), o->name) != c.marked.end())
+        o->AddComponent<Marker>(o->name);
     if (c.cFirst) cc->SetSiblingIndex(0);
     const Marker* m = root->GetComponentInChildren<Marker>(c.includeInactive);
     EXPECT_EQ(m ? m->label : "", c.found);
@@ -363,7 +365,8 @@ TEST(EngineScenes, LoadingReplacesTheSceneAtTheEndOfTheFrameAndKeepsSurvivors) {
       world.CreateObject("menu")->AddComponent<SceneProbe>(&journal);
       world.CreateObject("menu child", world.Find("menu"));
     });
-    w.RegisterScene("Level", [&](World& world) { world.CreateObject("level")->AddComponent<SceneProbe>(&journal); });
+    w.RegisterScene("Level",
+                    [&](World& world) { world.CreateObject("level")->AddComponent<SceneProbe>(&journal); });
     w.LoadSceneNow(0);
     EXPECT_EQ(w.sceneIndex(), 0);
     GameObject* keeper = w.CreateObject("keeper");
@@ -393,7 +396,8 @@ TEST(EngineScenes, LoadingReplacesTheSceneAtTheEndOfTheFrameAndKeepsSurvivors) {
 
     const int keeperUpdates = keeperProbe->updates;
     w.Step(0.1f);
-    EXPECT_EQ(journal, (std::vector<std::string>{"level.Awake", "level.Start"})) << "the survivor does not start again";
+    EXPECT_EQ(journal, (std::vector<std::string>{"level.Awake", "level.Start"}))
+        << "the survivor does not start again";
     EXPECT_EQ(keeperProbe->updates, keeperUpdates + 1);
   }
 }

@@ -147,7 +147,7 @@ TEST(EngineSequences, SecondsResumeInTheFirstFrameAtLeastThatLongAfterTheWaitBeg
     int frames;  // after the frame in which the wait began
   };
   const std::vector<Case> cases = {
-      {0.1f, 0.25, 3}, {0.25f, 0.5, 2}, {0.25f, 0.0, 1},       {1.0f / 60.0f, 1.0, 60},
+      {0.1f, 0.25, 3}, {0.25f, 0.5, 2}, {0.25f, 0.0, 1},   {1.0f / 60.0f, 1.0, 60},
       {0.5f, 0.1, 1},  {0.1f, 1.0, 10}, {0.02f, 0.25, 13},
   };
   for (const auto& c : cases) {
@@ -207,9 +207,15 @@ TEST(EngineSequences, DieWithTheirOwnerAndFreeTheirFrame) {
     w.Step(0.1f);
     EXPECT_EQ(freed, 0);
     switch (c.how) {
-      case End::DestroyOwner: w.Destroy(o); break;
-      case End::DestroyParent: w.Destroy(parent); break;
-      case End::StopAll: s->Stop(); break;
+      case End::DestroyOwner:
+        w.Destroy(o);
+        break;
+      case End::DestroyParent:
+        w.Destroy(parent);
+        break;
+      case End::StopAll:
+        s->Stop();
+        break;
     }
     for (int i = 0; i < 3; ++i) w.Step(0.1f);
     EXPECT_EQ(resumed, c.resumed);

@@ -13,9 +13,11 @@ namespace spindle {
 namespace {
 
 ::testing::AssertionResult Near(const glm::vec3& actual, const glm::vec3& expected, float eps) {
-  if (glm::all(glm::lessThanEqual(glm::abs(actual - expected), glm::vec3(eps)))) return ::testing::AssertionSuccess();
-  return ::testing::AssertionFailure() << "got (" << actual.x << ", " << actual.y << ", " << actual.z << "), want ("
-                                       << expected.x << ", " << expected.y << ", " << expected.z << ")";
+  if (glm::all(glm::lessThanEqual(glm::abs(actual - expected), glm::vec3(eps))))
+    return ::testing::AssertionSuccess();
+  return ::testing::AssertionFailure()
+         << "got (" << actual.x << ", " << actual.y << ", " << actual.z << "), want (" << expected.x << ", "
+         << expected.y << ", " << expected.z << ")";
 }
 
 // ---------------- ray cast ----------------
@@ -28,8 +30,8 @@ TEST(EngineRaycast, HitsTheNearestColliderOfTheMaskedLayers) {
     int layer;
   };
   const std::vector<Sphere> spheres = {
-      {"near", {0, 0, 6}, 3}, {"mid", {0, 0, 3}, 5}, {"far", {0, 0, 0}, 5}, {"behind", {0, 0, 12}, 3},
-      {"aside", {3, 0, 6}, 3},
+      {"near", {0, 0, 6}, 3},    {"mid", {0, 0, 3}, 5},   {"far", {0, 0, 0}, 5},
+      {"behind", {0, 0, 12}, 3}, {"aside", {3, 0, 6}, 3},
   };
   struct Case {
     const char* name;

@@ -1,12 +1,12 @@
 // Components and their lifecycle, weak handles, deferred destruction and the fixed order
 // of one frame.
+#include "platform/engine.h"
+
 #include <gtest/gtest.h>
 
 #include <functional>
 #include <string>
 #include <vector>
-
-#include "platform/engine.h"
 
 namespace spindle {
 namespace {
@@ -67,19 +67,31 @@ TEST(EngineLifecycle, ComponentOfAnInactiveObjectWakesWhenTheObjectIsActivated) 
 }
 
 TEST(EngineLifecycle, EnablingAndDisablingCallOnEnableAndOnDisableOnlyOnChange) {
-  enum Op { DisableComp, EnableComp, DeactivateSelf, ActivateSelf, DeactivateParent, ActivateParent, ToInactiveParent };
+  enum Op {
+    DisableComp,
+    EnableComp,
+    DeactivateSelf,
+    ActivateSelf,
+    DeactivateParent,
+    ActivateParent,
+    ToInactiveParent
+  };
   struct Case {
     const char* name;
     std::vector<Op> ops;
     Journal expected;  // after creation's Awake and OnEnable
   };
   const std::vector<Case> cases = {
-      {"component off and on", {DisableComp, DisableComp, EnableComp, EnableComp}, {"r.OnDisable", "r.OnEnable"}},
+      {"component off and on",
+       {DisableComp, DisableComp, EnableComp, EnableComp},
+       {"r.OnDisable", "r.OnEnable"}},
       {"object off and on", {DeactivateSelf, ActivateSelf}, {"r.OnDisable", "r.OnEnable"}},
       {"parent off and on", {DeactivateParent, ActivateParent}, {"r.OnDisable", "r.OnEnable"}},
-      {"object off while parent off", {DeactivateParent, DeactivateSelf, ActivateParent, ActivateSelf},
+      {"object off while parent off",
+       {DeactivateParent, DeactivateSelf, ActivateParent, ActivateSelf},
        {"r.OnDisable", "r.OnEnable"}},
-      {"component off while object off", {DeactivateSelf, DisableComp, ActivateSelf, EnableComp},
+      {"component off while object off",
+       {DeactivateSelf, DisableComp, ActivateSelf, EnableComp},
        {"r.OnDisable", "r.OnEnable"}},
       {"moved under an inactive parent", {ToInactiveParent}, {"r.OnDisable"}},
   };
@@ -94,13 +106,27 @@ TEST(EngineLifecycle, EnablingAndDisablingCallOnEnableAndOnDisableOnlyOnChange) 
     auto* r = o->AddComponent<Recorder>(&j, "r");
     j.clear();
     for (Op op : c.ops) switch (op) {
-        case DisableComp: r->SetEnabled(false); break;
-        case EnableComp: r->SetEnabled(true); break;
-        case DeactivateSelf: o->SetActive(false); break;
-        case ActivateSelf: o->SetActive(true); break;
-        case DeactivateParent: parent->SetActive(false); break;
-        case ActivateParent: parent->SetActive(true); break;
-        case ToInactiveParent: o->SetParent(elsewhere); break;
+        case DisableComp:
+          r->SetEnabled(false);
+          break;
+        case EnableComp:
+          r->SetEnabled(true);
+          break;
+        case DeactivateSelf:
+          o->SetActive(false);
+          break;
+        case ActivateSelf:
+          o->SetActive(true);
+          break;
+        case DeactivateParent:
+          parent->SetActive(false);
+          break;
+        case ActivateParent:
+          parent->SetActive(true);
+          break;
+        case ToInactiveParent:
+          o->SetParent(elsewhere);
+          break;
       }
     EXPECT_EQ(j, c.expected);
   }
@@ -110,8 +136,8 @@ TEST(EngineLifecycle, UpdateOnlyWhileEnabledOnAnActiveObject) {
   for (const bool enabled : {true, false})
     for (const bool selfActive : {true, false})
       for (const bool parentActive : {true, false}) {
-        SCOPED_TRACE(::testing::Message() << "enabled " << enabled << " self " << selfActive << " parent "
-                                          << parentActive);
+        SCOPED_TRACE(::testing::Message()
+                     << "enabled " << enabled << " self " << selfActive << " parent " << parentActive);
         World w(Services{});
         GameObject* parent = w.CreateObject("parent");
         GameObject* o = w.CreateObject("o", parent);
@@ -196,7 +222,8 @@ TEST(EngineLifecycle, ComponentAddedDuringUpdateStartsInTheNextFrame) {
     w.CreateObject("new")->AddComponent<Recorder>(&j, "new");
   };
   w.Step(0.1f);
-  EXPECT_EQ(j, (Journal{"maker.Awake", "maker.OnEnable", "maker.Start", "maker.Update", "new.Awake", "new.OnEnable"}));
+  EXPECT_EQ(j, (Journal{"maker.Awake", "maker.OnEnable", "maker.Start", "maker.Update", "new.Awake",
+                        "new.OnEnable"}));
   j.clear();
   w.Step(0.1f);
   EXPECT_EQ(j, (Journal{"new.Start", "maker.Update", "new.Update"}));
@@ -261,7 +288,8 @@ TEST(EngineDestruction, UntilTheFrameEndsTheObjectIsStillThere) {
   const Ref<GameObject> b = parent->GetChild(1);
 
   auto* killer = w.CreateObject("killer")->AddComponent<Recorder>(&j, "killer");
-  auto* watcher = w.CreateObject("watcher")->AddComponent<Recorder>(&j, "watcher");  // updates after the killer
+  auto* watcher =
+      w.CreateObject("watcher")->AddComponent<Recorder>(&j, "watcher");  // updates after the killer
   std::vector<std::string> seen;
   w.Step(0.1f);
   killer->onUpdate = [&](Recorder&) { w.Destroy(b.Get()); };
@@ -355,7 +383,9 @@ TEST(EngineDestruction, ObjectMadeWhileOthersAreDestroyedSurvives) {
 class TickerMakerOnDisable : public Component {
  public:
   explicit TickerMakerOnDisable(Ticker** out) : made(out) {}
-  void OnDisable() override { *made = world().CreateObject("made during destruction")->AddComponent<Ticker>(); }
+  void OnDisable() override {
+    *made = world().CreateObject("made during destruction")->AddComponent<Ticker>();
+  }
   Ticker** made;
 };
 
@@ -420,8 +450,8 @@ TEST(EngineFrame, StartThenUpdateThenDelayedCallsThenSequencesThenDestruction) {
   probe->times.clear();
   probe->deltas.clear();
   w.Step(0.5f);
-  EXPECT_EQ(j, (Journal{"victim.Start", "late.Start", "probe.Update", "victim.Update", "late.Update", "delayed",
-                        "sequence, victim still there", "victim.OnDisable"}));
+  EXPECT_EQ(j, (Journal{"victim.Start", "late.Start", "probe.Update", "victim.Update", "late.Update",
+                        "delayed", "sequence, victim still there", "victim.OnDisable"}));
   EXPECT_FALSE(probe->victim);
   // Game time is read once per frame: every step of the frame saw the same values.
   for (double t : probe->times) EXPECT_DOUBLE_EQ(t, 0.75);
