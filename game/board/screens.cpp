@@ -17,11 +17,22 @@ void SetShown(const Ref<GameObject>& o, bool shown) {
 
 }  // namespace
 
-bool SwipeMatch::RefuseLevelChange() {
-  if (!levelChanging) return false;
-  log().Info("A level change is already running; this one is refused.");
-  return true;
+bool SwipeMatch::RefuseLevelChange(int level) {
+  if (levelChanging) {
+    log().Info("A level change is already running; this one is refused.");
+    return true;
+  }
+  // No level file, an empty one, or an index past its end: there is nothing to build.
+  const LoadJsonData* data = levelData.Get();
+  if (!data || level < 0 || level >= static_cast<int>(data->levels.size())) {
+    log().Error("There is no level " + std::to_string(level + 1) +
+                " to play; the level change is refused.");
+    return true;
+  }
+  return false;
 }
+
+bool SwipeMatch::RefuseLevelChange() { return RefuseLevelChange(LevelManager::level_id); }
 
 void SwipeMatch::PlayButton() {
   SetShown(GameoverScreen, false);

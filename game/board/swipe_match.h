@@ -213,8 +213,10 @@ class SwipeMatch : public Component {
   /// A level change (ShowFade) is running; a second one would empty the board before the
   /// first new board exists, so it is refused until the first ends.
   bool levelChanging = false;                                      // screens.cpp
-  /// True (with a log line) while a level change runs: the caller then does nothing.
-  bool RefuseLevelChange();                                        // screens.cpp
+  /// True (with a log line) while a level change runs, or when `level` is not in the level
+  /// list (no file, an empty one, an index past its end): the caller then does nothing.
+  bool RefuseLevelChange(int level);                               // screens.cpp
+  bool RefuseLevelChange();  ///< for the current level              // screens.cpp
 
  private:
   // ---- what every special effect shares (specials.cpp) ----

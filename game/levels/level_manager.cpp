@@ -134,7 +134,7 @@ void LevelManager::OnLevelButtonClicked(int levelIndex) {
     log().Error("No board to start level " + std::to_string(levelIndex + 1) + " on.");
     return;
   }
-  if (board->RefuseLevelChange()) return;
+  if (board->RefuseLevelChange(levelIndex)) return;
   log().Info("Selected Level: " + std::to_string(levelIndex));
   level_id = levelIndex;
   board->Run(board->ShowFade());
