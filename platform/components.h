@@ -27,7 +27,7 @@ using MaterialRef = std::shared_ptr<Material>;
 enum class Mesh { None, Sphere, Cube, Cylinder, Torus, Cone, Octahedron, Star, Capsule, Diamond, Ring, Cage, Quad };
 
 /// Draws a mesh with a material at its object's transform.
-class MeshRenderer : public Component {
+class MeshRenderer final : public Component {
  public:
   Mesh mesh = Mesh::Sphere;
   MaterialRef material;
@@ -36,7 +36,7 @@ class MeshRenderer : public Component {
 };
 
 /// A sphere the pointer ray can hit.
-class SphereCollider : public Component {
+class SphereCollider final : public Component {
  public:
   float radius = 0.5f;  ///< in the object's local units (scaled by its world scale)
 };
@@ -47,7 +47,7 @@ struct Ray {
 };
 
 /// A perspective camera. The main camera is the first active one tagged "MainCamera".
-class Camera : public Component {
+class Camera final : public Component {
  public:
   float fieldOfView = 60.0f;  ///< vertical, degrees
   float nearClip = 0.1f;
@@ -66,7 +66,7 @@ class Camera : public Component {
 GameObject* Raycast(const World& world, const Ray& ray, uint32_t layerMask, float* distance = nullptr);
 
 /// 3D text (floating score texts).
-class TextMesh : public Component {
+class TextMesh final : public Component {
  public:
   std::string text;
   glm::vec4 color{1.0f};
@@ -75,14 +75,14 @@ class TextMesh : public Component {
 
 /// A UI element's rectangle: anchors in its parent's rectangle (0..1) plus offsets in
 /// reference pixels (the UI is laid out for 1080 × 1920 and scaled to the screen).
-class RectTransform : public Component {
+class RectTransform final : public Component {
  public:
   glm::vec2 anchorMin{0.0f}, anchorMax{1.0f};
   glm::vec2 offsetMin{0.0f}, offsetMax{0.0f};
 };
 
 /// Lays its children out in a grid, left to right and top to bottom.
-class GridLayout : public Component {
+class GridLayout final : public Component {
  public:
   glm::vec2 cellSize{200.0f, 200.0f};
   glm::vec2 spacing{20.0f, 20.0f};
@@ -110,7 +110,7 @@ struct Sprite {
 using SpriteRef = std::shared_ptr<Sprite>;
 
 /// UI text label.
-class Label : public Component {
+class Label final : public Component {
  public:
   enum class Align { Left, Center, Right };
   std::string text;
@@ -120,14 +120,14 @@ class Label : public Component {
 };
 
 /// UI image (also panels and the fade cover).
-class Image : public Component {
+class Image final : public Component {
  public:
   SpriteRef sprite;
   glm::vec4 color{1.0f};
 };
 
 /// A clickable button.
-class Button : public Component {
+class Button final : public Component {
  public:
   bool interactable = true;
   void AddListener(std::function<void()> listener) { listeners_.push_back(std::move(listener)); }
@@ -144,7 +144,7 @@ class Button : public Component {
 Button* ButtonAt(const World& world, glm::vec2 screen);
 
 /// A sound source with a settable clip.
-class AudioSource : public Component {
+class AudioSource final : public Component {
  public:
   std::shared_ptr<AudioClip> clip;
   /// Plays `clip`, cutting whatever this source played before.
@@ -153,7 +153,7 @@ class AudioSource : public Component {
 };
 
 /// A particle burst that the renderer animates from its start time.
-class ParticleBurst : public Component {
+class ParticleBurst final : public Component {
  public:
   glm::vec4 color{1.0f};
   int count = 16;

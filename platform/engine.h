@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 #include <type_traits>
+#include <typeinfo>
 #include <vector>
 
 #include <glm/glm.hpp>
@@ -190,6 +191,7 @@ class Component {
   bool started_ = false;
   bool onEnableCalled_ = false;
   bool dead_ = false;
+  const std::type_info* type_ = nullptr;  ///< the class it was added as, for exact-type look-ups
   bool ticks_ = true;  ///< its class overrides Update (components that do not are never visited per frame)
 };
 
@@ -371,15 +373,24 @@ T* GameObject::AddComponent(Args&&... args) {
   static_assert(std::is_base_of_v<Component, T>);
   auto component = std::make_unique<T>(std::forward<Args>(args)...);
   static_cast<Component*>(component.get())->ticks_ = detail::OverridesUpdate<T>();
+  static_cast<Component*>(component.get())->type_ = &typeid(T);
   return static_cast<T*>(world_->Attach(this, std::move(component)));
 }
 
 template <class T>
 T* GameObject::GetComponent() const {
+  // Looking up a component by its own class is the common case and needs no cast; the
+  // first component of that class wins, then the first of a class derived from it.
   for (uint32_t ci : components_) {
     Component* c = world_->components_[ci].component.get();
-    if (c && !c->dead_)
-      if (auto* t = dynamic_cast<T*>(c)) return t;
+    if (c && !c->dead_ && c->type_ == &typeid(T)) return static_cast<T*>(c);
+  }
+  if constexpr (!std::is_final_v<T>) {
+    for (uint32_t ci : components_) {
+      Component* c = world_->components_[ci].component.get();
+      if (c && !c->dead_)
+        if (auto* t = dynamic_cast<T*>(c)) return t;
+    }
   }
   return nullptr;
 }
@@ -409,8 +420,8 @@ std::vector<T*> World::FindObjectsOfType() const {
   for (uint32_t ci : order_) {
     Component* c = components_[ci].component.get();
     if (!c || c->dead_) continue;
-    if (auto* t = dynamic_cast<T*>(c))
-      if (c->gameObject()->activeInHierarchy()) out.push_back(t);
+    T* t = c->type_ == &typeid(T) ? static_cast<T*>(c) : dynamic_cast<T*>(c);
+    if (t && c->gameObject()->activeInHierarchy()) out.push_back(t);
   }
   return out;
 }

@@ -21,7 +21,7 @@ struct Level;
 struct WinCondition;
 
 /// The record on every sphere: its cell.
-class SphereScript : public Component {
+class SphereScript final : public Component {
  public:
   int col = 0;
   int row = 0;

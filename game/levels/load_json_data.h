@@ -11,7 +11,7 @@ namespace spindle {
 class SwipeMatch;
 
 /// Marker on every ice ball and trap cell: the cell it covers.
-class Iceball : public Component {
+class Iceball final : public Component {
  public:
   int row = 0;
   int col = 0;
