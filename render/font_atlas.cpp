@@ -32,6 +32,25 @@ void AppendBytes(void* context, void* data, int size) {
   out->insert(out->end(), p, p + size);
 }
 
+uint32_t Be32(const uint8_t* p) {
+  return (uint32_t{p[0]} << 24) | (uint32_t{p[1]} << 16) | (uint32_t{p[2]} << 8) | uint32_t{p[3]};
+}
+
+// stb_truetype trusts its input; check that the table directory and every table it names
+// lie inside the bytes before handing them over.
+bool TablesInside(const std::vector<uint8_t>& ttf, int offset) {
+  if (offset < 0 || ttf.size() < static_cast<size_t>(offset) + 12) return false;
+  const uint8_t* base = ttf.data() + offset;
+  const size_t tables = (size_t{base[4]} << 8) | base[5];
+  if (tables == 0 || ttf.size() < static_cast<size_t>(offset) + 12 + 16 * tables) return false;
+  for (size_t i = 0; i < tables; ++i) {
+    const uint8_t* entry = base + 12 + 16 * i;
+    const uint64_t start = Be32(entry + 8), length = Be32(entry + 12);
+    if (start + length > ttf.size()) return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 const Glyph* FontAtlas::Find(uint32_t codepoint) const {
@@ -58,7 +77,8 @@ std::vector<uint32_t> DefaultCodepoints() {
 std::optional<FontAtlas> BakeFontAtlas(const std::vector<uint8_t>& ttf, float pixelHeight,
                                        const std::vector<uint32_t>& codepoints, int padding, std::string* error) {
   stbtt_fontinfo font;
-  if (ttf.empty() || !stbtt_InitFont(&font, ttf.data(), stbtt_GetFontOffsetForIndex(ttf.data(), 0))) {
+  const int offset = ttf.size() >= 16 ? stbtt_GetFontOffsetForIndex(ttf.data(), 0) : -1;
+  if (!TablesInside(ttf, offset) || !stbtt_InitFont(&font, ttf.data(), offset)) {
     SetError(error, "not a TrueType font");
     return std::nullopt;
   }
@@ -243,22 +263,21 @@ std::vector<uint32_t> DecodeUtf8(std::string_view text) {
       ++i;
       continue;
     }
-    bool ok = i + static_cast<size_t>(extra) < text.size();  // every continuation byte is there
+    // The lead byte and the continuation bytes that follow it; a short sequence is one
+    // malformed character.
     size_t j = 1;
-    for (; ok && j <= static_cast<size_t>(extra); ++j) {
-      const auto cc = static_cast<uint8_t>(text[i + j]);
-      if ((cc & 0xC0) != 0x80) {
-        ok = false;
-        break;
-      }
-      cp = (cp << 6) | (cc & 0x3F);
+    while (j <= static_cast<size_t>(extra) && i + j < text.size() &&
+           (static_cast<uint8_t>(text[i + j]) & 0xC0) == 0x80) {
+      cp = (cp << 6) | (static_cast<uint8_t>(text[i + j]) & 0x3F);
+      ++j;
     }
+    bool ok = j == static_cast<size_t>(extra) + 1;
     // Overlong forms, surrogates and values past U+10FFFF are malformed too.
     static const uint32_t kMin[4] = {0, 0x80, 0x800, 0x10000};
     if (ok && (cp < kMin[extra] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF))) ok = false;
     if (!ok) {
       out.push_back(kReplacement);
-      i += std::max<size_t>(1, j);
+      i += j;
       continue;
     }
     out.push_back(cp);

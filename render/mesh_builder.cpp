@@ -105,10 +105,10 @@ MeshData Sphere() {
   return b.m;
 }
 
-// A soft-edged box: a smaller box grown by a rounding radius (corners stay inside the unit ball).
+// A soft-edged box: a smaller box grown by a rounding radius.
 MeshData RoundedCube() {
   Builder b;
-  const float h = 0.2f, r = 0.14f, e = h + r;
+  const float h = 0.27f, r = 0.14f, e = h + r;
   // Face coordinates: more steps across the rounded edges than across the flat middle.
   std::vector<float> coords;
   const int k = 5;

@@ -1,7 +1,7 @@
 #pragma once
-// The renderer's meshes, built in code. Every shape fits a unit-diameter ball around its
-// origin (the sphere template is unit-diameter and scaled by the scene), faces outward
-// with counter-clockwise front faces, and looks out along +z where it has a front.
+// The renderer's meshes, built in code. Every shape fits the unit cube around its origin
+// (the sphere is unit-diameter and the scene scales it), faces outward with
+// counter-clockwise front faces, and looks out along +z where it has a front.
 #include <cstdint>
 #include <vector>
 

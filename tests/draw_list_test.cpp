@@ -1,0 +1,364 @@
+// What the renderer gathers from a scene: which meshes are drawn and how, the order of the
+// UI, labels fitted to their rectangles, particle bursts over time and camera-facing texts.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <functional>
+#include <iterator>
+
+#include "platform/components.h"
+#include "render/draw_list.h"
+
+namespace spindle::render {
+namespace {
+
+class DrawListTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    std::ifstream in(SPINDLE_FONT_TTF, std::ios::binary);
+    const std::vector<uint8_t> ttf((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::string error;
+    auto baked = BakeFontAtlas(ttf, 32.0f, DefaultCodepoints(), 5, &error);
+    ASSERT_TRUE(baked) << error;
+    font_ = new FontAtlas(std::move(*baked));
+  }
+  static void TearDownTestSuite() {
+    delete font_;
+    font_ = nullptr;
+  }
+
+  DrawListTest() : world(Services{}, 1) {
+    world.screenSize = {1080, 1920};
+    camera = world.CreateObject("Main Camera");
+    camera->tag = "MainCamera";
+    camera->localPosition = {0, 0, 5};
+    camera->AddComponent<Camera>();
+  }
+
+  GameObject* Ball(const std::string& name, glm::vec3 at, glm::vec4 color = {1, 0, 0, 1}, std::string look = "plain",
+                   GameObject* parent = nullptr) {
+    GameObject* o = world.CreateObject(name, parent);
+    o->localPosition = at;
+    auto* r = o->AddComponent<MeshRenderer>();
+    r->mesh = Mesh::Sphere;
+    r->material = std::make_shared<Material>();
+    r->material->color = color;
+    r->material->look = std::move(look);
+    return o;
+  }
+  GameObject* Ui(const std::string& name, GameObject* parent, glm::vec2 amin, glm::vec2 amax) {
+    GameObject* o = world.CreateObject(name, parent);
+    auto* rt = o->AddComponent<RectTransform>();
+    rt->anchorMin = amin;
+    rt->anchorMax = amax;
+    return o;
+  }
+  const FrameDrawList& Gather() {
+    BuildDrawList(world, font_, list);
+    return list;
+  }
+  static std::vector<UiMode> Modes(const FrameDrawList& l) {
+    std::vector<UiMode> modes;
+    for (size_t i = 0; i < l.ui.size(); i += 4) modes.push_back(static_cast<UiMode>(std::lround(l.ui[i].shape.x)));
+    return modes;
+  }
+  static size_t Count(const std::vector<UiMode>& modes, UiMode m) {
+    return static_cast<size_t>(std::count(modes.begin(), modes.end(), m));
+  }
+
+  static FontAtlas* font_;
+  World world;
+  GameObject* camera;
+  FrameDrawList list;
+};
+FontAtlas* DrawListTest::font_ = nullptr;
+
+TEST_F(DrawListTest, DrawsOnlyWhatIsShown) {
+  struct Case {
+    const char* name;
+    std::function<void(GameObject& ball, GameObject& parent)> change;
+    size_t drawn;
+  } cases[] = {
+      {"shown", [](GameObject&, GameObject&) {}, 1},
+      {"renderer switched off", [](GameObject& b, GameObject&) { b.GetComponent<MeshRenderer>()->rendererEnabled = false; }, 0},
+      {"component disabled", [](GameObject& b, GameObject&) { b.GetComponent<MeshRenderer>()->SetEnabled(false); }, 0},
+      {"object inactive", [](GameObject& b, GameObject&) { b.SetActive(false); }, 0},
+      {"parent inactive", [](GameObject&, GameObject& p) { p.SetActive(false); }, 0},
+      {"no mesh", [](GameObject& b, GameObject&) { b.GetComponent<MeshRenderer>()->mesh = Mesh::None; }, 0},
+      {"fully transparent", [](GameObject& b, GameObject&) { b.GetComponent<MeshRenderer>()->material->color.a = 0; }, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    GameObject* parent = world.CreateObject(std::string("Parent ") + c.name);
+    GameObject* ball = Ball(c.name, {0, 0, 0}, {1, 0, 0, 1}, "plain", parent);
+    c.change(*ball, *parent);
+    EXPECT_EQ(Gather().MeshInstanceCount(), c.drawn);
+    world.Destroy(parent);
+    world.Step(0.016f);
+  }
+}
+
+TEST_F(DrawListTest, InstancesCarryWorldTransformColourAndLook) {
+  GameObject* tower = world.CreateObject("Tower");
+  tower->localPosition = {1, 2, 0};
+  tower->localScale = glm::vec3(2.0f);
+  GameObject* ball = Ball("Ball", {0.5f, 0, 0}, {0.2f, 0.4f, 0.6f, 1}, "stripes-v", tower);
+  Ball("Bomb", {0, -1, 0}, {0.1f, 0.1f, 0.1f, 1}, "bomb");
+  const FrameDrawList& l = Gather();
+  const auto& spheres = l.opaque[static_cast<size_t>(Mesh::Sphere)];
+  ASSERT_EQ(spheres.size(), 2u);
+  const MeshInstance& a = spheres[0];
+  EXPECT_EQ(glm::vec3(a.model[3]), ball->position());
+  EXPECT_FLOAT_EQ(glm::length(glm::vec3(a.model[0])), 2.0f);
+  EXPECT_EQ(a.color, glm::vec4(0.2f, 0.4f, 0.6f, 1));
+  EXPECT_EQ(static_cast<Look>(std::lround(a.params.x)), Look::StripesV);
+  EXPECT_EQ(static_cast<Look>(std::lround(spheres[1].params.x)), Look::Bomb);
+  EXPECT_TRUE(l.hasCamera);
+  EXPECT_EQ(l.cameraPosition, glm::vec3(0, 0, 5));
+
+  struct {
+    const char* name;
+    Look look;
+  } looks[] = {{"plain", Look::Plain}, {"glass", Look::Glass}, {"cage", Look::Cage}, {"stripes-h", Look::StripesH},
+               {"stripes-v", Look::StripesV}, {"bomb", Look::Bomb}, {"velvet", Look::Plain}, {"", Look::Plain}};
+  for (const auto& c : looks) EXPECT_EQ(LookOf(c.name), c.look) << c.name;
+}
+
+TEST_F(DrawListTest, TranslucentShellsAreSortedFarthestFirst) {
+  Ball("Near", {0, 0, 1}, {0.8f, 0.9f, 1, 0.45f}, "glass");
+  Ball("Far", {0, 0, -3}, {0.8f, 0.9f, 1, 0.45f}, "glass");
+  Ball("Middle", {0, 0, -1}, {1, 1, 1, 0.5f});  // see-through by its colour alone
+  Ball("Solid", {0, 0, 0});
+  const FrameDrawList& l = Gather();
+  const auto& clear = l.translucent[static_cast<size_t>(Mesh::Sphere)];
+  ASSERT_EQ(clear.size(), 3u);
+  EXPECT_FLOAT_EQ(clear[0].model[3].z, -3.0f);
+  EXPECT_FLOAT_EQ(clear[1].model[3].z, -1.0f);
+  EXPECT_FLOAT_EQ(clear[2].model[3].z, 1.0f);
+  EXPECT_EQ(l.opaque[static_cast<size_t>(Mesh::Sphere)].size(), 1u);
+}
+
+TEST_F(DrawListTest, WithoutACameraOnlyTheUiIsGathered) {
+  camera->SetActive(false);
+  Ball("Ball", {0, 0, 0});
+  GameObject* panel = Ui("Panel", nullptr, {0.2f, 0.2f}, {0.8f, 0.4f});
+  panel->AddComponent<Image>();
+  const FrameDrawList& l = Gather();
+  EXPECT_FALSE(l.hasCamera);
+  EXPECT_EQ(l.MeshInstanceCount(), 0u);
+  EXPECT_FALSE(l.ui.empty());
+}
+
+TEST_F(DrawListTest, UiIsDrawnInHierarchyOrder) {
+  GameObject* canvas = Ui("Canvas", nullptr, {0, 0}, {1, 1});
+  GameObject* panel = Ui("Panel", canvas, {0, 0}, {1, 1});
+  panel->AddComponent<Image>()->color = {0.1f, 0.1f, 0.2f, 0.9f};
+  GameObject* button = Ui("Button", panel, {0.25f, 0.4f}, {0.75f, 0.5f});
+  button->AddComponent<Image>();
+  button->AddComponent<Button>();
+  GameObject* text = Ui("Text", button, {0, 0}, {1, 1});
+  text->AddComponent<Label>()->text = "Go";
+  GameObject* cover = Ui("Fade", canvas, {0, 0}, {1, 1});
+  cover->AddComponent<Image>()->color = {0, 0, 0, 0.5f};
+  const auto modes = Modes(Gather());
+  // Panel, the button's shadow and face, the label's two shadows and two glyphs, the cover.
+  const std::vector<UiMode> expected = {UiMode::Rect,        UiMode::Shadow,      UiMode::Rect,  UiMode::GlyphShadow,
+                                        UiMode::GlyphShadow, UiMode::Glyph,       UiMode::Glyph, UiMode::Rect};
+  EXPECT_EQ(modes, expected);
+  // The cover spans the screen with its own alpha.
+  const UiVertex& first = list.ui[list.ui.size() - 4];
+  EXPECT_EQ(first.color.a, 0.5f);
+  EXPECT_LE(first.position.x, 0.0f);
+  EXPECT_GE(list.ui[list.ui.size() - 2].position.x, 1080.0f);
+
+  cover->GetComponent<Image>()->color.a = 0;  // a cover faded out draws nothing
+  cover->AddComponent<Label>();               // nor does a label without text
+  EXPECT_EQ(Modes(Gather()).size(), expected.size() - 1);
+}
+
+TEST_F(DrawListTest, ButtonsThatCannotBePressedAreDimmed) {
+  GameObject* b = Ui("Button", nullptr, {0.2f, 0.2f}, {0.8f, 0.3f});
+  b->AddComponent<Image>()->color = {0.4f, 0.6f, 1.0f, 1};
+  auto* button = b->AddComponent<Button>();
+  auto face = [&] {
+    Gather();
+    return list.ui[4].color;  // after the shadow
+  };
+  const glm::vec4 live = face();
+  button->interactable = false;
+  const glm::vec4 dim = face();
+  EXPECT_LT(dim.r, live.r);
+  EXPECT_LT(dim.b, live.b);
+  EXPECT_EQ(dim.a, live.a);
+}
+
+TEST_F(DrawListTest, PicturesWithASymbolAreIcons) {
+  struct Case {
+    const char* symbol;
+    UiMode mode;
+  } cases[] = {{"ball", UiMode::Ball}, {"glass", UiMode::Glass}, {"trap", UiMode::Trap}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.symbol);
+    GameObject* icon = Ui("Icon", nullptr, {0.1f, 0.1f}, {0.3f, 0.2f});  // wider than tall
+    auto sprite = std::make_shared<Sprite>();
+    sprite->symbol = c.symbol;
+    sprite->color = {0.9f, 0.2f, 0.2f, 1};
+    icon->AddComponent<Image>()->sprite = sprite;
+    const auto modes = Modes(Gather());
+    ASSERT_EQ(modes, std::vector<UiMode>{c.mode});
+    const glm::vec2 size = list.ui[2].position - list.ui[0].position;
+    EXPECT_FLOAT_EQ(size.x, size.y);  // square, centred in the rectangle
+    EXPECT_FLOAT_EQ(size.y, 0.1f * 1920.0f);
+    EXPECT_EQ(list.ui[0].color, sprite->color);
+    world.Destroy(icon);
+    world.Step(0.016f);
+  }
+  // A locked tile with its number shows the lock as a badge, without one as its face.
+  GameObject* tile = Ui("Tile", nullptr, {0.1f, 0.1f}, {0.3f, 0.2f});
+  auto lock = std::make_shared<Sprite>();
+  lock->symbol = "lock";
+  tile->AddComponent<Image>()->sprite = lock;
+  EXPECT_EQ(Count(Modes(Gather()), UiMode::Lock), 1u);
+  Ui("Text", tile, {0, 0}, {1, 1})->AddComponent<Label>()->text = "3";
+  EXPECT_EQ(Count(Modes(Gather()), UiMode::Lock), 1u);
+  EXPECT_EQ(Count(Modes(list), UiMode::Glyph), 1u);
+}
+
+TEST_F(DrawListTest, LabelsAreAlignedAndFitTheirRectangle) {
+  GameObject* o = Ui("Label", nullptr, {0.25f, 0.5f}, {0.75f, 0.55f});  // 540 × 96 px
+  auto* label = o->AddComponent<Label>();
+  label->text = "Score";
+  label->fontSize = 48;
+  struct Case {
+    Label::Align align;
+    float expectLeft;  // where the text block starts, in px; < 0: centred
+  } cases[] = {{Label::Align::Left, 270}, {Label::Align::Center, -1}, {Label::Align::Right, -2}};
+  for (const Case& c : cases) {
+    label->align = c.align;
+    Gather();
+    float left = 1e9f, right = -1e9f, bottom = 1e9f, top = -1e9f;
+    for (const UiVertex& v : list.ui)
+      if (std::lround(v.shape.x) == static_cast<long>(UiMode::Glyph)) {
+        left = std::min(left, v.position.x);
+        right = std::max(right, v.position.x);
+        bottom = std::min(bottom, v.position.y);
+        top = std::max(top, v.position.y);
+      }
+    SCOPED_TRACE(static_cast<int>(c.align));
+    // Glyph quads reach a few pixels past the ink (the distance field's margin).
+    if (c.expectLeft > 0) {
+      EXPECT_NEAR(left, c.expectLeft, 12.0f);
+    }
+    if (c.expectLeft == -1) {
+      EXPECT_NEAR((left + right) / 2, 540.0f, 6.0f);
+    }
+    if (c.expectLeft == -2) {
+      EXPECT_NEAR(right, 810.0f, 12.0f);
+    }
+    EXPECT_GT(bottom, 0.5f * 1920);  // vertically inside the rectangle
+    EXPECT_LT(top, 0.55f * 1920);
+    EXPECT_NEAR((top + bottom) / 2, 0.525f * 1920, 20.0f);
+  }
+  // Too long for its rectangle: shrunk to fit, not spilled over.
+  label->text = "A very long line of text that cannot possibly fit in half the screen";
+  label->align = Label::Align::Center;
+  Gather();
+  for (const UiVertex& v : list.ui)
+    if (std::lround(v.shape.x) == static_cast<long>(UiMode::Glyph)) {
+      EXPECT_GE(v.position.x, 270.0f - 4.0f);
+      EXPECT_LE(v.position.x, 810.0f + 4.0f);
+    }
+  // Two lines stack downwards.
+  label->text = "1\n2";
+  Gather();
+  ASSERT_EQ(Count(Modes(list), UiMode::Glyph), 2u);
+  const float firstTop = list.ui[4 * 2 + 2].position.y, secondTop = list.ui[4 * 3 + 2].position.y;
+  EXPECT_GT(firstTop, secondTop);
+}
+
+TEST_F(DrawListTest, UiFollowsTheScreenSize) {
+  GameObject* o = Ui("Label", nullptr, {0, 0.5f}, {1, 0.6f});
+  o->AddComponent<Label>()->text = "Play";
+  auto height = [&] {
+    Gather();
+    float lo = 1e9f, hi = -1e9f;
+    for (const UiVertex& v : list.ui)
+      if (std::lround(v.shape.x) == static_cast<long>(UiMode::Glyph)) lo = std::min(lo, v.position.y), hi = std::max(hi, v.position.y);
+    return hi - lo;
+  };
+  const float big = height();
+  world.screenSize = {540, 960};  // a half-size phone: the text halves too
+  EXPECT_NEAR(height(), big / 2, 1.0f);
+  EXPECT_EQ(list.screenSize, glm::vec2(540, 960));
+}
+
+TEST_F(DrawListTest, ParticleBurstsSpreadAndFadeOverTheirLifetime) {
+  GameObject* o = world.CreateObject("Hit");
+  o->localPosition = {0.2f, 0.3f, 0};
+  auto* burst = o->AddComponent<ParticleBurst>();
+  burst->count = 12;
+  burst->lifetime = 0.6f;
+  const glm::vec3 origin = o->position();
+  auto spread = [&](float* alpha) {
+    Gather();
+    float sum = 0, a = 0;
+    int n = 0;
+    for (size_t i = 0; i < list.particles.size(); i += 4) {
+      if (std::lround(list.particles[i].params.x) == static_cast<long>(SpriteMode::Ring)) continue;
+      glm::vec3 c(0);
+      for (int k = 0; k < 4; ++k) c += list.particles[i + k].position / 4.0f;
+      sum += glm::length(c - origin);
+      a += list.particles[i].color.a;
+      ++n;
+    }
+    EXPECT_EQ(n, 12);
+    if (alpha) *alpha = a / std::max(1, n);
+    return sum / std::max(1, n);
+  };
+  world.Step(0.1f);
+  float earlyAlpha = 0, lateAlpha = 0;
+  const float early = spread(&earlyAlpha);
+  world.Step(0.3f);
+  const float late = spread(&lateAlpha);
+  EXPECT_GT(late, early);
+  EXPECT_LT(lateAlpha, earlyAlpha);
+  world.Step(0.3f);  // past its lifetime
+  Gather();
+  EXPECT_TRUE(list.particles.empty());
+}
+
+TEST_F(DrawListTest, FloatingTextsFaceTheCameraAndFade) {
+  camera->RotateAround({0, 0, 0}, {0, 1, 0}, 70.0f);  // orbit: the text must turn with it
+  GameObject* o = world.CreateObject("ScoreText");
+  o->localPosition = {0.1f, 0.4f, 0.2f};
+  auto* t = o->AddComponent<TextMesh>();
+  t->text = "30";
+  t->characterSize = 0.1f;
+  t->color = {1, 1, 0.8f, 0.7f};
+  auto height = [&] {
+    Gather();
+    float lo = 1e9f, hi = -1e9f;
+    for (const SpriteVertex& v : list.texts) {
+      lo = std::min(lo, v.position.y);
+      hi = std::max(hi, v.position.y);
+    }
+    return hi - lo;
+  };
+  const float small = height();
+  ASSERT_EQ(list.texts.size(), 8u);  // two glyphs
+  const glm::vec3 forward = camera->rotation() * glm::vec3(0, 0, -1);
+  for (const SpriteVertex& v : list.texts) {
+    EXPECT_NEAR(glm::dot(v.position - o->position(), forward), 0.0f, 1e-4f);
+    EXPECT_FLOAT_EQ(v.color.a, 0.7f);
+  }
+  EXPECT_GT(small, 0.05f);
+  EXPECT_LT(small, 0.13f);
+  t->characterSize = 0.2f;
+  EXPECT_NEAR(height(), 2 * small, 1e-4f);
+  t->color.a = 0;
+  Gather();
+  EXPECT_TRUE(list.texts.empty());
+}
+
+}  // namespace
+}  // namespace spindle::render

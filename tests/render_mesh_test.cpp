@@ -1,0 +1,117 @@
+// The renderer's meshes: well-formed, inside the unit cube, closed and facing outward.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <map>
+#include <tuple>
+
+#include "render/mesh_builder.h"
+
+namespace spindle::render {
+namespace {
+
+struct MeshCase {
+  Mesh kind;
+  const char* name;
+  float volume;  // expected enclosed volume, or 0 when only its sign is checked
+};
+
+const MeshCase kMeshes[] = {
+    {Mesh::Sphere, "Sphere", 4.0f / 3.0f * 3.14159265f * 0.125f},
+    {Mesh::Cube, "Cube", 0},
+    {Mesh::Cylinder, "Cylinder", 3.14159265f * 0.25f},
+    {Mesh::Torus, "Torus", 2.0f * 3.14159265f * 3.14159265f * 0.33f * 0.15f * 0.15f},
+    {Mesh::Cone, "Cone", 0},
+    {Mesh::Octahedron, "Octahedron", 4.0f / 3.0f * 0.4f * 0.4f * 0.5f},
+    {Mesh::Star, "Star", 0},
+    {Mesh::Capsule, "Capsule", 3.14159265f * 0.0625f * 0.5f + 4.0f / 3.0f * 3.14159265f * 0.015625f},
+    {Mesh::Diamond, "Diamond", 0},
+    {Mesh::Ring, "Ring", 0},
+    {Mesh::Cage, "Cage", 0},
+};
+
+class MeshShape : public ::testing::TestWithParam<MeshCase> {};
+
+TEST_P(MeshShape, IsWellFormedAndFitsTheUnitCube) {
+  const MeshData m = BuildMesh(GetParam().kind);
+  ASSERT_FALSE(m.vertices.empty());
+  ASSERT_FALSE(m.indices.empty());
+  ASSERT_EQ(m.indices.size() % 3, 0u);
+  float extent = 0;
+  for (const MeshVertex& v : m.vertices) {
+    EXPECT_NEAR(glm::length(v.normal), 1.0f, 1e-3f);
+    for (int a = 0; a < 3; ++a) {
+      EXPECT_LE(std::abs(v.position[a]), 0.5f + 1e-4f) << "axis " << a;
+      extent = std::max(extent, std::abs(v.position[a]));
+    }
+  }
+  EXPECT_GT(extent, 0.4f) << "the shape should fill its unit cube";
+  for (uint16_t i : m.indices) ASSERT_LT(i, m.vertices.size());
+}
+
+// Welded by position (seams repeat vertices): every edge of a closed surface borders two triangles.
+TEST_P(MeshShape, IsClosed) {
+  ASSERT_TRUE(IsClosedShape(GetParam().kind));
+  const MeshData m = BuildMesh(GetParam().kind);
+  auto key = [&](uint16_t i) {
+    const glm::vec3 p = m.vertices[i].position * 1e4f;
+    return std::make_tuple(std::lround(p.x), std::lround(p.y), std::lround(p.z));
+  };
+  std::map<std::pair<std::tuple<long, long, long>, std::tuple<long, long, long>>, int> edges;
+  for (size_t t = 0; t < m.indices.size(); t += 3)
+    for (int e = 0; e < 3; ++e) {
+      auto a = key(m.indices[t + e]), b = key(m.indices[t + (e + 1) % 3]);
+      if (b < a) std::swap(a, b);
+      ++edges[{a, b}];
+    }
+  int open = 0;
+  for (const auto& [edge, count] : edges) open += count % 2;
+  EXPECT_EQ(open, 0) << "edges bordering an odd number of triangles";
+}
+
+// The divergence theorem: outward-wound triangles enclose a positive volume, and the
+// windings agree with the vertex normals that light them.
+TEST_P(MeshShape, FacesOutward) {
+  const MeshData m = BuildMesh(GetParam().kind);
+  double volume = 0;
+  int disagreeing = 0;
+  for (size_t t = 0; t < m.indices.size(); t += 3) {
+    const MeshVertex &a = m.vertices[m.indices[t]], &b = m.vertices[m.indices[t + 1]], &c = m.vertices[m.indices[t + 2]];
+    volume += glm::dot(a.position, glm::cross(b.position, c.position)) / 6.0;
+    const glm::vec3 face = glm::cross(b.position - a.position, c.position - a.position);
+    if (glm::dot(face, a.normal + b.normal + c.normal) <= 0.0f) ++disagreeing;
+  }
+  EXPECT_GT(volume, 0.0);
+  EXPECT_EQ(disagreeing, 0);
+  if (GetParam().volume > 0) {
+    EXPECT_NEAR(volume, GetParam().volume, GetParam().volume * 0.03);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Renderer, MeshShape, ::testing::ValuesIn(kMeshes),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(RendererMeshes, QuadIsAnOpenSquareFacingTheViewer) {
+  const MeshData q = BuildMesh(Mesh::Quad);
+  EXPECT_FALSE(IsClosedShape(Mesh::Quad));
+  ASSERT_EQ(q.indices.size(), 6u);
+  for (const MeshVertex& v : q.vertices) {
+    EXPECT_EQ(v.normal, glm::vec3(0, 0, 1));
+    EXPECT_FLOAT_EQ(std::abs(v.position.x), 0.5f);
+    EXPECT_FLOAT_EQ(std::abs(v.position.y), 0.5f);
+  }
+  EXPECT_TRUE(BuildMesh(Mesh::None).vertices.empty());
+}
+
+TEST(RendererMeshes, ShapesWithAFrontLookAlongPlusZ) {
+  // The star and the torus lie in the xy plane: thin along z, wide across.
+  for (Mesh kind : {Mesh::Star, Mesh::Torus}) {
+    glm::vec3 extent(0);
+    for (const MeshVertex& v : BuildMesh(kind).vertices) extent = glm::max(extent, glm::abs(v.position));
+    EXPECT_LT(extent.z, 0.5f * extent.x) << static_cast<int>(kind);
+    EXPECT_LT(extent.z, 0.5f * extent.y) << static_cast<int>(kind);
+  }
+}
+
+}  // namespace
+}  // namespace spindle::render
