@@ -63,6 +63,7 @@ class ScreenshotTest : public ::testing::Test {
     std::ifstream log(dir.File(name + ".log"));
     const std::string logText((std::istreambuf_iterator<char>(log)), std::istreambuf_iterator<char>());
     EXPECT_EQ(status, 0) << logText;
+    lastLog = logText;
 
     HeadlessOptions o;
     o.seed = 5;
@@ -127,8 +128,16 @@ class ScreenshotTest : public ::testing::Test {
     return c;
   }
 
+  /// Draw calls of the picture's frame, as the tool reports them.
+  int DrawCalls() const {
+    const size_t at = lastLog.find(" draw calls");
+    if (at == std::string::npos) return -1;
+    const size_t start = lastLog.rfind(' ', at - 1) + 1;
+    return std::stoi(lastLog.substr(start, at - start));
+  }
+
   TempDir dir;
-  std::string levels;
+  std::string levels, lastLog;
   std::unique_ptr<Driver> driver;
 };
 
@@ -197,6 +206,10 @@ TEST_F(ScreenshotTest, FreshBoardShowsTheSpheresInTheirColours) {
   EXPECT_GE(colours.size(), 5u);
   // The HUD is drawn over the board.
   EXPECT_GT(Ink(p, RectOf("MovesText")), 0.02f);
+  // Spheres are drawn instanced: the whole frame of play stays within a few dozen draw calls.
+  const int calls = DrawCalls();
+  EXPECT_GT(calls, 3) << lastLog;
+  EXPECT_LE(calls, 40) << lastLog;
 }
 
 TEST_F(ScreenshotTest, GameOverPanelShowsTheResult) {

@@ -109,6 +109,16 @@ int main(int argc, char** argv) {
     std::printf("spindle: no display could be opened (%s)\n", SDL_GetError());
     return 3;
   }
+  // Without a display SDL falls back to drivers that show nothing; a window nobody can see
+  // is no game, unless that driver was asked for by name.
+  const char* driver = SDL_GetCurrentVideoDriver();
+  const char* asked = std::getenv("SDL_VIDEODRIVER");
+  if (driver && (std::string(driver) == "offscreen" || std::string(driver) == "dummy") &&
+      !(asked && std::string(asked) == driver)) {
+    std::printf("spindle: no display could be opened (only SDL's \"%s\" video driver is available)\n", driver);
+    SDL_Quit();
+    return 3;
+  }
   int width = opt.width, height = opt.height;
   if (width <= 0 || height <= 0) PortraitSize(&width, &height);
   desktop::GlWindowOptions wo;
@@ -181,7 +191,11 @@ int main(int argc, char** argv) {
     world->Step(dt);
     renderer->Draw(*world, dw, dh);
     window->Swap();
-    if (!window->vsync()) SDL_Delay(10);
+    if (!window->vsync()) {  // no vsync: pace the loop at about 60 frames a second
+      const auto next = now + std::chrono::microseconds(16667);
+      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(next - std::chrono::steady_clock::now());
+      if (left.count() > 0) SDL_Delay(static_cast<Uint32>(left.count()));
+    }
   }
 
   // The world's objects may still call into the services while they go; the ads SDK

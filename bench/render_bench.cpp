@@ -1,0 +1,129 @@
+// Render submission on SDL's offscreen driver (Mesa's software GL): the CPU time of one
+// Renderer::Draw of a frame of play and of the home screen, with the draw calls and GL
+// state changes it makes, and the scene walk alone. The goal: a frame of play takes at
+// most 40 draw calls (the spheres are drawn instanced).
+#include <benchmark/benchmark.h>
+
+#include <cstdlib>
+#include <memory>
+#include <string>
+
+#include "hosts/desktop/asset_paths.h"
+#include "hosts/desktop/gl_window.h"
+#include "hosts/headless/driver.h"
+#include "render/draw_list.h"
+#include "render/gl.h"
+#include "render/renderer.h"
+
+namespace {
+
+using nlohmann::json;
+constexpr int kWidth = 1080, kHeight = 1920;
+constexpr int kDrawCallBudget = 40;
+
+// One GL context, renderer and framebuffer for the whole run.
+struct Gpu {
+  std::unique_ptr<spindle::desktop::GlWindow> window;
+  std::unique_ptr<spindle::Renderer> renderer;
+  GLuint fbo = 0, color = 0, depth = 0;
+  std::string error;
+
+  Gpu() {
+    setenv("SDL_VIDEODRIVER", "offscreen", 0);
+    if (SDL_Init(SDL_INIT_VIDEO) != 0) {
+      error = SDL_GetError();
+      return;
+    }
+    spindle::desktop::GlWindowOptions o;
+    o.width = o.height = 64;
+    o.visible = o.resizable = o.vsync = false;
+    o.samples = 0;
+    window = spindle::desktop::GlWindow::Open(o, &error);
+    if (!window) return;
+    const auto dirs = spindle::desktop::AssetDirCandidates(SPINDLE_BENCH_ASSETS);
+    renderer = std::make_unique<spindle::Renderer>(spindle::desktop::FindDirWith(dirs, "font_atlas.json"));
+    if (!renderer->Init(&error)) {
+      renderer.reset();
+      return;
+    }
+    glGenRenderbuffers(1, &color);
+    glBindRenderbuffer(GL_RENDERBUFFER, color);
+    glRenderbufferStorageMultisample(GL_RENDERBUFFER, 4, GL_RGBA8, kWidth, kHeight);
+    glGenRenderbuffers(1, &depth);
+    glBindRenderbuffer(GL_RENDERBUFFER, depth);
+    glRenderbufferStorageMultisample(GL_RENDERBUFFER, 4, GL_DEPTH_COMPONENT24, kWidth, kHeight);
+    glGenFramebuffers(1, &fbo);
+    glBindFramebuffer(GL_FRAMEBUFFER, fbo);
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, color);
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, depth);
+  }
+  ~Gpu() {
+    renderer.reset();
+    window.reset();
+    SDL_Quit();
+  }
+};
+
+Gpu& TheGpu() {
+  static Gpu gpu;
+  return gpu;
+}
+
+// A game brought to a screen by driver commands.
+std::unique_ptr<spindle::Driver> GameAt(bool playing) {
+  spindle::HeadlessOptions o;
+  o.seed = 11;
+  auto d = std::make_unique<spindle::Driver>(o);
+  d->Command({{"cmd", "advance"}, {"frames", 2}});
+  if (playing) {
+    d->Command({{"cmd", "tap"}, {"name", "PlayButton"}});
+    d->Command({{"cmd", "advance"}, {"seconds", 0.5}});
+    d->Command({{"cmd", "tap_level"}, {"index", 0}});
+    d->Command({{"cmd", "advance"}, {"seconds", 4.5}});
+  }
+  d->game().world().screenSize = {kWidth, kHeight};
+  return d;
+}
+
+void Submit(benchmark::State& state, bool playing) {
+  Gpu& gpu = TheGpu();
+  if (!gpu.renderer) {
+    state.SkipWithError(("no GL ES 3.0 context: " + gpu.error).c_str());
+    return;
+  }
+  auto game = GameAt(playing);
+  spindle::World& world = game->game().world();
+  glBindFramebuffer(GL_FRAMEBUFFER, gpu.fbo);
+  for (auto _ : state) {
+    gpu.renderer->Draw(world, kWidth, kHeight);
+    // The rasterising is the driver's time, not submission: let it finish off the clock.
+    state.PauseTiming();
+    glFinish();
+    state.ResumeTiming();
+  }
+  const spindle::RenderStats& s = gpu.renderer->stats();
+  state.counters["draw_calls"] = s.drawCalls;
+  state.counters["state_changes"] = s.stateChanges;
+  if (playing && s.drawCalls > kDrawCallBudget)
+    state.SkipWithError(("a frame of play took " + std::to_string(s.drawCalls) + " draw calls").c_str());
+}
+
+void BM_SubmitFrameOfPlay(benchmark::State& state) { Submit(state, true); }
+void BM_SubmitHomeScreen(benchmark::State& state) { Submit(state, false); }
+
+// The walk over the scene that builds the frame's lists, without GL.
+void BM_GatherFrameOfPlay(benchmark::State& state) {
+  auto game = GameAt(true);
+  spindle::render::FrameDrawList list;
+  for (auto _ : state) {
+    spindle::render::BuildDrawList(game->game().world(), nullptr, list);
+    benchmark::DoNotOptimize(list.opaque.data());
+  }
+  state.counters["instances"] = static_cast<double>(list.MeshInstanceCount());
+}
+
+}  // namespace
+
+BENCHMARK(BM_SubmitFrameOfPlay)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_SubmitHomeScreen)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_GatherFrameOfPlay)->Unit(benchmark::kMicrosecond);
