@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <map>
+#include <ostream>
 #include <fstream>
 #include <memory>
 #include <random>
@@ -37,6 +39,42 @@ class TempDir {
  private:
   std::filesystem::path path_;
 };
+
+inline constexpr int kTowers = 8;
+inline constexpr int kRows = 11;
+
+/// A board cell.
+struct Cell {
+  int row, col;
+  bool operator<(const Cell& o) const { return std::pair(row, col) < std::pair(o.row, o.col); }
+  bool operator==(const Cell& o) const { return row == o.row && col == o.col; }
+};
+inline std::ostream& operator<<(std::ostream& os, const Cell& c) { return os << "(" << c.row << "," << c.col << ")"; }
+
+/// Cells a test lays over the base board: a colour tag, "ColorBomb", "RowClearer:<colour>"
+/// or "TowerClearer:<colour>".
+using Layout = std::map<Cell, std::string>;
+
+/// The base board: four colours laid so that no two neighbours along a ring (the seam
+/// included) or a tower are equal. Red appears only where a test puts it.
+inline std::string BaseTag(int col, int row) {
+  static const char* const kBase[4] = {"Blue", "Green", "Yellow", "Purple"};
+  return kBase[(col + 2 * row) % 4];
+}
+
+/// The `towers` argument of set_tags: the base board with `cells` laid over it.
+inline json LayoutTowers(const Layout& cells) {
+  json towers = json::array();
+  for (int c = 0; c < kTowers; ++c) {
+    json tower = json::array();
+    for (int r = 0; r < kRows; ++r) {
+      auto it = cells.find({r, c});
+      tower.push_back(it != cells.end() ? it->second : BaseTag(c, r));
+    }
+    towers.push_back(tower);
+  }
+  return towers;
+}
 
 /// One level record with the given fields (all optional ones left out).
 inline json LevelJson(std::vector<std::string> colors = {"Red", "Blue", "Green", "Yellow"}, int maxMoves = 20,
@@ -87,6 +125,11 @@ class DriverTest : public ::testing::Test {
   void BuildBoard() {
     Cmd({{"cmd", "call"}, {"method", "CreateNewGrid"}});
     Advance(2.3);
+  }
+  /// Lays the base board with these cells and lets the replaced spheres go.
+  void LayTags(const Layout& cells) {
+    Cmd({{"cmd", "set_tags"}, {"towers", LayoutTowers(cells)}});
+    Frames(1);
   }
   SwipeMatch& Board() { return *driver->game().board(); }
   World& GameWorld() { return driver->game().world(); }

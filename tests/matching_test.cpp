@@ -14,24 +14,7 @@
 namespace spindle::testing {
 namespace {
 
-constexpr int kTowers = 8;
-constexpr int kRows = 11;
 
-struct Cell {
-  int row, col;
-  bool operator<(const Cell& o) const { return std::pair(row, col) < std::pair(o.row, o.col); }
-  bool operator==(const Cell& o) const { return row == o.row && col == o.col; }
-};
-std::ostream& operator<<(std::ostream& os, const Cell& c) {
-  return os << "(" << c.row << "," << c.col << ")";
-}
-
-/// No two neighbours along a ring (the seam included) or a tower share a tag; Red appears
-/// only where a test puts it.
-std::string BaseTag(int col, int row) {
-  static const char* const kBase[4] = {"Blue", "Green", "Yellow", "Purple"};
-  return kBase[(col + 2 * row) % 4];
-}
 
 /// A cell row r = Red in towers [from, to] (indices mod 8), i.e. a run around the ring.
 std::map<Cell, std::string> Ring(int row, std::vector<int> cols) {
@@ -70,17 +53,7 @@ class MatchingTest : public DriverTest {
 
   /// The base board with these cells laid over it; the check's working fields emptied.
   void Lay(const std::map<Cell, std::string>& cells) {
-    json towers = json::array();
-    for (int c = 0; c < kTowers; ++c) {
-      json tower = json::array();
-      for (int r = 0; r < kRows; ++r) {
-        auto it = cells.find({r, c});
-        tower.push_back(it != cells.end() ? it->second : BaseTag(c, r));
-      }
-      towers.push_back(tower);
-    }
-    Cmd({{"cmd", "set_tags"}, {"towers", towers}});
-    Frames(1);
+    LayTags(cells);
     SwipeMatch& sm = Board();
     sm.CurrentSelected.clear();
     sm.Superballs.clear();

@@ -18,25 +18,8 @@
 namespace spindle::testing {
 namespace {
 
-constexpr int kTowers = 8;
-constexpr int kRows = 11;
 
-/// The base board: four colours laid so that no two neighbours along a ring (the seam
-/// included) or a tower are equal. Red appears only where a test puts it.
-std::string BaseTag(int col, int row) {
-  static const char* const kBase[4] = {"Blue", "Green", "Yellow", "Purple"};
-  return kBase[(col + 2 * row) % 4];
-}
 
-struct Cell {
-  int row;
-  int col;
-  bool operator<(const Cell& o) const { return std::pair(row, col) < std::pair(o.row, o.col); }
-};
-
-/// Cells a test lays on the base board: a colour tag, "ColorBomb", "RowClearer:<colour>"
-/// or "TowerClearer:<colour>".
-using Layout = std::map<Cell, std::string>;
 
 json Condition(const std::string& ball, const std::string& cell, int need) {
   return json{{"Ball", ball}, {"Cell", cell}, {"Need", need}};
@@ -63,17 +46,7 @@ class SpecialsTest : public DriverTest {
 
   /// Lays the base board with these cells, lets the replaced spheres go, starts a fresh log.
   void Lay(const Layout& cells) {
-    json towers = json::array();
-    for (int c = 0; c < kTowers; ++c) {
-      json tower = json::array();
-      for (int r = 0; r < kRows; ++r) {
-        auto it = cells.find({r, c});
-        tower.push_back(it != cells.end() ? it->second : BaseTag(c, r));
-      }
-      towers.push_back(tower);
-    }
-    Cmd({{"cmd", "set_tags"}, {"towers", towers}});
-    Frames(1);
+    LayTags(cells);
     Collect();
     seen.clear();
     errors.clear();

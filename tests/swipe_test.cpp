@@ -17,22 +17,8 @@
 namespace spindle::testing {
 namespace {
 
-constexpr int kTowers = 8;
-constexpr int kRows = 11;
 
-struct Cell {
-  int row, col;
-  bool operator<(const Cell& o) const { return std::pair(row, col) < std::pair(o.row, o.col); }
-};
 
-/// No two neighbours along a ring (the seam included) or a tower share a tag; Red appears
-/// only where a test puts it.
-std::string BaseTag(int col, int row) {
-  static const char* const kBase[4] = {"Blue", "Green", "Yellow", "Purple"};
-  return kBase[(col + 2 * row) % 4];
-}
-
-using Layout = std::map<Cell, std::string>;
 
 /// The trap cell of the test level; tower 7 faces the camera.
 constexpr Cell kTrap{2, 7};
@@ -52,17 +38,7 @@ class SwipeTest : public DriverTest {
 
   /// The base board with these cells laid over it; a fresh log.
   void Lay(const Layout& cells = {}) {
-    json towers = json::array();
-    for (int c = 0; c < kTowers; ++c) {
-      json tower = json::array();
-      for (int r = 0; r < kRows; ++r) {
-        auto it = cells.find({r, c});
-        tower.push_back(it != cells.end() ? it->second : BaseTag(c, r));
-      }
-      towers.push_back(tower);
-    }
-    Cmd({{"cmd", "set_tags"}, {"towers", towers}});
-    Frames(1);
+    LayTags(cells);
     seen.clear();
     Collect();
     seen.clear();
