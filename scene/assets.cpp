@@ -63,7 +63,8 @@ void Collider(GameObject& o) {
 
 }  // namespace
 
-void SetRect(GameObject& o, glm::vec2 anchorMin, glm::vec2 anchorMax, glm::vec2 offsetMin, glm::vec2 offsetMax) {
+void SetRect(GameObject& o, glm::vec2 anchorMin, glm::vec2 anchorMax, glm::vec2 offsetMin,
+             glm::vec2 offsetMax) {
   auto* rt = o.GetComponent<RectTransform>();
   if (!rt) rt = o.AddComponent<RectTransform>();
   rt->anchorMin = anchorMin;
@@ -101,7 +102,8 @@ std::shared_ptr<const SceneAssets> MakeSceneAssets() {
   a->white = Mat("White", {0.95f, 0.95f, 0.95f, 1.0f});
   a->decoration = Mat("Decoration", {0.95f, 0.75f, 0.30f, 1.0f});
 
-  for (int i = 0; i < 6; ++i) a->ballTypeSprites.push_back(Pic(kColorTags[static_cast<size_t>(i)], byIndex[i], "ball"));
+  for (int i = 0; i < 6; ++i)
+    a->ballTypeSprites.push_back(Pic(kColorTags[static_cast<size_t>(i)], byIndex[i], "ball"));
   a->ballTypeSprites.push_back(Pic("Glass", {0.80f, 0.93f, 1.0f, 1.0f}, "glass"));
   a->ballTypeSprites.push_back(Pic("Trap", {0.60f, 0.60f, 0.65f, 1.0f}, "trap"));
   a->lockedSprite = Pic("Locked", {0.35f, 0.35f, 0.40f, 1.0f}, "lock");
@@ -133,12 +135,13 @@ std::shared_ptr<const SceneAssets> MakeSceneAssets() {
   for (int i = 0; i < 6; ++i) {
     const Mesh shape = shapes[i];
     const MaterialRef m = a->innerMaterials[static_cast<size_t>(i)];
-    a->innerObjects.push_back(MakePrefab(kColorTags[static_cast<size_t>(i)] + "Inner", [shape, m](GameObject& o) {
-      o.localScale = glm::vec3(0.9f);
-      auto* r = o.AddComponent<MeshRenderer>();
-      r->mesh = shape;
-      r->material = m;
-    }));
+    a->innerObjects.push_back(
+        MakePrefab(kColorTags[static_cast<size_t>(i)] + "Inner", [shape, m](GameObject& o) {
+          o.localScale = glm::vec3(0.9f);
+          auto* r = o.AddComponent<MeshRenderer>();
+          r->mesh = shape;
+          r->material = m;
+        }));
   }
 
   const MaterialRef bomb = a->bomb, white = a->white;

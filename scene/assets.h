@@ -8,9 +8,10 @@
 namespace spindle::scene {
 
 struct SceneAssets {
-  std::vector<MaterialRef> materials;          ///< Red, Blue, Green, Yellow, Purple, Cyan
-  std::vector<MaterialRef> enhancedMaterials;  ///< Blue h/v, Green h/v, Cyan h/v, Purple h/v, Red h/v, Yellow h/v
-  std::vector<MaterialRef> innerMaterials;     ///< the inner objects' colours, by colour index
+  std::vector<MaterialRef> materials;  ///< Red, Blue, Green, Yellow, Purple, Cyan
+  std::vector<MaterialRef>
+      enhancedMaterials;  ///< Blue h/v, Green h/v, Cyan h/v, Purple h/v, Red h/v, Yellow h/v
+  std::vector<MaterialRef> innerMaterials;  ///< the inner objects' colours, by colour index
   MaterialRef glass, cage, core, bomb, white, decoration;
   std::vector<SpriteRef> ballTypeSprites;  ///< six colours, Glass, Trap
   SpriteRef lockedSprite, unlockedSprite, completedSprite, panel, button, fade, winTitle, loseTitle;

@@ -109,11 +109,15 @@ void BuildGameScene(World& w, const SceneOptions& options) {
   // In-game HUD.
   GameObject* hud = MakeUi(w, canvas, "Hud", {0, 0}, {1, 1});
   Label* points = AddLabel(w, hud, "PointsText", {0.05f, 0.93f}, {0.5f, 0.99f}, "0", 64.0f);
-  Label* status = AddLabel(w, hud, "StatusText", {0.05f, 0.89f}, {0.5f, 0.93f}, "", 34.0f, {0.8f, 0.85f, 1, 1});
+  Label* status =
+      AddLabel(w, hud, "StatusText", {0.05f, 0.89f}, {0.5f, 0.93f}, "", 34.0f, {0.8f, 0.85f, 1, 1});
   Label* moves = AddLabel(w, hud, "MovesText", {0.5f, 0.93f}, {0.95f, 0.99f}, "", 64.0f);
-  Label* levelnum = AddLabel(w, hud, "LevelNumText", {0.5f, 0.89f}, {0.95f, 0.93f}, "", 34.0f, {0.8f, 0.85f, 1, 1});
-  Label* timerText = AddLabel(w, hud, "TimerText", {0.3f, 0.84f}, {0.7f, 0.89f}, "5:00", 56.0f, {1, 0.9f, 0.5f, 1});
-  Label* addedTime = AddLabel(w, hud, "AddedTime", {0.55f, 0.80f}, {0.95f, 0.84f}, "", 48.0f, {0.5f, 1, 0.6f, 1});
+  Label* levelnum =
+      AddLabel(w, hud, "LevelNumText", {0.5f, 0.89f}, {0.95f, 0.93f}, "", 34.0f, {0.8f, 0.85f, 1, 1});
+  Label* timerText =
+      AddLabel(w, hud, "TimerText", {0.3f, 0.84f}, {0.7f, 0.89f}, "5:00", 56.0f, {1, 0.9f, 0.5f, 1});
+  Label* addedTime =
+      AddLabel(w, hud, "AddedTime", {0.55f, 0.80f}, {0.95f, 0.84f}, "", 48.0f, {0.5f, 1, 0.6f, 1});
   addedTime->gameObject()->SetActive(false);
   GameObject* winCondParent = MakeUi(w, hud, "WinCondParent", {0.0f, 0.02f}, {1.0f, 0.12f});
   auto* winGrid = winCondParent->AddComponent<GridLayout>();

@@ -1,10 +1,9 @@
 #pragma once
 // The scene's values: the one place that fixes the board's geometry and tuning.
 #include <cstdint>
+#include <glm/glm.hpp>
 #include <string>
 #include <vector>
-
-#include <glm/glm.hpp>
 
 namespace spindle::scene {
 

@@ -3,14 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <map>
-#include <ostream>
 #include <fstream>
+#include <map>
 #include <memory>
+#include <nlohmann/json.hpp>
+#include <ostream>
 #include <random>
 #include <string>
-
-#include <nlohmann/json.hpp>
 
 #include "hosts/headless/driver.h"
 
@@ -23,7 +22,8 @@ class TempDir {
  public:
   TempDir() {
     std::random_device rd;
-    path_ = std::filesystem::temp_directory_path() / ("spindle-test-" + std::to_string(rd()) + std::to_string(rd()));
+    path_ = std::filesystem::temp_directory_path() /
+            ("spindle-test-" + std::to_string(rd()) + std::to_string(rd()));
     std::filesystem::create_directories(path_);
   }
   ~TempDir() {
@@ -49,7 +49,9 @@ struct Cell {
   bool operator<(const Cell& o) const { return std::pair(row, col) < std::pair(o.row, o.col); }
   bool operator==(const Cell& o) const { return row == o.row && col == o.col; }
 };
-inline std::ostream& operator<<(std::ostream& os, const Cell& c) { return os << "(" << c.row << "," << c.col << ")"; }
+inline std::ostream& operator<<(std::ostream& os, const Cell& c) {
+  return os << "(" << c.row << "," << c.col << ")";
+}
 
 /// Cells a test lays over the base board: a colour tag, "ColorBomb", "RowClearer:<colour>"
 /// or "TowerClearer:<colour>".
@@ -79,7 +81,10 @@ inline json LayoutTowers(const Layout& cells) {
 /// One level record with the given fields (all optional ones left out).
 inline json LevelJson(std::vector<std::string> colors = {"Red", "Blue", "Green", "Yellow"}, int maxMoves = 20,
                       json balls = json::array(), json winConditions = json::array()) {
-  return json{{"LevelNumber", 1}, {"Colors", colors}, {"MaxMoves", maxMoves}, {"Balls", balls},
+  return json{{"LevelNumber", 1},
+              {"Colors", colors},
+              {"MaxMoves", maxMoves},
+              {"Balls", balls},
               {"WinConditions", winConditions}};
 }
 

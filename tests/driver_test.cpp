@@ -62,9 +62,12 @@ TEST_F(DriverProtocolTest, BadLevelFilesGiveOneErrorLineAndNoLevels) {
   };
   const Case cases[] = {
       {"missing", std::nullopt, "JSON file not found in Resources"},
-      {"syntax", std::string("[{\"LevelNumber\": 1,,}]"), "Level file \"LevelsData\" could not be read: line 1, column 20"},
-      {"second line", std::string("[\n  {\"MaxMoves\": }\n]"), "Level file \"LevelsData\" could not be read: line 2, column 16"},
-      {"wrong type", std::string("[{\"MaxMoves\": \"ten\"}]"), "Level file \"LevelsData\" could not be read: "},
+      {"syntax", std::string("[{\"LevelNumber\": 1,,}]"),
+       "Level file \"LevelsData\" could not be read: line 1, column 20"},
+      {"second line", std::string("[\n  {\"MaxMoves\": }\n]"),
+       "Level file \"LevelsData\" could not be read: line 2, column 16"},
+      {"wrong type", std::string("[{\"MaxMoves\": \"ten\"}]"),
+       "Level file \"LevelsData\" could not be read: "},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -104,9 +107,14 @@ TEST_F(DriverProtocolTest, FirstLevelLinesNameNumberAndColours) {
 
 TEST_F(DriverProtocolTest, MalformedAndUnknownCommandsAnswerErrorsAndTheDriverGoesOn) {
   Launch(json::array({LevelJson()}));
-  const std::string bad[] = {"not json", "[1,2]", "{\"cmd\": 3}", "{\"cmd\":\"bogus\"}",
-                             "{\"cmd\":\"advance\"}", "{\"cmd\":\"advance\",\"frames\":-1}",
-                             "{\"cmd\":\"key\",\"key\":\"Q\"}", "{\"cmd\":\"tap\",\"name\":\"NoSuchButton\"}",
+  const std::string bad[] = {"not json",
+                             "[1,2]",
+                             "{\"cmd\": 3}",
+                             "{\"cmd\":\"bogus\"}",
+                             "{\"cmd\":\"advance\"}",
+                             "{\"cmd\":\"advance\",\"frames\":-1}",
+                             "{\"cmd\":\"key\",\"key\":\"Q\"}",
+                             "{\"cmd\":\"tap\",\"name\":\"NoSuchButton\"}",
                              "{\"cmd\":\"swipe\",\"row\":0,\"col\":0,\"dir\":\"left\"}",
                              "{\"cmd\":\"set\",\"field\":\"nope\",\"value\":1}",
                              "{\"cmd\":\"call\",\"method\":\"Nope\"}"};

@@ -14,8 +14,6 @@
 namespace spindle::testing {
 namespace {
 
-
-
 /// A cell row r = Red in towers [from, to] (indices mod 8), i.e. a run around the ring.
 std::map<Cell, std::string> Ring(int row, std::vector<int> cols) {
   std::map<Cell, std::string> m;

@@ -12,7 +12,8 @@ class MissingLevelTest : public DriverTest {
   bool RefusedWithError() {
     const json lines = Cmd({{"cmd", "log"}})["lines"];
     for (const json& l : lines)
-      if (l["level"] == "error" && l["text"].get<std::string>().find("level change is refused") != std::string::npos)
+      if (l["level"] == "error" &&
+          l["text"].get<std::string>().find("level change is refused") != std::string::npos)
         return true;
     return false;
   }

@@ -31,7 +31,9 @@ class MoveAllowanceTest : public DriverTest {
   }
 };
 
-json Open(const std::string& ball, int need) { return json{{"Ball", ball}, {"Cell", ""}, {"Need", need}, {"Done", 0}}; }
+json Open(const std::string& ball, int need) {
+  return json{{"Ball", ball}, {"Cell", ""}, {"Need", need}, {"Done", 0}};
+}
 
 TEST_F(MoveAllowanceTest, TheLastMoveWithoutALineLosesTheLevel) {
   StartWith(2, json::array({Open("Red", 50)}));

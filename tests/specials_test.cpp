@@ -18,15 +18,14 @@
 namespace spindle::testing {
 namespace {
 
-
-
-
 json Condition(const std::string& ball, const std::string& cell, int need) {
   return json{{"Ball", ball}, {"Cell", cell}, {"Need", need}};
 }
 
 json Overlay(const Cell& at, const std::string& cell) {
-  return json{{"Coordinates", std::to_string(at.row) + "," + std::to_string(at.col)}, {"Type", "Blue"}, {"Cell", cell}};
+  return json{{"Coordinates", std::to_string(at.row) + "," + std::to_string(at.col)},
+              {"Type", "Blue"},
+              {"Cell", cell}};
 }
 
 /// The line-clearer template's colour children, in its own order.
@@ -38,7 +37,8 @@ class SpecialsTest : public DriverTest {
   /// still (so it reads exactly 300 plus the bonuses).
   void LaunchLevel(json winConditions = json::array({Condition("Cyan", "", 500)}), int maxMoves = 20,
                    json balls = json::array()) {
-    Launch(json::array({LevelJson({"Red", "Blue", "Green", "Yellow", "Purple"}, maxMoves, balls, winConditions)}));
+    Launch(json::array(
+        {LevelJson({"Red", "Blue", "Green", "Yellow", "Purple"}, maxMoves, balls, winConditions)}));
     BuildBoard();
     Advance(2.0);  // the overlays have left their spheres by now
     Cmd({{"cmd", "set"}, {"field", "gameState"}, {"value", true}});
@@ -56,7 +56,8 @@ class SpecialsTest : public DriverTest {
   void SetOne(Cell cell, const std::string& kind) {
     json towers = json::array();
     for (int c = 0; c <= cell.col; ++c) towers.push_back(json::array());
-    for (int r = 0; r <= cell.row; ++r) towers[static_cast<size_t>(cell.col)].push_back(r == cell.row ? json(kind) : json());
+    for (int r = 0; r <= cell.row; ++r)
+      towers[static_cast<size_t>(cell.col)].push_back(r == cell.row ? json(kind) : json());
     Cmd({{"cmd", "set_tags"}, {"towers", towers}});
   }
 
@@ -97,8 +98,8 @@ class SpecialsTest : public DriverTest {
   }
   int Count(const std::string& text) { return static_cast<int>(std::count(seen.begin(), seen.end(), text)); }
   int CountStarting(const std::string& prefix) {
-    return static_cast<int>(
-        std::count_if(seen.begin(), seen.end(), [&](const std::string& l) { return l.rfind(prefix, 0) == 0; }));
+    return static_cast<int>(std::count_if(seen.begin(), seen.end(),
+                                          [&](const std::string& l) { return l.rfind(prefix, 0) == 0; }));
   }
 
   /// Runs frame by frame until `done` holds (checked after each frame); false if it never does.
@@ -127,7 +128,8 @@ class SpecialsTest : public DriverTest {
       } else {
         ++quiet;
       }
-      auto last = std::find_if(seen.rbegin(), seen.rend(), [&](const std::string& l) { return l.rfind(check, 0) == 0; });
+      auto last = std::find_if(seen.rbegin(), seen.rend(),
+                               [&](const std::string& l) { return l.rfind(check, 0) == 0; });
       const bool nothingFound = last != seen.rend() && *last == check + ": 0";
       if (nothingFound && quiet >= 90 && !Board().inProcess && !Board().in3line) return;
     }
@@ -236,7 +238,8 @@ TEST_F(SpecialsTest, SetTagsRefusesAClearerOfNoColour) {
   LaunchLevel();
   Lay({});
   GameObject* before = At({3, 1});
-  const json towers = json::array({json::array(), json::array({nullptr, nullptr, nullptr, "RowClearer:Pink"})});
+  const json towers =
+      json::array({json::array(), json::array({nullptr, nullptr, nullptr, "RowClearer:Pink"})});
   const json answer = driver->Command({{"cmd", "set_tags"}, {"towers", towers}});
   ASSERT_TRUE(answer.contains("error")) << answer.dump();
   Frames(1);
@@ -317,9 +320,18 @@ TEST_F(SpecialsTest, ALineClearerInALineOfThreeClearsItsRingOrTower) {
   for (int c = 0; c < kTowers; ++c) ring5.push_back({5, c});
   for (int r = 0; r < kRows; ++r) tower3.push_back({r, 3});
   const Case cases[] = {
-      {"ring clearer in a ring line", {{{5, 2}, "Red"}, {{5, 3}, "RowClearer:Red"}, {{5, 4}, "Red"}}, 8, ring5},
-      {"tower clearer in a ring line", {{{5, 2}, "Red"}, {{5, 3}, "TowerClearer:Red"}, {{5, 4}, "Red"}}, 13, tower3},
-      {"ring clearer in a tower line", {{{4, 3}, "Red"}, {{5, 3}, "RowClearer:Red"}, {{6, 3}, "Red"}}, 10, ring5},
+      {"ring clearer in a ring line",
+       {{{5, 2}, "Red"}, {{5, 3}, "RowClearer:Red"}, {{5, 4}, "Red"}},
+       8,
+       ring5},
+      {"tower clearer in a ring line",
+       {{{5, 2}, "Red"}, {{5, 3}, "TowerClearer:Red"}, {{5, 4}, "Red"}},
+       13,
+       tower3},
+      {"ring clearer in a tower line",
+       {{{4, 3}, "Red"}, {{5, 3}, "RowClearer:Red"}, {{6, 3}, "Red"}},
+       10,
+       ring5},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -335,7 +347,8 @@ TEST_F(SpecialsTest, ALineClearerInALineOfThreeClearsItsRingOrTower) {
     EXPECT_TRUE(Board().AddedTime->gameObject()->activeSelf());
     // The line's own starhit, then one over every sphere of the clearing when it goes off.
     EXPECT_EQ(LiveRootsNamed("StarHit") - effects, 3 + c.n);
-    for (const Cell& cell : c.cleared) EXPECT_EQ(At(cell), nullptr) << "row " << cell.row << ", col " << cell.col;
+    for (const Cell& cell : c.cleared)
+      EXPECT_EQ(At(cell), nullptr) << "row " << cell.row << ", col " << cell.col;
     FinishTurn();
     ExpectBoardWhole();
   }
@@ -365,7 +378,7 @@ TEST_F(SpecialsTest, ChainedLineClearersEachGoOffOnceInOneClearing) {
 // ---- swapped specials ----
 
 /// Eleven red spheres apart from each other, none on rows 5 and 6 or in tower 0.
-const std::vector<Cell> kLoneReds = {{1, 2}, {1, 4}, {1, 6}, {3, 3}, {3, 5}, {8, 2},
+const std::vector<Cell> kLoneReds = {{1, 2}, {1, 4}, {1, 6},  {3, 3},  {3, 5}, {8, 2},
                                      {8, 4}, {8, 6}, {10, 3}, {10, 5}, {0, 1}};
 
 TEST_F(SpecialsTest, AColourBombSwappedClearsItselfAndEverySphereOfTheOtherColour) {
@@ -414,13 +427,14 @@ TEST_F(SpecialsTest, TwoColourBombsClearTheWholeBoardAndANewOneDropsInASecondLat
   json balls = json::array();
   for (const Cell& at : ice) balls.push_back(Overlay(at, "Glass"));
   for (const Cell& at : traps) balls.push_back(Overlay(at, "Trap"));
-  LaunchLevel(json::array({Condition("Blue", "", 500), Condition("ColorBomb", "", 50), Condition("", "Glass", 10),
-                           Condition("", "Trap", 10)}),
+  LaunchLevel(json::array({Condition("Blue", "", 500), Condition("ColorBomb", "", 50),
+                           Condition("", "Glass", 10), Condition("", "Trap", 10)}),
               20, balls);
   Lay({{{5, 0}, "ColorBomb"}, {{6, 0}, "ColorBomb"}});
   int blues = 0;
   for (int c = 0; c < kTowers; ++c)
-    for (int r = 0; r < kRows; ++r) blues += BaseTag(c, r) == "Blue" && !(c == 0 && (r == 5 || r == 6)) ? 1 : 0;
+    for (int r = 0; r < kRows; ++r)
+      blues += BaseTag(c, r) == "Blue" && !(c == 0 && (r == 5 || r == 6)) ? 1 : 0;
   const int effects = LiveRootsNamed("StarHit");
 
   SwipeAndWait({5, 0}, "up", [&] { return Board().addedTime > 0; });
@@ -493,11 +507,12 @@ TEST_F(SpecialsTest, TwoLineClearersClearThreeTowersThenThreeRings) {
     // Step 2, a second later: the centre row and its neighbours, in every tower.
     ASSERT_TRUE(AdvanceUntil([&] { return CountStarting("will remove rows:") > 0; }, 2.0));
     EXPECT_NEAR(GameWorld().time() - step1, 1.0, 1.0 / 60.0 + 1e-6);
-    EXPECT_EQ(Count("will remove rows:" + std::to_string(c.rings[0]) + " " + std::to_string(c.rings[1]) + " and " +
-                    std::to_string(c.rings[2])),
+    EXPECT_EQ(Count("will remove rows:" + std::to_string(c.rings[0]) + " " + std::to_string(c.rings[1]) +
+                    " and " + std::to_string(c.rings[2])),
               1);
     for (int ring : c.rings)
-      for (int col = 0; col < kTowers; ++col) EXPECT_EQ(At({ring, col}), nullptr) << "row " << ring << ", tower " << col;
+      for (int col = 0; col < kTowers; ++col)
+        EXPECT_EQ(At({ring, col}), nullptr) << "row " << ring << ", tower " << col;
     EXPECT_EQ(Board().currentPoints, step1Points + 30 * kTowers);
     EXPECT_EQ(Board().addedTime, step1Bonus + 3 * kTowers);
     EXPECT_FLOAT_EQ(TimeRemaining(), 300.0f + static_cast<float>(step1Bonus + 3 * kTowers));
@@ -528,7 +543,8 @@ TEST_F(SpecialsTest, TheClosingCheckOfTheThreeLineEffectClearsLinesWithoutSpecia
   EXPECT_EQ(Count("Total matches found: 4"), 1);
   EXPECT_EQ(Board().currentPoints, before + 60);
   EXPECT_TRUE(Board().Superballs.empty());
-  for (const auto& [cell, tag] : line) EXPECT_EQ(At(cell), nullptr) << "row " << cell.row << ", col " << cell.col;
+  for (const auto& [cell, tag] : line)
+    EXPECT_EQ(At(cell), nullptr) << "row " << cell.row << ", col " << cell.col;
   FinishTurn();
   ExpectBoardWhole();
 }
@@ -545,11 +561,13 @@ TEST_F(SpecialsTest, AThreeLineEffectThatEndsTheLevelStopsAtThatStep) {
     bool endsAtFirstStep;
   };
   const Case cases[] = {
-      {"won by the three towers", json::array({Condition("Yellow", "", 3)}), 20, json::array(), "LEVEL CLEARED", true},
-      {"lost on the last move", json::array({Condition("Cyan", "", 50)}), 1, json::array(), "LEVEL FAILED", true},
+      {"won by the three towers", json::array({Condition("Yellow", "", 3)}), 20, json::array(),
+       "LEVEL CLEARED", true},
+      {"lost on the last move", json::array({Condition("Cyan", "", 50)}), 1, json::array(), "LEVEL FAILED",
+       true},
       // Tower 4 is only reached by the rings of the second step.
-      {"won by the three rings", json::array({Condition("", "Glass", 1)}), 20, json::array({Overlay({5, 4}, "Glass")}),
-       "LEVEL CLEARED", false},
+      {"won by the three rings", json::array({Condition("", "Glass", 1)}), 20,
+       json::array({Overlay({5, 4}, "Glass")}), "LEVEL CLEARED", false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -17,9 +17,6 @@
 namespace spindle::testing {
 namespace {
 
-
-
-
 /// The trap cell of the test level; tower 7 faces the camera.
 constexpr Cell kTrap{2, 7};
 

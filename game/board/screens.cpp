@@ -25,8 +25,7 @@ bool SwipeMatch::RefuseLevelChange(int level) {
   // No level file, an empty one, or an index past its end: there is nothing to build.
   const LoadJsonData* data = levelData.Get();
   if (!data || level < 0 || level >= static_cast<int>(data->levels.size())) {
-    log().Error("There is no level " + std::to_string(level + 1) +
-                " to play; the level change is refused.");
+    log().Error("There is no level " + std::to_string(level + 1) + " to play; the level change is refused.");
     return true;
   }
   return false;

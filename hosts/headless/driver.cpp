@@ -72,7 +72,8 @@ void PlaceSpecial(SwipeMatch& sm, GameObject* sphere, const std::string& kind) {
     name = "Enhanced";
     type = kind.compare(0, colon, "RowClearer") == 0 ? "row" : "col";
     color = kind.substr(colon + 1);
-    if (ColorIndexOf(color) < 0) Fail("a line clearer's colour is one of Red, Blue, Green, Yellow, Purple, Cyan: " + kind);
+    if (ColorIndexOf(color) < 0)
+      Fail("a line clearer's colour is one of Red, Blue, Green, Yellow, Purple, Cyan: " + kind);
   }
   const auto* s = sphere->GetComponent<SphereScript>();
   const int row = s->row, col = s->col;
@@ -84,11 +85,13 @@ void PlaceSpecial(SwipeMatch& sm, GameObject* sphere, const std::string& kind) {
   for (int i = 0; i < tower->childCount() && !special; ++i) {
     GameObject* child = tower->GetChild(i);
     const auto* cs = child->GetComponent<SphereScript>();
-    if (child != sphere && cs && cs->row == row && cs->col == col && !child->destroyPending()) special = child;
+    if (child != sphere && cs && cs->row == row && cs->col == col && !child->destroyPending())
+      special = child;
   }
   // Overlays still riding on the sphere move to the special instead of going with it.
   for (int i = sphere->childCount() - 1; i >= 0; --i)
-    if (GameObject* child = sphere->GetChild(i); special && child->GetComponent<Iceball>()) child->SetParent(special);
+    if (GameObject* child = sphere->GetChild(i); special && child->GetComponent<Iceball>())
+      child->SetParent(special);
   sphere->SetActive(false);
   sm.world().Destroy(sphere);
 }
@@ -107,7 +110,8 @@ GameObject* FindAny(GameObject* o, const std::string& name, bool activeOnly) {
 json Locate(World& w, SwipeMatch* sm, const json& cmd) {
   auto rect = [](const GameObject& o) {
     const ScreenRect r = ScreenRectOf(o);
-    return json{{"ok", true}, {"min", Vec(r.min)}, {"max", Vec(r.max)}, {"center", Vec((r.min + r.max) * 0.5f)}};
+    return json{
+        {"ok", true}, {"min", Vec(r.min)}, {"max", Vec(r.max)}, {"center", Vec((r.min + r.max) * 0.5f)}};
   };
   if (cmd.contains("level")) {
     const int index = static_cast<int>(Number(cmd, "level"));
@@ -199,7 +203,8 @@ void Driver::Frame() {
   in.buttonHeld = pointer_.held;
   in.mouseX = pointer_.delta.x;
   in.touches.clear();
-  if (pointer_.held || pointer_.up) in.touches.push_back(Touch{0, pointer_.pos, pointer_.delta, pointer_.phase});
+  if (pointer_.held || pointer_.up)
+    in.touches.push_back(Touch{0, pointer_.pos, pointer_.delta, pointer_.phase});
   game_->Step();
   pointer_.down = pointer_.up = false;
   pointer_.delta = {0.0f, 0.0f};
@@ -265,7 +270,8 @@ json Driver::Dispatch(const json& cmd) {
   if (name == "key") {
     static const std::map<std::string, Key> keys = {
         {"UpArrow", Key::UpArrow}, {"Space", Key::Space}, {"T", Key::T}, {"H", Key::H}};
-    auto it = cmd.contains("key") && cmd["key"].is_string() ? keys.find(cmd["key"].get<std::string>()) : keys.end();
+    auto it =
+        cmd.contains("key") && cmd["key"].is_string() ? keys.find(cmd["key"].get<std::string>()) : keys.end();
     if (it == keys.end()) Fail("key must be one of UpArrow, Space, T, H");
     game_->world().input().keyDown[static_cast<int>(it->second)] = true;
     Frame();
@@ -407,7 +413,8 @@ json Driver::Call(const std::string& method) {
 json Driver::SetTags(const json& cmd) {
   SwipeMatch* sm = game_->board();
   if (!sm) Fail("no board in this scene");
-  if (!cmd.contains("towers") || !cmd["towers"].is_array()) Fail("set_tags needs \"towers\": [[tag or null, ...], ...]");
+  if (!cmd.contains("towers") || !cmd["towers"].is_array())
+    Fail("set_tags needs \"towers\": [[tag or null, ...], ...]");
   const json& towers = cmd["towers"];
   int changed = 0;
   for (size_t c = 0; c < towers.size() && static_cast<int>(c) < sm->towerCount(); ++c) {
@@ -449,7 +456,8 @@ json Driver::SetTags(const json& cmd) {
 json Driver::SetField(const json& cmd) {
   SwipeMatch* sm = game_->board();
   if (!sm) Fail("no board in this scene");
-  if (!cmd.contains("field") || !cmd["field"].is_string() || !cmd.contains("value")) Fail("set needs field and value");
+  if (!cmd.contains("field") || !cmd["field"].is_string() || !cmd.contains("value"))
+    Fail("set needs field and value");
   const std::string f = cmd["field"].get<std::string>();
   const json& v = cmd["value"];
   if (f == "moveCount") {
@@ -482,9 +490,12 @@ json Driver::State() {
     return st;
   }
   Rearrangement* re = sm->rearrangement();
-  st["flags"] = {{"gameState", sm->gameState},       {"inProcess", sm->inProcess},
-                 {"rearranged", sm->rearranged},     {"reverseSwap", sm->reverseSwap},
-                 {"colorBombing", sm->colorBombing}, {"in3line", sm->in3line},
+  st["flags"] = {{"gameState", sm->gameState},
+                 {"inProcess", sm->inProcess},
+                 {"rearranged", sm->rearranged},
+                 {"reverseSwap", sm->reverseSwap},
+                 {"colorBombing", sm->colorBombing},
+                 {"in3line", sm->in3line},
                  {"fromrearrange", re ? json(re->fromrearrange) : json(nullptr)}};
   st["moveCount"] = sm->moveCount;
   Level* level = sm->CurrentLevel();
@@ -493,7 +504,8 @@ json Driver::State() {
   st["addedTime"] = sm->addedTime;
   st["scoreEachBall"] = sm->scoreEachBall;
   if (CountdownTimer* t = sm->timer.Get())
-    st["timer"] = {{"timeRemaining", t->timeRemaining}, {"gameStart", t->gameStart}, {"text", Text(t->timerText)}};
+    st["timer"] = {
+        {"timeRemaining", t->timeRemaining}, {"gameStart", t->gameStart}, {"text", Text(t->timerText)}};
   else
     st["timer"] = nullptr;
 
@@ -503,7 +515,10 @@ json Driver::State() {
     if (GameObject* tower = sm->Tower(c))
       for (int i = 0; i < tower->childCount(); ++i) {
         GameObject* ch = tower->GetChild(i);
-        json e = {{"name", ch->name}, {"tag", ch->tag}, {"local", Vec(ch->localPosition)}, {"world", Vec(ch->position())}};
+        json e = {{"name", ch->name},
+                  {"tag", ch->tag},
+                  {"local", Vec(ch->localPosition)},
+                  {"world", Vec(ch->position())}};
         if (auto* s = ch->GetComponent<SphereScript>()) {
           e["row"] = s->row;
           e["col"] = s->col;
@@ -544,7 +559,8 @@ json Driver::State() {
   st["winConditions"] = conds;
   json supers = json::array();
   for (const SuperballInfo& s : sm->Superballs)
-    supers.push_back({{"row", s.row}, {"col", s.col}, {"name", s.name}, {"type", s.type}, {"color", s.color}});
+    supers.push_back(
+        {{"row", s.row}, {"col", s.col}, {"name", s.name}, {"type", s.type}, {"color", s.color}});
   st["superballs"] = supers;
 
   GridMatchFixer* fx = sm->fixer();
@@ -558,29 +574,32 @@ json Driver::State() {
                    {"wintitle", Active(sm->wintitle)},
                    {"losetitle", Active(sm->losetitle)},
                    {"NextLevelButton", Active(sm->NextLevelButton)}};
-  st["labels"] = {{"PointsText", Text(sm->PointsText)},
-                  {"StatusText", Text(sm->StatusText)},
-                  {"movestext", Text(sm->movestext)},
-                  {"totalMovesText", data ? Text(data->totalMovesText) : json(nullptr)},
-                  {"levelnum", data ? Text(data->levelnum) : json(nullptr)},
-                  {"timerText", sm->timer ? Text(sm->timer->timerText) : json(nullptr)},
-                  {"AddedTime", Text(sm->AddedTime)},
-                  {"AddedTimeShown", sm->AddedTime ? json(sm->AddedTime->gameObject()->activeSelf()) : json(nullptr)},
-                  {"LevelNo", Text(sm->LevelNo)}};
+  st["labels"] = {
+      {"PointsText", Text(sm->PointsText)},
+      {"StatusText", Text(sm->StatusText)},
+      {"movestext", Text(sm->movestext)},
+      {"totalMovesText", data ? Text(data->totalMovesText) : json(nullptr)},
+      {"levelnum", data ? Text(data->levelnum) : json(nullptr)},
+      {"timerText", sm->timer ? Text(sm->timer->timerText) : json(nullptr)},
+      {"AddedTime", Text(sm->AddedTime)},
+      {"AddedTimeShown", sm->AddedTime ? json(sm->AddedTime->gameObject()->activeSelf()) : json(nullptr)},
+      {"LevelNo", Text(sm->LevelNo)}};
   json states = nullptr;
   if (LevelManager* lm = LevelManager::Instance.Get()) {
     states = json::array();
     for (LevelState s : lm->levelStates) states.push_back(static_cast<int>(s));
   }
   st["levelStates"] = states;
-  st["highScores"] = {{"scores", GameData::highScores}, {"moves", GameData::highMoves}, {"times", GameData::highTimes}};
+  st["highScores"] = {
+      {"scores", GameData::highScores}, {"moves", GameData::highMoves}, {"times", GameData::highTimes}};
   json settings = json::object();
   for (const auto& [k, v] : w.settings().All()) settings[k] = v;
   st["settings"] = settings;
   st["sfx"] = game_->audio().played;
   if (GameObject* cam = sm->Cam.Get()) {
     auto* orbit = cam->GetComponent<SwipeCameraController>();
-    st["camera"] = {{"position", Vec(cam->position())}, {"orbitEnabled", orbit ? json(orbit->enabled()) : json(nullptr)}};
+    st["camera"] = {{"position", Vec(cam->position())},
+                    {"orbitEnabled", orbit ? json(orbit->enabled()) : json(nullptr)}};
   } else {
     st["camera"] = nullptr;
   }

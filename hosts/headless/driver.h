@@ -1,9 +1,8 @@
 #pragma once
 // The headless driver: one JSON command in, exactly one JSON answer out.
 #include <memory>
-#include <string>
-
 #include <nlohmann/json.hpp>
+#include <string>
 
 #include "hosts/headless/headless_game.h"
 #include "platform/input.h"

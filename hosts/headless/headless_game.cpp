@@ -18,7 +18,8 @@ HeadlessGame::HeadlessGame(const HeadlessOptions& options, std::shared_ptr<ISett
   world_ = std::make_unique<World>(Services{nullptr, resources_.get(), audio_.get(), nullptr}, options_.seed);
   // A settings file is read at launch, as the real game does; without one the caller's
   // in-memory store stands in for it.
-  if (options_.settingsFile) settings_ = std::make_shared<FileSettingsStore>(*options_.settingsFile, world_->log);
+  if (options_.settingsFile)
+    settings_ = std::make_shared<FileSettingsStore>(*options_.settingsFile, world_->log);
   if (!settings_) settings_ = std::make_shared<MemorySettingsStore>();
   world_->services.settings = settings_.get();
   // House ads stand in for a network SDK; tests can have every load fail.

@@ -34,7 +34,9 @@ class HeadlessGame {
   /// The board controller of the current scene (null between a scene's destruction and rebuild).
   SwipeMatch* board() const;
   RecordingAudio& audio() { return *audio_; }
-  class IAdsSdk* ads() { return ads_.get(); }
+  class IAdsSdk* ads() {
+    return ads_.get();
+  }
 
  private:
   HeadlessOptions options_;
