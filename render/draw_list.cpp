@@ -208,8 +208,8 @@ class Gatherer {
     }
     if (Covers(r, world_.screenSize)) {
       // Full-screen panels and the fade cover: no corners, a gentle top-lit gradient.
-      const float gradient = color.a > 0.5f && glm::length(glm::vec3(color)) > 0.05f ? 0.35f : 0.0f;
-      ShapeRect(r.min, r.max, UiMode::Rect, 0.0f, color, {gradient, 0, 0, 0});
+      const bool panel = color.a > 0.5f && glm::length(glm::vec3(color)) > 0.05f;  // not the black cover
+      ShapeRect(r.min, r.max, UiMode::Rect, 0.0f, color, {panel ? 0.35f : 0.0f, 0, panel ? 1.0f : 0.0f, 0});
       return;
     }
     const float k = uiScale_;

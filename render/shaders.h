@@ -172,7 +172,7 @@ void main() {
     glow = exp(-pow((r - 0.82) * 9.0, 2.0));
   }
   glow = clamp(glow, 0.0, 1.0) * v_color.a;
-  o_color = vec4(mix(v_color.rgb, vec3(1.0), 0.35 * glow) * glow, 0.0);
+  o_color = vec4(mix(v_color.rgb, vec3(1.0), 0.15 * glow) * glow, 0.0);
 }
 )";
 
@@ -240,6 +240,16 @@ void main() {
     float rim = (1.0 - smoothstep(0.0, 3.0, -d)) * v_extra.y;
     col = mix(col, vec3(1.0), rim * clamp(t + 0.3, 0.0, 1.0));
     col *= 1.0 - rim * clamp(-t, 0.0, 1.0) * 0.5;
+    if (v_extra.z > 0.5) {  // full-screen panels: soft coloured lights drifting in the dark
+      vec2 p = v_uv / max(v_shape.z, 1.0) / 0.42;
+      vec2 id = floor(p);
+      float h = fract(sin(dot(id, vec2(12.9898, 78.233))) * 43758.5453);
+      vec2 c = id + 0.2 + 0.6 * vec2(fract(h * 7.13), fract(h * 3.71));
+      float r = 0.12 + 0.2 * fract(h * 5.3);
+      float glow = (1.0 - smoothstep(r * 0.55, r, length(p - c))) * step(0.25, fract(h * 11.7));
+      vec3 tint = clamp(abs(fract(h * 2.9 + vec3(0.0, 2.0, 1.0) / 3.0) * 6.0 - 3.0) - 1.0, 0.0, 1.0);
+      col = mix(col, mix(col, tint, 0.6), glow * 0.28);
+    }
     o_color = vec4(col * a, a);
     return;
   }

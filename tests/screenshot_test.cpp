@@ -55,7 +55,12 @@ class ScreenshotTest : public ::testing::Test {
       std::ofstream out(script);
       for (const json& c : commands) out << c.dump() << "\n";
     }
-    const std::string cmd = std::string("SDL_VIDEODRIVER=offscreen '") + kTool + "' --out '" + png +
+    // Mesa's drivers leave allocations behind at exit and are unloaded before a sanitizer's
+    // leak check could name them, so the tool runs without that check (its memory errors
+    // are still caught); the renderer's own code is leak-checked in this process.
+    const char* asan = std::getenv("ASAN_OPTIONS");
+    const std::string cmd = std::string("ASAN_OPTIONS='") + (asan ? asan : "") + ":detect_leaks=0' " +
+                            "SDL_VIDEODRIVER=offscreen '" + kTool + "' --out '" + png +
                             "' --commands '" + script + "' --levels '" + levels + "' --seed 5 --size " +
                             std::to_string(kWidth) + "x" + std::to_string(kHeight) + " 2>'" + dir.File(name + ".log") +
                             "'";
