@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Builds the browser version into dist/: index.html, page.js, spindle.js, spindle.wasm and
-# spindle.data (the level file and the font atlas, preloaded at /assets).
+# Builds the browser version into dist/: index.html, page.js, spindle.js and spindle.wasm (with
+# the level file and the font atlas inside, at /assets).
 #
 #   hosts/web/build.sh [--debug] [--out DIR]
 #
@@ -97,14 +97,14 @@ emcmake cmake -S "$ROOT/hosts/web" -B "$BUILD/cmake" -G Ninja -DCMAKE_BUILD_TYPE
   -DSPINDLE_WEB_INCLUDE="$INC" -DSPINDLE_WEB_ASSETS="$STAGE" >"$BUILD/configure.log" 2>&1 ||
   { cat "$BUILD/configure.log" >&2; say "configure failed"; exit 1; }
 # The packaged assets are an input the build cannot see: relink whenever they change.
-if [[ -f "$BUILD/cmake/spindle.data" ]] && [[ -n "$(find "$STAGE" -newer "$BUILD/cmake/spindle.data" -print -quit)" ]]; then
+if [[ -f "$BUILD/cmake/spindle.wasm" ]] && [[ -n "$(find "$STAGE" -newer "$BUILD/cmake/spindle.wasm" -print -quit)" ]]; then
   rm -f "$BUILD/cmake/spindle.js"
 fi
 cmake --build "$BUILD/cmake" -j "$JOBS" >&2
 
 mkdir -p "$OUT"
 rm -f "$OUT"/spindle.* "$OUT"/index.html "$OUT"/page.js
-cp "$BUILD/cmake/spindle.js" "$BUILD/cmake/spindle.wasm" "$BUILD/cmake/spindle.data" "$OUT/"
+cp "$BUILD/cmake/spindle.js" "$BUILD/cmake/spindle.wasm" "$OUT/"
 cp "$ROOT/hosts/web/page/index.html" "$ROOT/hosts/web/page/page.js" "$OUT/"
 say "done: $(du -ch "$OUT"/* | tail -n 1 | cut -f1) in $OUT"
 echo "$OUT"

@@ -10,6 +10,7 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
@@ -29,9 +30,13 @@
 namespace {
 
 constexpr const char* kCanvas = "#canvas";
+constexpr size_t kKeptLogLines = 1000;
+constexpr size_t kKeptSounds = 256;
 
-// Game log lines also go to the browser console, so a phone's remote inspector shows them.
+// Game error lines also go to the browser console, so a phone's remote inspector shows them;
+// plain lines only with "?log" in the address (the console is slow, and a turn writes dozens).
 EM_JS(void, spindle_console, (int error, const char* text), {
+  if (!error && !new URLSearchParams(window.location.search).has("log")) return;
   var line = "spindle: " + UTF8ToString(text);
   if (error) console.error(line); else console.info(line);
 });
@@ -97,6 +102,10 @@ class WebHost {
     clicks_.Process(world, world.input());
     if (spindle::IAdsSdk* ads = game.ads()) ads->Poll();
     world.Step(dt);
+    // The driver's list of sounds played grows with every sound; on a page that plays for
+    // hours only the recent ones are kept.
+    std::vector<int>& played = game.audio().played;
+    if (played.size() > 2 * kKeptSounds) played.erase(played.begin(), played.end() - kKeptSounds);
     if (contextLost_) return;
     Draw(world);
     if (!firstFrameShown_) {
@@ -152,7 +161,7 @@ class WebHost {
     audio_.record = &game.audio();
     world.services.audio = &audio_;
     // Nobody may read the log for hours on a phone: keep only the recent lines.
-    world.log.capacity = 2000;
+    world.log.capacity = kKeptLogLines;
     for (const spindle::LogLine& l : world.log.Pending())
       spindle_console(l.level == spindle::LogLine::Level::Error, l.text.c_str());
     world.log.sink = [](const spindle::LogLine& l) {

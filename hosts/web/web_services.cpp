@@ -8,11 +8,7 @@
 // use is guarded; a failure answers "absent" or "not written" instead of an exception.
 EM_JS(int, spindle_storage_available, (), {
   try {
-    var s = window.localStorage;
-    var probe = "spindle.probe";
-    s.setItem(probe, "1");
-    s.removeItem(probe);
-    return 1;
+    return window.localStorage && typeof window.localStorage.length === "number" ? 1 : 0;
   } catch (e) {
     return 0;
   }

@@ -43,16 +43,31 @@
     showMessage("Spindle needs WebAssembly, which this browser does not offer. Please open it in an up-to-date browser.");
     return;
   }
-  var probe = null;
-  try { probe = document.createElement("canvas").getContext("webgl2"); } catch (e) { probe = null; }
-  if (!probe) {
+  // The check makes the game's own context, with the game's attributes: the game then gets
+  // this very context instead of paying for a second one. The drawing buffer gets its final
+  // size (CSS pixels times the device pixel ratio) first, as resizing it later costs a new one.
+  var box = canvas.getBoundingClientRect();
+  var ratio = window.devicePixelRatio || 1;
+  canvas.width = Math.max(1, Math.round(box.width * ratio));
+  canvas.height = Math.max(1, Math.round(box.height * ratio));
+  var gl = null;
+  try {
+    gl = canvas.getContext("webgl2", {
+      alpha: false, depth: true, stencil: false, antialias: true,
+      premultipliedAlpha: true, preserveDrawingBuffer: false, powerPreference: "default",
+    });
+  } catch (e) {
+    gl = null;
+  }
+  if (!gl) {
     showMessage("Spindle needs WebGL 2, which this browser does not offer or has turned off. " +
                 "Please open it in an up-to-date Chrome, Firefox, Safari or Edge, with hardware acceleration on.");
     return;
   }
-  var lose = probe.getExtension("WEBGL_lose_context");
-  if (lose) lose.loseContext();  // give the probe's context back at once
-  probe = null;
+  gl = null;
+
+  // The code is fetched at once, while the runtime script still loads.
+  var wasmResponse = fetch("spindle.wasm", { credentials: "same-origin" });
 
   // Long presses open no menus and pinch gestures zoom nothing.
   document.addEventListener("contextmenu", function (e) { e.preventDefault(); });
@@ -78,11 +93,10 @@
   }
   unlockEvents.forEach(function (t) { document.addEventListener(t, unlockAudio, true); });
 
-  // Progress over the two big downloads, the code and the packaged assets.
-  var parts = { wasm: { loaded: 0, total: 0 }, data: { loaded: 0, total: 0 } };
+  // Progress of the one big download, the code with the packaged assets inside.
+  var wasm = { loaded: 0, total: 0 };
   function showProgress() {
-    var loaded = parts.wasm.loaded + parts.data.loaded;
-    var total = parts.wasm.total + parts.data.total;
+    var loaded = wasm.loaded, total = wasm.total;
     var pct = total > 0 ? Math.min(100, Math.round((100 * loaded) / total)) : 0;
     bar.style.width = pct + "%";
     loader.setAttribute("aria-valuenow", String(pct));
@@ -108,29 +122,20 @@
     spindleAudio: audio,
     print: function (text) { console.log(text); },
     printErr: function (text) { console.warn(text); },
-    // The packager reports "Downloading data... (loaded/total)".
-    setStatus: function (text) {
-      var m = /\((\d+(?:\.\d+)?)\/(\d+)\)/.exec(text || "");
-      if (m) {
-        parts.data.loaded = Number(m[1]);
-        parts.data.total = Number(m[2]);
-        showProgress();
-      }
-    },
     // Compiles while it downloads, counting the bytes on a second copy of the stream.
     instantiateWasm: function (imports, receive) {
-      fetch("spindle.wasm", { credentials: "same-origin" })
+      wasmResponse
         .then(function (response) {
           if (!response.ok) throw new Error("spindle.wasm: HTTP " + response.status);
-          parts.wasm.total = Number(response.headers.get("Content-Length")) || 0;
+          wasm.total = Number(response.headers.get("Content-Length")) || 0;
           if (WebAssembly.instantiateStreaming && response.body && response.body.tee) {
             var streams = response.body.tee();
-            countStream(streams[1], parts.wasm);
+            countStream(streams[1], wasm);
             var body = new Response(streams[0], { headers: { "Content-Type": "application/wasm" } });
             return WebAssembly.instantiateStreaming(body, imports);
           }
           return response.arrayBuffer().then(function (bytes) {
-            parts.wasm.loaded = parts.wasm.total = bytes.byteLength;
+            wasm.loaded = wasm.total = bytes.byteLength;
             showProgress();
             return WebAssembly.instantiate(bytes, imports);
           });

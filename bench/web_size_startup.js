@@ -1,0 +1,160 @@
+// The figures of bench/web_size_startup.sh: download size, time to the first frame next to
+// a minimal WebGL2 page, and the heap during play. See the shell script for the goals.
+"use strict";
+
+const fs = require("fs");
+const path = require("path");
+const zlib = require("zlib");
+const { launchBrowser, PHONE } = require("../tests/browser/browser.js");
+const { startServer } = require("../hosts/web/serve.js");
+
+const args = process.argv.slice(2);
+const opt = (name, fallback) => {
+  const i = args.indexOf(name);
+  return i >= 0 && i + 1 < args.length ? args[i + 1] : fallback;
+};
+const GAME = path.resolve(opt("--game", path.join(__dirname, "../dist")));
+const MINIMAL = path.resolve(opt("--minimal", path.join(__dirname, "../build/web-minimal/dist")));
+const RUNS = Math.max(1, Number(opt("--runs", "7")));
+
+const SIZE_GOAL = 512 * 1024;
+const STARTUP_GOAL = 2.0;
+const GROWTH_TOLERANCE = 16 * 1024;  // allocator noise between two settled boards
+
+const kb = (n) => `${(n / 1024).toFixed(1)} KB`;
+const median = (xs) => {
+  const s = [...xs].sort((a, b) => a - b);
+  return s.length % 2 ? s[(s.length - 1) / 2] : (s[s.length / 2 - 1] + s[s.length / 2]) / 2;
+};
+
+/** Opens `url` in a fresh phone context; resolves with the first frame's time and the page. */
+async function firstFrame(browser, url, marker, keep = false) {
+  const context = await browser.newContext(PHONE);
+  const page = await context.newPage();
+  const errors = [];
+  page.on("pageerror", (e) => errors.push(e.message));
+  await page.goto(url);
+  await page.waitForFunction(marker, null, { timeout: 60000 });
+  const at = await page.evaluate(marker);
+  if (errors.length) throw new Error(`${url}: ${errors.join("; ")}`);
+  if (!keep) await context.close();
+  return { at, page, context };
+}
+
+async function measureSize(browser, served) {
+  served.requests.length = 0;
+  const { context } = await firstFrame(browser, served.url, () => window.spindle && window.spindle.firstFrameAt, true);
+  await new Promise((r) => setTimeout(r, 1500));  // anything asked for right after the first frame
+  await context.close();
+  const files = new Map();
+  for (const r of served.requests) {
+    if (r.status !== 200) continue;
+    const rel = decodeURIComponent(r.path.split("?")[0]).replace(/^\/+/, "") || "index.html";
+    const file = path.join(GAME, rel.endsWith("/") ? rel + "index.html" : rel);
+    if (files.has(rel) || !fs.existsSync(file)) continue;
+    const bytes = fs.readFileSync(file);
+    files.set(rel, { raw: bytes.length, gzip: zlib.gzipSync(bytes, { level: 9 }).length });
+  }
+  return files;
+}
+
+async function measureStartup(browser, game, minimal) {
+  const times = { game: [], minimal: [] };
+  // Alternated, so that a slow moment of the machine weighs on both alike.
+  for (let i = 0; i < RUNS; ++i) {
+    times.minimal.push((await firstFrame(browser, minimal.url, () => window.minimalFirstFrameAt)).at);
+    times.game.push((await firstFrame(browser, game.url, () => window.spindle && window.spindle.firstFrameAt)).at);
+  }
+  return times;
+}
+
+/**
+ * Plays level 1 with swipes, `rounds` rounds of ten; after each round the level starts afresh
+ * and the heap is read on that new board, so that every reading sees the same kind of scene.
+ */
+async function measureMemory(browser, game, rounds = 14) {
+  const { page, context } = await firstFrame(browser, game.url, () => window.spindle && window.spindle.firstFrameAt, true);
+  const cmd = (c) => page.evaluate((x) => window.spindle.command(x), c);
+  let seed = 12345;
+  const rand = (n) => ((seed = (seed * 1103515245 + 12345) % 2147483648), seed % n);
+  const startLevel = async () => {
+    await cmd({ cmd: "set", field: "level_id", value: 0 });
+    await cmd({ cmd: "call", method: "ShowFade" });
+    await cmd({ cmd: "advance", seconds: 4.5 });
+  };
+  await startLevel();
+  const samples = [];
+  let swipes = 0, logLines = 0;
+  for (let round = 0; round < rounds; ++round) {
+    for (let k = 0; k < 10; ++k) {
+      const st = await cmd({ cmd: "state" });
+      if (st.screens.GameoverScreen || !st.flags.gameState) break;
+      const dir = ["left", "right", "up", "down"][rand(4)];
+      const answer = await cmd({ cmd: "swipe", row: 1 + rand(9), col: [0, 1, 7][rand(3)], dir });
+      if (!answer.error) ++swipes;
+      await cmd({ cmd: "advance", seconds: 2.5 });
+    }
+    await cmd({ cmd: "advance", seconds: 2 });
+    await startLevel();
+    await page.evaluate(() => new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r))));
+    // The log is read as a reader would; unread, it is kept to its last 1000 lines.
+    logLines += (await cmd({ cmd: "log" })).lines.length;
+    samples.push(await page.evaluate(() => ({ heap: window.spindle.memoryBytes(), memory: Module.HEAPU8.length })));
+  }
+  await context.close();
+  return { samples, swipes, logLines };
+}
+
+async function main() {
+  for (const [dir, what] of [[GAME, "the game (./spindle web)"], [MINIMAL, "the minimal page"]])
+    if (!fs.existsSync(path.join(dir, "index.html"))) throw new Error(`no ${what} in ${dir}: run bench/web_size_startup.sh`);
+  const game = await startServer({ dir: GAME, port: 0 });
+  const minimal = await startServer({ dir: MINIMAL, port: 0 });
+  const browser = await launchBrowser();
+  const verdicts = [];
+  try {
+    const files = await measureSize(browser, game);
+    let total = 0, raw = 0;
+    console.log("Downloads of the page (gzip -9):");
+    for (const [name, f] of [...files.entries()].sort((a, b) => b[1].gzip - a[1].gzip)) {
+      console.log(`  ${name.padEnd(16)} ${kb(f.raw).padStart(10)} raw ${kb(f.gzip).padStart(10)} gzip`);
+      total += f.gzip;
+      raw += f.raw;
+    }
+    console.log(`  ${"total".padEnd(16)} ${kb(raw).padStart(10)} raw ${kb(total).padStart(10)} gzip  (goal <= ${kb(SIZE_GOAL)})`);
+    verdicts.push(["download size", total <= SIZE_GOAL]);
+
+    const times = await measureStartup(browser, game, minimal);
+    const g = median(times.game), m = median(times.minimal);
+    console.log(`Navigation to first drawn frame, median of ${RUNS} runs in headless Chromium (SwiftShader WebGL2):`);
+    console.log(`  minimal WebGL2 page ${m.toFixed(0).padStart(6)} ms   (runs: ${times.minimal.map((t) => t.toFixed(0)).join(", ")})`);
+    console.log(`  Spindle             ${g.toFixed(0).padStart(6)} ms   (runs: ${times.game.map((t) => t.toFixed(0)).join(", ")})`);
+    console.log(`  ratio ${(g / m).toFixed(2)} (goal <= ${STARTUP_GOAL.toFixed(1)})`);
+    verdicts.push(["first frame", g <= STARTUP_GOAL * m]);
+
+    const { samples, swipes, logLines } = await measureMemory(browser, game);
+    const warm = samples[1], last = samples[samples.length - 1];
+    console.log(`Heap in use on a fresh board after each round of play (${swipes} swipes, ${logLines} log lines in all):`);
+    console.log(`  ${samples.map((s) => kb(s.heap)).join(", ")}`);
+    console.log(`  wasm memory ${kb(warm.memory)} after warm-up, ${kb(last.memory)} at the end`);
+    // The board's state varies from round to round, so the readings spread; a leak lifts the
+    // whole spread. Compared: the lowest and the highest reading of each half after warm-up.
+    const after = samples.slice(2).map((s) => s.heap);
+    const a = after.slice(0, after.length >> 1), b = after.slice(after.length >> 1);
+    const growth = Math.max(Math.min(...b) - Math.min(...a), Math.max(...b) - Math.max(...a));
+    console.log(`  growth from the first to the second half of play: lowest ${kb(Math.min(...b) - Math.min(...a))}, ` +
+                `highest ${kb(Math.max(...b) - Math.max(...a))} (goal: none beyond ${kb(GROWTH_TOLERANCE)} of allocator noise)`);
+    verdicts.push(["memory during play", growth <= GROWTH_TOLERANCE && last.memory === warm.memory]);
+  } finally {
+    await browser.close();
+    game.server.close();
+    minimal.server.close();
+  }
+  for (const [what, ok] of verdicts) console.log(`${ok ? "MET   " : "MISSED"} ${what}`);
+  process.exitCode = verdicts.every(([, ok]) => ok) ? 0 : 1;
+}
+
+main().catch((e) => {
+  console.error(e.stack || String(e));
+  process.exitCode = 2;
+});

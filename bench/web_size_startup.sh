@@ -1,0 +1,101 @@
+#!/usr/bin/env bash
+# Size and start-up of the browser build, measured in one run:
+#   - the gzip size of everything the page downloads (goal: at most 512 KB in all),
+#   - the time from navigation to the first drawn frame in headless Chromium, next to a
+#     minimal Emscripten WebGL2 page that this script builds with the same compiler and
+#     flags (goal: at most twice the minimal page's time),
+#   - the game's heap while a level is played for a while (goal: no growth).
+#
+#   bash bench/web_size_startup.sh [--runs N] [--no-build]
+#
+# Prints the figures and a verdict per goal; exits non-zero when a goal is missed.
+set -euo pipefail
+
+ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+MIN="$ROOT/build/web-minimal"
+BUILD=1
+ARGS=()
+while (($# > 0)); do
+  case "$1" in
+    --no-build) BUILD=0 ;;
+    --runs)
+      [[ $# -ge 2 ]] || { echo "--runs needs a number" >&2; exit 2; }
+      ARGS+=(--runs "$2")
+      shift
+      ;;
+    *) echo "unknown option $1" >&2; exit 2 ;;
+  esac
+  shift
+done
+export NODE_PATH="${NODE_PATH:-/usr/share/nodejs}"
+
+if ((BUILD)); then
+  bash "$ROOT/hosts/web/build.sh" >/dev/null
+  # The reference: a page that creates a WebGL2 context and clears it every frame, built
+  # with the game's compiler, optimisation, WebGL and memory settings.
+  mkdir -p "$MIN/dist"
+  cat >"$MIN/minimal.cpp" <<'CPP'
+#include <emscripten/emscripten.h>
+#include <emscripten/html5.h>
+#include <GLES3/gl3.h>
+
+EM_JS(void, minimal_first_frame, (), { window.minimalFirstFrameAt = performance.now(); });
+
+static bool g_first = true;
+
+static void Frame() {
+  int w = 0, h = 0;
+  emscripten_get_canvas_element_size("#canvas", &w, &h);
+  glViewport(0, 0, w, h);
+  glClearColor(0.05f, 0.07f, 0.13f, 1.0f);
+  glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+  if (g_first) {
+    g_first = false;
+    minimal_first_frame();
+  }
+}
+
+int main() {
+  EmscriptenWebGLContextAttributes attrs;
+  emscripten_webgl_init_context_attributes(&attrs);
+  attrs.majorVersion = 2;
+  attrs.alpha = EM_FALSE;
+  attrs.depth = EM_TRUE;
+  attrs.stencil = EM_FALSE;
+  attrs.antialias = EM_TRUE;
+  EMSCRIPTEN_WEBGL_CONTEXT_HANDLE ctx = emscripten_webgl_create_context("#canvas", &attrs);
+  if (ctx <= 0) return 1;
+  emscripten_webgl_make_context_current(ctx);
+  emscripten_set_main_loop(Frame, 0, 0);
+  return 0;
+}
+CPP
+  cat >"$MIN/dist/index.html" <<'HTML'
+<!doctype html>
+<html lang="en"><head><meta charset="utf-8">
+<meta name="viewport" content="width=device-width, initial-scale=1, maximum-scale=1, user-scalable=no">
+<link rel="icon" href="data:,"><title>minimal</title>
+<style>html,body{margin:0;height:100%;overflow:hidden}#canvas{width:100vw;height:100vh;display:block}</style>
+</head><body><canvas id="canvas"></canvas>
+<script>
+  // The same set-up as the game's page: a full-screen, device-pixel-ratio canvas whose
+  // WebGL2 context has the game's attributes.
+  var canvas = document.getElementById("canvas");
+  var box = canvas.getBoundingClientRect(), ratio = window.devicePixelRatio || 1;
+  canvas.width = Math.max(1, Math.round(box.width * ratio));
+  canvas.height = Math.max(1, Math.round(box.height * ratio));
+  var Module = { canvas: canvas };
+</script>
+<script src="minimal.js" async></script></body></html>
+HTML
+  emcc -std=c++20 -Os -sENVIRONMENT=web -sMIN_WEBGL_VERSION=2 -sMAX_WEBGL_VERSION=2 -sALLOW_MEMORY_GROWTH=1 \
+    -sINITIAL_MEMORY=33554432 "$MIN/minimal.cpp" -o "$MIN/dist/minimal.js"
+fi
+
+STAMP="$ROOT/tests/browser/node_modules/.spindle-lock"
+if [[ ! -f "$STAMP" ]] || ! cmp -s "$ROOT/tests/browser/package-lock.json" "$STAMP"; then
+  (cd "$ROOT/tests/browser" && npm ci --no-audit --no-fund --loglevel=error >&2)
+  cp "$ROOT/tests/browser/package-lock.json" "$STAMP"
+fi
+
+exec node "$ROOT/bench/web_size_startup.js" --game "$ROOT/dist" --minimal "$MIN/dist" "${ARGS[@]}"
