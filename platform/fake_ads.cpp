@@ -37,7 +37,9 @@ void FakeAds::Destroy(int ad) {
   if (auto it = live_.find(ad); it != live_.end()) it->second = false;
 }
 
-std::string FakeAds::ResponseInfo(int ad) const { return live_.count(ad) ? "fake ad " + std::to_string(ad) : ""; }
+std::string FakeAds::ResponseInfo(int ad) const {
+  return live_.count(ad) ? "fake ad " + std::to_string(ad) : "";
+}
 
 void FakeAds::Poll() {
   if (autoDeliver) DeliverPending();

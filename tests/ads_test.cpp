@@ -34,7 +34,8 @@ class InterstitialTest : public ::testing::Test {
   std::vector<LogLine> Lines() { return world_->log.Take(); }
   std::vector<std::string> Texts() {
     std::vector<std::string> out;
-    for (const LogLine& l : Lines()) out.push_back((l.level == LogLine::Level::Error ? "E: " : "I: ") + l.text);
+    for (const LogLine& l : Lines())
+      out.push_back((l.level == LogLine::Level::Error ? "E: " : "I: ") + l.text);
     return out;
   }
   Interstitial& Ad() { return *ad_.Get(); }
@@ -118,8 +119,9 @@ TEST_F(InterstitialTest, ASecondRequestWithinThreeSecondsAsksAboutTheAdJustShown
 TEST_F(InterstitialTest, AFailedLoadLeavesNothingToShowForAsLongAsTheComponentLives) {
   Make(MakeFailingAds("No fill."));
   Frames(2);
-  EXPECT_EQ(Texts(), (std::vector<std::string>{"I: Loading the interstitial ad.",
-                                               "E: interstitial ad failed to load an ad with error : No fill."}));
+  EXPECT_EQ(Texts(),
+            (std::vector<std::string>{"I: Loading the interstitial ad.",
+                                      "E: interstitial ad failed to load an ad with error : No fill."}));
   for (int i = 0; i < 3; ++i) {
     Ad().ShowInterstitialAd();
     Seconds(3.5f);

@@ -1,9 +1,10 @@
 // Colour tools: the assigner that keeps three of a colour from stacking in a tower, the
 // ring check of a sphere list, the row check of the board and the row-number check.
+#include "game/startgrid/color_tools.h"
+
 #include <memory>
 
 #include "game/board/swipe_match.h"
-#include "game/startgrid/color_tools.h"
 #include "tests/driver_fixture.h"
 
 namespace spindle::testing {
@@ -82,7 +83,8 @@ class BoardToolsTest : public ::testing::Test {
   /// Every row free of equal neighbours around the ring (8 towers, a period of 4).
   void PaintWithoutRuns() {
     for (int c = 0; c < board->towerCount(); ++c)
-      for (int r = 0; r < board->SphereParents[static_cast<size_t>(c)]->childCount(); ++r) Paint(c, r, (c + r) % 4);
+      for (int r = 0; r < board->SphereParents[static_cast<size_t>(c)]->childCount(); ++r)
+        Paint(c, r, (c + r) % 4);
   }
   glm::vec4 ColourAt(int c, int r) { return Sphere(c, r)->GetComponent<MeshRenderer>()->color(); }
 
@@ -194,7 +196,9 @@ TEST_F(BoardToolsTest, SpheresAboveTheHeightOfTowerZeroKeepTheirColours) {
   assigner->AssignSphereColors();
   const auto lines = Texts(world);
   ASSERT_EQ(lines.size(), 1u);
-  EXPECT_EQ(lines[0], "AssignSphereColors: tower 1 holds 7 spheres, tower 0 only 5; the spheres above keep their colours.");
+  EXPECT_EQ(
+      lines[0],
+      "AssignSphereColors: tower 1 holds 7 spheres, tower 0 only 5; the spheres above keep their colours.");
   EXPECT_EQ(Sphere(1, 5)->tag, "Cyan");
   EXPECT_EQ(Sphere(1, 6)->tag, "Cyan");
   EXPECT_NE(Sphere(1, 4)->tag, "Cyan");
@@ -207,7 +211,7 @@ TEST_F(BoardToolsTest, CheckRowsLogsEachRowUntilTheFirstRunOfThree) {
   struct Case {
     const char* name;
     std::vector<Painted> paint;
-    int lastRow;                          // the row where the check ends
+    int lastRow;                         // the row where the check ends
     std::vector<std::string> lastLines;  // what that row logs after "Checking row N"
   };
   const Case cases[] = {

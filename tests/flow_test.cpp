@@ -13,21 +13,24 @@
 namespace spindle::testing {
 namespace {
 
-const char* const kPanels[] = {"HomeScreen", "LevelsScreen", "GameoverScreen", "RecordScreen", "LoadingScreen", "Fade"};
+const char* const kPanels[] = {"HomeScreen",   "LevelsScreen",  "GameoverScreen",
+                               "RecordScreen", "LoadingScreen", "Fade"};
 
 class FlowTest : public DriverTest {
  protected:
   void LaunchLevels(int count) {
     json levels = json::array();
-    for (int i = 0; i < count; ++i) levels.push_back(LevelJson({"Red", "Blue", "Green", "Yellow"}, 20, json::array(),
-                                                               json::array({{{"Ball", "Purple"}, {"Cell", ""}, {"Need", 3}}})));
+    for (int i = 0; i < count; ++i)
+      levels.push_back(LevelJson({"Red", "Blue", "Green", "Yellow"}, 20, json::array(),
+                                 json::array({{{"Ball", "Purple"}, {"Cell", ""}, {"Need", 3}}})));
     Launch(levels);
   }
   Ref<GameObject> Panel(const std::string& name) {
     SwipeMatch& b = Board();
     const std::map<std::string, Ref<GameObject>> panels = {
-        {"HomeScreen", b.HomeScreen},       {"LevelsScreen", b.LevelsScreen},   {"GameoverScreen", b.GameoverScreen},
-        {"RecordScreen", b.RecordScreen}, {"LoadingScreen", b.LoadingScreen}, {"Fade", b.Fade}};
+        {"HomeScreen", b.HomeScreen},         {"LevelsScreen", b.LevelsScreen},
+        {"GameoverScreen", b.GameoverScreen}, {"RecordScreen", b.RecordScreen},
+        {"LoadingScreen", b.LoadingScreen},   {"Fade", b.Fade}};
     return panels.at(name);
   }
   void SetAllPanels(bool shown) {
@@ -70,8 +73,9 @@ TEST_F(FlowTest, EachActionShowsAndHidesItsPanels) {
     const char* effect;
   };
   const Case cases[] = {
-      {"PlayButton", "hsh.h."},   {"HomeButton", "hsh.h."}, {"RecordsButton", "h..sh."}, {"RecordsBack", "s..h.."},
-      {"PlayAgain", "..h..s"},    {"NextLevel", "..h..s"},  {"LevelsNext", ".....s"},
+      {"PlayButton", "hsh.h."},  {"HomeButton", "hsh.h."}, {"RecordsButton", "h..sh."},
+      {"RecordsBack", "s..h.."}, {"PlayAgain", "..h..s"},  {"NextLevel", "..h..s"},
+      {"LevelsNext", ".....s"},
   };
   for (const Case& c : cases)
     for (bool start : {false, true}) {
@@ -130,11 +134,26 @@ TEST_F(FlowTest, ASecondLevelChangeWhileOneRunsIsRefused) {
     std::function<void()> act;
   };
   const Case cases[] = {
-      {"ShowFade", [&] { Cmd({{"cmd", "call"}, {"method", "ShowFade"}}); }},
-      {"LevelsNext", [&] { Cmd({{"cmd", "call"}, {"method", "LevelsNext"}}); }},
-      {"NextLevel", [&] { Cmd({{"cmd", "call"}, {"method", "NextLevel"}}); }},
-      {"PlayAgain", [&] { Cmd({{"cmd", "call"}, {"method", "PlayAgain"}}); }},
-      {"a level button", [&] { Cmd({{"cmd", "tap_level"}, {"index", 0}}); }},
+      {"ShowFade",
+       [&] {
+         Cmd({{"cmd", "call"}, {"method", "ShowFade"}});
+       }},
+      {"LevelsNext",
+       [&] {
+         Cmd({{"cmd", "call"}, {"method", "LevelsNext"}});
+       }},
+      {"NextLevel",
+       [&] {
+         Cmd({{"cmd", "call"}, {"method", "NextLevel"}});
+       }},
+      {"PlayAgain",
+       [&] {
+         Cmd({{"cmd", "call"}, {"method", "PlayAgain"}});
+       }},
+      {"a level button",
+       [&] {
+         Cmd({{"cmd", "tap_level"}, {"index", 0}});
+       }},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.how);

@@ -120,11 +120,22 @@ TEST_F(LevelProgressTest, WinsCompleteAndUnlockWritingEveryKeyOnlyWhenSomethingC
   };
   const Case cases[] = {
       {"first win of a fresh install", {}, 0, {2, 1, 0, 0}, 2},
-      {"winning a completed level with the next open", {{"LevelState_0", 2}, {"LevelState_1", 1}}, 0, {2, 1, 0, 0}, 0},
+      {"winning a completed level with the next open",
+       {{"LevelState_0", 2}, {"LevelState_1", 1}},
+       0,
+       {2, 1, 0, 0},
+       0},
       {"winning a completed level with the next locked", {{"LevelState_0", 2}}, 0, {2, 1, 0, 0}, 1},
-      {"next already completed keeps its state", {{"LevelState_0", 1}, {"LevelState_1", 2}}, 0, {2, 2, 0, 0}, 1},
-      {"the last level unlocks nothing", {{"LevelState_0", 2}, {"LevelState_1", 2}, {"LevelState_2", 2}, {"LevelState_3", 1}},
-       3, {2, 2, 2, 2}, 1},
+      {"next already completed keeps its state",
+       {{"LevelState_0", 1}, {"LevelState_1", 2}},
+       0,
+       {2, 2, 0, 0},
+       1},
+      {"the last level unlocks nothing",
+       {{"LevelState_0", 2}, {"LevelState_1", 2}, {"LevelState_2", 2}, {"LevelState_3", 1}},
+       3,
+       {2, 2, 2, 2},
+       1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -138,7 +149,8 @@ TEST_F(LevelProgressTest, WinsCompleteAndUnlockWritingEveryKeyOnlyWhenSomethingC
     EXPECT_EQ(Store().saves - before, c.saves);
     if (c.saves > 0) {
       for (int i = 0; i < 4; ++i) {
-        EXPECT_EQ(Store().GetInt("LevelState_" + std::to_string(i), -1), c.after[static_cast<size_t>(i)]) << i;
+        EXPECT_EQ(Store().GetInt("LevelState_" + std::to_string(i), -1), c.after[static_cast<size_t>(i)])
+            << i;
       }
     }
   }

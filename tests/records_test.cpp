@@ -98,11 +98,14 @@ TEST_F(RecordsScreenTest, ShowsRanksAndStoredResultsSortedBestFirst) {
   };
   const Case cases[] = {
       {"fresh install", {}, {}},
-      {"minutes and seconds", {{900, 4, 125}, {800, 6, 65}, {700, 9, 600}},
+      {"minutes and seconds",
+       {{900, 4, 125}, {800, 6, 65}, {700, 9, 600}},
        {{"900", "4", "2m:5s"}, {"800", "6", "1m:5s"}, {"700", "9", "10m:0s"}}},
-      {"an empty place among results", {{50, 3, 310}, {0, 0, 0}, {80, 7, 320}},
+      {"an empty place among results",
+       {{50, 3, 310}, {0, 0, 0}, {80, 7, 320}},
        {{"80", "7", "5m:20s"}, {"50", "3", "5m:10s"}, {"", "", ""}}},
-      {"equal scores swap places", {{5, 1, 301}, {5, 2, 302}, {7, 3, 303}},
+      {"equal scores swap places",
+       {{5, 1, 301}, {5, 2, 302}, {7, 3, 303}},
        {{"7", "3", "5m:3s"}, {"5", "2", "5m:2s"}, {"5", "1", "5m:1s"}}},
       {"a zero score with moves and time", {{0, 4, 61}}, {{"", "4", "1m:1s"}}},
   };

@@ -22,7 +22,8 @@ void SwipeMatch::CheckRows() {
     matchFound = false;
     NewSpheres.clear();
     for (int c = 0; c < towerCount(); ++c)
-      if (GameObject* tower = Tower(c); tower && r < tower->childCount()) NewSpheres.push_back(tower->GetChild(r)->ref());
+      if (GameObject* tower = Tower(c); tower && r < tower->childCount())
+        NewSpheres.push_back(tower->GetChild(r)->ref());
     const size_t n = NewSpheres.size();
     for (size_t i = 0; i < n; ++i) {
       const glm::vec4 color = ColorOf(NewSpheres[i].Get());

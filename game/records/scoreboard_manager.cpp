@@ -10,7 +10,9 @@ namespace spindle {
 
 namespace {
 
-std::string TimeText(int seconds) { return std::to_string(seconds / 60) + "m:" + std::to_string(seconds % 60) + "s"; }
+std::string TimeText(int seconds) {
+  return std::to_string(seconds / 60) + "m:" + std::to_string(seconds % 60) + "s";
+}
 
 void SetText(const std::vector<Ref<Label>>& labels, size_t i, const std::string& text) {
   if (i < labels.size())

@@ -63,13 +63,15 @@ void SphereColorAssigner::AssignSphereColors() {
     const int spheres = tower->childCount();
     if (spheres > length)
       log().Error("AssignSphereColors: tower " + std::to_string(t) + " holds " + std::to_string(spheres) +
-                  " spheres, tower 0 only " + std::to_string(length) + "; the spheres above keep their colours.");
+                  " spheres, tower 0 only " + std::to_string(length) +
+                  "; the spheres above keep their colours.");
     for (int p = 0; p < spheres && p < length; ++p) {
       bool possible = false;
       for (int k = 0; k < count && !possible; ++k) possible = IsValidColorAssignment(store, k, p);
       if (!possible) {
         log().Error("AssignSphereColors: no material may go to position " + std::to_string(p) + " of tower " +
-                    std::to_string(t) + " (at least two different colours are needed); nothing is recoloured.");
+                    std::to_string(t) +
+                    " (at least two different colours are needed); nothing is recoloured.");
         return;
       }
       int k = world().random.Range(count);
@@ -81,7 +83,8 @@ void SphereColorAssigner::AssignSphereColors() {
   for (const Pick& pick : picks) {
     GameObject* sphere = pick.sphere.Get();
     if (!sphere) continue;
-    if (auto* r = sphere->GetComponent<MeshRenderer>()) r->material = materials[static_cast<size_t>(pick.index)];
+    if (auto* r = sphere->GetComponent<MeshRenderer>())
+      r->material = materials[static_cast<size_t>(pick.index)];
     if (pick.index >= 0 && pick.index < 6) sphere->tag = kTagByIndex[pick.index];
   }
 }
@@ -95,7 +98,8 @@ bool SphereColorAssigner::IsValidColorAssignment(const std::vector<glm::vec4>& a
   const int length = static_cast<int>(assignedColors.size());
   auto at = [&](int i) { return assignedColors[static_cast<size_t>(i)]; };
   if (currentIndex < 0 || currentIndex >= length) return false;
-  if (currentIndex >= 2 && SameColor(at(currentIndex - 1), c) && SameColor(at(currentIndex - 2), c)) return false;
+  if (currentIndex >= 2 && SameColor(at(currentIndex - 1), c) && SameColor(at(currentIndex - 2), c))
+    return false;
   if (currentIndex >= length - 3 && currentIndex >= 1 && SameColor(at(currentIndex - 1), c)) return false;
   if (currentIndex >= length - 1) return true;
   // The position above is filled later and still holds the empty colour.
