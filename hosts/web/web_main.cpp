@@ -123,9 +123,11 @@ class WebHost {
     }
     // Driver commands that step frames read the screen size, so it is current here too.
     driver_->game().world().screenSize = {static_cast<float>(width_), static_cast<float>(height_)};
-    answer_ = driver_->Command(cmd).dump();
+    const bool newGame = cmd.is_object() && cmd.contains("cmd") && cmd["cmd"] == "new";
+    if (newGame) Unhook();  // the old world and its log go away inside the command
+    answer_ = driver_->Command(cmd).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
     // A new game is a new world: it needs the page's sound, log and screen again.
-    if (cmd.is_object() && cmd.value("cmd", "") == "new") Hook();
+    if (newGame) Hook();
     return answer_;
   }
 
@@ -152,6 +154,13 @@ class WebHost {
     glClearColor(0.05f, 0.07f, 0.13f, 1.0f);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
 #endif
+  }
+
+  void Unhook() {
+    clicks_.Reset();
+    settings_->AttachLog(nullptr);
+    audio_.record = nullptr;
+    driver_->game().world().services.audio = &driver_->game().audio();
   }
 
   void Hook() {

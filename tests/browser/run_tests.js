@@ -245,6 +245,12 @@ test("a real touch swipe on a sphere makes a move", async ({ browser, url }) => 
     assertEq(st.moveCount, 1, "moveCount after one swipe");
     const log = await g.cmd({ cmd: "log" });
     assert(log.lines.some((l) => l.text === "Up Swipe"), `the game read an upward swipe (${before.name})`);
+    // The turn ends with a sound either way: a clearing, or the swap going back.
+    await g.cmd({ cmd: "advance", seconds: 2 });
+    const after = await g.state();
+    assert(after.sfx.length > 0, "the turn played a sound");
+    const voice = await g.page.evaluate(() => Boolean(Module.spindleAudio.voice && Module.spindleAudio.buffers));
+    assert(voice, "the sound went out through Web Audio");
     assertNoErrors(g);
   } finally {
     await g.close();
@@ -344,6 +350,30 @@ test("a screenshot of the board shows each sphere in its colour", async ({ brows
     });
     assert(wrong.length === 0, `spheres not drawn in their colour:\n  ${wrong.join("\n  ")}`);
     assert(new Set(samples.map((s) => s.tag)).size >= 3, "the sampled spheres show several colours");
+    assertNoErrors(g);
+  } finally {
+    await g.close();
+  }
+});
+
+test("the page's driver answers like the headless one and `new` relaunches the game on screen", async ({ browser, url }) => {
+  const g = await GamePage.open(browser, url);
+  try {
+    const bad = await g.page.evaluate(() => [
+      window.spindle.command("not json"),
+      window.spindle.command({ cmd: "no-such-command" }),
+      window.spindle.command({ cmd: 7 }),
+      window.spindle.command({ cmd: "locate", name: "NoSuchThing" }),
+    ]);
+    bad.forEach((a, i) => assert(typeof a.error === "string", `bad command ${i} answers an error: ${JSON.stringify(a)}`));
+    await g.openLevels();
+    const relaunched = await g.cmd({ cmd: "new", seed: 5 });
+    assertEq([relaunched.ok, relaunched.frame], [true, 0], "new answers a fresh world");
+    await g.frames(4);
+    const st = await g.state();
+    assert(st.frame >= 3, `the page's frames run the new world (frame ${st.frame})`);
+    assertEq([st.screens.HomeScreen, st.screens.LevelsScreen], [true, false], "the new launch shows the home screen");
+    await g.openLevels();  // touches reach the new world's buttons
     assertNoErrors(g);
   } finally {
     await g.close();
