@@ -69,6 +69,10 @@ class Gatherer {
     if (kind >= out_.opaque.size()) return;
     MeshInstance inst;
     inst.model = o.localToWorld();
+    const glm::mat3 linear(inst.model);
+    if (std::abs(glm::determinant(linear)) < 1e-12f) return;  // squashed flat: nothing to see
+    const glm::mat3 n = glm::transpose(glm::inverse(linear));
+    for (int c = 0; c < 3; ++c) inst.normal[c] = glm::vec4(n[c], 0.0f);
     inst.color = r.color();
     const Look look = r.material ? LookOf(r.material->look) : Look::Plain;
     inst.params = {static_cast<float>(look), Unit(Hash(o.index())), 0.0f, 0.0f};

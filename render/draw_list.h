@@ -22,6 +22,9 @@ Look LookOf(const std::string& name);
 /// Per-instance data of an instanced mesh draw.
 struct MeshInstance {
   glm::mat4 model{1.0f};
+  /// Columns of the inverse transpose of the model's 3 × 3 part (normals under non-uniform
+  /// scale), worked out once here rather than for every vertex.
+  glm::vec4 normal[3] = {{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}};
   glm::vec4 color{1.0f};
   glm::vec4 params{0.0f};  ///< x: Look, y: a per-object number in [0, 1) for patterns
 };

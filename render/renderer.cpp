@@ -228,8 +228,10 @@ struct Renderer::Impl {
         glBindBuffer(GL_ARRAY_BUFFER, m.instances[pass]);
         for (GLuint col = 0; col < 4; ++col)
           SetFloatAttrib(2 + col, 4, sizeof(MeshInstance), offsetof(MeshInstance, model) + col * sizeof(glm::vec4), 1);
-        SetFloatAttrib(6, 4, sizeof(MeshInstance), offsetof(MeshInstance, color), 1);
-        SetFloatAttrib(7, 4, sizeof(MeshInstance), offsetof(MeshInstance, params), 1);
+        for (GLuint col = 0; col < 3; ++col)
+          SetFloatAttrib(6 + col, 3, sizeof(MeshInstance), offsetof(MeshInstance, normal) + col * sizeof(glm::vec4), 1);
+        SetFloatAttrib(9, 4, sizeof(MeshInstance), offsetof(MeshInstance, color), 1);
+        SetFloatAttrib(10, 4, sizeof(MeshInstance), offsetof(MeshInstance, params), 1);
       }
     }
     glBindVertexArray(0);

@@ -86,6 +86,7 @@ TEST_F(DrawListTest, DrawsOnlyWhatIsShown) {
       {"parent inactive", [](GameObject&, GameObject& p) { p.SetActive(false); }, 0},
       {"no mesh", [](GameObject& b, GameObject&) { b.GetComponent<MeshRenderer>()->mesh = Mesh::None; }, 0},
       {"fully transparent", [](GameObject& b, GameObject&) { b.GetComponent<MeshRenderer>()->material->color.a = 0; }, 0},
+      {"scaled to nothing", [](GameObject& b, GameObject&) { b.localScale = glm::vec3(0.0f); }, 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -113,6 +114,12 @@ TEST_F(DrawListTest, InstancesCarryWorldTransformColourAndLook) {
   EXPECT_EQ(a.color, glm::vec4(0.2f, 0.4f, 0.6f, 1));
   EXPECT_EQ(static_cast<Look>(std::lround(a.params.x)), Look::StripesV);
   EXPECT_EQ(static_cast<Look>(std::lround(spheres[1].params.x)), Look::Bomb);
+  // Normals follow the inverse transpose: a ball stretched along x has its normals squeezed there.
+  tower->localScale = {2.0f, 1.0f, 1.0f};
+  const MeshInstance stretched = Gather().opaque[static_cast<size_t>(Mesh::Sphere)][0];
+  EXPECT_FLOAT_EQ(stretched.normal[0].x, 0.5f);
+  EXPECT_FLOAT_EQ(stretched.normal[1].y, 1.0f);
+  EXPECT_FLOAT_EQ(stretched.normal[2].z, 1.0f);
   EXPECT_TRUE(l.hasCamera);
   EXPECT_EQ(l.cameraPosition, glm::vec3(0, 0, 5));
 
