@@ -153,7 +153,7 @@ class Gatherer {
     if (t < 0.6f) {
       const float k = t / 0.6f;
       glm::vec4 ring = p.color;
-      ring.a *= (1.0f - k) * (1.0f - k) * 0.9f;
+      ring.a *= (1.0f - k) * (1.0f - k) * 0.55f;
       const float radius = 0.04f + reach * 1.1f * (1.0f - (1.0f - k) * (1.0f - k));
       Billboard(out_.particles, origin, glm::vec2(radius), {-1, -1}, {1, 1}, ring,
                 {static_cast<float>(SpriteMode::Ring), 0, 0, 0});

@@ -174,7 +174,7 @@ void main() {
   } else {  // expanding ring
     glow = exp(-pow((r - 0.82) * 9.0, 2.0));
   }
-  glow = clamp(glow, 0.0, 1.0) * v_color.a;
+  glow = clamp(glow, 0.0, 1.0) * v_color.a * 0.8;
   o_color = vec4(mix(v_color.rgb, vec3(1.0), 0.15 * glow) * glow, 0.0);
 }
 )";
@@ -248,10 +248,10 @@ void main() {
       vec2 id = floor(p);
       float h = fract(sin(dot(id, vec2(12.9898, 78.233))) * 43758.5453);
       vec2 c = id + 0.2 + 0.6 * vec2(fract(h * 7.13), fract(h * 3.71));
-      float r = 0.12 + 0.2 * fract(h * 5.3);
+      float r = 0.08 + 0.15 * fract(h * 5.3);
       float glow = (1.0 - smoothstep(r * 0.55, r, length(p - c))) * step(0.25, fract(h * 11.7));
       vec3 tint = clamp(abs(fract(h * 2.9 + vec3(0.0, 2.0, 1.0) / 3.0) * 6.0 - 3.0) - 1.0, 0.0, 1.0);
-      col = mix(col, mix(col, tint, 0.6), glow * 0.28);
+      col = mix(col, mix(col, tint, 0.6), glow * 0.22);
     }
     o_color = vec4(col * a, a);
     return;
