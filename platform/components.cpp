@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-
 #include <glm/gtc/matrix_transform.hpp>
 
 namespace spindle {
@@ -46,18 +45,21 @@ glm::vec3 Camera::WorldToScreenPoint(glm::vec3 world) const {
 }
 
 Camera* Camera::Main(const World& world) {
-  for (Camera* c : world.FindObjectsOfType<Camera>())
-    if (c->enabled() && c->gameObject()->tag == "MainCamera") return c;
-  return nullptr;
+  Camera* main = nullptr;
+  world.ForEachOfType<Camera>([&](Camera* c) {
+    if (c->enabled() && c->gameObject()->tag == "MainCamera") main = c;
+    return main == nullptr;
+  });
+  return main;
 }
 
 GameObject* Raycast(const World& world, const Ray& ray, uint32_t layerMask, float* distance) {
   GameObject* best = nullptr;
   float bestT = INFINITY;
-  for (SphereCollider* c : world.FindObjectsOfType<SphereCollider>()) {
-    if (!c->enabled()) continue;
+  world.ForEachOfType<SphereCollider>([&](SphereCollider* c) {
+    if (!c->enabled()) return true;
     GameObject* o = c->gameObject();
-    if (o->layer < 0 || o->layer > 31 || !(layerMask & (1u << o->layer))) continue;
+    if (o->layer < 0 || o->layer > 31 || !(layerMask & (1u << o->layer))) return true;
     const glm::mat4 m = o->localToWorld();
     const glm::vec3 centre = glm::vec3(m[3]);
     const float scale = glm::length(glm::vec3(m[0]));
@@ -66,16 +68,16 @@ GameObject* Raycast(const World& world, const Ray& ray, uint32_t layerMask, floa
     const float b = glm::dot(oc, ray.direction);
     const float cc = glm::dot(oc, oc) - r * r;
     const float disc = b * b - cc;
-    if (disc < 0) continue;
+    if (disc < 0) return true;
     const float sq = std::sqrt(disc);
     float t = -b - sq;
     if (t < 0) t = -b + sq;
-    if (t < 0) continue;
-    if (t < bestT) {
+    if (t >= 0 && t < bestT) {
       bestT = t;
       best = o;
     }
-  }
+    return true;
+  });
   if (distance) *distance = bestT;
   return best;
 }
@@ -101,7 +103,8 @@ ScreenRect ScreenRectOf(const GameObject& object) {
       const int cx = i % cols, cy = i / cols;
       const glm::vec2 cell = grid->cellSize * k, gap = grid->spacing * k, pad = grid->padding * k;
       const float rowWidth = cols * cell.x + (cols - 1) * gap.x;
-      const float left = parentRect.min.x + std::max(pad.x, (parentRect.max.x - parentRect.min.x - rowWidth) * 0.5f);
+      const float left =
+          parentRect.min.x + std::max(pad.x, (parentRect.max.x - parentRect.min.x - rowWidth) * 0.5f);
       const float top = parentRect.max.y - pad.y;
       ScreenRect r;
       r.min = {left + cx * (cell.x + gap.x), top - (cy + 1) * cell.y - cy * gap.y};
@@ -130,12 +133,13 @@ Button* ButtonAt(const World& world, glm::vec2 screen) {
   std::function<void(GameObject*)> visit = [&](GameObject* o) {
     if (!o->activeSelf()) return;
     if (auto* b = o->GetComponent<Button>())
-      if (b->interactable && b->enabled() && o->GetComponent<RectTransform>() && ScreenRectOf(*o).Contains(screen))
+      if (b->interactable && b->enabled() && o->GetComponent<RectTransform>() &&
+          ScreenRectOf(*o).Contains(screen))
         hit = b;
     // A full-screen image above the buttons (the fade cover, an ad) takes the click.
     if (auto* img = o->GetComponent<Image>())
-      if (!o->GetComponent<Button>() && img->enabled() && o->GetComponent<RectTransform>() && img->color.a > 0.0f &&
-          o->tag == "Blocker" && ScreenRectOf(*o).Contains(screen))
+      if (!o->GetComponent<Button>() && img->enabled() && o->GetComponent<RectTransform>() &&
+          img->color.a > 0.0f && o->tag == "Blocker" && ScreenRectOf(*o).Contains(screen))
         hit = nullptr;
     for (int i = 0; i < o->childCount(); ++i) visit(o->GetChild(i));
   };

@@ -245,6 +245,9 @@ class World {
   /// Every component of type T on an active object, enabled or not, in creation order.
   template <class T>
   std::vector<T*> FindObjectsOfType() const;
+  /// The same without a list: `visit(T*)` returns false to stop.
+  template <class T, class F>
+  void ForEachOfType(F&& visit) const;
   size_t liveObjectCount() const { return liveObjects_; }
 
   // Scenes.
@@ -413,15 +416,27 @@ void Component::Invoke(void (C::*method)(), float delay, const char* name) {
       this, delay, [method](Component* self) { (static_cast<C*>(self)->*method)(); }, name);
 }
 
-template <class T>
-std::vector<T*> World::FindObjectsOfType() const {
-  std::vector<T*> out;
+template <class T, class F>
+void World::ForEachOfType(F&& visit) const {
   for (uint32_t ci : order_) {
     Component* c = components_[ci].component.get();
     if (!c || c->dead_) continue;
-    T* t = c->type_ == &typeid(T) ? static_cast<T*>(c) : dynamic_cast<T*>(c);
-    if (t && c->gameObject()->activeInHierarchy()) out.push_back(t);
+    T* t = nullptr;
+    if (c->type_ == &typeid(T))
+      t = static_cast<T*>(c);
+    else if constexpr (!std::is_final_v<T>)
+      t = dynamic_cast<T*>(c);
+    if (t && c->gameObject()->activeInHierarchy() && !visit(t)) return;
   }
+}
+
+template <class T>
+std::vector<T*> World::FindObjectsOfType() const {
+  std::vector<T*> out;
+  ForEachOfType<T>([&](T* t) {
+    out.push_back(t);
+    return true;
+  });
   return out;
 }
 
