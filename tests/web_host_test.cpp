@@ -21,11 +21,16 @@ using web::InputQueue;
 
 const char* PhaseName(TouchPhase p) {
   switch (p) {
-    case TouchPhase::Began: return "began";
-    case TouchPhase::Moved: return "moved";
-    case TouchPhase::Stationary: return "still";
-    case TouchPhase::Ended: return "ended";
-    case TouchPhase::Canceled: return "canceled";
+    case TouchPhase::Began:
+      return "began";
+    case TouchPhase::Moved:
+      return "moved";
+    case TouchPhase::Stationary:
+      return "still";
+    case TouchPhase::Ended:
+      return "ended";
+    case TouchPhase::Canceled:
+      return "canceled";
   }
   return "?";
 }
@@ -57,7 +62,8 @@ TEST(WebInputQueueTest, EventsReachTheGameInOrderOneFrameAtATime) {
          q.Begin(7, {10, 20});
          q.End(7, {12, 20});
        }},
-       {"down held p=10,20 mx=0 [0 began 10,20 d0,0]", "up p=12,20 mx=2 [0 ended 12,20 d2,0]", "p=12,20 mx=0"}},
+       {"down held p=10,20 mx=0 [0 began 10,20 d0,0]", "up p=12,20 mx=2 [0 ended 12,20 d2,0]",
+        "p=12,20 mx=0"}},
       {"a swipe starts where the finger went down, not where the moves took it",
        {[](InputQueue& q) {
          q.Begin(1, {100, 100});
@@ -67,7 +73,9 @@ TEST(WebInputQueueTest, EventsReachTheGameInOrderOneFrameAtATime) {
        {"down held p=100,100 mx=0 [0 began 100,100 d0,0]", "held p=180,100 mx=80 [0 moved 180,100 d80,0]",
         "held p=180,100 mx=0 [0 still 180,100 d0,0]"}},
       {"a lift is seen before the same finger's next press",
-       {[](InputQueue& q) { q.Begin(3, {5, 5}); },
+       {[](InputQueue& q) {
+          q.Begin(3, {5, 5});
+        },
         [](InputQueue& q) {
           q.End(3, {5, 5});
           q.Begin(3, {50, 50});
@@ -76,18 +84,25 @@ TEST(WebInputQueueTest, EventsReachTheGameInOrderOneFrameAtATime) {
         "down held p=50,50 mx=0 [0 began 50,50 d0,0]"}},
       {"a second finger is touch 1 and leaves the pointer to finger 0",
        {[](InputQueue& q) {
-         q.Begin(10, {1, 1});
-         q.Begin(11, {9, 9});
-       },
-        [](InputQueue& q) { q.Move(11, {19, 9}); }},
+          q.Begin(10, {1, 1});
+          q.Begin(11, {9, 9});
+        },
+        [](InputQueue& q) {
+          q.Move(11, {19, 9});
+        }},
        {"down held p=1,1 mx=0 [0 began 1,1 d0,0] [1 began 9,9 d0,0]",
         "held p=1,1 mx=0 [0 still 1,1 d0,0] [1 moved 19,9 d10,0]"}},
       {"a new finger takes the lowest free number and, as 0, the pointer",
        {[](InputQueue& q) {
-         q.Begin(10, {1, 1});
-         q.Begin(11, {9, 9});
-       },
-        [](InputQueue& q) { q.End(10, {1, 1}); }, [](InputQueue& q) { q.Begin(12, {30, 30}); }},
+          q.Begin(10, {1, 1});
+          q.Begin(11, {9, 9});
+        },
+        [](InputQueue& q) {
+          q.End(10, {1, 1});
+        },
+        [](InputQueue& q) {
+          q.Begin(12, {30, 30});
+        }},
        {"down held p=1,1 mx=0 [0 began 1,1 d0,0] [1 began 9,9 d0,0]",
         "up p=1,1 mx=0 [0 ended 1,1 d0,0] [1 still 9,9 d0,0]",
         "down held p=30,30 mx=0 [0 began 30,30 d0,0] [1 still 9,9 d0,0]"}},
@@ -107,7 +122,12 @@ TEST(WebInputQueueTest, EventsReachTheGameInOrderOneFrameAtATime) {
        {"down held p=2,2 mx=0 [0 began 2,2 d0,0] [1 began 4,4 d0,0]",
         "up p=2,2 mx=0 [0 canceled 2,2 d0,0] [1 canceled 4,4 d0,0]", "p=2,2 mx=0"}},
       {"the mouse hovering moves the pointer with no press",
-       {[](InputQueue& q) { q.Hover({10, 0}); }, [](InputQueue& q) { q.Hover({25, 0}); }},
+       {[](InputQueue& q) {
+          q.Hover({10, 0});
+        },
+        [](InputQueue& q) {
+          q.Hover({25, 0});
+        }},
        {"p=10,0 mx=10", "p=25,0 mx=15"}},
       {"the same key twice is one press per frame; two keys share a frame",
        {[](InputQueue& q) {
@@ -359,8 +379,9 @@ TEST_F(WebDriverTest, LocateFindsButtonsLevelButtonsAndSpheresWhereTheGameSeesTh
   const json swipe = Cmd({{"cmd", "swipe"}, {"row", 5}, {"col", 0}, {"dir", "up"}});
   EXPECT_EQ(swipe["from"], sphere["center"]);
 
-  for (const json& bad : {json{{"cmd", "locate"}, {"name", "NoSuchThing"}}, json{{"cmd", "locate"}, {"row", 11}, {"col", 0}},
-                          json{{"cmd", "locate"}, {"name", 3}}, json{{"cmd", "locate"}}}) {
+  for (const json& bad :
+       {json{{"cmd", "locate"}, {"name", "NoSuchThing"}}, json{{"cmd", "locate"}, {"row", 11}, {"col", 0}},
+        json{{"cmd", "locate"}, {"name", 3}}, json{{"cmd", "locate"}}}) {
     SCOPED_TRACE(bad.dump());
     EXPECT_TRUE(driver->Command(bad).contains("error"));
   }

@@ -7,9 +7,8 @@
 // No browser call in here: the web host feeds it from its event callbacks.
 #include <algorithm>
 #include <cstddef>
-#include <vector>
-
 #include <glm/glm.hpp>
+#include <vector>
 
 #include "platform/input.h"
 
@@ -34,8 +33,9 @@ class InputQueue {
   /// Fills `in` with the next frame's input and consumes the events that belong to it.
   void BuildFrame(InputState& in) {
     // Contacts that ended last frame are gone now.
-    contacts_.erase(std::remove_if(contacts_.begin(), contacts_.end(), [](const Contact& c) { return c.ended; }),
-                    contacts_.end());
+    contacts_.erase(
+        std::remove_if(contacts_.begin(), contacts_.end(), [](const Contact& c) { return c.ended; }),
+        contacts_.end());
     for (Contact& c : contacts_) {
       c.frameStart = c.pos;
       c.began = false;
@@ -68,7 +68,7 @@ class InputQueue {
       Contact* c = Find(e.source);
       if (e.type == Event::Begin) {
         if (c && (c->ended || c->began)) break;  // let the lift be seen before the next press
-        if (c) {                                  // a press we missed the end of: treat as a move
+        if (c) {                                 // a press we missed the end of: treat as a move
           c->pos = e.pos;
           continue;
         }
@@ -87,7 +87,8 @@ class InputQueue {
     }
     events_.erase(events_.begin(), events_.begin() + static_cast<std::ptrdiff_t>(used));
 
-    std::sort(contacts_.begin(), contacts_.end(), [](const Contact& a, const Contact& b) { return a.finger < b.finger; });
+    std::sort(contacts_.begin(), contacts_.end(),
+              [](const Contact& a, const Contact& b) { return a.finger < b.finger; });
     in.touches.clear();
     for (const Contact& c : contacts_) {
       Touch t;
@@ -104,7 +105,8 @@ class InputQueue {
     }
 
     // Finger 0 is the primary pointer.
-    const Contact* primary = contacts_.empty() || contacts_.front().finger != 0 ? nullptr : &contacts_.front();
+    const Contact* primary =
+        contacts_.empty() || contacts_.front().finger != 0 ? nullptr : &contacts_.front();
     in.buttonDown = primary && primary->began;
     in.buttonUp = primary && primary->ended;
     in.buttonHeld = primary && !primary->ended;
@@ -140,7 +142,8 @@ class InputQueue {
   /// The smallest finger number no live contact holds, as phones number their touches.
   int FreeFinger() const {
     for (int f = 0;; ++f)
-      if (std::none_of(contacts_.begin(), contacts_.end(), [f](const Contact& c) { return c.finger == f; })) return f;
+      if (std::none_of(contacts_.begin(), contacts_.end(), [f](const Contact& c) { return c.finger == f; }))
+        return f;
   }
 
   std::vector<Event> events_;

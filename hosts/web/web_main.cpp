@@ -9,10 +9,9 @@
 #include <cmath>
 #include <cstring>
 #include <memory>
+#include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
-
-#include <nlohmann/json.hpp>
 
 #include "hosts/headless/driver.h"
 #include "hosts/web/button_clicks.h"
@@ -35,15 +34,22 @@ constexpr size_t kKeptSounds = 256;
 
 // Game error lines also go to the browser console, so a phone's remote inspector shows them;
 // plain lines only with "?log" in the address (the console is slow, and a turn writes dozens).
+// clang-format off
 EM_JS(void, spindle_console, (int error, const char* text), {
   if (!error && !new URLSearchParams(window.location.search).has("log")) return;
   var line = "spindle: " + UTF8ToString(text);
-  if (error) console.error(line); else console.info(line);
+  if (error)
+    console.error(line);
+  else
+    console.info(line);
 });
+// clang-format on
 
+// clang-format off
 EM_JS(void, spindle_page_event, (const char* name, const char* detail), {
   if (Module.onSpindleEvent) Module.onSpindleEvent(UTF8ToString(name), UTF8ToString(detail));
 });
+// clang-format on
 
 class WebHost {
  public:
@@ -92,7 +98,8 @@ class WebHost {
   void Frame() {
     const double now = emscripten_get_now();
     // A hidden tab stops the frames; the first frame after it must not jump the game ahead.
-    const float dt = last_ < 0 ? 1.0f / 60.0f : static_cast<float>(std::clamp((now - last_) / 1000.0, 0.0, 0.1));
+    const float dt =
+        last_ < 0 ? 1.0f / 60.0f : static_cast<float>(std::clamp((now - last_) / 1000.0, 0.0, 0.1));
     last_ = now;
     ResizeCanvas();
     spindle::HeadlessGame& game = driver_->game();
@@ -210,10 +217,18 @@ class WebHost {
       if (!t.isChanged) continue;
       const glm::vec2 p = host->ToScreen(t.targetX, t.targetY);
       switch (type) {
-        case EMSCRIPTEN_EVENT_TOUCHSTART: q.Begin(t.identifier, p); break;
-        case EMSCRIPTEN_EVENT_TOUCHMOVE: q.Move(t.identifier, p); break;
-        case EMSCRIPTEN_EVENT_TOUCHEND: q.End(t.identifier, p); break;
-        default: q.Cancel(t.identifier, p); break;
+        case EMSCRIPTEN_EVENT_TOUCHSTART:
+          q.Begin(t.identifier, p);
+          break;
+        case EMSCRIPTEN_EVENT_TOUCHMOVE:
+          q.Move(t.identifier, p);
+          break;
+        case EMSCRIPTEN_EVENT_TOUCHEND:
+          q.End(t.identifier, p);
+          break;
+        default:
+          q.Cancel(t.identifier, p);
+          break;
       }
     }
     // Ours alone: no scrolling, zooming, pull-to-refresh or emulated mouse events.

@@ -6,6 +6,7 @@
 
 // localStorage throws where it is blocked (some private modes, storage disabled), so each
 // use is guarded; a failure answers "absent" or "not written" instead of an exception.
+// clang-format off
 EM_JS(int, spindle_storage_available, (), {
   try {
     return window.localStorage && typeof window.localStorage.length === "number" ? 1 : 0;
@@ -13,8 +14,10 @@ EM_JS(int, spindle_storage_available, (), {
     return 0;
   }
 });
+// clang-format on
 
 // Answers a malloc'ed UTF-8 copy of the value (the caller frees it), or 0 when absent.
+// clang-format off
 EM_JS(char*, spindle_storage_read, (const char* key), {
   var v = null;
   try {
@@ -28,7 +31,9 @@ EM_JS(char*, spindle_storage_read, (const char* key), {
   stringToUTF8(v, p, n);
   return p;
 });
+// clang-format on
 
+// clang-format off
 EM_JS(int, spindle_storage_write, (const char* key, const char* value), {
   try {
     window.localStorage.setItem(UTF8ToString(key), UTF8ToString(value));
@@ -37,9 +42,11 @@ EM_JS(int, spindle_storage_write, (const char* key, const char* value), {
     return 0;
   }
 });
+// clang-format on
 
 // The page creates `Module.spindleAudio.context` inside the first touch or key handler,
 // as browsers require; until it runs, clips are dropped. Buffers are made once per clip.
+// clang-format off
 EM_JS(void, spindle_audio_play, (int id, const short* samples, int count, int rate), {
   var a = Module.spindleAudio;
   if (!a || !a.context || a.context.state !== "running" || count <= 0) return;
@@ -65,7 +72,9 @@ EM_JS(void, spindle_audio_play, (int id, const short* samples, int count, int ra
   src.start();
   a.voice = src;
 });
+// clang-format on
 
+// clang-format off
 EM_JS(void, spindle_audio_stop, (), {
   var a = Module.spindleAudio;
   if (a && a.voice) {
@@ -76,6 +85,7 @@ EM_JS(void, spindle_audio_stop, (), {
     a.voice = null;
   }
 });
+// clang-format on
 
 namespace spindle::web {
 

@@ -6,12 +6,11 @@
 //
 // The storage itself sits behind a small interface so the logic runs (and is tested) anywhere.
 #include <climits>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 #include <utility>
 #include <vector>
-
-#include <nlohmann/json.hpp>
 
 #include "platform/log.h"
 #include "platform/services.h"
@@ -61,7 +60,8 @@ class WebSettingsStore : public MemorySettingsStore {
     }
     nlohmann::json doc = nlohmann::json::object();
     for (const auto& [k, v] : values_) doc[k] = v;
-    if (!storage_.Write(key_, doc.dump())) Error("Settings not saved to localStorage \"" + key_ + "\": the write failed");
+    if (!storage_.Write(key_, doc.dump()))
+      Error("Settings not saved to localStorage \"" + key_ + "\": the write failed");
   }
 
   const std::string& key() const { return key_; }
@@ -79,9 +79,11 @@ class WebSettingsStore : public MemorySettingsStore {
     if (!doc.is_object()) return MoveAside("is not a JSON object");
     std::map<std::string, int> loaded;
     for (const auto& [k, v] : doc.items()) {
-      const bool fits = (v.is_number_unsigned() && v.get<unsigned long long>() <= INT_MAX) ||
-                        (v.is_number_integer() && v.get<long long>() >= INT_MIN && v.get<long long>() <= INT_MAX);
-      if (!fits) return MoveAside("holds a value that is not a 32-bit integer at key \"" + k + "\": " + v.dump());
+      const bool fits =
+          (v.is_number_unsigned() && v.get<unsigned long long>() <= INT_MAX) ||
+          (v.is_number_integer() && v.get<long long>() >= INT_MIN && v.get<long long>() <= INT_MAX);
+      if (!fits)
+        return MoveAside("holds a value that is not a 32-bit integer at key \"" + k + "\": " + v.dump());
       loaded[k] = v.get<int>();
     }
     values_ = std::move(loaded);
@@ -92,8 +94,8 @@ class WebSettingsStore : public MemorySettingsStore {
     const std::optional<std::string> text = storage_.Read(key_);
     if (!text || !storage_.Write(aside, *text)) {
       blocked_ = true;
-      Error("Settings in localStorage \"" + key_ + "\" " + why + "; they could not be copied aside to \"" + aside +
-            "\", so settings will not be saved over them");
+      Error("Settings in localStorage \"" + key_ + "\" " + why + "; they could not be copied aside to \"" +
+            aside + "\", so settings will not be saved over them");
       return;
     }
     Error("Settings in localStorage \"" + key_ + "\" " + why + "; kept as \"" + aside +
