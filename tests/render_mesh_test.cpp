@@ -14,6 +14,7 @@ struct MeshCase {
   Mesh kind;
   const char* name;
   float volume;  // expected enclosed volume, or 0 when only its sign is checked
+  friend void PrintTo(const MeshCase& c, std::ostream* os) { *os << c.name; }
 };
 
 const MeshCase kMeshes[] = {
