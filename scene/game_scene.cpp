@@ -112,8 +112,10 @@ void BuildGameScene(World& w, const SceneOptions& options) {
   Label* status =
       AddLabel(w, hud, "StatusText", {0.05f, 0.89f}, {0.5f, 0.93f}, "", 34.0f, {0.8f, 0.85f, 1, 1});
   Label* moves = AddLabel(w, hud, "MovesText", {0.5f, 0.93f}, {0.95f, 0.99f}, "", 64.0f);
+  // The game writes only the number; the caption beside it says what it counts.
+  AddLabel(w, hud, "LevelCaption", {0.5f, 0.89f}, {0.72f, 0.93f}, "Level", 34.0f, {0.8f, 0.85f, 1, 1});
   Label* levelnum =
-      AddLabel(w, hud, "LevelNumText", {0.5f, 0.89f}, {0.95f, 0.93f}, "", 34.0f, {0.8f, 0.85f, 1, 1});
+      AddLabel(w, hud, "LevelNumText", {0.72f, 0.89f}, {0.82f, 0.93f}, "", 34.0f, {0.8f, 0.85f, 1, 1});
   Label* timerText =
       AddLabel(w, hud, "TimerText", {0.3f, 0.84f}, {0.7f, 0.89f}, "5:00", 56.0f, {1, 0.9f, 0.5f, 1});
   Label* addedTime =

@@ -9,7 +9,7 @@ namespace spindle::scene {
 
 inline constexpr int kTowers = 8;
 inline constexpr int kRows = 11;
-inline constexpr float kRingRadius = 0.30f;   ///< distance of the sphere centres from the axis
+inline constexpr float kRingRadius = 0.42f;   ///< distance of the sphere centres from the axis
 inline constexpr float kSphereScale = 0.18f;  ///< sphere mesh and collider are unit-diameter
 inline constexpr int kSwipeLayer = 8;
 inline constexpr uint32_t kSwipeLayerMask = 1u << kSwipeLayer;
