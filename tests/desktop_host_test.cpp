@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "hosts/desktop/asset_paths.h"
+#include "hosts/desktop/button_clicks.h"
 #include "hosts/desktop/clip_voice.h"
 #include "hosts/desktop/input_mapper.h"
 #include "tests/driver_fixture.h"
@@ -13,6 +14,7 @@ namespace spindle::desktop {
 namespace {
 
 using K = PointerEvent::Kind;
+using nlohmann::json;
 constexpr float kHeight = 1000;
 
 PointerEvent Ev(K kind, float x, float y, int64_t finger = 0) {
@@ -205,6 +207,103 @@ TEST(DesktopAssets, TheFirstDirectoryWithTheFileWins) {
   EXPECT_EQ(candidates[0], "/opt/spindle/bin/assets");
   EXPECT_EQ(candidates[1], "/opt/spindle/share/spindle/assets");
   EXPECT_EQ(candidates.back(), SPINDLE_SOURCE_ASSETS);
+}
+
+TEST(DesktopClicks, AButtonIsClickedByAPressAndReleaseOnIt) {
+  World world(Services{}, 1);
+  world.screenSize = {1000, 1000};
+  auto ui = [&](const char* name, glm::vec2 amin, glm::vec2 amax) {
+    GameObject* o = world.CreateObject(name);
+    auto* rt = o->AddComponent<RectTransform>();
+    rt->anchorMin = amin;
+    rt->anchorMax = amax;
+    return o;
+  };
+  int clicked = 0;
+  GameObject* ok = ui("Ok", {0.1f, 0.1f}, {0.4f, 0.2f});
+  auto* okButton = ok->AddComponent<Button>();
+  okButton->AddListener([&] { ++clicked; });
+  GameObject* cover = ui("Cover", {0.6f, 0.0f}, {1.0f, 1.0f});  // a blocker over the second button
+  GameObject* hidden = ui("Hidden", {0.7f, 0.1f}, {0.9f, 0.2f});
+  hidden->AddComponent<Button>()->AddListener([&] { clicked += 100; });
+  cover->SetSiblingIndex(hidden->GetSiblingIndex());
+  cover->tag = "Blocker";
+  cover->AddComponent<Image>()->color = {0, 0, 0, 1};
+
+  const glm::vec2 on{250, 150}, off{250, 500}, blocked{800, 150};
+  struct Case {
+    const char* name;
+    glm::vec2 press, release;
+    bool interactable;
+    int clicks;
+  } cases[] = {
+      {"press and release on it", on, on, true, 1},
+      {"slid off before the release", on, off, true, 0},
+      {"pressed elsewhere, released on it", off, on, true, 0},
+      {"not interactable", on, on, false, 0},
+      {"under a blocker", blocked, blocked, true, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    clicked = 0;
+    okButton->interactable = c.interactable;
+    ButtonClicks clicks;
+    InputState in;
+    in.pointer = c.press;
+    in.buttonDown = in.buttonHeld = true;
+    EXPECT_EQ(clicks.Process(world, in), nullptr);
+    in.buttonDown = false;
+    in.pointer = c.release;
+    in.buttonUp = true;
+    in.buttonHeld = false;
+    Button* b = clicks.Process(world, in);
+    EXPECT_EQ(clicked, c.clicks);
+    EXPECT_EQ(b != nullptr, c.clicks > 0);
+  }
+}
+
+// The window host's whole input path on the real game: mouse events through the mapper and
+// the click rule, frames stepped as the host does.
+class DesktopPlayTest : public spindle::testing::DriverTest {
+ protected:
+  void Step(std::vector<PointerEvent> events = {}) {
+    World& w = GameWorld();
+    mapper.SetScreenHeight(w.screenSize.y);
+    for (const PointerEvent& e : events) mapper.OnEvent(e);
+    mapper.Fill(w.input());
+    clicks.Process(w, w.input());
+    driver->game().Step();
+  }
+  void Wait(float seconds) {
+    for (int i = 0; i < static_cast<int>(seconds * 60); ++i) Step();
+  }
+  // Where the driver says something is, as a window reports it (y down).
+  glm::vec2 WindowPoint(const json& where) {
+    return {where["center"][0].get<float>(), GameWorld().screenSize.y - where["center"][1].get<float>()};
+  }
+  void Click(glm::vec2 p) {
+    Step({Ev(K::MouseMove, p.x, p.y), Ev(K::MouseDown, p.x, p.y)});
+    Step({Ev(K::MouseUp, p.x, p.y)});
+  }
+  InputMapper mapper;
+  ButtonClicks clicks;
+};
+
+TEST_F(DesktopPlayTest, ALevelIsStartedAndPlayedWithTheMouse) {
+  Launch(json::array({spindle::testing::LevelJson()}));
+  Click(WindowPoint(Cmd({{"cmd", "locate"}, {"name", "PlayButton"}})));
+  Wait(0.3f);
+  ASSERT_TRUE(State()["screens"]["LevelsScreen"].get<bool>());
+  Click(WindowPoint(Cmd({{"cmd", "locate"}, {"level", 0}})));
+  Wait(4.5f);
+  ASSERT_TRUE(State()["flags"]["gameState"].get<bool>()) << "pointer input should be open";
+  // Drag a sphere on the camera's side one neighbour to the right.
+  const glm::vec2 from = WindowPoint(Cmd({{"cmd", "locate"}, {"row", 5}, {"col", 0}}));
+  Step({Ev(K::MouseMove, from.x, from.y), Ev(K::MouseDown, from.x, from.y)});
+  for (int i = 1; i <= 4; ++i) Step({Ev(K::MouseMove, from.x + 20.0f * i, from.y)});
+  Step({Ev(K::MouseUp, from.x + 80.0f, from.y)});
+  Wait(0.5f);
+  EXPECT_EQ(State()["moveCount"].get<int>(), 1);
 }
 
 }  // namespace

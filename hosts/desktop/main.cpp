@@ -12,6 +12,7 @@
 #include "hosts/common/file_resources.h"
 #include "hosts/common/file_settings_store.h"
 #include "hosts/desktop/asset_paths.h"
+#include "hosts/desktop/button_clicks.h"
 #include "hosts/desktop/gl_window.h"
 #include "hosts/desktop/input_mapper.h"
 #include "hosts/desktop/sdl_audio.h"
@@ -168,6 +169,7 @@ int main(int argc, char** argv) {
   scene::LaunchGame(*world, scene::SceneOptions{opt.adUnitId});
 
   desktop::InputMapper input;
+  desktop::ButtonClicks clicks;
   auto last = std::chrono::steady_clock::now();
   bool running = true;
   for (long frame = 0; running && (opt.frames < 0 || frame < opt.frames); ++frame) {
@@ -182,6 +184,7 @@ int main(int argc, char** argv) {
     window->DrawableSize(&dw, &dh);
     world->screenSize = {static_cast<float>(std::max(1, dw)), static_cast<float>(std::max(1, dh))};
     input.Fill(world->input());
+    clicks.Process(*world, world->input());
 
     const auto now = std::chrono::steady_clock::now();
     // A stall (a dragged window, a breakpoint) must not leap the game ahead.
