@@ -292,10 +292,10 @@ void main() {
     outc = over(outc, vec3(0.0), clamp(0.5 - (length(p + vec2(0.0, 0.06)) - 0.95) / (px * 3.0), 0.0, 1.0) * 0.35);
     outc = over(outc, col, a);
   } else if (mode == 5) {  // star
-    float d = star5(p * vec2(1.0, -1.0) + vec2(0.0, 0.08), 0.95, 0.45);
-    float rim = clamp(0.5 - (d - 0.08) / px, 0.0, 1.0);
+    float d = star5(p + vec2(0.0, 0.06), 0.95, 0.45);
+    float rim = clamp(0.5 - (d - max(0.045, 2.0 * px)) / px, 0.0, 1.0);
     float a = clamp(0.5 - d / px, 0.0, 1.0);
-    outc = over(outc, vec3(0.45, 0.25, 0.05), rim);
+    outc = over(outc, vec3(0.5, 0.3, 0.05) * 0.8, rim);
     outc = over(outc, c.rgb * (1.05 + 0.25 * p.y), a);
   } else if (mode == 6) {  // padlock
     float body = roundRect(p - vec2(0.0, -0.3), vec2(0.62, 0.5), 0.14);
