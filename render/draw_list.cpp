@@ -45,6 +45,7 @@ class Gatherer {
     }
     for (GameObject* root : world_.Roots()) Visit(*root);
     for (auto& list : out_.translucent) SortFarthestFirst(list);
+    out_.depthRange = nearest_ <= farthest_ ? glm::vec2(nearest_, farthest_) : glm::vec2(0.0f);
   }
 
  private:
@@ -77,6 +78,9 @@ class Gatherer {
     const Look look = r.material ? LookOf(r.material->look) : Look::Plain;
     inst.params = {static_cast<float>(look), Unit(Hash(o.index())), 0.0f, 0.0f};
     if (inst.color.a <= 0.002f) return;
+    const float depth = glm::dot(glm::vec3(inst.model[3]) - out_.cameraPosition, forward_);
+    nearest_ = std::min(nearest_, depth);
+    farthest_ = std::max(farthest_, depth);
     const bool translucent = look == Look::Glass || inst.color.a < 0.999f;
     (translucent ? out_.translucent : out_.opaque)[kind].push_back(inst);
   }
@@ -281,6 +285,7 @@ class Gatherer {
   const FontAtlas* font_;
   FrameDrawList& out_;
   float uiScale_ = 1.0f;
+  float nearest_ = 1e30f, farthest_ = -1e30f;
   glm::vec3 right_{1, 0, 0}, up_{0, 1, 0}, forward_{0, 0, -1};
   std::vector<TextQuad> quads_;
 };

@@ -55,6 +55,8 @@ struct FrameDrawList {
   glm::vec4 background{0.0f, 0.0f, 0.0f, 1.0f};
   glm::vec2 screenSize{1.0f};
   float time = 0.0f;
+  /// Nearest and farthest view depth of the mesh instances' centres (for depth shading).
+  glm::vec2 depthRange{0.0f};
   std::array<std::vector<MeshInstance>, kMeshKindCount> opaque;
   /// Translucent instances, farthest from the camera first.
   std::array<std::vector<MeshInstance>, kMeshKindCount> translucent;

@@ -154,7 +154,8 @@ struct Renderer::Impl {
   bool ready = false;
 
   GLuint meshProgram = 0, backgroundProgram = 0, spriteProgram = 0, uiProgram = 0;
-  GLint meshViewProj = -1, meshEye = -1, meshLight = -1, meshTime = -1;
+  GLint meshViewProj = -1, meshEye = -1, meshLight = -1, meshTime = -1, meshForward = -1, meshDepth = -1,
+        meshHaze = -1;
   GLint bgColor = -1, bgAspect = -1;
   GLint spriteViewProj = -1, spriteFont = -1;
   GLint uiScreen = -1, uiFont = -1;
@@ -310,6 +311,9 @@ struct Renderer::Impl {
     meshEye = glGetUniformLocation(meshProgram, "u_eye");
     meshLight = glGetUniformLocation(meshProgram, "u_light");
     meshTime = glGetUniformLocation(meshProgram, "u_time");
+    meshForward = glGetUniformLocation(meshProgram, "u_forward");
+    meshDepth = glGetUniformLocation(meshProgram, "u_depthRange");
+    meshHaze = glGetUniformLocation(meshProgram, "u_haze");
     bgColor = glGetUniformLocation(backgroundProgram, "u_color");
     bgAspect = glGetUniformLocation(backgroundProgram, "u_aspect");
     spriteViewProj = glGetUniformLocation(spriteProgram, "u_viewProj");
@@ -383,6 +387,10 @@ struct Renderer::Impl {
       glUniform3fv(meshEye, 1, glm::value_ptr(list.cameraPosition));
       glUniform3fv(meshLight, 1, glm::value_ptr(light));
       glUniform1f(meshTime, list.time);
+      glUniform3fv(meshForward, 1, glm::value_ptr(-back));
+      glUniform2fv(meshDepth, 1, glm::value_ptr(list.depthRange));
+      const glm::vec3 haze = glm::vec3(list.background) * 0.9f;
+      glUniform3fv(meshHaze, 1, glm::value_ptr(haze));
       gl.Depth(true, true);
       for (size_t k = 1; k < meshes.size(); ++k) {
         if (list.opaque[k].empty()) continue;

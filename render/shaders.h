@@ -44,6 +44,9 @@ in vec4 v_params;
 uniform vec3 u_eye;
 uniform vec3 u_light;
 uniform float u_time;
+uniform vec3 u_forward;
+uniform vec2 u_depthRange;
+uniform vec3 u_haze;
 out vec4 o_color;
 
 vec3 hsv(float h, float s, float v) {
@@ -92,6 +95,10 @@ void main() {
   float spec = pow(max(dot(N, H), 0.0), shininess) * specK;
   float fres = pow(1.0 - max(dot(N, V), 0.0), 3.0);
   col += vec3(spec) + vec3(0.55, 0.65, 1.0) * fres * 0.3 + emissive;
+  // What lies deeper in the scene sinks into the backdrop, so the near side reads first.
+  float depth = dot(v_world - u_eye, u_forward);
+  float span = max(u_depthRange.y - u_depthRange.x, 1e-3);
+  col = mix(col, u_haze, 0.5 * smoothstep(0.3, 1.0, (depth - u_depthRange.x) / span));
   float alpha = v_color.a;
   if (look == 1) {  // ice: a tinted shell, clear in the middle, bright at the rim
     alpha = clamp(v_color.a * 0.45 + fres * 0.75 + spec * 0.6, 0.0, 0.95);
