@@ -89,7 +89,7 @@ CPP
 <script src="minimal.js" async></script></body></html>
 HTML
   emcc -std=c++20 -Os -sENVIRONMENT=web -sMIN_WEBGL_VERSION=2 -sMAX_WEBGL_VERSION=2 -sALLOW_MEMORY_GROWTH=1 \
-    -sINITIAL_MEMORY=33554432 "$MIN/minimal.cpp" -o "$MIN/dist/minimal.js"
+    -sINITIAL_MEMORY=16777216 "$MIN/minimal.cpp" -o "$MIN/dist/minimal.js"
 fi
 
 STAMP="$ROOT/tests/browser/node_modules/.spindle-lock"

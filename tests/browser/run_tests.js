@@ -404,6 +404,54 @@ test("damaged stored settings are kept aside and the game starts afresh", async 
   }
 });
 
+test("a lost WebGL context comes back and the game is drawn again", async ({ browser, url }) => {
+  const g = await GamePage.open(browser, url);
+  try {
+    const play = await g.toCss((await g.cmd({ cmd: "locate", name: "PlayButton" })).center);
+    // The Play button's colour at its centre, as the screen shows it.
+    const shade = async () => {
+      const png = await g.page.screenshot({ type: "png" });
+      return g.page.evaluate(
+        async ({ data, p }) => {
+          const img = new Image();
+          img.src = "data:image/png;base64," + data;
+          await img.decode();
+          const c = document.createElement("canvas");
+          c.width = img.width;
+          c.height = img.height;
+          const ctx = c.getContext("2d");
+          ctx.drawImage(img, 0, 0);
+          const scale = img.width / window.innerWidth;
+          // Left of the label, on the face of the button.
+          return Array.from(ctx.getImageData(Math.round((p.x - 70) * scale), Math.round(p.y * scale), 1, 1).data.slice(0, 3));
+        },
+        { data: png.toString("base64"), p: play },
+      );
+    };
+    const isButtonBlue = ([r, g2, b]) => b > 150 && b > r + 60 && b > g2 + 20;
+    const before = await shade();
+    assert(isButtonBlue(before), `the Play button is drawn blue at first (rgb ${before})`);
+    await g.page.evaluate(() => {
+      window.__lose = document.getElementById("canvas").getContext("webgl2").getExtension("WEBGL_lose_context");
+      window.__lose.loseContext();
+    });
+    await g.page.waitForTimeout(300);
+    const frameWhileLost = (await g.state()).frame;
+    await g.frames(3);
+    assert((await g.state()).frame > frameWhileLost, "the game goes on while the picture is lost");
+    const during = await shade();
+    assert(!isButtonBlue(during), `nothing is drawn while the context is lost (rgb ${during})`);
+    await g.page.evaluate(() => window.__lose.restoreContext());
+    await g.page.waitForTimeout(500);
+    await g.frames(4);
+    const after = await shade();
+    assert(isButtonBlue(after), `the Play button is drawn again after the restore (rgb ${after})`);
+    assertNoErrors(g);
+  } finally {
+    await g.close();
+  }
+});
+
 test("without WebGL2 the page says so and loads nothing more", async ({ browser, url }) => {
   const context = await browser.newContext(PHONE);
   try {
