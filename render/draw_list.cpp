@@ -25,7 +25,8 @@ bool Covers(const ScreenRect& r, glm::vec2 screen) {
 
 class Gatherer {
  public:
-  Gatherer(const World& world, const FontAtlas* font, FrameDrawList& out) : world_(world), font_(font), out_(out) {}
+  Gatherer(const World& world, const FontAtlas* font, FrameDrawList& out)
+      : world_(world), font_(font), out_(out) {}
 
   void Run() {
     out_.Clear();
@@ -94,8 +95,8 @@ class Gatherer {
 
   // ---- camera-facing quads ----
 
-  void Billboard(std::vector<SpriteVertex>& list, glm::vec3 centre, glm::vec2 half, glm::vec2 uvMin, glm::vec2 uvMax,
-                 glm::vec4 color, glm::vec4 params) {
+  void Billboard(std::vector<SpriteVertex>& list, glm::vec3 centre, glm::vec2 half, glm::vec2 uvMin,
+                 glm::vec2 uvMax, glm::vec4 color, glm::vec4 params) {
     const glm::vec3 rx = right_ * half.x, uy = up_ * half.y;
     list.push_back({centre - rx - uy, {uvMin.x, uvMin.y}, color, params});
     list.push_back({centre + rx - uy, {uvMax.x, uvMin.y}, color, params});
@@ -110,7 +111,8 @@ class Gatherer {
     const glm::vec3 anchor = o.position();
     const auto lines = SplitLines(t.text);
     const float lineH = LineHeight(*font_, 1.0f);
-    const float block = (static_cast<float>(lines.size()) - 1.0f) * lineH + (font_->ascent - font_->descent) / font_->pixelHeight;
+    const float block = (static_cast<float>(lines.size()) - 1.0f) * lineH +
+                        (font_->ascent - font_->descent) / font_->pixelHeight;
     float baseline = block * 0.5f - font_->ascent / font_->pixelHeight;
     // Outline in distance units: a fixed share of the glyph height reads well at any size.
     const float outline = 0.06f * font_->pixelHeight * font_->DistancePerPixel();
@@ -151,8 +153,8 @@ class Gatherer {
       glm::vec4 color = p.color;
       color.a *= std::pow(1.0f - t, 1.3f);
       const SpriteMode mode = i % 3 == 0 ? SpriteMode::Spark : SpriteMode::Glow;
-      Billboard(out_.particles, pos, glm::vec2(mode == SpriteMode::Spark ? size * 1.6f : size), {-1, -1}, {1, 1}, color,
-                {static_cast<float>(mode), 0, 0, 0});
+      Billboard(out_.particles, pos, glm::vec2(mode == SpriteMode::Spark ? size * 1.6f : size), {-1, -1},
+                {1, 1}, color, {static_cast<float>(mode), 0, 0, 0});
     }
     if (t < 0.6f) {
       const float k = t / 0.6f;
@@ -180,12 +182,14 @@ class Gatherer {
                  float grow = 0.0f) {
     const glm::vec2 half = (max - min) * 0.5f;
     const glm::vec2 g{grow + 1.0f};
-    Quad(min - g, max + g, -half - g, half + g, color, {static_cast<float>(mode), half.x, half.y, radius}, extra);
+    Quad(min - g, max + g, -half - g, half + g, color, {static_cast<float>(mode), half.x, half.y, radius},
+         extra);
   }
 
   void Symbol(glm::vec2 centre, float halfSize, UiMode mode, glm::vec4 color) {
     const glm::vec2 h{halfSize};
-    Quad(centre - h, centre + h, {-1, -1}, {1, 1}, color, {static_cast<float>(mode), halfSize, halfSize, 0}, {});
+    Quad(centre - h, centre + h, {-1, -1}, {1, 1}, color, {static_cast<float>(mode), halfSize, halfSize, 0},
+         {});
   }
 
   static bool HasText(const GameObject& o) {
@@ -202,7 +206,8 @@ class Gatherer {
     const glm::vec2 size = r.max - r.min;
     if (size.x <= 0.5f || size.y <= 0.5f) return;
     glm::vec4 color = img.color * (img.sprite ? img.sprite->color : glm::vec4(1.0f));
-    if (const auto* b = o.GetComponent<Button>(); b && !b->interactable) color = glm::vec4(glm::vec3(color) * 0.55f, color.a);
+    if (const auto* b = o.GetComponent<Button>(); b && !b->interactable)
+      color = glm::vec4(glm::vec3(color) * 0.55f, color.a);
     if (color.a <= 0.002f) return;
     const std::string& symbol = img.sprite ? img.sprite->symbol : std::string();
     const glm::vec2 centre = (r.min + r.max) * 0.5f;
@@ -224,11 +229,13 @@ class Gatherer {
     const float radius = std::min(side * 0.24f, 44.0f * k);
     const float blur = 16.0f * k;
     const glm::vec2 drop{0.0f, -7.0f * k};
-    ShapeRect(r.min + drop, r.max + drop, UiMode::Shadow, radius, {0, 0, 0, 0.45f * color.a}, {blur, 0, 0, 0}, blur);
+    ShapeRect(r.min + drop, r.max + drop, UiMode::Shadow, radius, {0, 0, 0, 0.45f * color.a}, {blur, 0, 0, 0},
+              blur);
     ShapeRect(r.min, r.max, UiMode::Rect, radius, color, {0.28f, 0.35f, 0, 0});
     if (symbol == "star" || symbol == "lock") {
       const UiMode mode = symbol == "star" ? UiMode::Star : UiMode::Lock;
-      const glm::vec4 ink = symbol == "star" ? glm::vec4(1.0f, 0.97f, 0.8f, color.a) : glm::vec4(0.85f, 0.86f, 0.9f, color.a);
+      const glm::vec4 ink =
+          symbol == "star" ? glm::vec4(1.0f, 0.97f, 0.8f, color.a) : glm::vec4(0.85f, 0.86f, 0.9f, color.a);
       if (size.x > 2.2f * size.y) {  // a banner: a symbol at each end
         const float s = size.y * 0.34f;
         Symbol({r.min.x + size.y * 0.55f, centre.y}, s, mode, ink);
@@ -278,7 +285,8 @@ class Gatherer {
       Quad(q.min + shadowOffset, q.max + shadowOffset, q.uvMin, q.uvMax, shadowColor,
            {static_cast<float>(UiMode::GlyphShadow), 0, 0, 0}, {2.5f * dpp, 0, 0, 0});
     for (const TextQuad& q : quads_)
-      Quad(q.min, q.max, q.uvMin, q.uvMax, label.color, {static_cast<float>(UiMode::Glyph), 0, 0, 0}, outlineRgb);
+      Quad(q.min, q.max, q.uvMin, q.uvMax, label.color, {static_cast<float>(UiMode::Glyph), 0, 0, 0},
+           outlineRgb);
   }
 
   const World& world_;

@@ -3,10 +3,9 @@
 // kind, camera-facing quads for particles and 3D text, and the UI as one list of quads in
 // drawing order. The GL side only uploads and submits these lists.
 #include <array>
+#include <glm/glm.hpp>
 #include <string>
 #include <vector>
-
-#include <glm/glm.hpp>
 
 #include "platform/engine.h"
 #include "render/font_atlas.h"
@@ -39,7 +38,17 @@ struct SpriteVertex {
 };
 
 /// UI quads. Shapes get `uv` in pixels from the rectangle's centre (symbols: −1..1).
-enum class UiMode : int { Rect = 0, Shadow = 1, Glyph = 2, GlyphShadow = 3, Ball = 4, Star = 5, Lock = 6, Glass = 7, Trap = 8 };
+enum class UiMode : int {
+  Rect = 0,
+  Shadow = 1,
+  Glyph = 2,
+  GlyphShadow = 3,
+  Ball = 4,
+  Star = 5,
+  Lock = 6,
+  Glass = 7,
+  Trap = 8
+};
 struct UiVertex {
   glm::vec2 position{0.0f};  ///< screen pixels of World::screenSize, origin bottom-left
   glm::vec2 uv{0.0f};

@@ -1,14 +1,14 @@
 #include "render/font_atlas.h"
 
+#include <stb_image.h>
+#include <stb_image_write.h>
+#include <stb_truetype.h>
+
 #include <algorithm>
 #include <cmath>
 #include <fstream>
 #include <iterator>
-
 #include <nlohmann/json.hpp>
-#include <stb_image.h>
-#include <stb_image_write.h>
-#include <stb_truetype.h>
 
 namespace spindle::render {
 
@@ -70,12 +70,14 @@ float FontAtlas::Kerning(uint32_t left, uint32_t right) const {
 std::vector<uint32_t> DefaultCodepoints() {
   std::vector<uint32_t> cps;
   for (uint32_t c = 32; c < 127; ++c) cps.push_back(c);
-  for (uint32_t c : {0x00D7u, 0x00B7u, 0x2013u, 0x2014u, 0x2022u, 0x2026u, 0x2605u, 0x2606u, 0x00A9u}) cps.push_back(c);
+  for (uint32_t c : {0x00D7u, 0x00B7u, 0x2013u, 0x2014u, 0x2022u, 0x2026u, 0x2605u, 0x2606u, 0x00A9u})
+    cps.push_back(c);
   return cps;
 }
 
 std::optional<FontAtlas> BakeFontAtlas(const std::vector<uint8_t>& ttf, float pixelHeight,
-                                       const std::vector<uint32_t>& codepoints, int padding, std::string* error) {
+                                       const std::vector<uint32_t>& codepoints, int padding,
+                                       std::string* error) {
   stbtt_fontinfo font;
   const int offset = ttf.size() >= 16 ? stbtt_GetFontOffsetForIndex(ttf.data(), 0) : -1;
   if (!TablesInside(ttf, offset) || !stbtt_InitFont(&font, ttf.data(), offset)) {
@@ -111,8 +113,8 @@ std::optional<FontAtlas> BakeFontAtlas(const std::vector<uint8_t>& ttf, float pi
     stbtt_GetGlyphHMetrics(&font, index, &advance, &lsb);
     b.glyph.advance = advance * scale;
     int w = 0, h = 0, xoff = 0, yoff = 0;
-    unsigned char* sdf = stbtt_GetGlyphSDF(&font, scale, index, padding, 128, 128.0f / static_cast<float>(padding),
-                                           &w, &h, &xoff, &yoff);
+    unsigned char* sdf = stbtt_GetGlyphSDF(&font, scale, index, padding, 128,
+                                           128.0f / static_cast<float>(padding), &w, &h, &xoff, &yoff);
     if (sdf) {
       b.bitmap.assign(sdf, sdf + static_cast<size_t>(w) * static_cast<size_t>(h));
       stbtt_FreeSDF(sdf, nullptr);
@@ -131,7 +133,8 @@ std::optional<FontAtlas> BakeFontAtlas(const std::vector<uint8_t>& ttf, float pi
   // Shelf packing, tallest first, into a fixed width; the height is what it takes.
   std::vector<size_t> order(baked.size());
   for (size_t i = 0; i < order.size(); ++i) order[i] = i;
-  std::sort(order.begin(), order.end(), [&](size_t a, size_t b) { return baked[a].glyph.h > baked[b].glyph.h; });
+  std::sort(order.begin(), order.end(),
+            [&](size_t a, size_t b) { return baked[a].glyph.h > baked[b].glyph.h; });
   const int width = 512, gapPx = 1;
   int x = gapPx, y = gapPx, shelf = 0;
   for (size_t i : order) {
@@ -168,18 +171,19 @@ std::optional<FontAtlas> BakeFontAtlas(const std::vector<uint8_t>& ttf, float pi
 
 bool SaveFontAtlas(const FontAtlas& atlas, const std::string& stem, std::string* error) {
   std::vector<uint8_t> png;
-  if (!stbi_write_png_to_func(AppendBytes, &png, atlas.width, atlas.height, 1, atlas.pixels.data(), atlas.width)) {
+  if (!stbi_write_png_to_func(AppendBytes, &png, atlas.width, atlas.height, 1, atlas.pixels.data(),
+                              atlas.width)) {
     SetError(error, "could not encode the atlas picture");
     return false;
   }
   nlohmann::json glyphs = nlohmann::json::array(), kerning = nlohmann::json::array();
-  for (const Glyph& g : atlas.glyphs) glyphs.push_back({g.codepoint, g.x, g.y, g.w, g.h, g.xoff, g.yoff, g.advance});
+  for (const Glyph& g : atlas.glyphs)
+    glyphs.push_back({g.codepoint, g.x, g.y, g.w, g.h, g.xoff, g.yoff, g.advance});
   for (const KerningPair& k : atlas.kerning) kerning.push_back({k.left, k.right, k.amount});
-  const nlohmann::json meta = {{"pixelHeight", atlas.pixelHeight}, {"ascent", atlas.ascent},
-                               {"descent", atlas.descent},         {"lineGap", atlas.lineGap},
-                               {"padding", atlas.padding},         {"width", atlas.width},
-                               {"height", atlas.height},           {"glyphs", glyphs},
-                               {"kerning", kerning}};
+  const nlohmann::json meta = {
+      {"pixelHeight", atlas.pixelHeight}, {"ascent", atlas.ascent},   {"descent", atlas.descent},
+      {"lineGap", atlas.lineGap},         {"padding", atlas.padding}, {"width", atlas.width},
+      {"height", atlas.height},           {"glyphs", glyphs},         {"kerning", kerning}};
   for (const auto& [path, bytes] : {std::pair{stem + ".png", std::string(png.begin(), png.end())},
                                     std::pair{stem + ".json", meta.dump()}}) {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
@@ -210,8 +214,9 @@ std::optional<FontAtlas> LoadFontAtlas(const std::string& stem, std::string* err
     atlas.width = j.at("width").get<int>();
     atlas.height = j.at("height").get<int>();
     for (const auto& g : j.at("glyphs"))
-      atlas.glyphs.push_back({g.at(0).get<uint32_t>(), g.at(1).get<int>(), g.at(2).get<int>(), g.at(3).get<int>(),
-                              g.at(4).get<int>(), g.at(5).get<float>(), g.at(6).get<float>(), g.at(7).get<float>()});
+      atlas.glyphs.push_back({g.at(0).get<uint32_t>(), g.at(1).get<int>(), g.at(2).get<int>(),
+                              g.at(3).get<int>(), g.at(4).get<int>(), g.at(5).get<float>(),
+                              g.at(6).get<float>(), g.at(7).get<float>()});
     for (const auto& k : j.at("kerning"))
       atlas.kerning.push_back({k.at(0).get<uint32_t>(), k.at(1).get<uint32_t>(), k.at(2).get<float>()});
   } catch (const nlohmann::json::exception& e) {
@@ -219,7 +224,8 @@ std::optional<FontAtlas> LoadFontAtlas(const std::string& stem, std::string* err
     return std::nullopt;
   }
   int w = 0, h = 0, channels = 0;
-  unsigned char* pixels = stbi_load_from_memory(png->data(), static_cast<int>(png->size()), &w, &h, &channels, 1);
+  unsigned char* pixels =
+      stbi_load_from_memory(png->data(), static_cast<int>(png->size()), &w, &h, &channels, 1);
   if (!pixels || w != atlas.width || h != atlas.height) {
     if (pixels) stbi_image_free(pixels);
     SetError(error, stem + ".png does not match its metrics");

@@ -3,12 +3,11 @@
 // stb_truetype, stored as a small PNG plus a JSON table of glyph metrics (what the web
 // build downloads), and the layout of lines of UTF-8 text on it.
 #include <cstdint>
+#include <glm/glm.hpp>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
-
-#include <glm/glm.hpp>
 
 namespace spindle::render {
 
@@ -25,18 +24,20 @@ struct KerningPair {
 };
 
 struct FontAtlas {
-  float pixelHeight = 0;  ///< base size: ascent − descent, in pixels
+  float pixelHeight = 0;                       ///< base size: ascent − descent, in pixels
   float ascent = 0, descent = 0, lineGap = 0;  ///< base pixels (descent is negative)
-  int padding = 0;        ///< SDF spread in base pixels; the edge is at 0.5
+  int padding = 0;                             ///< SDF spread in base pixels; the edge is at 0.5
   int width = 0, height = 0;
-  std::vector<uint8_t> pixels;  ///< width × height distance values, top row first
-  std::vector<Glyph> glyphs;    ///< sorted by codepoint
+  std::vector<uint8_t> pixels;       ///< width × height distance values, top row first
+  std::vector<Glyph> glyphs;         ///< sorted by codepoint
   std::vector<KerningPair> kerning;  ///< sorted by (left, right)
 
   const Glyph* Find(uint32_t codepoint) const;
   float Kerning(uint32_t left, uint32_t right) const;
   /// Distance-field units per base pixel: how far 1 px of outline reaches in the texture's 0..1.
-  float DistancePerPixel() const { return padding > 0 ? 128.0f / 255.0f / static_cast<float>(padding) : 0.0f; }
+  float DistancePerPixel() const {
+    return padding > 0 ? 128.0f / 255.0f / static_cast<float>(padding) : 0.0f;
+  }
 };
 
 /// The characters the game shows: printable ASCII and a few symbols.
@@ -44,7 +45,8 @@ std::vector<uint32_t> DefaultCodepoints();
 
 /// Bakes `codepoints` of the TrueType font at `pixelHeight`. Characters the font lacks are left out.
 std::optional<FontAtlas> BakeFontAtlas(const std::vector<uint8_t>& ttf, float pixelHeight,
-                                       const std::vector<uint32_t>& codepoints, int padding, std::string* error);
+                                       const std::vector<uint32_t>& codepoints, int padding,
+                                       std::string* error);
 
 /// The atlas as files: `<stem>.png` (grey) and `<stem>.json` (metrics).
 bool SaveFontAtlas(const FontAtlas& atlas, const std::string& stem, std::string* error);

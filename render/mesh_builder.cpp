@@ -289,19 +289,32 @@ MeshData Quad() {
 
 MeshData BuildMesh(Mesh kind) {
   switch (kind) {
-    case Mesh::None: return {};
-    case Mesh::Sphere: return Sphere();
-    case Mesh::Cube: return RoundedCube();
-    case Mesh::Cylinder: return Cylinder();
-    case Mesh::Torus: return Torus(0.33f, 0.15f);
-    case Mesh::Cone: return Cone();
-    case Mesh::Octahedron: return Octahedron();
-    case Mesh::Star: return Star();
-    case Mesh::Capsule: return Capsule();
-    case Mesh::Diamond: return Diamond();
-    case Mesh::Ring: return Ring();
-    case Mesh::Cage: return Cage();
-    case Mesh::Quad: return Quad();
+    case Mesh::None:
+      return {};
+    case Mesh::Sphere:
+      return Sphere();
+    case Mesh::Cube:
+      return RoundedCube();
+    case Mesh::Cylinder:
+      return Cylinder();
+    case Mesh::Torus:
+      return Torus(0.33f, 0.15f);
+    case Mesh::Cone:
+      return Cone();
+    case Mesh::Octahedron:
+      return Octahedron();
+    case Mesh::Star:
+      return Star();
+    case Mesh::Capsule:
+      return Capsule();
+    case Mesh::Diamond:
+      return Diamond();
+    case Mesh::Ring:
+      return Ring();
+    case Mesh::Cage:
+      return Cage();
+    case Mesh::Quad:
+      return Quad();
   }
   return {};
 }

@@ -3,9 +3,8 @@
 // (the sphere is unit-diameter and the scene scales it), faces outward with
 // counter-clockwise front faces, and looks out along +z where it has a front.
 #include <cstdint>
-#include <vector>
-
 #include <glm/glm.hpp>
+#include <vector>
 
 #include "platform/components.h"
 

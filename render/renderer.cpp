@@ -3,11 +3,10 @@
 #include <array>
 #include <cstddef>
 #include <fstream>
+#include <glm/gtc/type_ptr.hpp>
 #include <iterator>
 #include <optional>
 #include <vector>
-
-#include <glm/gtc/type_ptr.hpp>
 
 #include "render/draw_list.h"
 #include "render/font_atlas.h"
@@ -224,13 +223,16 @@ struct Renderer::Impl {
         SetFloatAttrib(1, 3, sizeof(MeshVertex), offsetof(MeshVertex, normal));
         glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, m.ibo);
         if (pass == 0)
-          glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(data.indices.size() * sizeof(uint16_t)),
-                       data.indices.data(), GL_STATIC_DRAW);
+          glBufferData(GL_ELEMENT_ARRAY_BUFFER,
+                       static_cast<GLsizeiptr>(data.indices.size() * sizeof(uint16_t)), data.indices.data(),
+                       GL_STATIC_DRAW);
         glBindBuffer(GL_ARRAY_BUFFER, m.instances[pass]);
         for (GLuint col = 0; col < 4; ++col)
-          SetFloatAttrib(2 + col, 4, sizeof(MeshInstance), offsetof(MeshInstance, model) + col * sizeof(glm::vec4), 1);
+          SetFloatAttrib(2 + col, 4, sizeof(MeshInstance),
+                         offsetof(MeshInstance, model) + col * sizeof(glm::vec4), 1);
         for (GLuint col = 0; col < 3; ++col)
-          SetFloatAttrib(6 + col, 3, sizeof(MeshInstance), offsetof(MeshInstance, normal) + col * sizeof(glm::vec4), 1);
+          SetFloatAttrib(6 + col, 3, sizeof(MeshInstance),
+                         offsetof(MeshInstance, normal) + col * sizeof(glm::vec4), 1);
         SetFloatAttrib(9, 4, sizeof(MeshInstance), offsetof(MeshInstance, color), 1);
         SetFloatAttrib(10, 4, sizeof(MeshInstance), offsetof(MeshInstance, params), 1);
       }
@@ -285,7 +287,8 @@ struct Renderer::Impl {
     glGenTextures(1, &fontTexture);
     glBindTexture(GL_TEXTURE_2D, fontTexture);
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_R8, font->width, font->height, 0, GL_RED, GL_UNSIGNED_BYTE, font->pixels.data());
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_R8, font->width, font->height, 0, GL_RED, GL_UNSIGNED_BYTE,
+                 font->pixels.data());
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
@@ -439,10 +442,14 @@ struct Renderer::Impl {
   }
 };
 
-Renderer::Renderer(std::string assetDir) : impl_(std::make_unique<Impl>()) { impl_->assetDir = std::move(assetDir); }
+Renderer::Renderer(std::string assetDir) : impl_(std::make_unique<Impl>()) {
+  impl_->assetDir = std::move(assetDir);
+}
 Renderer::~Renderer() = default;
 bool Renderer::Init(std::string* error) { return impl_->Init(error); }
-void Renderer::Draw(const World& world, int pixelWidth, int pixelHeight) { impl_->Draw(world, pixelWidth, pixelHeight); }
+void Renderer::Draw(const World& world, int pixelWidth, int pixelHeight) {
+  impl_->Draw(world, pixelWidth, pixelHeight);
+}
 const RenderStats& Renderer::stats() const { return impl_->stats; }
 
 }  // namespace spindle

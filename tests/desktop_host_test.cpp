@@ -46,7 +46,8 @@ TEST(DesktopInput, PointerAndTouchesFollowTheRules) {
   using P = TouchPhase;
   const InputCase cases[] = {
       {"a click is a press, a hold and a release; the mouse is touch 0 while held",
-       {{{Ev(K::MouseDown, 100, 50)}, {true, false, true, {P::Began}, glm::vec2(100, kHeight - 50), glm::vec2(0), {0}}},
+       {{{Ev(K::MouseDown, 100, 50)},
+         {true, false, true, {P::Began}, glm::vec2(100, kHeight - 50), glm::vec2(0), {0}}},
         {{}, {false, false, true, {P::Stationary}, glm::vec2(100, kHeight - 50), {}, {}}},
         {{Ev(K::MouseUp, 100, 50)}, {false, true, false, {P::Ended}, {}, {}, {}}},
         {{}, {false, false, false, {}, {}, {}, {}}}}},
@@ -61,13 +62,16 @@ TEST(DesktopInput, PointerAndTouchesFollowTheRules) {
       {"hovering moves the pointer and makes no touch",
        {{{Ev(K::MouseMove, 300, 200)}, {false, false, false, {}, glm::vec2(300, kHeight - 200), {}, {}}}}},
       {"the first finger drives the pointer; later fingers get the next ids",
-       {{{Ev(K::TouchDown, 100, 100, 77)}, {true, false, true, {P::Began}, glm::vec2(100, kHeight - 100), {}, {0}}},
+       {{{Ev(K::TouchDown, 100, 100, 77)},
+         {true, false, true, {P::Began}, glm::vec2(100, kHeight - 100), {}, {0}}},
         {{Ev(K::TouchDown, 400, 400, 99), Ev(K::TouchMove, 120, 100, 77)},
          {false, false, true, {P::Moved, P::Began}, glm::vec2(120, kHeight - 100), {}, {0, 1}}},
         {{Ev(K::TouchUp, 120, 100, 77)}, {false, true, false, {P::Ended, P::Stationary}, {}, {}, {0, 1}}},
-        {{Ev(K::TouchMove, 420, 400, 99)}, {false, false, false, {P::Moved}, glm::vec2(120, kHeight - 100), {}, {1}}}}},
+        {{Ev(K::TouchMove, 420, 400, 99)},
+         {false, false, false, {P::Moved}, glm::vec2(120, kHeight - 100), {}, {1}}}}},
       {"the mouse echo of a touch is ignored",
-       {{{Ev(K::TouchDown, 100, 100, 5), Ev(K::MouseDown, 100, 100)}, {true, false, true, {P::Began}, {}, {}, {0}}}}},
+       {{{Ev(K::TouchDown, 100, 100, 5), Ev(K::MouseDown, 100, 100)},
+         {true, false, true, {P::Began}, {}, {}, {0}}}}},
   };
   for (const InputCase& c : cases) {
     SCOPED_TRACE(c.name);

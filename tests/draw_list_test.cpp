@@ -1,5 +1,7 @@
 // What the renderer gathers from a scene: which meshes are drawn and how, the order of the
 // UI, labels fitted to their rectangles, particle bursts over time and camera-facing texts.
+#include "render/draw_list.h"
+
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -7,7 +9,6 @@
 #include <iterator>
 
 #include "platform/components.h"
-#include "render/draw_list.h"
 
 namespace spindle::render {
 namespace {
@@ -35,8 +36,8 @@ class DrawListTest : public ::testing::Test {
     camera->AddComponent<Camera>();
   }
 
-  GameObject* Ball(const std::string& name, glm::vec3 at, glm::vec4 color = {1, 0, 0, 1}, std::string look = "plain",
-                   GameObject* parent = nullptr) {
+  GameObject* Ball(const std::string& name, glm::vec3 at, glm::vec4 color = {1, 0, 0, 1},
+                   std::string look = "plain", GameObject* parent = nullptr) {
     GameObject* o = world.CreateObject(name, parent);
     o->localPosition = at;
     auto* r = o->AddComponent<MeshRenderer>();
@@ -59,7 +60,8 @@ class DrawListTest : public ::testing::Test {
   }
   static std::vector<UiMode> Modes(const FrameDrawList& l) {
     std::vector<UiMode> modes;
-    for (size_t i = 0; i < l.ui.size(); i += 4) modes.push_back(static_cast<UiMode>(std::lround(l.ui[i].shape.x)));
+    for (size_t i = 0; i < l.ui.size(); i += 4)
+      modes.push_back(static_cast<UiMode>(std::lround(l.ui[i].shape.x)));
     return modes;
   }
   static size_t Count(const std::vector<UiMode>& modes, UiMode m) {
@@ -80,12 +82,15 @@ TEST_F(DrawListTest, DrawsOnlyWhatIsShown) {
     size_t drawn;
   } cases[] = {
       {"shown", [](GameObject&, GameObject&) {}, 1},
-      {"renderer switched off", [](GameObject& b, GameObject&) { b.GetComponent<MeshRenderer>()->rendererEnabled = false; }, 0},
-      {"component disabled", [](GameObject& b, GameObject&) { b.GetComponent<MeshRenderer>()->SetEnabled(false); }, 0},
+      {"renderer switched off",
+       [](GameObject& b, GameObject&) { b.GetComponent<MeshRenderer>()->rendererEnabled = false; }, 0},
+      {"component disabled",
+       [](GameObject& b, GameObject&) { b.GetComponent<MeshRenderer>()->SetEnabled(false); }, 0},
       {"object inactive", [](GameObject& b, GameObject&) { b.SetActive(false); }, 0},
       {"parent inactive", [](GameObject&, GameObject& p) { p.SetActive(false); }, 0},
       {"no mesh", [](GameObject& b, GameObject&) { b.GetComponent<MeshRenderer>()->mesh = Mesh::None; }, 0},
-      {"fully transparent", [](GameObject& b, GameObject&) { b.GetComponent<MeshRenderer>()->material->color.a = 0; }, 0},
+      {"fully transparent",
+       [](GameObject& b, GameObject&) { b.GetComponent<MeshRenderer>()->material->color.a = 0; }, 0},
       {"scaled to nothing", [](GameObject& b, GameObject&) { b.localScale = glm::vec3(0.0f); }, 0},
   };
   for (const Case& c : cases) {
@@ -126,8 +131,10 @@ TEST_F(DrawListTest, InstancesCarryWorldTransformColourAndLook) {
   struct {
     const char* name;
     Look look;
-  } looks[] = {{"plain", Look::Plain}, {"glass", Look::Glass}, {"cage", Look::Cage}, {"stripes-h", Look::StripesH},
-               {"stripes-v", Look::StripesV}, {"bomb", Look::Bomb}, {"velvet", Look::Plain}, {"", Look::Plain}};
+  } looks[] = {{"plain", Look::Plain},        {"glass", Look::Glass},
+               {"cage", Look::Cage},          {"stripes-h", Look::StripesH},
+               {"stripes-v", Look::StripesV}, {"bomb", Look::Bomb},
+               {"velvet", Look::Plain},       {"", Look::Plain}};
   for (const auto& c : looks) EXPECT_EQ(LookOf(c.name), c.look) << c.name;
 }
 
@@ -169,8 +176,9 @@ TEST_F(DrawListTest, UiIsDrawnInHierarchyOrder) {
   cover->AddComponent<Image>()->color = {0, 0, 0, 0.5f};
   const auto modes = Modes(Gather());
   // Panel, the button's shadow and face, the label's two shadows and two glyphs, the cover.
-  const std::vector<UiMode> expected = {UiMode::Rect,        UiMode::Shadow,      UiMode::Rect,  UiMode::GlyphShadow,
-                                        UiMode::GlyphShadow, UiMode::Glyph,       UiMode::Glyph, UiMode::Rect};
+  const std::vector<UiMode> expected = {UiMode::Rect,        UiMode::Shadow,      UiMode::Rect,
+                                        UiMode::GlyphShadow, UiMode::GlyphShadow, UiMode::Glyph,
+                                        UiMode::Glyph,       UiMode::Rect};
   EXPECT_EQ(modes, expected);
   // The cover spans the screen with its own alpha.
   const UiVertex& first = list.ui[list.ui.size() - 4];
@@ -290,7 +298,8 @@ TEST_F(DrawListTest, UiFollowsTheScreenSize) {
     Gather();
     float lo = 1e9f, hi = -1e9f;
     for (const UiVertex& v : list.ui)
-      if (std::lround(v.shape.x) == static_cast<long>(UiMode::Glyph)) lo = std::min(lo, v.position.y), hi = std::max(hi, v.position.y);
+      if (std::lround(v.shape.x) == static_cast<long>(UiMode::Glyph))
+        lo = std::min(lo, v.position.y), hi = std::max(hi, v.position.y);
     return hi - lo;
   };
   const float big = height();

@@ -1,10 +1,11 @@
 // The font atlas: baking from the game's TrueType font, its files, UTF-8 and line layout.
+#include "render/font_atlas.h"
+
 #include <gtest/gtest.h>
 
 #include <fstream>
 #include <iterator>
 
-#include "render/font_atlas.h"
 #include "tests/driver_fixture.h"
 
 namespace spindle::render {
@@ -135,7 +136,8 @@ TEST_F(FontAtlasTest, DamagedFilesAreRefusedWithTheirName) {
   }
   // Fonts that are not fonts, or are cut short, are refused rather than read past their end.
   const std::vector<uint8_t> cut(ttf_->begin(), ttf_->begin() + 300);
-  for (const std::vector<uint8_t>& bytes : {std::vector<uint8_t>{'n', 'o', 't'}, std::vector<uint8_t>(64, 0), cut}) {
+  for (const std::vector<uint8_t>& bytes :
+       {std::vector<uint8_t>{'n', 'o', 't'}, std::vector<uint8_t>(64, 0), cut}) {
     error.clear();
     EXPECT_FALSE(BakeFontAtlas(bytes, 32, DefaultCodepoints(), 5, &error));
     EXPECT_FALSE(error.empty());
@@ -184,13 +186,15 @@ TEST(FontUtf8, DecodesAndReplacesMalformedSequences) {
       {"\xC3\xA9", {0xE9}},
       {"\xE2\x82\xAC", {0x20AC}},
       {"\xF0\x9F\x98\x80", {0x1F600}},
-      {"\xE2\x82", {bad}},               // cut short at the end
-      {"\xE2\x82z", {bad, 'z'}},         // cut short by an ordinary character
-      {"\x80", {bad}},                   // a lone continuation byte
-      {"\xC0\xAF", {bad}},               // overlong '/'
-      {"\xED\xA0\x80", {bad}},           // a surrogate
-      {"\xF4\x90\x80\x80", {bad}},       // past U+10FFFF
-      {"a\xFF" "b", {'a', bad, 'b'}},
+      {"\xE2\x82", {bad}},          // cut short at the end
+      {"\xE2\x82z", {bad, 'z'}},    // cut short by an ordinary character
+      {"\x80", {bad}},              // a lone continuation byte
+      {"\xC0\xAF", {bad}},          // overlong '/'
+      {"\xED\xA0\x80", {bad}},      // a surrogate
+      {"\xF4\x90\x80\x80", {bad}},  // past U+10FFFF
+      {"a\xFF"
+       "b",
+       {'a', bad, 'b'}},
       {"", {}},
   };
   for (const Case& c : cases) EXPECT_EQ(DecodeUtf8(c.text), c.expected) << c.text;

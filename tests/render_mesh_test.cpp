@@ -77,7 +77,8 @@ TEST_P(MeshShape, FacesOutward) {
   double volume = 0;
   int disagreeing = 0;
   for (size_t t = 0; t < m.indices.size(); t += 3) {
-    const MeshVertex &a = m.vertices[m.indices[t]], &b = m.vertices[m.indices[t + 1]], &c = m.vertices[m.indices[t + 2]];
+    const MeshVertex &a = m.vertices[m.indices[t]], &b = m.vertices[m.indices[t + 1]],
+                     &c = m.vertices[m.indices[t + 2]];
     volume += glm::dot(a.position, glm::cross(b.position, c.position)) / 6.0;
     const glm::vec3 face = glm::cross(b.position - a.position, c.position - a.position);
     if (glm::dot(face, a.normal + b.normal + c.normal) <= 0.0f) ++disagreeing;

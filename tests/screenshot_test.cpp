@@ -2,6 +2,7 @@
 // home panel, a fresh board and the game-over panel, checked for what they must show.
 // The same commands run in-process on a driver, which tells where things are on screen.
 #include <gtest/gtest.h>
+#include <stb_image.h>
 
 #include <algorithm>
 #include <array>
@@ -9,8 +10,6 @@
 #include <fstream>
 #include <map>
 #include <set>
-
-#include <stb_image.h>
 
 #include "game/board/swipe_match.h"
 #include "platform/components.h"
@@ -32,7 +31,8 @@ struct Picture {
   std::vector<uint8_t> rgba;
   /// The pixel at screen point (x, y), origin bottom-left as the game's screen.
   glm::vec3 At(float x, float y) const {
-    const int px = std::clamp(static_cast<int>(x), 0, w - 1), py = std::clamp(h - 1 - static_cast<int>(y), 0, h - 1);
+    const int px = std::clamp(static_cast<int>(x), 0, w - 1),
+              py = std::clamp(h - 1 - static_cast<int>(y), 0, h - 1);
     const uint8_t* p = &rgba[(static_cast<size_t>(py) * w + px) * 4];
     return glm::vec3(p[0], p[1], p[2]) / 255.0f;
   }
@@ -60,10 +60,9 @@ class ScreenshotTest : public ::testing::Test {
     // are still caught); the renderer's own code is leak-checked in this process.
     const char* asan = std::getenv("ASAN_OPTIONS");
     const std::string cmd = std::string("ASAN_OPTIONS='") + (asan ? asan : "") + ":detect_leaks=0' " +
-                            "SDL_VIDEODRIVER=offscreen '" + kTool + "' --out '" + png +
-                            "' --commands '" + script + "' --levels '" + levels + "' --seed 5 --size " +
-                            std::to_string(kWidth) + "x" + std::to_string(kHeight) + " 2>'" + dir.File(name + ".log") +
-                            "'";
+                            "SDL_VIDEODRIVER=offscreen '" + kTool + "' --out '" + png + "' --commands '" +
+                            script + "' --levels '" + levels + "' --seed 5 --size " + std::to_string(kWidth) +
+                            "x" + std::to_string(kHeight) + " 2>'" + dir.File(name + ".log") + "'";
     const int status = std::system(cmd.c_str());
     std::ifstream log(dir.File(name + ".log"));
     const std::string logText((std::istreambuf_iterator<char>(log)), std::istreambuf_iterator<char>());
@@ -119,7 +118,8 @@ class ScreenshotTest : public ::testing::Test {
     const json a = driver->Command({{"cmd", "locate"}, {"name", name}});
     EXPECT_FALSE(a.contains("error")) << a.dump();
     if (a.contains("error")) return {};
-    return {{a["min"][0].get<float>(), a["min"][1].get<float>()}, {a["max"][0].get<float>(), a["max"][1].get<float>()}};
+    return {{a["min"][0].get<float>(), a["min"][1].get<float>()},
+            {a["max"][0].get<float>(), a["max"][1].get<float>()}};
   }
   bool Shown(const std::string& screen) { return driver->State()["screens"].value(screen, false); }
 
@@ -194,11 +194,13 @@ TEST_F(ScreenshotTest, FreshBoardShowsTheSpheresInTheirColours) {
       std::map<int, int> votes;
       for (int k = 0; k < 9; ++k) {
         const float a = 0.785398f * k;
-        const glm::vec2 q = glm::vec2(c) + (k == 8 ? glm::vec2(0) : glm::vec2(std::cos(a), std::sin(a)) * radius * 0.4f);
+        const glm::vec2 q =
+            glm::vec2(c) + (k == 8 ? glm::vec2(0) : glm::vec2(std::cos(a), std::sin(a)) * radius * 0.4f);
         if (int cls = classify(p.At(q.x, q.y)); cls >= 0) ++votes[cls];
       }
       ++visible;
-      auto best = std::max_element(votes.begin(), votes.end(), [](auto& x, auto& y) { return x.second < y.second; });
+      auto best =
+          std::max_element(votes.begin(), votes.end(), [](auto& x, auto& y) { return x.second < y.second; });
       const std::string tag = s["tag"];
       const auto want = std::find(sm.tagsList.begin(), sm.tagsList.end(), tag) - sm.tagsList.begin();
       if (best != votes.end() && best->first == want) {

@@ -1,10 +1,10 @@
 #pragma once
 // An SDL window with an OpenGL ES 3.0 context, shared by the game window and the
 // screenshot tool.
+#include <SDL2/SDL.h>
+
 #include <memory>
 #include <string>
-
-#include <SDL2/SDL.h>
 
 namespace spindle::desktop {
 

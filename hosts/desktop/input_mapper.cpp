@@ -16,7 +16,8 @@ InputMapper::Finger* InputMapper::FindFinger(int64_t device) {
 
 int InputMapper::FreeFingerId() const {
   for (int id = 0;; ++id)
-    if (std::none_of(fingers_.begin(), fingers_.end(), [id](const Finger& f) { return f.id == id; })) return id;
+    if (std::none_of(fingers_.begin(), fingers_.end(), [id](const Finger& f) { return f.id == id; }))
+      return id;
 }
 
 void InputMapper::Press(glm::vec2 p) {

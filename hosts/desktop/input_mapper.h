@@ -3,9 +3,8 @@
 // SDL so the rules can be tested: the mouse is the primary pointer and, while its button
 // is held, also touch 0; a real touch screen's first finger drives the primary pointer.
 #include <cstdint>
-#include <vector>
-
 #include <glm/glm.hpp>
+#include <vector>
 
 #include "platform/input.h"
 
@@ -14,8 +13,8 @@ namespace spindle::desktop {
 struct PointerEvent {
   enum class Kind { MouseDown, MouseMove, MouseUp, TouchDown, TouchMove, TouchUp };
   Kind kind = Kind::MouseMove;
-  int64_t finger = 0;           ///< the device's finger id (touch events)
-  glm::vec2 position{0.0f};     ///< drawable pixels, origin top-left, y down (as windows report)
+  int64_t finger = 0;        ///< the device's finger id (touch events)
+  glm::vec2 position{0.0f};  ///< drawable pixels, origin top-left, y down (as windows report)
 };
 
 class InputMapper {

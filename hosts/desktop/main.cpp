@@ -32,9 +32,10 @@ struct Options {
 };
 
 [[noreturn]] void Usage(int code) {
-  std::fprintf(code ? stderr : stdout,
-               "usage: spindle_desktop [--ad-unit ID] [--levels FILE] [--settings FILE] [--seed N] [--size WxH] "
-               "[--frames N]\n");
+  std::fprintf(
+      code ? stderr : stdout,
+      "usage: spindle_desktop [--ad-unit ID] [--levels FILE] [--settings FILE] [--seed N] [--size WxH] "
+      "[--frames N]\n");
   std::exit(code);
 }
 
@@ -50,18 +51,24 @@ Options Parse(int argc, char** argv) {
       return argv[++i];
     };
     try {
-      if (a == "--ad-unit") o.adUnitId = value();
-      else if (a == "--levels") o.levels = value();
-      else if (a == "--settings") o.settings = value();
-      else if (a == "--seed") o.seed = std::stoull(value());
-      else if (a == "--frames") o.frames = std::stol(value());
+      if (a == "--ad-unit")
+        o.adUnitId = value();
+      else if (a == "--levels")
+        o.levels = value();
+      else if (a == "--settings")
+        o.settings = value();
+      else if (a == "--seed")
+        o.seed = std::stoull(value());
+      else if (a == "--frames")
+        o.frames = std::stol(value());
       else if (a == "--size") {
         const std::string v = value();
         const size_t x = v.find('x');
         if (x == std::string::npos) throw std::invalid_argument(v);
         o.width = std::stoi(v.substr(0, x));
         o.height = std::stoi(v.substr(x + 1));
-      } else if (a == "--help" || a == "-h") Usage(0);
+      } else if (a == "--help" || a == "-h")
+        Usage(0);
       else {
         std::fprintf(stderr, "spindle: unknown option %s\n", a.c_str());
         Usage(2);
@@ -116,7 +123,8 @@ int main(int argc, char** argv) {
   const char* asked = std::getenv("SDL_VIDEODRIVER");
   if (driver && (std::string(driver) == "offscreen" || std::string(driver) == "dummy") &&
       !(asked && std::string(asked) == driver)) {
-    std::printf("spindle: no display could be opened (only SDL's \"%s\" video driver is available)\n", driver);
+    std::printf("spindle: no display could be opened (only SDL's \"%s\" video driver is available)\n",
+                driver);
     SDL_Quit();
     return 3;
   }
@@ -153,16 +161,17 @@ int main(int argc, char** argv) {
   if (!opt.levels.empty()) overrides["LevelsData"] = opt.levels;
   FileResources resources(assetDir, overrides);
 
-  const uint64_t seed = opt.seed ? opt.seed
-                                 : static_cast<uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count());
+  const uint64_t seed =
+      opt.seed ? opt.seed
+               : static_cast<uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count());
   std::unique_ptr<FileSettingsStore> settings;
-  auto world = std::make_unique<World>(Services{nullptr, &resources, audio && audio->open() ? audio.get() : nullptr,
-                                                nullptr},
-                                       seed);
+  auto world = std::make_unique<World>(
+      Services{nullptr, &resources, audio && audio->open() ? audio.get() : nullptr, nullptr}, seed);
   world->log.sink = [](const LogLine& line) {
     std::fprintf(stderr, "%s%s\n", line.level == LogLine::Level::Error ? "error: " : "", line.text.c_str());
   };
-  settings = std::make_unique<FileSettingsStore>(opt.settings.empty() ? SettingsPath() : opt.settings, world->log);
+  settings =
+      std::make_unique<FileSettingsStore>(opt.settings.empty() ? SettingsPath() : opt.settings, world->log);
   world->services.settings = settings.get();
   std::unique_ptr<IAdsSdk> ads = MakeHouseAds(*world);
   world->services.ads = ads.get();
@@ -196,7 +205,8 @@ int main(int argc, char** argv) {
     window->Swap();
     if (!window->vsync()) {  // no vsync: pace the loop at about 60 frames a second
       const auto next = now + std::chrono::microseconds(16667);
-      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(next - std::chrono::steady_clock::now());
+      const auto left =
+          std::chrono::duration_cast<std::chrono::milliseconds>(next - std::chrono::steady_clock::now());
       if (left.count() > 0) SDL_Delay(static_cast<Uint32>(left.count()));
     }
   }

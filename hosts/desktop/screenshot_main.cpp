@@ -3,14 +3,13 @@
 // The commands file holds driver commands, one JSON object a line (blank lines and lines
 // starting with # are skipped); they run in order on the game before the frame is drawn.
 #include <SDL2/SDL.h>
+#include <stb_image_write.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <string>
 #include <vector>
-
-#include <stb_image_write.h>
 
 #include "hosts/desktop/asset_paths.h"
 #include "hosts/desktop/gl_window.h"
@@ -28,8 +27,9 @@ struct Options {
 };
 
 [[noreturn]] void Usage(int code) {
-  std::fprintf(code ? stderr : stdout,
-               "usage: spindle_screenshot --out FILE.png [--commands FILE] [--size WxH] [--seed N] [--levels FILE]\n");
+  std::fprintf(
+      code ? stderr : stdout,
+      "usage: spindle_screenshot --out FILE.png [--commands FILE] [--size WxH] [--seed N] [--levels FILE]\n");
   std::exit(code);
 }
 
@@ -45,11 +45,16 @@ Options Parse(int argc, char** argv) {
       return argv[++i];
     };
     try {
-      if (a == "--out") o.out = value();
-      else if (a == "--commands") o.commands = value();
-      else if (a == "--levels") o.levels = value();
-      else if (a == "--seed") o.seed = std::stoull(value());
-      else if (a == "--samples") o.samples = std::stoi(value());
+      if (a == "--out")
+        o.out = value();
+      else if (a == "--commands")
+        o.commands = value();
+      else if (a == "--levels")
+        o.levels = value();
+      else if (a == "--seed")
+        o.seed = std::stoull(value());
+      else if (a == "--samples")
+        o.samples = std::stoi(value());
       else if (a == "--size") {
         const std::string v = value();
         const size_t x = v.find('x');
@@ -57,7 +62,8 @@ Options Parse(int argc, char** argv) {
         o.width = std::stoi(v.substr(0, x));
         o.height = std::stoi(v.substr(x + 1));
         if (o.width <= 0 || o.height <= 0 || o.width > 8192 || o.height > 8192) throw std::out_of_range(v);
-      } else if (a == "--help" || a == "-h") Usage(0);
+      } else if (a == "--help" || a == "-h")
+        Usage(0);
       else {
         std::fprintf(stderr, "screenshot: unknown option %s\n", a.c_str());
         Usage(2);
@@ -214,8 +220,8 @@ int main(int argc, char** argv) {
       code = 1;
     }
     const RenderStats& s = renderer.stats();
-    std::fprintf(stderr, "screenshot: %s (%dx%d, %d draw calls, %d state changes)\n", opt.out.c_str(), opt.width,
-                 opt.height, s.drawCalls, s.stateChanges);
+    std::fprintf(stderr, "screenshot: %s (%dx%d, %d draw calls, %d state changes)\n", opt.out.c_str(),
+                 opt.width, opt.height, s.drawCalls, s.stateChanges);
   }
   SDL_Quit();
   return code;

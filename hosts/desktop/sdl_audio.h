@@ -1,9 +1,9 @@
 #pragma once
 // The game's sound output on an SDL audio device: one voice, a new clip cuts the last.
+#include <SDL2/SDL.h>
+
 #include <memory>
 #include <string>
-
-#include <SDL2/SDL.h>
 
 #include "hosts/desktop/clip_voice.h"
 #include "platform/services.h"

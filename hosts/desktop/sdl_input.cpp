@@ -50,18 +50,30 @@ void FeedEvent(const SDL_Event& e, SDL_Window* window, InputMapper& mapper) {
     case SDL_KEYDOWN:
       if (e.key.repeat) return;
       switch (e.key.keysym.scancode) {
-        case SDL_SCANCODE_UP: mapper.OnKey(Key::UpArrow); break;
-        case SDL_SCANCODE_SPACE: mapper.OnKey(Key::Space); break;
-        case SDL_SCANCODE_T: mapper.OnKey(Key::T); break;
-        case SDL_SCANCODE_H: mapper.OnKey(Key::H); break;
-        case SDL_SCANCODE_ESCAPE: mapper.OnKey(Key::Escape); break;
-        default: break;
+        case SDL_SCANCODE_UP:
+          mapper.OnKey(Key::UpArrow);
+          break;
+        case SDL_SCANCODE_SPACE:
+          mapper.OnKey(Key::Space);
+          break;
+        case SDL_SCANCODE_T:
+          mapper.OnKey(Key::T);
+          break;
+        case SDL_SCANCODE_H:
+          mapper.OnKey(Key::H);
+          break;
+        case SDL_SCANCODE_ESCAPE:
+          mapper.OnKey(Key::Escape);
+          break;
+        default:
+          break;
       }
       return;
     case SDL_WINDOWEVENT:
       if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST) mapper.ReleaseAll();
       return;
-    default: return;
+    default:
+      return;
   }
 }
 
