@@ -181,7 +181,7 @@ std::shared_ptr<const SceneAssets> MakeSceneAssets() {
       rm->material = white;
       GameObject* colMark = o.world().CreateObject("ColMark", child);
       colMark->localScale = {1.08f, 0.25f, 1.08f};
-      colMark->SetLocalEulerAngles({90.0f, 0.0f, 0.0f});
+      colMark->SetLocalEulerAngles({0.0f, 0.0f, 90.0f});
       auto* cm = colMark->AddComponent<MeshRenderer>();
       cm->mesh = Mesh::Ring;
       cm->material = white;

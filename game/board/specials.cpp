@@ -75,7 +75,12 @@ Task ClearTowersBeforeRebuild(Ref<SwipeMatch> board) {
 void SwipeMatch::GrantTimeBonus(int seconds) {
   if (CountdownTimer* t = timer.Get()) t->timeRemaining += static_cast<float>(seconds);
   addedTime += seconds;
-  if (Label* label = AddedTime.Get()) label->text = "+" + std::to_string(seconds) + " secs";
+  if (Label* label = AddedTime.Get()) {
+    std::string text = "+";
+    text += std::to_string(seconds);
+    text += " secs";
+    label->text = std::move(text);
+  }
   StartCoroutine(TimePop());
 }
 
