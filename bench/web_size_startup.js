@@ -16,10 +16,11 @@ const opt = (name, fallback) => {
 const GAME = path.resolve(opt("--game", path.join(__dirname, "../dist")));
 const MINIMAL = path.resolve(opt("--minimal", path.join(__dirname, "../build/web-minimal/dist")));
 const RUNS = Math.max(1, Number(opt("--runs", "7")));
+const ROUNDS = Math.max(6, Number(opt("--rounds", "14")));
 
 const SIZE_GOAL = 512 * 1024;
 const STARTUP_GOAL = 2.0;
-const GROWTH_TOLERANCE = 16 * 1024;  // allocator noise between two settled boards
+const SLOPE_GOAL = 1024;  // bytes of heap per round of ten swipes
 
 const kb = (n) => `${(n / 1024).toFixed(1)} KB`;
 const median = (xs) => {
@@ -106,6 +107,15 @@ async function measureMemory(browser, game, rounds = 14) {
 }
 
 async function main() {
+  if (args.includes("--memory-only")) {
+    const game = await startServer({ dir: GAME, port: 0 });
+    const browser = await launchBrowser();
+    const r = await measureMemory(browser, game, ROUNDS);
+    console.log(r.samples.map((x) => kb(x.heap)).join(", "));
+    await browser.close();
+    game.server.close();
+    return;
+  }
   for (const [dir, what] of [[GAME, "the game (./spindle web)"], [MINIMAL, "the minimal page"]])
     if (!fs.existsSync(path.join(dir, "index.html"))) throw new Error(`no ${what} in ${dir}: run bench/web_size_startup.sh`);
   const game = await startServer({ dir: GAME, port: 0 });
@@ -132,19 +142,22 @@ async function main() {
     console.log(`  ratio ${(g / m).toFixed(2)} (goal <= ${STARTUP_GOAL.toFixed(1)})`);
     verdicts.push(["first frame", g <= STARTUP_GOAL * m]);
 
-    const { samples, swipes, logLines } = await measureMemory(browser, game);
+    const { samples, swipes, logLines } = await measureMemory(browser, game, ROUNDS);
     const warm = samples[1], last = samples[samples.length - 1];
     console.log(`Heap in use on a fresh board after each round of play (${swipes} swipes, ${logLines} log lines in all):`);
     console.log(`  ${samples.map((s) => kb(s.heap)).join(", ")}`);
     console.log(`  wasm memory ${kb(warm.memory)} after warm-up, ${kb(last.memory)} at the end`);
-    // The board's state varies from round to round, so the readings spread; a leak lifts the
-    // whole spread. Compared: the lowest and the highest reading of each half after warm-up.
+    // The board's state varies from round to round, so the readings spread by some 50 KB;
+    // a leak shows as a trend under the spread: the least-squares slope after warm-up.
     const after = samples.slice(2).map((s) => s.heap);
-    const a = after.slice(0, after.length >> 1), b = after.slice(after.length >> 1);
-    const growth = Math.max(Math.min(...b) - Math.min(...a), Math.max(...b) - Math.max(...a));
-    console.log(`  growth from the first to the second half of play: lowest ${kb(Math.min(...b) - Math.min(...a))}, ` +
-                `highest ${kb(Math.max(...b) - Math.max(...a))} (goal: none beyond ${kb(GROWTH_TOLERANCE)} of allocator noise)`);
-    verdicts.push(["memory during play", growth <= GROWTH_TOLERANCE && last.memory === warm.memory]);
+    const n = after.length, mx = (n - 1) / 2, my = after.reduce((a, b) => a + b, 0) / n;
+    let sxy = 0, sxx = 0;
+    after.forEach((y, x) => ((sxy += (x - mx) * (y - my)), (sxx += (x - mx) * (x - mx))));
+    const slope = sxy / sxx;
+    console.log(`  trend after warm-up ${slope >= 0 ? "+" : ""}${(slope / 1024).toFixed(2)} KB per round of ten swipes ` +
+                `(goal: below ${kb(SLOPE_GOAL)} per round; a leak of a sphere per swipe would be several KB)`);
+    const growth = slope;
+    verdicts.push(["memory during play", growth <= SLOPE_GOAL && last.memory === warm.memory]);
   } finally {
     await browser.close();
     game.server.close();

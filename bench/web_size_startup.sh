@@ -6,7 +6,10 @@
 #     flags (goal: at most twice the minimal page's time),
 #   - the game's heap while a level is played for a while (goal: no growth).
 #
-#   bash bench/web_size_startup.sh [--runs N] [--no-build]
+#   bash bench/web_size_startup.sh [--runs N] [--rounds N] [--no-build]
+#
+# --runs: page loads of each page for the start-up medians (7); --rounds: rounds of ten swipes
+# for the memory trend (14).
 #
 # Prints the figures and a verdict per goal; exits non-zero when a goal is missed.
 set -euo pipefail
@@ -18,9 +21,9 @@ ARGS=()
 while (($# > 0)); do
   case "$1" in
     --no-build) BUILD=0 ;;
-    --runs)
-      [[ $# -ge 2 ]] || { echo "--runs needs a number" >&2; exit 2; }
-      ARGS+=(--runs "$2")
+    --runs | --rounds)
+      [[ $# -ge 2 ]] || { echo "$1 needs a number" >&2; exit 2; }
+      ARGS+=("$1" "$2")
       shift
       ;;
     *) echo "unknown option $1" >&2; exit 2 ;;
