@@ -9,6 +9,7 @@
 
 const fs = require("fs");
 const http = require("http");
+const os = require("os");
 const path = require("path");
 
 const TYPES = {
@@ -124,7 +125,14 @@ function main(argv) {
   startServer({ ...opts, log: (line) => process.stderr.write(line + "\n") })
     .then(({ url }) => {
       console.log(`Spindle is served on ${url} (Ctrl+C stops it)`);
-      if (opts.host === "0.0.0.0" || opts.host === "::") console.log("Other devices on this network can open it at this machine's address.");
+      if (opts.host === "0.0.0.0" || opts.host === "::") {
+        const port = new URL(url).port;
+        const here = Object.values(os.networkInterfaces())
+          .flat()
+          .filter((a) => a && a.family === "IPv4" && !a.internal)
+          .map((a) => `http://${a.address}:${port}/`);
+        if (here.length) console.log(`On a phone on this network: ${here.join("  ")}`);
+      }
     })
     .catch((e) => {
       console.error(`serve: cannot listen on ${opts.host}:${opts.port}: ${e.message}`);

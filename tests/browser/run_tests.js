@@ -171,6 +171,41 @@ function assertNoErrors(g) {
 const tests = [];
 const test = (name, fn) => tests.push({ name, fn });
 
+test("the server sends the game with the right types and nothing from outside dist/", async ({ url }) => {
+  const http = require("http");
+  const ask = (pathname, method = "GET") =>
+    new Promise((resolve, reject) => {
+      const req = http.request(new URL(url), { method, path: pathname }, (res) => {
+        res.resume();
+        res.on("end", () => resolve({ status: res.statusCode, type: res.headers["content-type"] || "" }));
+      });
+      req.on("error", reject);
+      req.end();
+    });
+  const cases = [
+    ["/", 200, "text/html"],
+    ["/index.html", 200, "text/html"],
+    ["/page.js", 200, "text/javascript"],
+    ["/spindle.js", 200, "text/javascript"],
+    ["/spindle.wasm", 200, "application/wasm"],
+    ["/spindle.wasm?v=2", 200, "application/wasm"],
+    ["/no-such-file.js", 404, ""],
+    // dist/ sits in the repository, next to README.md: none of these may reach it.
+    ["/../README.md", 404, ""],
+    ["/%2e%2e/README.md", 404, ""],
+    ["/..%2fREADME.md", 404, ""],
+    ["/%2e%2e%5cREADME.md", 404, ""],
+    ["/%00", 400, ""],
+    ["/%E0%A4%A", 400, ""],
+  ];
+  for (const [pathname, status, type] of cases) {
+    const got = await ask(pathname);
+    assertEq(got.status, status, `status of ${pathname}`);
+    assert(got.type.startsWith(type), `type of ${pathname}: ${got.type}`);
+  }
+  assertEq((await ask("/index.html", "POST")).status, 405, "POST is refused");
+});
+
 test("the page loads on a phone without console errors, full screen and sharp", async ({ browser, url }) => {
   const g = await GamePage.open(browser, url);
   try {
