@@ -9,7 +9,7 @@
 
 #include "game/board/swipe_match.h"
 #include "game/levels/level_manager.h"
-#include "hosts/web/button_clicks.h"
+#include "hosts/common/button_clicks.h"
 #include "hosts/web/input_queue.h"
 #include "hosts/web/web_settings_store.h"
 #include "tests/driver_fixture.h"
@@ -328,7 +328,7 @@ TEST_F(WebDriverTest, AButtonIsClickedWhenThePointerGoesDownAndUpOnIt) {
     SCOPED_TRACE(c.name);
     SetUp();  // a fresh launch on the home screen
     ASSERT_FALSE(LevelsShown());
-    web::ButtonClicks clicks;
+    ButtonClicks clicks;
     EXPECT_EQ(clicks.Process(GameWorld(), Pointer(c.press, true, false)), nullptr);
     Frames(1);
     Button* b = clicks.Process(GameWorld(), Pointer(c.lift, false, true));
@@ -343,7 +343,7 @@ TEST_F(WebDriverTest, AButtonIsClickedWhenThePointerGoesDownAndUpOnIt) {
 
 TEST_F(WebDriverTest, ALiftWithNoPressOrAfterAResetClicksNothing) {
   const glm::vec2 on = Center(Cmd({{"cmd", "locate"}, {"name", "PlayButton"}}));
-  web::ButtonClicks clicks;
+  ButtonClicks clicks;
   EXPECT_EQ(clicks.Process(GameWorld(), Pointer(on, false, true)), nullptr);
   clicks.Process(GameWorld(), Pointer(on, true, false));
   clicks.Reset();

@@ -12,7 +12,7 @@
 #include "hosts/common/file_resources.h"
 #include "hosts/common/file_settings_store.h"
 #include "hosts/desktop/asset_paths.h"
-#include "hosts/desktop/button_clicks.h"
+#include "hosts/common/button_clicks.h"
 #include "hosts/desktop/gl_window.h"
 #include "hosts/desktop/input_mapper.h"
 #include "hosts/desktop/sdl_audio.h"
@@ -178,7 +178,7 @@ int main(int argc, char** argv) {
   scene::LaunchGame(*world, scene::SceneOptions{opt.adUnitId});
 
   desktop::InputMapper input;
-  desktop::ButtonClicks clicks;
+  ButtonClicks clicks;
   auto last = std::chrono::steady_clock::now();
   bool running = true;
   for (long frame = 0; running && (opt.frames < 0 || frame < opt.frames); ++frame) {

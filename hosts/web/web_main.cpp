@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "hosts/headless/driver.h"
-#include "hosts/web/button_clicks.h"
+#include "hosts/common/button_clicks.h"
 #include "hosts/web/input_queue.h"
 #include "hosts/web/web_services.h"
 #include "platform/ads.h"
@@ -318,7 +318,7 @@ class WebHost {
   std::unique_ptr<spindle::Driver> driver_;
   spindle::web::WebAudio audio_;
   spindle::web::InputQueue input_;
-  spindle::web::ButtonClicks clicks_;
+  spindle::ButtonClicks clicks_;
 #ifdef SPINDLE_WEB_RENDERER
   std::unique_ptr<spindle::Renderer> renderer_;
 #endif
