@@ -92,17 +92,17 @@ void main() {
   vec3 ambient = mix(ground, sky, N.y * 0.5 + 0.5) * 0.5;
   vec3 fill = vec3(0.35, 0.4, 0.65) * max(dot(N, normalize(vec3(-0.7, -0.2, 0.5))), 0.0) * 0.35;
   vec3 col = base * (ambient + fill + vec3(1.0, 0.97, 0.92) * (0.25 * wrap + 0.7 * ndl));
-  float spec = pow(max(dot(N, H), 0.0), shininess) * specK;
+  float specular = pow(max(dot(N, H), 0.0), shininess) * specK;
   float fres = pow(1.0 - max(dot(N, V), 0.0), 3.0);
-  col += vec3(spec) + vec3(0.55, 0.65, 1.0) * fres * 0.3 + emissive;
+  col += vec3(specular) + vec3(0.55, 0.65, 1.0) * fres * 0.3 + emissive;
   // What lies deeper in the scene sinks into the backdrop, so the near side reads first.
   float depth = dot(v_world - u_eye, u_forward);
   float span = max(u_depthRange.y - u_depthRange.x, 1e-3);
   col = mix(col, u_haze, 0.5 * smoothstep(0.3, 1.0, (depth - u_depthRange.x) / span));
   float alpha = v_color.a;
   if (look == 1) {  // ice: a tinted shell, clear in the middle, bright at the rim
-    alpha = clamp(v_color.a * 0.45 + fres * 0.75 + spec * 0.6, 0.0, 0.95);
-    col = base * 0.7 + vec3(spec * 1.6) + vec3(0.85, 0.95, 1.0) * fres;
+    alpha = clamp(v_color.a * 0.45 + fres * 0.75 + specular * 0.6, 0.0, 0.95);
+    col = base * 0.7 + vec3(specular * 1.6) + vec3(0.85, 0.95, 1.0) * fres;
   }
   o_color = vec4(col * alpha, alpha);
 }
@@ -294,8 +294,8 @@ void main() {
     float a = clamp(0.5 - d / px, 0.0, 1.0);
     vec3 n = vec3(p / 0.9, sqrt(max(0.0, 1.0 - dot(p, p) / 0.81)));
     float light = 0.45 + 0.6 * max(dot(n, normalize(vec3(-0.4, 0.6, 0.7))), 0.0);
-    float spec = pow(max(dot(n, normalize(vec3(-0.3, 0.5, 1.0))), 0.0), 30.0);
-    vec3 col = c.rgb * light + vec3(spec * 0.8);
+    float specular = pow(max(dot(n, normalize(vec3(-0.3, 0.5, 1.0))), 0.0), 30.0);
+    vec3 col = c.rgb * light + vec3(specular * 0.8);
     outc = over(outc, vec3(0.0), clamp(0.5 - (length(p + vec2(0.0, 0.06)) - 0.95) / (px * 3.0), 0.0, 1.0) * 0.35);
     outc = over(outc, col, a);
   } else if (mode == 5) {  // star

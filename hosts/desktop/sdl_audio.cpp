@@ -11,7 +11,7 @@ SdlAudio::SdlAudio() {
   want.callback = &SdlAudio::Callback;
   want.userdata = this;
   voice_ = std::make_unique<ClipVoice>(want.freq);
-  // SDL converts to whatever the hardware wants, so the spec asked for is the one we get.
+  // SDL converts to whatever the hardware wants, so the format asked for is the one we get.
   device_ = SDL_OpenAudioDevice(nullptr, 0, &want, nullptr, 0);
   if (device_ == 0) {
     error_ = SDL_GetError();
