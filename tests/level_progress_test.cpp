@@ -194,8 +194,8 @@ TEST_F(LevelProgressTest, ALockedLevelOnlyLogsThatItIsLocked) {
   // The button itself takes no click.
   EXPECT_TRUE(driver->Command({{"cmd", "tap_level"}, {"index", 3}}).contains("error"));
   EXPECT_TRUE(Log().empty());
-  // A call for it writes the line and changes nothing.
-  Manager().OnLevelButtonClicked(3);
+  // A call for it (the driver reaches the handler too) writes the line and changes nothing.
+  Cmd({{"cmd", "call"}, {"method", "OnLevelButtonClicked"}, {"index", 3}});
   EXPECT_EQ(Log(), std::vector<std::string>{"Level 4 is locked."});
   EXPECT_EQ(LevelManager::level_id, 0);
   EXPECT_FALSE(State()["screens"]["Fade"].get<bool>());

@@ -286,6 +286,13 @@ json Driver::Dispatch(const json& cmd) {
   if (name == "tap" || name == "tap_level") return Tap(cmd);
   if (name == "call") {
     if (!cmd.contains("method") || !cmd["method"].is_string()) Fail("call needs a string \"method\"");
+    if (cmd["method"] == "OnLevelButtonClicked") {
+      // The click handler of a level button, also for a locked one (whose button takes no clicks).
+      LevelManager* lm = LevelManager::Instance.Get();
+      if (!lm) Fail("no level manager");
+      lm->OnLevelButtonClicked(static_cast<int>(Number(cmd, "index")));
+      return json{{"ok", true}, {"frame", game_->world().frame()}};
+    }
     return Call(cmd["method"].get<std::string>());
   }
   if (name == "set_tags") return SetTags(cmd);
