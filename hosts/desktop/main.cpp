@@ -9,14 +9,15 @@
 #include <memory>
 #include <string>
 
+#include "hosts/common/button_clicks.h"
 #include "hosts/common/file_resources.h"
 #include "hosts/common/file_settings_store.h"
 #include "hosts/desktop/asset_paths.h"
-#include "hosts/common/button_clicks.h"
 #include "hosts/desktop/gl_window.h"
 #include "hosts/desktop/input_mapper.h"
 #include "hosts/desktop/sdl_audio.h"
 #include "hosts/desktop/sdl_input.h"
+#include "hosts/desktop/size_option.h"
 #include "platform/house_ads.h"
 #include "render/renderer.h"
 #include "scene/game_scene.h"
@@ -61,13 +62,9 @@ Options Parse(int argc, char** argv) {
         o.seed = std::stoull(value());
       else if (a == "--frames")
         o.frames = std::stol(value());
-      else if (a == "--size") {
-        const std::string v = value();
-        const size_t x = v.find('x');
-        if (x == std::string::npos) throw std::invalid_argument(v);
-        o.width = std::stoi(v.substr(0, x));
-        o.height = std::stoi(v.substr(x + 1));
-      } else if (a == "--help" || a == "-h")
+      else if (a == "--size")
+        spindle::desktop::ParseSize(value(), o.width, o.height);
+      else if (a == "--help" || a == "-h")
         Usage(0);
       else {
         std::fprintf(stderr, "spindle: unknown option %s\n", a.c_str());

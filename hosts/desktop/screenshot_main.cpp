@@ -13,6 +13,7 @@
 
 #include "hosts/desktop/asset_paths.h"
 #include "hosts/desktop/gl_window.h"
+#include "hosts/desktop/size_option.h"
 #include "hosts/headless/driver.h"
 #include "render/gl.h"
 #include "render/renderer.h"
@@ -55,14 +56,9 @@ Options Parse(int argc, char** argv) {
         o.seed = std::stoull(value());
       else if (a == "--samples")
         o.samples = std::stoi(value());
-      else if (a == "--size") {
-        const std::string v = value();
-        const size_t x = v.find('x');
-        if (x == std::string::npos) throw std::invalid_argument(v);
-        o.width = std::stoi(v.substr(0, x));
-        o.height = std::stoi(v.substr(x + 1));
-        if (o.width <= 0 || o.height <= 0 || o.width > 8192 || o.height > 8192) throw std::out_of_range(v);
-      } else if (a == "--help" || a == "-h")
+      else if (a == "--size")
+        spindle::desktop::ParseSize(value(), o.width, o.height);
+      else if (a == "--help" || a == "-h")
         Usage(0);
       else {
         std::fprintf(stderr, "screenshot: unknown option %s\n", a.c_str());
