@@ -3,12 +3,11 @@
 // UI widgets, sound and particle bursts. Plain data with a little behaviour; the
 // renderer reads them and never changes them.
 #include <functional>
+#include <glm/glm.hpp>
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
-
-#include <glm/glm.hpp>
 
 #include "platform/engine.h"
 
@@ -18,13 +17,28 @@ namespace spindle {
 struct Material {
   std::string name;
   glm::vec4 color{1.0f};
-  /// Extra look for the renderer: "plain", "glass" (translucent shell), "cage", "stripes-h", "stripes-v", "bomb".
+  /// Extra look for the renderer: "plain", "glass" (translucent shell), "cage", "stripes-h", "stripes-v",
+  /// "bomb".
   std::string look = "plain";
 };
 using MaterialRef = std::shared_ptr<Material>;
 
 /// Meshes the renderer knows; built in code.
-enum class Mesh { None, Sphere, Cube, Cylinder, Torus, Cone, Octahedron, Star, Capsule, Diamond, Ring, Cage, Quad };
+enum class Mesh {
+  None,
+  Sphere,
+  Cube,
+  Cylinder,
+  Torus,
+  Cone,
+  Octahedron,
+  Star,
+  Capsule,
+  Diamond,
+  Ring,
+  Cage,
+  Quad
+};
 
 /// Draws a mesh with a material at its object's transform.
 class MeshRenderer final : public Component {

@@ -85,12 +85,15 @@ struct SequenceSlot {
 
 void BeginWait(SequenceSlot* slot, SequenceWait::Kind kind, double seconds);
 
-/// `co_await Seconds(t)`: resumes in the first frame whose time is at least t past the frame the wait began in.
+/// `co_await Seconds(t)`: resumes in the first frame whose time is at least t past the frame the wait began
+/// in.
 struct Seconds {
   explicit Seconds(double s) : seconds(s) {}
   double seconds;
   bool await_ready() const noexcept { return false; }
-  void await_suspend(Task::Handle h) const { BeginWait(h.promise().slot, SequenceWait::Kind::Seconds, seconds); }
+  void await_suspend(Task::Handle h) const {
+    BeginWait(h.promise().slot, SequenceWait::Kind::Seconds, seconds);
+  }
   void await_resume() const noexcept {}
 };
 

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-
 #include <glm/gtc/matrix_transform.hpp>
 
 namespace spindle {
@@ -351,7 +350,9 @@ GameObject* World::ObjectAt(uint32_t index, uint32_t gen) const {
   return objects_[index].object.get();
 }
 
-uint32_t World::GenerationOf(uint32_t index) const { return index < objects_.size() ? objects_[index].gen : 0; }
+uint32_t World::GenerationOf(uint32_t index) const {
+  return index < objects_.size() ? objects_[index].gen : 0;
+}
 
 Component* World::ComponentAt(uint32_t index, uint32_t gen) const {
   if (index >= components_.size() || components_[index].gen != gen) return nullptr;
@@ -404,7 +405,8 @@ void World::StopSequences(uint32_t componentIndex) {
     if (s->ownerIndex == componentIndex && !s->done) s->killed = true;
 }
 
-void World::AddDelayedCall(Component* owner, double delay, std::function<void(Component*)> call, const char* name) {
+void World::AddDelayedCall(Component* owner, double delay, std::function<void(Component*)> call,
+                           const char* name) {
   delayed_.push_back({time_ + delay, ++serial_, frame_, owner->index_, components_[owner->index_].gen,
                       std::move(call), name});
 }
@@ -467,8 +469,9 @@ void World::RunDelayedCalls() {
     Component* owner = ComponentAt(delayed_[i].owner, delayed_[i].ownerGen);
     if (call && owner && !owner->dead_) call(owner);
   }
-  delayed_.erase(std::remove_if(delayed_.begin(), delayed_.end(), [](const DelayedCall& d) { return !d.call; }),
-                 delayed_.end());
+  delayed_.erase(
+      std::remove_if(delayed_.begin(), delayed_.end(), [](const DelayedCall& d) { return !d.call; }),
+      delayed_.end());
 }
 
 void World::RunSequences() {
@@ -534,8 +537,9 @@ void World::FlushDestroyed() {
                                     return true;
                                   }),
                    sequences_.end());
-  delayed_.erase(std::remove_if(delayed_.begin(), delayed_.end(), [](const DelayedCall& d) { return !d.call; }),
-                 delayed_.end());
+  delayed_.erase(
+      std::remove_if(delayed_.begin(), delayed_.end(), [](const DelayedCall& d) { return !d.call; }),
+      delayed_.end());
 }
 
 void World::DestroyNow(uint32_t objectIndex) {

@@ -1,9 +1,8 @@
 #pragma once
 // JSON records filled by field name. A field the text leaves out keeps its default.
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
-
-#include <nlohmann/json.hpp>
 
 namespace spindle {
 

@@ -10,7 +10,8 @@ void Log::Error(std::string text) { Push(LogLine::Level::Error, std::move(text))
 void Log::Push(LogLine::Level level, std::string text) {
   LogLine line{level, std::move(text)};
   if (sink) sink(line);
-  if (lines_.size() >= capacity) lines_.erase(lines_.begin(), lines_.begin() + static_cast<long>(capacity / 2));
+  if (lines_.size() >= capacity)
+    lines_.erase(lines_.begin(), lines_.begin() + static_cast<long>(capacity / 2));
   lines_.push_back(std::move(line));
 }
 

@@ -4,8 +4,8 @@
 
 #include <optional>
 
-#include "hosts/desktop/asset_paths.h"
 #include "hosts/common/button_clicks.h"
+#include "hosts/desktop/asset_paths.h"
 #include "hosts/desktop/clip_voice.h"
 #include "hosts/desktop/input_mapper.h"
 #include "tests/driver_fixture.h"

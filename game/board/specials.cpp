@@ -17,7 +17,8 @@ namespace {
 
 /// The line-clearer template's own order of its colour children (Purple before Yellow,
 /// unlike the colour index).
-constexpr std::array<const char*, 6> kClearerChildOrder = {"Red", "Blue", "Green", "Purple", "Yellow", "Cyan"};
+constexpr std::array<const char*, 6> kClearerChildOrder = {"Red",    "Blue",   "Green",
+                                                           "Purple", "Yellow", "Cyan"};
 
 int ClearerChildIndexOf(const std::string& tag) {
   for (size_t i = 0; i < kClearerChildOrder.size(); ++i)
@@ -111,8 +112,8 @@ void SwipeMatch::BuildReplacementColumn(int col) {
 
 // ---- making specials ----
 
-void SwipeMatch::CreateSuperball(int row, int col, const std::string& name, glm::vec3 pos, const std::string& type,
-                                 const std::string& color) {
+void SwipeMatch::CreateSuperball(int row, int col, const std::string& name, glm::vec3 pos,
+                                 const std::string& type, const std::string& color) {
   GameObject* tower = Tower(col);
   if (!tower) {
     log().Error("No tower " + std::to_string(col) + " for a special sphere");
@@ -179,7 +180,8 @@ void SwipeMatch::ApplyColorBomb(const std::string& color) {
   for (int c = 0; c < towerCount(); ++c)
     if (GameObject* tower = Tower(c))
       for (int i = 0; i < tower->childCount(); ++i)
-        if (GameObject* child = tower->GetChild(i); child->tag == color) CurrentSelected.push_back(child->ref());
+        if (GameObject* child = tower->GetChild(i); child->tag == color)
+          CurrentSelected.push_back(child->ref());
   const int n = static_cast<int>(CurrentSelected.size());
   GrantTimeBonus(n);
   AwardEffectPoints(10 * n);
@@ -269,7 +271,8 @@ Task SwipeMatch::Apply3Line(int row, int col) {
     row1 = row - 1;
     row2 = row - 2;
   }
-  log().Info("will remove rows:" + std::to_string(row) + " " + std::to_string(row1) + " and " + std::to_string(row2));
+  log().Info("will remove rows:" + std::to_string(row) + " " + std::to_string(row1) + " and " +
+             std::to_string(row2));
   for (int ringRow : {row, row1, row2}) SelectRing(CurrentSelected, *this, ringRow);
   AwardEffectPoints(30 * n);
   GrantTimeBonus(3 * n);

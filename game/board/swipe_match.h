@@ -1,11 +1,10 @@
 #pragma once
 // The board controller and its records. One component, declared once here; its
 // operations are implemented one file per concern in game/board/.
+#include <glm/glm.hpp>
 #include <memory>
 #include <string>
 #include <vector>
-
-#include <glm/glm.hpp>
 
 #include "platform/components.h"
 #include "platform/engine.h"
@@ -133,43 +132,46 @@ class SwipeMatch : public Component {
   std::string formattedTime;
 
   // ---- operations, in declaration order ----
-  Task TimePop();                                                  // feedback.cpp
-  void PlaySfx(int id);                                            // feedback.cpp
-  Task reArrangeDelay();                                           // result.cpp
-  void DetectSwipe();                                              // swipe.cpp
-  void DetectNeighbor(const std::string& side, const std::string& dir, int row, int col);  // swipe.cpp
-  void DetectNeighbor2(int row, int col);                          // swipe.cpp
-  Task SwapObjects(Ref<GameObject> object1, Ref<GameObject> object2);  // swipe.cpp
-  void SwapSuccess(GameObject* object1, GameObject* object2);      // swipe.cpp
-  Task Apply3Line(int row, int col);                               // specials.cpp
-  void ApplyEnhanced(const std::string& direction, int row, int col);  // specials.cpp
-  void PlaceInner(GameObject* sphere);                             // clearing.cpp
-  void ApplyColorBomb(const std::string& color);                   // specials.cpp
-  void ClearGrid();                                                // grid.cpp
-  void DestroyEverything();                                        // specials.cpp
-  Task RefreshGrid();                                              // clearing.cpp
-  Task CreateNewGrid();                                            // grid.cpp
-  void AlignGrid();                                                // clearing.cpp
+  Task TimePop();                                                                             // feedback.cpp
+  void PlaySfx(int id);                                                                       // feedback.cpp
+  Task reArrangeDelay();                                                                      // result.cpp
+  void DetectSwipe();                                                                         // swipe.cpp
+  void DetectNeighbor(const std::string& side, const std::string& dir, int row, int col);     // swipe.cpp
+  void DetectNeighbor2(int row, int col);                                                     // swipe.cpp
+  Task SwapObjects(Ref<GameObject> object1, Ref<GameObject> object2);                         // swipe.cpp
+  void SwapSuccess(GameObject* object1, GameObject* object2);                                 // swipe.cpp
+  Task Apply3Line(int row, int col);                                                          // specials.cpp
+  void ApplyEnhanced(const std::string& direction, int row, int col);                         // specials.cpp
+  void PlaceInner(GameObject* sphere);                                                        // clearing.cpp
+  void ApplyColorBomb(const std::string& color);                                              // specials.cpp
+  void ClearGrid();                                                                           // grid.cpp
+  void DestroyEverything();                                                                   // specials.cpp
+  Task RefreshGrid();                                                                         // clearing.cpp
+  Task CreateNewGrid();                                                                       // grid.cpp
+  void AlignGrid();                                                                           // clearing.cpp
   Task MoveSpheresDown(int destroyedIndex, int steps, std::vector<Ref<GameObject>> spheres);  // clearing.cpp
-  void CheckAllMatches();                                          // matching.cpp
-  SphereScript* GetSphereInRow(GameObject* tower, int row) const;  // grid.cpp
-  void CheckRowForMatches(int row);                                // matching.cpp
-  void HandleMatch(const std::vector<GameObject*>& currentMatch, const std::string& matchtype);  // matching.cpp
-  void CheckColumnForMatches(int col);                             // matching.cpp
+  void CheckAllMatches();                                                                     // matching.cpp
+  SphereScript* GetSphereInRow(GameObject* tower, int row) const;                             // grid.cpp
+  void CheckRowForMatches(int row);                                                           // matching.cpp
+  void HandleMatch(const std::vector<GameObject*>& currentMatch,
+                   const std::string& matchtype);                   // matching.cpp
+  void CheckColumnForMatches(int col);                              // matching.cpp
   void RemoveDuplicates(std::vector<Ref<GameObject>>& list) const;  // matching.cpp
-  bool IsSwipedSphere(GameObject* sphere) const;                   // matching.cpp
-  void AddToCurrentSelected(const std::vector<GameObject*>& matches, const std::string& enh_type);  // matching.cpp
-  void RowChecker();                                               // color_checks.cpp
-  void CreateVfx(const std::string& effectName);                   // clearing.cpp
+  bool IsSwipedSphere(GameObject* sphere) const;                    // matching.cpp
+  void AddToCurrentSelected(const std::vector<GameObject*>& matches,
+                            const std::string& enh_type);  // matching.cpp
+  void RowChecker();                                       // color_checks.cpp
+  void CreateVfx(const std::string& effectName);           // clearing.cpp
   void AddSuperBallInfo(int row, int col, const std::string& name, const std::string& type,
-                        const std::string& color);                 // matching.cpp
-  void CheckRows();                                                // color_checks.cpp
-  void DestroyMatchedObjects();                                    // clearing.cpp
-  void CheckWin();                                                 // result.cpp
+                        const std::string& color);                             // matching.cpp
+  void CheckRows();                                                            // color_checks.cpp
+  void DestroyMatchedObjects();                                                // clearing.cpp
+  void CheckWin();                                                             // result.cpp
   void UpdateWinConditions(const std::string& ball, const std::string& cell);  // result.cpp
   void CreateSuperball(int row, int col, const std::string& name, glm::vec3 pos, const std::string& type,
-                       const std::string& color);                  // specials.cpp
-  void DetermineEnhanced(GameObject* sphere, const std::string& type, const std::string& color);  // specials.cpp
+                       const std::string& color);  // specials.cpp
+  void DetermineEnhanced(GameObject* sphere, const std::string& type,
+                         const std::string& color);                // specials.cpp
   void Update() override;                                          // swipe.cpp (per-frame tick)
   void DetectObject();                                             // swipe.cpp
   void DisableCamRevol();                                          // swipe.cpp
@@ -195,28 +197,28 @@ class SwipeMatch : public Component {
   /// The first win condition still open in the current level, or null.
   const WinCondition* FirstOpenCondition() const;  // result.cpp
   /// A swap back that leaves the allowance used up while a condition is open loses the level.
-  bool LoseIfOutOfMoves();                          // result.cpp
-  void WinLevel();                                  // result.cpp
-  void LoseLevel();                                 // result.cpp
+  bool LoseIfOutOfMoves();  // result.cpp
+  void WinLevel();          // result.cpp
+  void LoseLevel();         // result.cpp
   /// The record of the level being played, or null when that index has no level.
-  Level* CurrentLevel() const;                                     // grid.cpp
-  Rearrangement* rearrangement() const;                            // grid.cpp
-  GridMatchFixer* fixer() const;                                   // grid.cpp
+  Level* CurrentLevel() const;           // grid.cpp
+  Rearrangement* rearrangement() const;  // grid.cpp
+  GridMatchFixer* fixer() const;         // grid.cpp
   int towerCount() const { return static_cast<int>(SphereParents.size()); }
-  GameObject* Tower(int col) const;                                // grid.cpp
+  GameObject* Tower(int col) const;  // grid.cpp
   /// The material for a colour tag: Materials[k] for the first tagsList[k] equal to it, or null.
-  MaterialRef MaterialForTag(const std::string& tag) const;        // grid.cpp
+  MaterialRef MaterialForTag(const std::string& tag) const;  // grid.cpp
   /// A colour tag drawn uniformly from the current level's colours. A level without
   /// colours (or no level) gets an error line and a draw from the six board colours.
-  std::string RandomLevelColor();                                  // clearing.cpp
+  std::string RandomLevelColor();     // clearing.cpp
   int emptyColorsReportedLevel = -1;  ///< the level whose missing colours were last reported
   /// A level change (ShowFade) is running; a second one would empty the board before the
   /// first new board exists, so it is refused until the first ends.
-  bool levelChanging = false;                                      // screens.cpp
+  bool levelChanging = false;  // screens.cpp
   /// True (with a log line) while a level change runs, or when `level` is not in the level
   /// list (no file, an empty one, an index past its end): the caller then does nothing.
-  bool RefuseLevelChange(int level);                               // screens.cpp
-  bool RefuseLevelChange();  ///< for the current level              // screens.cpp
+  bool RefuseLevelChange(int level);  // screens.cpp
+  bool RefuseLevelChange();           ///< for the current level              // screens.cpp
 
  private:
   // ---- what every special effect shares (specials.cpp) ----

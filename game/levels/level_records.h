@@ -1,10 +1,9 @@
 #pragma once
 // The level file's records. Constructors set nothing beyond zero values; a field the
 // file leaves out keeps that value.
+#include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
-
-#include <nlohmann/json.hpp>
 
 namespace spindle {
 

@@ -27,7 +27,8 @@ class Rearrangement : public Component {
 
   // settling.cpp
   Task Mover();
-  Task MoveObject(Ref<GameObject> obj, glm::vec3 start, glm::vec3 end, float duration, int newRow, int newCol);
+  Task MoveObject(Ref<GameObject> obj, glm::vec3 start, glm::vec3 end, float duration, int newRow,
+                  int newCol);
   void ReorderSpheresInTower(int towerCol);
   glm::vec3 CalculateEndPosition(int row) const;
   // regeneration.cpp

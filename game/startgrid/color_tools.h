@@ -13,7 +13,8 @@ bool SameColor(const glm::vec4& a, const glm::vec4& b);
 class SphereColorAssigner : public Component {
  public:
   void AssignSphereColors();
-  bool IsValidColorAssignment(const std::vector<glm::vec4>& assignedColors, int colorIndex, int currentIndex) const;
+  bool IsValidColorAssignment(const std::vector<glm::vec4>& assignedColors, int colorIndex,
+                              int currentIndex) const;
 
  private:
   std::vector<MaterialRef> materials;

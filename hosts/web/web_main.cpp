@@ -13,8 +13,8 @@
 #include <string>
 #include <vector>
 
-#include "hosts/headless/driver.h"
 #include "hosts/common/button_clicks.h"
+#include "hosts/headless/driver.h"
 #include "hosts/web/input_queue.h"
 #include "hosts/web/web_services.h"
 #include "platform/ads.h"
