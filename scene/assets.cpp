@@ -87,11 +87,9 @@ std::shared_ptr<const SceneAssets> MakeSceneAssets() {
   const glm::vec4 byIndex[6] = {red, blue, green, yellow, purple, cyan};
   for (int i = 0; i < 6; ++i) a->materials.push_back(Mat(kColorTags[static_cast<size_t>(i)], byIndex[i]));
   for (int i = 0; i < 6; ++i)
-    a->innerMaterials.push_back(Mat(kColorTags[static_cast<size_t>(i)] + "Inner", byIndex[i]));
-  // Enhanced order: Blue, Green, Cyan, Purple, Red, Yellow; each horizontal, then vertical.
-  const int enhancedOrder[6] = {1, 2, 5, 4, 0, 3};
-  for (int k : enhancedOrder) {
-    const std::string& tag = kColorTags[static_cast<size_t>(k)];
+    a->innerMaterials.push_back(Mat(std::string(kColorTags[static_cast<size_t>(i)]) + "Inner", byIndex[i]));
+  for (int k : kEnhancedMaterialColors) {
+    const std::string tag = kColorTags[static_cast<size_t>(k)];
     a->enhancedMaterials.push_back(Mat(tag + "Horizontal", byIndex[k], "stripes-h"));
     a->enhancedMaterials.push_back(Mat(tag + "Vertical", byIndex[k], "stripes-v"));
   }
@@ -104,6 +102,7 @@ std::shared_ptr<const SceneAssets> MakeSceneAssets() {
 
   for (int i = 0; i < 6; ++i)
     a->ballTypeSprites.push_back(Pic(kColorTags[static_cast<size_t>(i)], byIndex[i], "ball"));
+  static_assert(kGlassPicture == kColorCount && kTrapPicture == kColorCount + 1);
   a->ballTypeSprites.push_back(Pic("Glass", {0.80f, 0.93f, 1.0f, 1.0f}, "glass"));
   a->ballTypeSprites.push_back(Pic("Trap", {0.60f, 0.60f, 0.65f, 1.0f}, "trap"));
   a->lockedSprite = Pic("Locked", {0.35f, 0.35f, 0.40f, 1.0f}, "lock");
@@ -136,7 +135,7 @@ std::shared_ptr<const SceneAssets> MakeSceneAssets() {
     const Mesh shape = shapes[i];
     const MaterialRef m = a->innerMaterials[static_cast<size_t>(i)];
     a->innerObjects.push_back(
-        MakePrefab(kColorTags[static_cast<size_t>(i)] + "Inner", [shape, m](GameObject& o) {
+        MakePrefab(std::string(kColorTags[static_cast<size_t>(i)]) + "Inner", [shape, m](GameObject& o) {
           o.localScale = glm::vec3(0.9f);
           auto* r = o.AddComponent<MeshRenderer>();
           r->mesh = shape;
@@ -166,14 +165,12 @@ std::shared_ptr<const SceneAssets> MakeSceneAssets() {
     r->rendererEnabled = false;
     Collider(o);
     o.AddComponent<SphereScript>();
-    const char* order[6] = {"Red", "Blue", "Green", "Purple", "Yellow", "Cyan"};
-    const int colourIndex[6] = {0, 1, 2, 4, 3, 5};
-    for (int i = 0; i < 6; ++i) {
-      GameObject* child = o.world().CreateObject(order[i], &o);
+    for (const char* tag : kClearerChildTags) {
+      GameObject* child = o.world().CreateObject(tag, &o);
       child->SetActive(false);
       auto* cr = child->AddComponent<MeshRenderer>();
       cr->mesh = Mesh::Sphere;
-      cr->material = mats[static_cast<size_t>(colourIndex[i])];
+      cr->material = mats[static_cast<size_t>(ColorIndexOf(tag))];
       GameObject* rowMark = o.world().CreateObject("RowMark", child);
       rowMark->localScale = {1.08f, 0.25f, 1.08f};
       auto* rm = rowMark->AddComponent<MeshRenderer>();

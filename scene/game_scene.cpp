@@ -231,7 +231,7 @@ void BuildGameScene(World& w, const SceneOptions& options) {
   sm->totalRows = kRows;
   sm->Cam = cam;
   sm->swipeLayerMask = kSwipeLayerMask;
-  sm->tagsList = kColorTags;
+  sm->tagsList = ColorTagList();
   sm->tagsList.push_back("ColorBomb");  // colour bombs can be picked up and swapped
   sm->SphereParents = towerRefs;
   sm->Materials = assets->materials;

@@ -1,9 +1,11 @@
 #pragma once
-// The scene's values: the one place that fixes the board's geometry and tuning.
+// The scene's values: the board's size and tuning. The slots and colours inside a tower
+// are the board's own (game/board/board_layout.h); these values lay the towers around them.
 #include <cstdint>
 #include <glm/glm.hpp>
-#include <string>
 #include <vector>
+
+#include "game/board/board_layout.h"
 
 namespace spindle::scene {
 
@@ -20,14 +22,11 @@ inline constexpr float kSwipeThreshold = 50.0f;
 inline constexpr int kEffectStayTime = 1;
 inline constexpr glm::vec3 kCameraPosition{0.0f, 0.1f, 3.3f};
 
-/// The colour tags in colour-index order.
-inline const std::vector<std::string> kColorTags = {"Red", "Blue", "Green", "Yellow", "Purple", "Cyan"};
-
 /// Angle of tower c around the ring. Towers run clockwise seen from above, so that on
 /// the camera's side a swipe to the right reaches the lower tower index.
 float TowerAngleDegrees(int col);
-/// World position of tower c: sphere slots sit at x − 0.5 in tower space, so the tower is
-/// shifted by +0.5 to put its spheres on the ring.
+/// World position of tower c: sphere slots sit at x = kSlotX in tower space, so the tower is
+/// shifted by -kSlotX to put its spheres on the ring.
 glm::vec3 TowerPosition(int col);
 /// Yaw per tower that turns a sphere's inner object outward.
 std::vector<float> TowerYaws();

@@ -16,12 +16,6 @@ namespace spindle {
 
 // ---- dressing ----
 
-int ColorIndexOf(const std::string& tag) {
-  for (size_t i = 0; i < kBoardColorTags.size(); ++i)
-    if (tag == kBoardColorTags[i]) return static_cast<int>(i);
-  return -1;
-}
-
 std::optional<float> YawOfColumn(const std::vector<float>& rots, int col) {
   if (col < 0 || col >= static_cast<int>(rots.size())) return std::nullopt;
   return rots[static_cast<size_t>(col)];
@@ -63,7 +57,7 @@ std::string SwipeMatch::RandomLevelColor() {
                 (level ? " has no colours" : " does not exist") +
                 "; new spheres take the board's six colours");
   }
-  return kBoardColorTags[static_cast<size_t>(world().random.Range(static_cast<int>(kBoardColorTags.size())))];
+  return kColorTags[static_cast<size_t>(world().random.Range(static_cast<int>(kColorTags.size())))];
 }
 
 // ---- clearing ----
@@ -169,7 +163,7 @@ Task SwipeMatch::MoveSpheresDown(int destroyedIndex, int steps, std::vector<Ref<
   for (size_t i = static_cast<size_t>(std::max(destroyedIndex, 0)); i < spheres.size(); ++i)
     if (GameObject* o = spheres[i].Get()) fallers.push_back({spheres[i], o->position()});
 
-  const float drop = 0.2f * static_cast<float>(steps);
+  const float drop = DropHeight(steps);
   float elapsed = 0.0f;
   timeSpan = 1.0f;
   while (elapsed < timeSpan) {
@@ -191,24 +185,7 @@ void SwipeMatch::AlignGrid() {
 Task SwipeMatch::RefreshGrid() {
   co_await Seconds(1.0);
   NewCols.clear();
-  for (int c = 0; c < towerCount(); ++c) {
-    NewCols.emplace_back();
-    GameObject* tower = Tower(c);
-    if (!tower || !spherePrefab) continue;
-    for (int r = 0; r < totalRows; ++r) {
-      GameObject* sphere = Instantiate(*spherePrefab, tower);
-      sphere->localPosition = {-0.5f, 1.2f + 0.2f * static_cast<float>(r), 0.0f};
-      if (auto* s = sphere->GetComponent<SphereScript>()) {
-        s->row = r;
-        s->col = c;
-      }
-      NewCols.back().SelectedCols.push_back(sphere->ref());
-      sphere->tag = RandomLevelColor();
-      if (auto* mr = sphere->GetComponent<MeshRenderer>())
-        if (MaterialRef m = MaterialForTag(sphere->tag)) mr->material = m;
-      PlaceInner(sphere);
-    }
-  }
+  for (int c = 0; c < towerCount(); ++c) NewCols.push_back(Columns{MakeColumn(c, true), {}, {}});
   AlignGrid();
   inProcess = false;
 }

@@ -1,21 +1,13 @@
 #pragma once
 // Dressing a sphere: the inner object of its colour, its own renderer off, turned to face
 // out of its tower. One routine for every place that makes or recolours spheres.
-#include <array>
 #include <optional>
-#include <string>
 #include <vector>
 
+#include "game/board/board_layout.h"
 #include "platform/engine.h"
 
 namespace spindle {
-
-/// The six colour tags in colour-index order.
-inline constexpr std::array<const char*, 6> kBoardColorTags = {"Red",    "Blue",   "Green",
-                                                               "Yellow", "Purple", "Cyan"};
-
-/// Red 0, Blue 1, Green 2, Yellow 3, Purple 4, Cyan 5; -1 for any other tag.
-int ColorIndexOf(const std::string& tag);
 
 /// Gives `sphere` the inner object of its colour from `innerObjects` (by colour index; Purple
 /// sits 0.37 lower, the others at the centre; no inner object for another tag or a missing

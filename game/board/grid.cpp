@@ -1,4 +1,5 @@
 // The board model: building, emptying and addressing the towers.
+#include "game/board/board_layout.h"
 #include "game/board/swipe_match.h"
 #include "game/levels/level_manager.h"
 #include "game/levels/load_json_data.h"
@@ -34,6 +35,39 @@ MaterialRef SwipeMatch::MaterialForTag(const std::string& tag) const {
   return nullptr;
 }
 
+GameObject* SwipeMatch::MakeSphere(const PrefabRef& prefab, int col, int row, glm::vec3 localPosition) {
+  GameObject* tower = Tower(col);
+  if (!tower || !prefab) return nullptr;
+  GameObject* sphere = Instantiate(*prefab, tower);
+  sphere->localPosition = localPosition;
+  if (auto* s = sphere->GetComponent<SphereScript>()) {
+    s->row = row;
+    s->col = col;
+  }
+  return sphere;
+}
+
+void SwipeMatch::ColorSphere(GameObject* sphere, const std::string& tag) const {
+  if (!sphere) return;
+  sphere->tag = tag;
+  if (auto* mr = sphere->GetComponent<MeshRenderer>())
+    if (MaterialRef m = MaterialForTag(tag)) mr->material = m;
+}
+
+std::vector<Ref<GameObject>> SwipeMatch::MakeColumn(int col, bool colored) {
+  std::vector<Ref<GameObject>> column;
+  for (int r = 0; r < totalRows; ++r) {
+    GameObject* sphere = MakeSphere(spherePrefab, col, r, CreationPosition(r));
+    if (!sphere) break;
+    if (colored) {
+      ColorSphere(sphere, RandomLevelColor());
+      PlaceInner(sphere);
+    }
+    column.push_back(sphere->ref());
+  }
+  return column;
+}
+
 SphereScript* SwipeMatch::GetSphereInRow(GameObject* tower, int row) const {
   if (!tower) return nullptr;
   for (int i = 0; i < tower->childCount(); ++i)
@@ -52,22 +86,7 @@ Task SwipeMatch::CreateNewGrid() {
   co_await Seconds(1.0);
   log().Info("Inside create new grid");
   NewCols.clear();
-  for (int c = 0; c < towerCount(); ++c) {
-    NewCols.emplace_back();
-    GameObject* tower = Tower(c);
-    if (!tower || !spherePrefab) continue;
-    float h = 1.2f;
-    for (int r = 0; r < totalRows; ++r) {
-      GameObject* sphere = Instantiate(*spherePrefab, tower);
-      sphere->localPosition = {-0.5f, h, 0.0f};
-      h += 0.2f;
-      if (auto* s = sphere->GetComponent<SphereScript>()) {
-        s->row = r;
-        s->col = c;
-      }
-      NewCols.back().SelectedCols.push_back(sphere->ref());
-    }
-  }
+  for (int c = 0; c < towerCount(); ++c) NewCols.push_back(Columns{MakeColumn(c, false), {}, {}});
   if (LoadJsonData* data = levelData.Get()) data->SetupLevel(LevelManager::level_id);
   if (GridMatchFixer* f = fixer()) f->Fix();
   inProcess = false;

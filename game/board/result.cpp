@@ -5,8 +5,8 @@
 #include <cstdio>
 #include <string>
 
+#include "game/board/board_layout.h"
 #include "game/board/countdown_timer.h"
-#include "game/board/dressing.h"
 #include "game/board/swipe_match.h"
 #include "game/levels/level_manager.h"
 #include "game/levels/load_json_data.h"
@@ -20,15 +20,6 @@ namespace {
 
 void Show(const Ref<GameObject>& o, bool shown) {
   if (GameObject* g = o.Get()) g->SetActive(shown);
-}
-
-/// The loss-summary picture of a condition: by colour, else by overlay; -1 for neither.
-int PictureIndexOf(const WinCondition& c) {
-  const int colour = ColorIndexOf(c.Ball);
-  if (colour >= 0) return colour;
-  if (c.Cell == "Glass") return 6;
-  if (c.Cell == "Trap") return 7;
-  return -1;
 }
 
 std::string PictureName(const WinCondition& c) {
@@ -113,7 +104,7 @@ void SwipeMatch::LoseLevel() {
     for (const WinCondition& c : level->WinConditions) {
       if (c.Need <= 0 || !StatsPrefab || !parent) continue;
       GameObject* line = Instantiate(*StatsPrefab, parent);
-      const int picture = PictureIndexOf(c);
+      const int picture = PictureIndexOf(c.Ball, c.Cell);
       if (data && picture >= 0 && picture < static_cast<int>(data->BallTypesSprites.size()))
         if (auto* own = line->GetComponent<Image>())
           own->sprite = data->BallTypesSprites[static_cast<size_t>(picture)];

@@ -15,17 +15,6 @@ namespace spindle {
 
 namespace {
 
-/// The line-clearer template's own order of its colour children (Purple before Yellow,
-/// unlike the colour index).
-constexpr std::array<const char*, 6> kClearerChildOrder = {"Red",    "Blue",   "Green",
-                                                           "Purple", "Yellow", "Cyan"};
-
-int ClearerChildIndexOf(const std::string& tag) {
-  for (size_t i = 0; i < kClearerChildOrder.size(); ++i)
-    if (tag == kClearerChildOrder[i]) return static_cast<int>(i);
-  return -1;
-}
-
 bool IsSelected(const std::vector<Ref<GameObject>>& selected, GameObject* sphere) {
   const Ref<GameObject> ref(sphere);
   return std::find(selected.begin(), selected.end(), ref) != selected.end();
@@ -91,23 +80,8 @@ void SwipeMatch::AwardEffectPoints(int points) {
 }
 
 void SwipeMatch::BuildReplacementColumn(int col) {
-  GameObject* tower = Tower(col);
-  if (!tower || !spherePrefab) return;
-  std::vector<Ref<GameObject>> column;
-  for (int r = 0; r < totalRows; ++r) {
-    GameObject* sphere = Instantiate(*spherePrefab, tower);
-    sphere->localPosition = {-0.5f, 1.2f + 0.2f * static_cast<float>(r), 0.0f};
-    if (auto* s = sphere->GetComponent<SphereScript>()) {
-      s->row = r;
-      s->col = col;
-    }
-    sphere->tag = RandomLevelColor();
-    if (auto* mr = sphere->GetComponent<MeshRenderer>())
-      if (MaterialRef m = MaterialForTag(sphere->tag)) mr->material = m;
-    PlaceInner(sphere);
-    column.push_back(sphere->ref());
-  }
-  StartCoroutine(MoveSpheresDown(0, totalRows, std::move(column)));
+  std::vector<Ref<GameObject>> column = MakeColumn(col, true);
+  if (!column.empty()) StartCoroutine(MoveSpheresDown(0, totalRows, std::move(column)));
 }
 
 // ---- making specials ----

@@ -208,6 +208,15 @@ class SwipeMatch : public Component {
   GameObject* Tower(int col) const;  // grid.cpp
   /// The material for a colour tag: Materials[k] for the first tagsList[k] equal to it, or null.
   MaterialRef MaterialForTag(const std::string& tag) const;  // grid.cpp
+  /// The one way a sphere comes onto the board: made from `prefab` as the last child of tower
+  /// `col`, standing at `localPosition` in it and filed under the cell (row, col). Null when
+  /// the tower or the template is missing.
+  GameObject* MakeSphere(const PrefabRef& prefab, int col, int row, glm::vec3 localPosition);  // grid.cpp
+  /// Gives a sphere a colour tag and that colour's material (a tag without one keeps the old).
+  void ColorSphere(GameObject* sphere, const std::string& tag) const;  // grid.cpp
+  /// A new column of `totalRows` spheres for tower `col`, made above it in row order. With
+  /// `colored`, each takes a random level colour and its inner object as it is made.
+  std::vector<Ref<GameObject>> MakeColumn(int col, bool colored);  // grid.cpp
   /// A colour tag drawn uniformly from the current level's colours. A level without
   /// colours (or no level) gets an error line and a draw from the six board colours.
   std::string RandomLevelColor();     // clearing.cpp

@@ -5,39 +5,13 @@
 #include <string>
 #include <string_view>
 
+#include "game/board/board_layout.h"
 #include "game/board/swipe_match.h"
 #include "game/levels/load_json_data.h"
 
 namespace spindle {
 
 namespace {
-
-struct ColorMaterials {
-  const char* tag;
-  int plain, horizontal, vertical;
-};
-
-// Materials runs in colour-index order; EnhancedMaterials runs Blue, Green, Cyan, Purple,
-// Red, Yellow, each colour's horizontal material before its vertical one.
-constexpr ColorMaterials kMaterialTable[] = {
-    {"Red", 0, 8, 9},      {"Blue", 1, 0, 1},   {"Green", 2, 2, 3},
-    {"Yellow", 3, 10, 11}, {"Purple", 4, 6, 7}, {"Cyan", 5, 4, 5},
-};
-
-const ColorMaterials* MaterialsOf(const std::string& tag) {
-  for (const ColorMaterials& m : kMaterialTable)
-    if (tag == m.tag) return &m;
-  return nullptr;
-}
-
-/// Picture index of a win condition: its colour, else its overlay kind; none for neither.
-std::optional<int> PictureOf(const WinCondition& c) {
-  for (int i = 0; i < 6; ++i)
-    if (c.Ball == kMaterialTable[i].tag) return kMaterialTable[i].plain;
-  if (c.Cell == "Glass") return 6;
-  if (c.Cell == "Trap") return 7;
-  return std::nullopt;
-}
 
 std::optional<int> ParseInt(std::string_view piece) {
   while (!piece.empty() && (piece.front() == ' ' || piece.front() == '\t')) piece.remove_prefix(1);
@@ -98,10 +72,10 @@ void LoadJsonData::SetupLevel(int currentLevel) {
     if (c.Need < 1 || !winCondPrefab || !entries) continue;
     GameObject* entry = Instantiate(*winCondPrefab, entries);
     if (Label* l = LabelOf(*entry)) l->text = Count(c);
-    const std::optional<int> picture = PictureOf(c);
-    if (picture && *picture < static_cast<int>(BallTypesSprites.size()) && entry->childCount() > 0)
+    const int picture = PictureIndexOf(c.Ball, c.Cell);
+    if (picture >= 0 && picture < static_cast<int>(BallTypesSprites.size()) && entry->childCount() > 0)
       if (auto* image = entry->GetChild(0)->GetComponent<Image>())
-        image->sprite = BallTypesSprites[static_cast<size_t>(*picture)];
+        image->sprite = BallTypesSprites[static_cast<size_t>(picture)];
   }
 
   SwipeMatch* board = swipeMatch.Get();
@@ -143,18 +117,19 @@ void LoadJsonData::SetupLevel(int currentLevel) {
 }
 
 void LoadJsonData::AssignMaterial(GameObject* ball, const std::string& _tag, int ball_id) {
-  const ColorMaterials* m = MaterialsOf(_tag);
-  if (!m || !ball || !thisLevel || ball_id < 0 || ball_id >= static_cast<int>(thisLevel->Balls.size()))
+  const int colour = ColorIndexOf(_tag);
+  if (colour < 0 || !ball || !thisLevel || ball_id < 0 ||
+      ball_id >= static_cast<int>(thisLevel->Balls.size()))
     return;
   const SwipeMatch* board = swipeMatch.Get();
   auto* renderer = ball->GetComponent<MeshRenderer>();
   if (!board || !renderer) return;
   const Ball& record = thisLevel->Balls[static_cast<size_t>(ball_id)];
   const std::vector<MaterialRef>& from = record.isEnhanced ? board->EnhancedMaterials : board->Materials;
-  const int index = !record.isEnhanced             ? m->plain
-                    : record.Enhanced.isHorizontal ? m->horizontal
-                                                   : m->vertical;
-  if (index < static_cast<int>(from.size())) renderer->material = from[static_cast<size_t>(index)];
+  const int index =
+      record.isEnhanced ? EnhancedMaterialIndexOf(colour, record.Enhanced.isHorizontal) : colour;
+  if (index >= 0 && index < static_cast<int>(from.size()))
+    renderer->material = from[static_cast<size_t>(index)];
 }
 
 void LoadJsonData::RefreshData() {

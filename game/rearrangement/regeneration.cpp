@@ -5,10 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "game/board/dressing.h"
 #include "game/board/swipe_match.h"
 #include "game/rearrangement/rearrangement.h"
-#include "game/startgrid/grid_match_fixer.h"
 
 namespace spindle {
 
@@ -55,17 +53,10 @@ Task Rearrangement::regenerate() {
         const glm::vec3 d = tower->GetChild(i)->localPosition - slot;
         standing = glm::dot(d, d) < 0.00001f * 0.00001f;
       }
-      if (standing || !spherePrefab) continue;
-      GameObject* sphere = Instantiate(*spherePrefab, tower);
-      sphere->localPosition = slot;
-      if (auto* s = sphere->GetComponent<SphereScript>()) {
-        s->col = c;
-        s->row = r;
-      }
+      GameObject* sphere = standing ? nullptr : sm->MakeSphere(spherePrefab, c, r, slot);
+      if (!sphere) continue;
       sphere->SetSiblingIndex(r);
-      sphere->tag = sm->RandomLevelColor();
-      if (auto* mr = sphere->GetComponent<MeshRenderer>())
-        if (MaterialRef m = sm->MaterialForTag(sphere->tag)) mr->material = m;
+      sm->ColorSphere(sphere, sm->RandomLevelColor());
       CreateChild(sphere);
       log().Info("Generated new sphere at col " + std::to_string(c) + ", row " + std::to_string(r) +
                  " with position " + VectorText(slot));
@@ -81,14 +72,11 @@ Task Rearrangement::regenerate() {
 }
 
 void Rearrangement::CreateChild(GameObject* sphere) {
-  if (!sphere) return;
-  static const std::vector<PrefabRef> kNone;
-  const SwipeMatch* sm = swipeMatch.Get();
-  const GridMatchFixer* f = GetComponent<GridMatchFixer>();
+  SwipeMatch* sm = swipeMatch.Get();
+  if (!sphere || !sm) return;
+  sm->PlaceInner(sphere);
   const auto* s = sphere->GetComponent<SphereScript>();
-  const int col = s ? s->col : -1;
-  DressSphere(*sphere, f ? f->InnerObjects : kNone, sm ? YawOfColumn(sm->Rots, col) : std::nullopt);
-  log().Info("col rot: " + std::to_string(col));
+  log().Info("col rot: " + std::to_string(s ? s->col : -1));
 }
 
 }  // namespace spindle

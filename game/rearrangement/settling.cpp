@@ -6,6 +6,7 @@
 #include <utility>
 #include <vector>
 
+#include "game/board/board_layout.h"
 #include "game/board/swipe_match.h"
 #include "game/levels/load_json_data.h"
 #include "game/rearrangement/rearrangement.h"
@@ -25,9 +26,7 @@ void Rearrangement::CheckEachColumnForRearrangment() {
   StartCoroutine(Mover());
 }
 
-glm::vec3 Rearrangement::CalculateEndPosition(int row) const {
-  return {-0.5f, static_cast<float>(row) * 0.2f - 1.0f, 0.0f};
-}
+glm::vec3 Rearrangement::CalculateEndPosition(int row) const { return SlotPosition(row); }
 
 bool Rearrangement::CheckTrap(GameObject* sphere) const {
   const SwipeMatch* sm = swipeMatch.Get();

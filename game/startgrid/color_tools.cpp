@@ -4,13 +4,12 @@
 
 #include <string>
 
+#include "game/board/board_layout.h"
 #include "game/board/swipe_match.h"
 
 namespace spindle {
 
 namespace {
-
-const char* const kTagByIndex[] = {"Red", "Blue", "Green", "Yellow", "Purple", "Cyan"};
 
 glm::vec4 ColorOf(const GameObject* sphere) {
   if (!sphere) return glm::vec4(0.0f);
@@ -85,7 +84,8 @@ void SphereColorAssigner::AssignSphereColors() {
     if (!sphere) continue;
     if (auto* r = sphere->GetComponent<MeshRenderer>())
       r->material = materials[static_cast<size_t>(pick.index)];
-    if (pick.index >= 0 && pick.index < 6) sphere->tag = kTagByIndex[pick.index];
+    if (pick.index >= 0 && pick.index < kColorCount)
+      sphere->tag = kColorTags[static_cast<size_t>(pick.index)];
   }
 }
 
