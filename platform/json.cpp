@@ -25,6 +25,10 @@ std::optional<nlohmann::json> ParseJson(const std::string& text, std::string& er
     if (colon != std::string::npos) what = what.substr(colon + 2);
     error = "line " + std::to_string(line) + ", column " + std::to_string(col) + ": " + what;
     return std::nullopt;
+  } catch (const nlohmann::json::exception& e) {
+    // Well-formed text the reader still cannot hold, such as a number beyond a double's range.
+    error = e.what();
+    return std::nullopt;
   }
 }
 

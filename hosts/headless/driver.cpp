@@ -42,6 +42,10 @@ float Number(const json& cmd, const char* key) {
   return cmd[key].get<float>();
 }
 
+// The answer line. Texts from outside (a parse error quoting half a character, a level file's
+// bytes in a log line) may not be valid UTF-8: bad bytes become U+FFFD instead of a throw.
+std::string Answer(const json& answer) { return answer.dump(-1, ' ', false, json::error_handler_t::replace); }
+
 json Text(const Ref<Label>& l) { return l ? json(l->text) : json(nullptr); }
 json Active(const Ref<GameObject>& o) { return o ? json(o->activeSelf()) : json(nullptr); }
 
@@ -164,9 +168,9 @@ std::string Driver::Handle(const std::string& line) {
   try {
     cmd = json::parse(line);
   } catch (const json::exception& e) {
-    return json{{"error", std::string("malformed command: ") + e.what()}}.dump();
+    return Answer(json{{"error", std::string("malformed command: ") + e.what()}});
   }
-  return Command(cmd).dump();
+  return Answer(Command(cmd));
 }
 
 json Driver::Command(const json& cmd) {

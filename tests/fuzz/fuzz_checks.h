@@ -1,0 +1,206 @@
+#pragma once
+// What each fuzz target checks of one input, shared by the libFuzzer programs and the test that
+// replays tests/fuzz/corpus/ (the seeds and every input a fuzzer has found failing). Each check
+// answers an empty string when the input was handled soundly, else what went wrong; an input
+// that crashes, throws or trips a sanitizer fails in both.
+#include <unistd.h>
+
+#include <cstddef>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <string_view>
+
+#include "game/board/swipe_match.h"
+#include "game/levels/level_manager.h"
+#include "game/levels/load_json_data.h"
+#include "hosts/common/file_settings_store.h"
+#include "hosts/headless/driver.h"
+#include "hosts/web/web_settings_store.h"
+#include "platform/engine.h"
+#include "scene/game_scene.h"
+
+namespace spindle::fuzz {
+
+namespace detail {
+
+namespace fs = std::filesystem;
+using nlohmann::json;
+
+inline constexpr float kDt = 1.0f / 60.0f;
+
+inline std::string ReadAll(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+/// localStorage as a map.
+class MemoryStorage : public web::KeyValueStorage {
+ public:
+  bool Available() const override { return true; }
+  std::optional<std::string> Read(const std::string& key) const override {
+    auto it = values.find(key);
+    if (it == values.end()) return std::nullopt;
+    return it->second;
+  }
+  bool Write(const std::string& key, const std::string& value) override {
+    values[key] = value;
+    return true;
+  }
+  std::map<std::string, std::string> values;
+};
+
+}  // namespace detail
+
+// ---- the level file ----
+
+/// Levels built per input: enough to reach every field, few enough to keep runs fast.
+inline constexpr int kLevelsBuilt = 3;
+/// Frames each built level runs: the board's drop-in and the overlays' placement.
+inline constexpr int kFramesPerLevel = 20;
+
+/// The level file from raw bytes, through LoadJsonData on the real scene. A file that loads then
+/// has its first levels built on the board as a level button builds them, since a value that
+/// parses can still be one the board cannot take.
+inline std::string CheckLevelFile(std::string_view bytes) {
+  MemoryResources resources;
+  resources.texts["LevelsData"] = std::string(bytes);
+  MemorySettingsStore settings;
+  RecordingAudio audio;
+  World world(Services{&settings, &resources, &audio, nullptr}, 1);
+  scene::LaunchGame(world, scene::SceneOptions{"house-ads"});
+  world.Step(detail::kDt);  // the first frame starts LoadJsonData, which reads the file
+
+  auto loaders = world.FindObjectsOfType<LoadJsonData>();
+  auto boards = world.FindObjectsOfType<SwipeMatch>();
+  if (loaders.empty() || boards.empty()) return "the scene has no level loader or board";
+  const LoadJsonData& loader = *loaders.front();
+  if (loader.totalLevels != static_cast<int>(loader.levels.size()))
+    return "totalLevels is not the number of levels held";
+  if (!loader.levelsLoaded && !loader.levels.empty()) return "levels held by a loader that says none loaded";
+
+  for (int i = 0; i < loader.totalLevels && i < kLevelsBuilt; ++i) {
+    LevelManager::level_id = i;
+    boards.front()->CreateNewGrid();
+    for (int f = 0; f < kFramesPerLevel; ++f) world.Step(detail::kDt);
+  }
+  return "";
+}
+
+// ---- the settings store ----
+
+/// The settings file form: `text` as the file at `dir`/settings.json (the directory is emptied
+/// first), read by a launch. Refused text is kept whole aside and never saved over; accepted
+/// text comes back the same through a save and a fresh launch.
+inline std::string CheckSettingsFile(std::string_view text, const std::filesystem::path& dir) {
+  namespace fs = std::filesystem;
+  std::error_code ec;
+  for (const auto& entry : fs::directory_iterator(dir, ec)) fs::remove_all(entry.path(), ec);
+  const fs::path path = dir / "settings.json";
+  std::ofstream(path, std::ios::binary) << text;
+
+  Log log;
+  FileSettingsStore store(path.string(), log);
+  if (!log.Pending().empty()) {
+    if (!store.All().empty()) return "refused settings left values in the store";
+    if (detail::ReadAll(path.string() + ".corrupt") != text) return "refused settings not kept whole aside";
+    store.SetInt("LevelState_0", 1);
+    store.Save();
+    if (detail::ReadAll(path.string() + ".corrupt") != text) return "a save touched the copy kept aside";
+    return "";
+  }
+  store.Save();
+  FileSettingsStore again(path.string(), log);
+  if (again.All() != store.All()) return "saved settings read back differently";
+  if (!log.Pending().empty())
+    return "saved settings refused at the next launch: " + log.Pending().front().text;
+  return "";
+}
+
+/// The localStorage form: `text` as the stored value, read by a launch of the web store.
+inline std::string CheckSettingsValue(std::string_view text) {
+  detail::MemoryStorage storage;
+  storage.values[web::WebSettingsStore::kDefaultKey] = std::string(text);
+  Log log;
+  web::WebSettingsStore store(storage);
+  store.AttachLog(&log);
+  if (!log.Pending().empty()) {
+    if (!store.All().empty()) return "refused settings left values in the store";
+    if (storage.Read("spindle.settings.corrupt") != std::string(text))
+      return "refused settings not kept aside";
+  }
+  store.Save();
+  web::WebSettingsStore again(storage);
+  again.AttachLog(&log);
+  if (again.All() != store.All()) return "saved settings read back differently";
+  return "";
+}
+
+// ---- the driver ----
+
+/// Game frames one session may run in all: a command that asks for more is skipped so one input
+/// cannot hold a fuzzer for minutes of game time. Numbers outside what the driver takes still
+/// reach it, since refusing them is part of what is tested.
+inline constexpr double kSessionFrames = 1200;
+inline constexpr size_t kSessionLines = 16;
+
+namespace detail {
+
+// Frames a command would run were the driver to accept it; 0 for commands that run a fixed few.
+inline double FramesAsked(const json& cmd) {
+  const std::string name = cmd["cmd"].get<std::string>();
+  auto number = [&](const char* key) -> double {
+    return cmd.contains(key) && cmd[key].is_number() ? cmd[key].get<double>() : 0.0;
+  };
+  if (name == "advance") return cmd.contains("frames") ? number("frames") : number("seconds") * 60.0;
+  if (name == "drag") return number("frames");
+  return 0.0;
+}
+
+// False for commands kept from the driver: ones naming files (a fuzzer must not rename or
+// overwrite what sits on this machine) and ones that would run past the session's budget.
+inline bool Allowed(const std::string& line, double& framesLeft) {
+  const json cmd = json::parse(line, nullptr, false);
+  if (cmd.is_discarded() || !cmd.is_object() || !cmd.contains("cmd") || !cmd["cmd"].is_string()) return true;
+  if (cmd["cmd"] == "new" && (cmd.contains("levels") || cmd.contains("settings"))) return false;
+  const double frames = FramesAsked(cmd);
+  const bool inDriverRange = frames >= 0 && frames <= 10'000'000;
+  if (inDriverRange && frames > framesLeft) return false;
+  if (inDriverRange) framesLeft -= frames;
+  return true;
+}
+
+}  // namespace detail
+
+/// One driver session: each line of `input` is a command to a game launched for it (one game
+/// per input keeps every finding replayable from its input alone), and each must be answered
+/// by exactly one line holding a JSON object.
+inline std::string CheckDriverSession(std::string_view input) {
+  HeadlessOptions options;
+  options.seed = 3;
+  Driver driver(options);
+  double framesLeft = kSessionFrames;
+  size_t start = 0, lines = 0;
+  while (start <= input.size() && lines < kSessionLines) {
+    size_t end = input.find('\n', start);
+    if (end == std::string_view::npos) end = input.size();
+    const std::string line(input.substr(start, end - start));
+    start = end + 1;
+    ++lines;
+    if (!detail::Allowed(line, framesLeft)) continue;
+    const std::string answer = driver.Handle(line);
+    const detail::json parsed = detail::json::parse(answer, nullptr, false);
+    if (answer.find('\n') != std::string::npos || parsed.is_discarded() || !parsed.is_object())
+      return "line " + std::to_string(lines) + " was not answered by one line of JSON: " + answer;
+  }
+  return "";
+}
+
+}  // namespace spindle::fuzz
