@@ -166,7 +166,8 @@ TEST_F(ClearingTest, EarnedSpecialsAreConsumedExceptDuringTheThreeLineEffect) {
     Launch(json::array({LevelJson()}));
     BuildBoard();
     Select({{1, 0}, {2, 0}, {3, 0}}, "Blue");
-    Board().Superballs = {SuperballInfo{0, 9, "", "normal", "Blue"}};  // no sphere of the clear at that cell
+    Board().Superballs = {SuperballInfo{0, 9, SpecialKind::None, LineType::Normal,
+                                        "Blue"}};  // no sphere of the clear at that cell
     Board().in3line = in3line;
     Board().DestroyMatchedObjects();
     EXPECT_EQ(Board().Superballs.size(), in3line ? 1u : 0u);
@@ -310,13 +311,16 @@ TEST_F(ClearingTest, PlaceInnerDressesBySixColoursAndTurnsToTheColumn) {
 
 TEST_F(ClearingTest, HitEffectsAppearOverEverySelectedSphere) {
   struct Case {
-    const char* effect;
+    Effect effect;
     const char* expectedName;  // nullptr: nothing is made
+    bool templateMissing = false;
   };
-  const Case cases[] = {{"starhit", "StarHit"}, {"electrohit", "ElectroHit"}, {"sparkle", nullptr}};
+  const Case cases[] = {
+      {Effect::StarHit, "StarHit"}, {Effect::ElectroHit, "ElectroHit"}, {Effect::ElectroHit, nullptr, true}};
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.effect);
+    SCOPED_TRACE(c.expectedName ? c.expectedName : "no template");
     LaunchBoard();
+    if (c.templateMissing) Board().ElectroHitPrefab = nullptr;
     Select({{0, 4}, {1, 4}, {2, 4}}, "Red");
     const size_t before = GameWorld().Roots().size();
     Board().CreateVfx(c.effect);

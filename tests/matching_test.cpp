@@ -75,7 +75,7 @@ class MatchingTest : public DriverTest {
   std::vector<Noted> NotedSpecials() {
     std::vector<Noted> out;
     for (const SuperballInfo& i : Board().Superballs)
-      out.push_back({{i.row, i.col}, i.name, i.type, i.color});
+      out.push_back({{i.row, i.col}, NameOf(i.name), NameOf(i.type), i.color});
     return out;
   }
   /// Every row, every tower, then the duplicate sweep: CheckAllMatches without its decision.
@@ -307,7 +307,7 @@ TEST_F(MatchingTest, ACheckClearsEndsTheTurnOrSwapsBack) {
     sm.reverseSwap = false;
     re.fromrearrange = true;
     // The pair of the last forward swap, (5,6) having moved from (5,5).
-    sm.swipeType = "horizontal";
+    sm.swipeType = SwipeAxis::Horizontal;
     sm.SavedObject1 = At({5, 5});
     sm.SavedObject2 = At({5, 6});
     const std::vector<Cell> lineCells = {{5, 2}, {5, 3}, {5, 4}};

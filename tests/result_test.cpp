@@ -167,7 +167,7 @@ TEST_F(ResultTest, ALevelThatGoesOnSettlesTheTowersAQuarterSecondLater) {
     SCOPED_TRACE(moves);
     LaunchLevel(json::array({Condition("Blue", "", 30)}), 10);
     Board().moveCount = moves;
-    Board().Superballs = {SuperballInfo{0, 0, "Enhanced", "row", "Red"}};
+    Board().Superballs = {SuperballInfo{0, 0, SpecialKind::Enhanced, LineType::Row, "Red"}};
     auto* orbit = Board().Cam->GetComponent<SwipeCameraController>();
     orbit->SetEnabled(false);
     const size_t sounds = State()["sfx"].size();

@@ -252,16 +252,16 @@ TEST_F(SpecialsTest, CreateSuperballWithAnOddColourOrKindChangesNothingItCannotS
   Lay({});
   SwipeMatch& sm = Board();
   // A colour outside the six: no colour child shown, and the first one's tower mark goes.
-  sm.CreateSuperball(3, 0, "Enhanced", At({3, 0})->position(), "col", "Pink");
+  sm.CreateSuperball(3, 0, SpecialKind::Enhanced, At({3, 0})->position(), LineType::Col, "Pink");
   GameObject* odd = sm.Tower(0)->GetChild(3);
   EXPECT_EQ(odd->tag, "Pink");
   EXPECT_TRUE(odd->GetComponent<SphereScript>()->isEnhanced);
   for (int i = 0; i < 6; ++i) EXPECT_FALSE(odd->GetChild(i)->activeSelf());
   EXPECT_FALSE(odd->GetChild(0)->GetChild(0)->activeSelf());
   EXPECT_TRUE(odd->GetChild(0)->GetChild(1)->activeSelf());
-  // A kind that is neither makes nothing and says so.
+  // A record that names no special makes nothing and says so.
   const int children = sm.Tower(1)->childCount();
-  sm.CreateSuperball(3, 1, "Rainbow", At({3, 1})->position(), "normal", "");
+  sm.CreateSuperball(3, 1, SpecialKind::None, At({3, 1})->position(), LineType::Normal, "");
   EXPECT_EQ(sm.Tower(1)->childCount(), children);
   const json lines = Cmd({{"cmd", "log"}})["lines"];
   ASSERT_FALSE(lines.empty());
@@ -602,7 +602,7 @@ TEST_F(SpecialsTest, AThreeLineEffectThatEndsTheLevelStopsAtThatStep) {
       int expected = 0;
       for (int col = 0; col < kTowers; ++col) expected += ring < standing[static_cast<size_t>(col)] ? 1 : 0;
       Board().CurrentSelected.clear();
-      Board().ApplyEnhanced("horizontal", ring, 3);
+      Board().ApplyEnhanced(SwipeAxis::Horizontal, ring, 3);
       EXPECT_EQ(static_cast<int>(Board().CurrentSelected.size()), expected) << "ring " << ring;
     }
   }

@@ -387,9 +387,17 @@ TEST_F(SwipeTest, TheNeighbourCellWrapsAroundTheRingButNotUpTheTowers) {
     Lay();
     SwipeMatch& sm = Board();
     sm.swippedObject = At(c.from);
-    sm.swipeType = c.side;
+    const SwipeAxis side =
+        std::string_view(c.side) == "horizontal" ? SwipeAxis::Horizontal : SwipeAxis::Vertical;
+    const std::string_view dir = c.dir;
+    sm.swipeType = side;
     sm.reverseSwap = false;
-    sm.DetectNeighbor(c.side, c.dir, c.from.row, c.from.col);
+    sm.DetectNeighbor(side,
+                      dir == "right"  ? SwipeDirection::Right
+                      : dir == "left" ? SwipeDirection::Left
+                      : dir == "up"   ? SwipeDirection::Up
+                                      : SwipeDirection::Down,
+                      c.from.row, c.from.col);
     EXPECT_TRUE(Saw("Asked: " + std::string(c.side) + " " + c.dir + " " + std::to_string(c.from.row) + " " +
                     std::to_string(c.from.col)));
     EXPECT_EQ(Saw("Invalid seek"), c.lookingFor.empty());

@@ -12,9 +12,9 @@ namespace spindle {
 
 // ---- slots ----
 
-inline constexpr float kSlotX = -0.5f;        ///< every slot of a tower stands at this x (and z = 0)
-inline constexpr float kRowPitch = 0.2f;      ///< height between two rows
-inline constexpr float kRestRow0Y = -1.0f;    ///< height of row 0 at rest
+inline constexpr float kSlotX = -0.5f;         ///< every slot of a tower stands at this x (and z = 0)
+inline constexpr float kRowPitch = 0.2f;       ///< height between two rows
+inline constexpr float kRestRow0Y = -1.0f;     ///< height of row 0 at rest
 inline constexpr float kCreationRow0Y = 1.2f;  ///< height of row 0 of a column made above its tower
 
 /// Where row `row` rests in its tower: (-0.5, -1 + 0.2 row, 0).

@@ -79,7 +79,7 @@ void SwipeMatch::DestroyMatchedObjects() {
           break;
         }
       }
-      if (!info.name.empty() && at)
+      if (info.name != SpecialKind::None && at)
         CreateSuperball(info.row, info.col, info.name, at->position(), info.type, info.color);
     }
     Superballs.clear();
@@ -93,7 +93,7 @@ void SwipeMatch::DestroyMatchedObjects() {
     const auto* s = o ? o->GetComponent<SphereScript>() : nullptr;
     if (!s || !s->isEnhanced || !fired.insert(o->index()).second) continue;
     const int row = s->row, col = s->col;
-    ApplyEnhanced(s->isHorizontal ? "horizontal" : "vertical", row, col);
+    ApplyEnhanced(s->isHorizontal ? SwipeAxis::Horizontal : SwipeAxis::Vertical, row, col);
   }
 
   LoadJsonData* data = levelData.Get();
@@ -192,11 +192,9 @@ Task SwipeMatch::RefreshGrid() {
 
 // ---- effects ----
 
-void SwipeMatch::CreateVfx(const std::string& effectName) {
-  const PrefabRef* effect = effectName == "starhit"      ? &StarHitPrefab
-                            : effectName == "electrohit" ? &ElectroHitPrefab
-                                                         : nullptr;
-  if (!effect || !*effect) return;
+void SwipeMatch::CreateVfx(Effect effectName) {
+  const PrefabRef* effect = effectName == Effect::StarHit ? &StarHitPrefab : &ElectroHitPrefab;
+  if (!*effect) return;
   const std::vector<Ref<GameObject>> selected = CurrentSelected;
   for (const Ref<GameObject>& r : selected)
     if (GameObject* sphere = r.Get()) {

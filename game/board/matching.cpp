@@ -46,7 +46,7 @@ void SwipeMatch::CheckAllMatches() {
   log().Info(std::string("Rearranged=") + (rearranged ? "True" : "False"));
 
   if (!CurrentSelected.empty()) {
-    CreateVfx("starhit");
+    CreateVfx(Effect::StarHit);
     reverseSwap = false;
     inProcess = true;
     DestroyMatchedObjects();
@@ -70,7 +70,7 @@ void SwipeMatch::CheckRowForMatches(int row) {
     SphereScript* s = GetSphereInRow(Tower(c), row);
     return s ? s->gameObject() : nullptr;
   };
-  auto flush = [this](const std::vector<GameObject*>& run) { HandleMatch(run, "row"); };
+  auto flush = [this](const std::vector<GameObject*>& run) { HandleMatch(run, LineType::Row); };
   WalkRuns(n, sphereAt, flush);
 
   // The ring closes between tower n-1 and tower 0: the run that crosses the seam.
@@ -92,7 +92,7 @@ void SwipeMatch::CheckRowForMatches(int row) {
     if (!joins(s, first->tag)) break;
     seam.push_back(s);
   }
-  HandleMatch(seam, "row");
+  HandleMatch(seam, LineType::Row);
 }
 
 void SwipeMatch::CheckColumnForMatches(int col) {
@@ -101,10 +101,11 @@ void SwipeMatch::CheckColumnForMatches(int col) {
     SphereScript* s = GetSphereInRow(tower, r);
     return s ? s->gameObject() : nullptr;
   };
-  WalkRuns(totalRows, sphereAt, [this](const std::vector<GameObject*>& run) { HandleMatch(run, "col"); });
+  WalkRuns(totalRows, sphereAt,
+           [this](const std::vector<GameObject*>& run) { HandleMatch(run, LineType::Col); });
 }
 
-void SwipeMatch::HandleMatch(const std::vector<GameObject*>& currentMatch, const std::string& matchtype) {
+void SwipeMatch::HandleMatch(const std::vector<GameObject*>& currentMatch, LineType matchtype) {
   const bool swiped = std::any_of(currentMatch.begin(), currentMatch.end(),
                                   [this](GameObject* s) { return IsSwipedSphere(s); });
   // A swap frees the trapped spheres of the line it makes; a line that forms on its own
@@ -135,7 +136,7 @@ bool SwipeMatch::IsSwipedSphere(GameObject* sphere) const {
   return false;
 }
 
-void SwipeMatch::AddToCurrentSelected(const std::vector<GameObject*>& matches, const std::string& enh_type) {
+void SwipeMatch::AddToCurrentSelected(const std::vector<GameObject*>& matches, LineType enh_type) {
   const int n = static_cast<int>(matches.size());
   if (n > 2)
     for (GameObject* s : matches) {
@@ -155,16 +156,16 @@ void SwipeMatch::AddToCurrentSelected(const std::vector<GameObject*>& matches, c
     scoreEachBall = 15;
     AwardPoints(60);
     const auto [row, col] = cellOf();
-    AddSuperBallInfo(row, col, "Enhanced", enh_type, matches.front()->tag);
+    AddSuperBallInfo(row, col, SpecialKind::Enhanced, enh_type, matches.front()->tag);
   } else if (n >= 5) {
     scoreEachBall = 20;
     AwardPoints(n * 20);
     const auto [row, col] = cellOf();
-    AddSuperBallInfo(row, col, "ColorBomb", "normal", "");
+    AddSuperBallInfo(row, col, SpecialKind::ColorBomb, LineType::Normal, "");
   }
 }
 
-void SwipeMatch::AddSuperBallInfo(int row, int col, const std::string& name, const std::string& type,
+void SwipeMatch::AddSuperBallInfo(int row, int col, SpecialKind name, LineType type,
                                   const std::string& color) {
   SuperballInfo info;
   info.row = row;

@@ -86,24 +86,24 @@ void SwipeMatch::BuildReplacementColumn(int col) {
 
 // ---- making specials ----
 
-void SwipeMatch::CreateSuperball(int row, int col, const std::string& name, glm::vec3 pos,
-                                 const std::string& type, const std::string& color) {
+void SwipeMatch::CreateSuperball(int row, int col, SpecialKind name, glm::vec3 pos, LineType type,
+                                 const std::string& color) {
   GameObject* tower = Tower(col);
   if (!tower) {
     log().Error("No tower " + std::to_string(col) + " for a special sphere");
     return;
   }
   GameObject* sphere = nullptr;
-  if (name == "ColorBomb") {
+  if (name == SpecialKind::ColorBomb) {
     if (!ColorBallPrefab) return;
     sphere = Instantiate(*ColorBallPrefab, tower);
     sphere->tag = "ColorBomb";
-  } else if (name == "Enhanced") {
+  } else if (name == SpecialKind::Enhanced) {
     if (!EnhancedBallPrefab) return;
     sphere = Instantiate(*EnhancedBallPrefab, tower);
     DetermineEnhanced(sphere, type, color);
   } else {
-    log().Error("Unknown special sphere \"" + name + "\"");
+    log().Error("No special sphere to make at row " + std::to_string(row) + ", col " + std::to_string(col));
     return;
   }
   if (auto* s = sphere->GetComponent<SphereScript>()) {
@@ -119,25 +119,26 @@ void SwipeMatch::CreateSuperball(int row, int col, const std::string& name, glm:
   }
 }
 
-void SwipeMatch::DetermineEnhanced(GameObject* sphere, const std::string& type, const std::string& color) {
+void SwipeMatch::DetermineEnhanced(GameObject* sphere, LineType type, const std::string& color) {
   if (!sphere) return;
-  log().Info("Matched Color: " + color + "   Type:" + type);
+  log().Info("Matched Color: " + color + "   Type:" + NameOf(type));
   sphere->tag = color;
   const int shown = ClearerChildIndexOf(color);
   if (shown >= 0 && shown < sphere->childCount()) sphere->GetChild(shown)->SetActive(true);
   GameObject* colourChild = sphere->childCount() > 0 ? sphere->GetChild(std::max(shown, 0)) : nullptr;
   auto* script = sphere->GetComponent<SphereScript>();
   if (script) script->isEnhanced = true;
-  const int hidden = type == "row" ? 1 : 0;
-  if (type == "row" && script) script->isHorizontal = true;
+  const bool row = type == LineType::Row;
+  const int hidden = row ? 1 : 0;
+  if (row && script) script->isHorizontal = true;
   if (colourChild && hidden < colourChild->childCount()) colourChild->GetChild(hidden)->SetActive(false);
-  log().Info(type == "row" ? "child 1 off" : "child 0 off");
+  log().Info(row ? "child 1 off" : "child 0 off");
 }
 
 // ---- effects ----
 
-void SwipeMatch::ApplyEnhanced(const std::string& direction, int row, int col) {
-  if (direction == "horizontal") {
+void SwipeMatch::ApplyEnhanced(SwipeAxis direction, int row, int col) {
+  if (direction == SwipeAxis::Horizontal) {
     SelectRing(CurrentSelected, *this, row);
   } else {
     SelectTower(CurrentSelected, Tower(col));
@@ -146,7 +147,7 @@ void SwipeMatch::ApplyEnhanced(const std::string& direction, int row, int col) {
   const int n = static_cast<int>(CurrentSelected.size());
   AwardEffectPoints(10 * n);
   GrantTimeBonus(n);
-  CreateVfx("starhit");
+  CreateVfx(Effect::StarHit);
 }
 
 void SwipeMatch::ApplyColorBomb(const std::string& color) {
@@ -159,7 +160,7 @@ void SwipeMatch::ApplyColorBomb(const std::string& color) {
   const int n = static_cast<int>(CurrentSelected.size());
   GrantTimeBonus(n);
   AwardEffectPoints(10 * n);
-  CreateVfx("electrohit");
+  CreateVfx(Effect::ElectroHit);
   DestroyMatchedObjects();
 }
 
@@ -221,7 +222,7 @@ Task SwipeMatch::Apply3Line(int row, int col) {
   for (int c : towers) BuildReplacementColumn(c);
   AwardEffectPoints(30 * r);
   GrantTimeBonus(3 * r);
-  CreateVfx("starhit");
+  CreateVfx(Effect::StarHit);
   DestroyMatchedObjects();
   // A level ended by a step gets no refill and is decided: the effect goes no further. It
   // still keeps in3line for the step's second, so that a refill started by an earlier step
@@ -250,7 +251,7 @@ Task SwipeMatch::Apply3Line(int row, int col) {
   for (int ringRow : {row, row1, row2}) SelectRing(CurrentSelected, *this, ringRow);
   AwardEffectPoints(30 * n);
   GrantTimeBonus(3 * n);
-  CreateVfx("starhit");
+  CreateVfx(Effect::StarHit);
   DestroyMatchedObjects();
   ended = LevelDecided(*this);
   co_await Seconds(1.0);

@@ -50,28 +50,18 @@ void SwipeMatch::DetectSwipe() {
   DetectObject();
   const glm::vec2 d = touchEndPos - touchStartPos;
   const float ax = std::abs(d.x), ay = std::abs(d.y);
-  std::string direction;
+  SwipeDirection direction = SwipeDirection::Right;
   if (ax > swipeThreshold && ax > ay && objectFound) {
-    swipeType = "horizontal";
-    if (touchEndPos.x > touchStartPos.x) {
-      log().Info("Right Swipe");
-      direction = "right";
-    } else {
-      log().Info("Left Swipe");
-      direction = "left";
-    }
+    swipeType = SwipeAxis::Horizontal;
+    direction = touchEndPos.x > touchStartPos.x ? SwipeDirection::Right : SwipeDirection::Left;
   } else if (ay > swipeThreshold && ay > ax && objectFound) {
-    swipeType = "vertical";
-    if (touchEndPos.y > touchStartPos.y) {
-      log().Info("Up Swipe");
-      direction = "up";
-    } else {
-      log().Info("Down Swipe");
-      direction = "down";
-    }
+    swipeType = SwipeAxis::Vertical;
+    direction = touchEndPos.y > touchStartPos.y ? SwipeDirection::Up : SwipeDirection::Down;
   } else {
     return;
   }
+  static constexpr const char* kSwipeLines[] = {"Right Swipe", "Left Swipe", "Up Swipe", "Down Swipe"};
+  log().Info(kSwipeLines[static_cast<int>(direction)]);
   DetectNeighbor(swipeType, direction, thisRow, thisCol);
 }
 
@@ -91,16 +81,17 @@ void SwipeMatch::DetectObject() {
   swippedObject = hit;
 }
 
-void SwipeMatch::DetectNeighbor(const std::string& side, const std::string& dir, int row, int col) {
-  log().Info("Asked: " + side + " " + dir + " " + std::to_string(row) + " " + std::to_string(col));
+void SwipeMatch::DetectNeighbor(SwipeAxis side, SwipeDirection dir, int row, int col) {
+  log().Info(std::string("Asked: ") + NameOf(side) + " " + NameOf(dir) + " " + std::to_string(row) + " " +
+             std::to_string(col));
   const int n = towerCount();
   int r = 0, c = 0;
-  if (side == "vertical") {
+  if (side == SwipeAxis::Vertical) {
     c = col;
-    r = dir == "up" ? row + 1 : row - 1;
-  } else if (side == "horizontal") {
+    r = dir == SwipeDirection::Up ? row + 1 : row - 1;
+  } else if (side == SwipeAxis::Horizontal) {
     r = row;
-    if (dir == "right")
+    if (dir == SwipeDirection::Right)
       c = col == 0 ? n - 1 : col - 1;
     else
       c = col + 1 == n ? 0 : col + 1;
@@ -218,7 +209,7 @@ void SwipeMatch::SwapSuccess(GameObject* object1, GameObject* object2) {
   const int newRow1 = s1 ? s1->row : 0, newCol1 = s1 ? s1->col : 0;
   const int newRow2 = s2 ? s2->row : 0, newCol2 = s2 ? s2->col : 0;
   // Keep each tower's child order equal to its row order.
-  if (swipeType == "horizontal") {
+  if (swipeType == SwipeAxis::Horizontal) {
     if (GameObject* t = Tower(newCol1)) object1->SetParent(t, true);
     object1->SetSiblingIndex(newRow1);
     if (GameObject* t = Tower(newCol2)) object2->SetParent(t, true);

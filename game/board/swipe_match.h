@@ -19,15 +19,44 @@ class GridMatchFixer;
 struct Level;
 struct WinCondition;
 
+/// The axis of a swipe, written "horizontal" or "vertical" in the log; None before the first.
+enum class SwipeAxis { None, Horizontal, Vertical };
+/// The screen direction of a swipe.
+enum class SwipeDirection { Right, Left, Up, Down };
+/// What a line runs along, as the special it leaves records it: a ring ("row") or a tower
+/// ("col"); a colour bomb's record says "normal".
+enum class LineType { Row, Col, Normal };
+/// The special a line leaves: a colour bomb or a line clearer ("Enhanced"); None makes nothing.
+enum class SpecialKind { None, ColorBomb, Enhanced };
+/// The hit effects played over the spheres of a clearing.
+enum class Effect { StarHit, ElectroHit };
+
+/// The words the log and the state dump use for these kinds.
+constexpr const char* NameOf(SwipeAxis a) {
+  return a == SwipeAxis::Horizontal ? "horizontal" : a == SwipeAxis::Vertical ? "vertical" : "";
+}
+constexpr const char* NameOf(SwipeDirection d) {
+  return d == SwipeDirection::Right  ? "right"
+         : d == SwipeDirection::Left ? "left"
+         : d == SwipeDirection::Up   ? "up"
+                                     : "down";
+}
+constexpr const char* NameOf(LineType t) {
+  return t == LineType::Row ? "row" : t == LineType::Col ? "col" : "normal";
+}
+constexpr const char* NameOf(SpecialKind k) {
+  return k == SpecialKind::ColorBomb ? "ColorBomb" : k == SpecialKind::Enhanced ? "Enhanced" : "";
+}
+
 /// The record on every sphere: its cell.
 class SphereScript final : public Component {
  public:
   int col = 0;
   int row = 0;
-  float swipeThreshold = 50.0f;
-  bool isEnhanced = false;
-  bool isHorizontal = false;
-  bool isRejected = false;
+  float swipeThreshold = 50.0f;  ///< kept from the game's rules; no code reads it (SwipeMatch has its own)
+  bool isEnhanced = false;       ///< a line clearer: read by the clearing, which sets it off
+  bool isHorizontal = false;     ///< the line clearer clears its ring (true) or its tower
+  bool isRejected = false;       ///< kept from the game's rules; no code reads it
   /// row = child index in the tower, col = the tower's child index in its parent.
   void SetRowCol();
 };
@@ -35,16 +64,16 @@ class SphereScript final : public Component {
 /// The spheres just created in one tower, in row order.
 struct Columns {
   std::vector<Ref<GameObject>> SelectedCols;
-  std::vector<int> SelectedIndices;
-  std::vector<int> RequiredSteps;
+  std::vector<int> SelectedIndices;  ///< kept from the game's rules; nothing fills or reads it
+  std::vector<int> RequiredSteps;    ///< kept from the game's rules; nothing fills or reads it
 };
 
 /// A special sphere to be made when the clearing reaches its cell.
 struct SuperballInfo {
   int col = 0;
   int row = 0;
-  std::string name;   ///< "ColorBomb" or "Enhanced"
-  std::string type;   ///< "row", "col" or "normal"
+  SpecialKind name = SpecialKind::None;
+  LineType type = LineType::Normal;
   std::string color;  ///< colour tag of the line, "" for a colour bomb
 };
 
@@ -52,11 +81,11 @@ class SwipeMatch : public Component {
  public:
   // ---- fields, in declaration order ----
   float swipeThreshold = 50.0f;
-  float minSwipeDistance = 20.0f;
+  float minSwipeDistance = 20.0f;  ///< kept from the game's rules; no code reads it (swipeThreshold decides)
   float swapDuration = 0.25f;
   float reverseSwapDuration = 0.25f;
   int totalRows = 0;
-  int minimumMatches = 3;
+  int minimumMatches = 3;  ///< kept from the game's rules; no code reads it: a line is three or more
   Ref<GameObject> Cam;
   uint32_t swipeLayerMask = 0;
   glm::vec2 touchStartPos{0.0f};
@@ -71,7 +100,7 @@ class SwipeMatch : public Component {
   Ref<AudioSource> Sfx;
   std::vector<std::shared_ptr<AudioClip>> audioClips;
   Ref<Label> AddedTime;
-  std::string swipeType;
+  SwipeAxis swipeType = SwipeAxis::None;
   Ref<GameObject> SavedObject1;
   Ref<GameObject> SavedObject2;
   bool reverseSwap = false;
@@ -88,10 +117,10 @@ class SwipeMatch : public Component {
   std::vector<Columns> NewCols;
   std::vector<float> Rots;
   Ref<LoadJsonData> levelData;
-  float timeSpan = 0.0f;
+  float timeSpan = 0.0f;  ///< length of a drop, set to 1 by MoveSpheresDown and read by it alone
   PrefabRef StarHitPrefab;
-  PrefabRef LoveAuraPrefab;
-  PrefabRef LightningAuraPrefab;
+  PrefabRef LoveAuraPrefab;       ///< kept from the game's rules; no effect plays it
+  PrefabRef LightningAuraPrefab;  ///< kept from the game's rules; no effect plays it
   PrefabRef ElectroHitPrefab;
   bool matchFound = false;
   std::vector<Ref<GameObject>> NewSpheres;
@@ -113,14 +142,14 @@ class SwipeMatch : public Component {
   int thisRow = 0;
   int thisCol = 0;
   Ref<GameObject> swippedObject;
-  std::string firstTag;
+  std::string firstTag;  ///< kept from the game's rules; no code reads it
   bool gameState = false;
   Ref<GameObject> HomeScreen;
   Ref<GameObject> GameoverScreen;
   Ref<GameObject> RecordScreen;
   Ref<GameObject> LoadingScreen;
   Ref<GameObject> LevelsScreen;
-  Ref<Label> EndText;
+  Ref<Label> EndText;  ///< kept from the game's rules; no code writes it
   Ref<CountdownTimer> timer;
   Ref<GameObject> Fade;
   Ref<Interstitial> ad;
@@ -136,12 +165,12 @@ class SwipeMatch : public Component {
   void PlaySfx(int id);                                                                       // feedback.cpp
   Task reArrangeDelay();                                                                      // result.cpp
   void DetectSwipe();                                                                         // swipe.cpp
-  void DetectNeighbor(const std::string& side, const std::string& dir, int row, int col);     // swipe.cpp
+  void DetectNeighbor(SwipeAxis side, SwipeDirection dir, int row, int col);                  // swipe.cpp
   void DetectNeighbor2(int row, int col);                                                     // swipe.cpp
   Task SwapObjects(Ref<GameObject> object1, Ref<GameObject> object2);                         // swipe.cpp
   void SwapSuccess(GameObject* object1, GameObject* object2);                                 // swipe.cpp
   Task Apply3Line(int row, int col);                                                          // specials.cpp
-  void ApplyEnhanced(const std::string& direction, int row, int col);                         // specials.cpp
+  void ApplyEnhanced(SwipeAxis direction, int row, int col);                                  // specials.cpp
   void PlaceInner(GameObject* sphere);                                                        // clearing.cpp
   void ApplyColorBomb(const std::string& color);                                              // specials.cpp
   void ClearGrid();                                                                           // grid.cpp
@@ -153,25 +182,22 @@ class SwipeMatch : public Component {
   void CheckAllMatches();                                                                     // matching.cpp
   SphereScript* GetSphereInRow(GameObject* tower, int row) const;                             // grid.cpp
   void CheckRowForMatches(int row);                                                           // matching.cpp
-  void HandleMatch(const std::vector<GameObject*>& currentMatch,
-                   const std::string& matchtype);                   // matching.cpp
-  void CheckColumnForMatches(int col);                              // matching.cpp
-  void RemoveDuplicates(std::vector<Ref<GameObject>>& list) const;  // matching.cpp
-  bool IsSwipedSphere(GameObject* sphere) const;                    // matching.cpp
-  void AddToCurrentSelected(const std::vector<GameObject*>& matches,
-                            const std::string& enh_type);  // matching.cpp
-  void RowChecker();                                       // color_checks.cpp
-  void CreateVfx(const std::string& effectName);           // clearing.cpp
-  void AddSuperBallInfo(int row, int col, const std::string& name, const std::string& type,
+  void HandleMatch(const std::vector<GameObject*>& currentMatch, LineType matchtype);         // matching.cpp
+  void CheckColumnForMatches(int col);                                                        // matching.cpp
+  void RemoveDuplicates(std::vector<Ref<GameObject>>& list) const;                            // matching.cpp
+  bool IsSwipedSphere(GameObject* sphere) const;                                              // matching.cpp
+  void AddToCurrentSelected(const std::vector<GameObject*>& matches, LineType enh_type);      // matching.cpp
+  void RowChecker();                  // color_checks.cpp
+  void CreateVfx(Effect effectName);  // clearing.cpp
+  void AddSuperBallInfo(int row, int col, SpecialKind name, LineType type,
                         const std::string& color);                             // matching.cpp
   void CheckRows();                                                            // color_checks.cpp
   void DestroyMatchedObjects();                                                // clearing.cpp
   void CheckWin();                                                             // result.cpp
   void UpdateWinConditions(const std::string& ball, const std::string& cell);  // result.cpp
-  void CreateSuperball(int row, int col, const std::string& name, glm::vec3 pos, const std::string& type,
-                       const std::string& color);  // specials.cpp
-  void DetermineEnhanced(GameObject* sphere, const std::string& type,
-                         const std::string& color);                // specials.cpp
+  void CreateSuperball(int row, int col, SpecialKind name, glm::vec3 pos, LineType type,
+                       const std::string& color);                                       // specials.cpp
+  void DetermineEnhanced(GameObject* sphere, LineType type, const std::string& color);  // specials.cpp
   void Update() override;                                          // swipe.cpp (per-frame tick)
   void DetectObject();                                             // swipe.cpp
   void DisableCamRevol();                                          // swipe.cpp

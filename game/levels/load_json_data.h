@@ -21,7 +21,6 @@ class Iceball final : public Component {
 class LoadJsonData : public Component {
  public:
   std::vector<Level> levels;
-  bool levelsLoaded = false;  ///< false while `levels` is unset (no file, or a file that did not parse)
   int totalLevels = 0;
   PrefabRef iceBallPrefab;
   PrefabRef trapCellPrefab;

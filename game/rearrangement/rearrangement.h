@@ -13,7 +13,7 @@ class Rearrangement : public Component {
  public:
   Ref<SwipeMatch> swipeMatch;
   float RearrangementTime = 0.25f;
-  Ref<Label> status;
+  Ref<Label> status;  ///< kept from the game's rules; no code reads or writes it
   std::vector<int> missingRows;
   PrefabRef spherePrefab;
   bool fromrearrange = false;

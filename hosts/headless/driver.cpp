@@ -70,11 +70,13 @@ bool IsSpecialKind(const std::string& kind) {
 /// Puts a real special in the sphere's cell, made from its template as a clearing makes it
 /// (same row, col, sibling index and position), and takes the sphere away.
 void PlaceSpecial(SwipeMatch& sm, GameObject* sphere, const std::string& kind) {
-  std::string name = "ColorBomb", type = "normal", color;
+  SpecialKind name = SpecialKind::ColorBomb;
+  LineType type = LineType::Normal;
+  std::string color;
   if (kind != "ColorBomb") {
     const size_t colon = kind.find(':');
-    name = "Enhanced";
-    type = kind.compare(0, colon, "RowClearer") == 0 ? "row" : "col";
+    name = SpecialKind::Enhanced;
+    type = kind.compare(0, colon, "RowClearer") == 0 ? LineType::Row : LineType::Col;
     color = kind.substr(colon + 1);
     if (ColorIndexOf(color) < 0)
       Fail("a line clearer's colour is one of Red, Blue, Green, Yellow, Purple, Cyan: " + kind);
@@ -570,8 +572,11 @@ json Driver::State() {
   st["winConditions"] = conds;
   json supers = json::array();
   for (const SuperballInfo& s : sm->Superballs)
-    supers.push_back(
-        {{"row", s.row}, {"col", s.col}, {"name", s.name}, {"type", s.type}, {"color", s.color}});
+    supers.push_back({{"row", s.row},
+                      {"col", s.col},
+                      {"name", NameOf(s.name)},
+                      {"type", NameOf(s.type)},
+                      {"color", s.color}});
   st["superballs"] = supers;
 
   GridMatchFixer* fx = sm->fixer();
