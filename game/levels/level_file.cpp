@@ -36,6 +36,7 @@ void LoadJsonData::LoadLevels() {
     return;
   }
   levels = std::move(wrapper->Levels);
+  levelsLoaded = true;
   totalLevels = static_cast<int>(levels.size());
   log().Info("Number of levels: " + std::to_string(totalLevels));
   if (totalLevels >= 1) {

@@ -21,6 +21,8 @@ class Iceball final : public Component {
 class LoadJsonData : public Component {
  public:
   std::vector<Level> levels;
+  bool levelsLoaded = false;  ///< false while `levels` is unset (no file, or a file that did not parse); read
+                              ///< by the fuzz checks
   int totalLevels = 0;
   PrefabRef iceBallPrefab;
   PrefabRef trapCellPrefab;
