@@ -1,13 +1,15 @@
 #pragma once
 // JSON records filled by field name. A field the text leaves out keeps its default.
+#include <exception>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 
 namespace spindle {
 
-/// Parses `text`; on failure returns nullopt and sets `error` to what went wrong and
-/// where, as "line L, column C: message".
+/// Parses `text`; on any failure of the reader (bad syntax, a number too large for a double,
+/// text after the value, ...) returns nullopt and sets `error` to what went wrong and where,
+/// as "line L, column C: message". Never throws a reader's error.
 std::optional<nlohmann::json> ParseJson(const std::string& text, std::string& error);
 
 /// Fills a record from JSON text through its from_json; nullopt and `error` on failure.
@@ -17,7 +19,7 @@ std::optional<T> FromJson(const std::string& text, std::string& error) {
   if (!j) return std::nullopt;
   try {
     return j->get<T>();
-  } catch (const nlohmann::json::exception& e) {
+  } catch (const std::exception& e) {
     error = e.what();
     return std::nullopt;
   }

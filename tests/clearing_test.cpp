@@ -265,7 +265,9 @@ TEST_F(ClearingTest, NewColoursComeFromTheLevelOrFromTheSixWhenItHasNone) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    Launch(json::array({LevelJson(c.colors)}));
+    // The level file refuses fewer than two colours, so the record is given them directly.
+    Launch(json::array({LevelJson()}));
+    Board().levelData->levels[0].Colors = c.colors;
     LevelManager::level_id = c.levelId;
     std::set<std::string> drawn;
     for (int i = 0; i < 300; ++i) drawn.insert(Board().RandomLevelColor());

@@ -66,8 +66,12 @@ TEST_F(DriverProtocolTest, BadLevelFilesGiveOneErrorLineAndNoLevels) {
        "Level file \"LevelsData\" could not be read: line 1, column 20"},
       {"second line", std::string("[\n  {\"MaxMoves\": }\n]"),
        "Level file \"LevelsData\" could not be read: line 2, column 16"},
-      {"wrong type", std::string("[{\"MaxMoves\": \"ten\"}]"),
-       "Level file \"LevelsData\" could not be read: "},
+      {"not a list", std::string("{\"MaxMoves\": 10}"),
+       "Level file \"LevelsData\" could not be read: it holds an object, not a list of levels"},
+      {"too large for a double", std::string("[{\"MaxMoves\": 1e400}]"),
+       "Level file \"LevelsData\" could not be read: line 1, column 19: number overflow"},
+      {"text after the list", std::string("[] []"),
+       "Level file \"LevelsData\" could not be read: line 1, column 4"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -24,7 +24,10 @@ class RearrangementTest : public DriverTest {
  protected:
   /// A game on these colours with every tower empty: the tests stack their own spheres.
   void LaunchEmpty(std::vector<std::string> colors = {"Red", "Blue", "Green", "Yellow"}) {
-    Launch(json::array({LevelJson(colors)}));
+    // The record takes the colours directly: the level file refuses fewer than two, or names
+    // that are no colour.
+    Launch(json::array({LevelJson()}));
+    Board().levelData->levels[0].Colors = colors;
     re = Board().rearrangement();
     Log();
   }

@@ -1,8 +1,9 @@
 // Loading the level file.
 #include <string>
 
+#include "game/board/swipe_match.h"
+#include "game/levels/level_check.h"
 #include "game/levels/load_json_data.h"
-#include "platform/json.h"
 
 namespace spindle {
 
@@ -20,22 +21,17 @@ void LoadJsonData::LoadLevels() {
     log().Error("JSON file not found in Resources");
     return;
   }
-  // The file holds a bare array; the reader wants an object around it.
-  const std::string wrapped = "{ \"Levels\": " + *text + " }";
-  std::string error;
-  std::optional<LevelWrapper> wrapper = FromJson<LevelWrapper>(wrapped, error);
-  if (!wrapper) {
-    // Report where in the file itself, not in the wrapped text (the prefix adds 12 columns on line 1).
-    const std::string prefix = "line 1, column ";
-    if (error.rfind(prefix, 0) == 0) {
-      const size_t end = error.find(':');
-      const int col = std::stoi(error.substr(prefix.size(), end - prefix.size())) - 12;
-      error = prefix + std::to_string(col > 0 ? col : 1) + error.substr(end);
-    }
-    log().Error("Level file \"LevelsData\" could not be read: " + error);
-    return;
-  }
-  levels = std::move(wrapper->Levels);
+  LoadLevelsFromText(*text);
+}
+
+void LoadJsonData::LoadLevelsFromText(std::string_view text) {
+  const SwipeMatch* board = swipeMatch.Get();
+  const BoardShape shape = board ? BoardShape{board->totalRows, board->towerCount()} : BoardShape{};
+  LevelFileReading reading = ReadLevelFile(text, shape);
+  // Every fault is named; the game goes on with the sound values the reading put in its place.
+  for (const LevelProblem& p : reading.problems) log().Error("Level file \"LevelsData\" " + p.Text());
+  if (!reading.levels) return;
+  levels = std::move(*reading.levels);
   levelsLoaded = true;
   totalLevels = static_cast<int>(levels.size());
   log().Info("Number of levels: " + std::to_string(totalLevels));

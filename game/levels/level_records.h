@@ -1,7 +1,6 @@
 #pragma once
-// The level file's records. Constructors set nothing beyond zero values; a field the
-// file leaves out keeps that value.
-#include <nlohmann/json.hpp>
+// The level file's records. Constructors set nothing beyond zero values; the file is read
+// into them by ReadLevelFile (level_check.h), which says what a missing field becomes.
 #include <string>
 #include <vector>
 
@@ -37,11 +36,5 @@ struct Level {
 struct LevelWrapper {
   std::vector<Level> Levels;
 };
-
-NLOHMANN_DEFINE_TYPE_NON_INTRUSIVE_WITH_DEFAULT(Enhanced, isHorizontal)
-NLOHMANN_DEFINE_TYPE_NON_INTRUSIVE_WITH_DEFAULT(Ball, Coordinates, Type, isEnhanced, Enhanced, Cell)
-NLOHMANN_DEFINE_TYPE_NON_INTRUSIVE_WITH_DEFAULT(WinCondition, Ball, Cell, Need, Done)
-NLOHMANN_DEFINE_TYPE_NON_INTRUSIVE_WITH_DEFAULT(Level, LevelNumber, Colors, MaxMoves, Balls, WinConditions)
-NLOHMANN_DEFINE_TYPE_NON_INTRUSIVE_WITH_DEFAULT(LevelWrapper, Levels)
 
 }  // namespace spindle

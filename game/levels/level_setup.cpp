@@ -1,40 +1,16 @@
 // Placing a level on a fresh board: labels, win-condition entries, preset balls and the
 // ice-ball and trap-cell overlays.
-#include <charconv>
 #include <optional>
 #include <string>
-#include <string_view>
 
 #include "game/board/board_layout.h"
 #include "game/board/swipe_match.h"
+#include "game/levels/level_check.h"
 #include "game/levels/load_json_data.h"
 
 namespace spindle {
 
 namespace {
-
-std::optional<int> ParseInt(std::string_view piece) {
-  while (!piece.empty() && (piece.front() == ' ' || piece.front() == '\t')) piece.remove_prefix(1);
-  while (!piece.empty() && (piece.back() == ' ' || piece.back() == '\t')) piece.remove_suffix(1);
-  if (!piece.empty() && piece.front() == '+') piece.remove_prefix(1);
-  int value = 0;
-  const auto [end, ec] = std::from_chars(piece.data(), piece.data() + piece.size(), value);
-  if (ec != std::errc() || end != piece.data() + piece.size() || piece.empty()) return std::nullopt;
-  return value;
-}
-
-/// "row,col" (further pieces are ignored).
-std::optional<std::pair<int, int>> ParseCoordinates(const std::string& text) {
-  const size_t comma = text.find(',');
-  if (comma == std::string::npos) return std::nullopt;
-  const size_t next = text.find(',', comma + 1);
-  const std::string_view all(text);
-  const std::optional<int> row = ParseInt(all.substr(0, comma));
-  const std::optional<int> col =
-      ParseInt(all.substr(comma + 1, next == std::string::npos ? std::string_view::npos : next - comma - 1));
-  if (!row || !col) return std::nullopt;
-  return std::pair{*row, *col};
-}
 
 std::string Count(const WinCondition& c) { return std::to_string(c.Done) + "/" + std::to_string(c.Need); }
 
@@ -98,8 +74,11 @@ void LoadJsonData::SetupLevel(int currentLevel) {
     GameObject* sphere = tower->GetChild(row);
     if (ball.isEnhanced)
       if (auto* s = sphere->GetComponent<SphereScript>()) s->isHorizontal = ball.Enhanced.isHorizontal;
-    sphere->tag = ball.Type;
-    AssignMaterial(sphere, sphere->tag, static_cast<int>(b));
+    // A ball without a Type (the file's fault, named at load) leaves the sphere its own colour.
+    if (!ball.Type.empty()) {
+      sphere->tag = ball.Type;
+      AssignMaterial(sphere, sphere->tag, static_cast<int>(b));
+    }
 
     const bool glass = ball.Cell == "Glass", trap = ball.Cell == "Trap";
     const PrefabRef& prefab = glass ? iceBallPrefab : trapCellPrefab;

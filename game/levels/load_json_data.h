@@ -1,5 +1,6 @@
 #pragma once
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "game/levels/level_records.h"
@@ -38,6 +39,8 @@ class LoadJsonData : public Component {
   void Start() override;   // loading (level_file.cpp)
   void Update() override;  // the T key (level_setup.cpp)
   void LoadLevels();       // level_file.cpp
+  /// Loads the level list from the level file's text, logging every problem found in it.
+  void LoadLevelsFromText(std::string_view text);
   void SetupLevel(int currentLevel);
   void RefreshData();
   void SetGlassAndTrap();

@@ -74,7 +74,7 @@ void FileSettingsStore::Load() {
   nlohmann::json doc;
   try {
     doc = nlohmann::json::parse(text.str());
-  } catch (const nlohmann::json::parse_error& e) {
+  } catch (const nlohmann::json::exception& e) {  // a syntax error, or a number like 1e400
     MoveAside(std::string("cannot be parsed: ") + e.what());
     return;
   }

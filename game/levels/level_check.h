@@ -1,0 +1,54 @@
+#pragma once
+// Reading the level file: every fault of the text is found and named, and each one has a
+// sound value the game plays with instead. Pure code: the text comes in, records and
+// problems go out, so `./spindle levels check` and the game's loading say the same things.
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "game/levels/level_records.h"
+
+namespace spindle {
+
+/// The board a level is laid on; a shape of zeros is not known (cells are then only parsed).
+struct BoardShape {
+  int rows = 0;    ///< spheres in a tower
+  int towers = 0;  ///< towers in the ring
+  bool known() const { return rows > 0 && towers > 0; }
+};
+
+/// What the game plays with where the file gives no sound value.
+inline constexpr int kDefaultMaxMoves = 25;
+
+/// One fault in a level file.
+struct LevelProblem {
+  int level = -1;                    ///< index of the level in the file; -1 for the file as a whole
+  std::optional<int> levelNumber;    ///< the level's `LevelNumber`, when it reads as one
+  std::string field;                 ///< where in the level, e.g. "Balls[2].Coordinates"; may be empty
+  std::optional<std::string> value;  ///< the value as written, shortened; none when the field is missing
+  std::string why;                   ///< what is wrong and what the game does instead
+
+  /// "level index 2 (LevelNumber 3): MaxMoves 0 is not positive; ..." or, for the whole
+  /// file, "could not be read: ...".
+  std::string Text() const;
+};
+
+/// The levels read from a file's text and every problem found on the way.
+struct LevelFileReading {
+  std::optional<std::vector<Level>> levels;  ///< none when the text is no list of levels at all
+  std::vector<LevelProblem> problems;
+  bool sound() const { return problems.empty(); }
+};
+
+/// Reads the level file's text (a JSON array of level objects, nothing after it) for a board
+/// of `shape`. A level keeps its place in the list whatever its faults, so that level indices
+/// (and the progress saved by them) stay those of the file.
+LevelFileReading ReadLevelFile(std::string_view text, BoardShape shape);
+
+/// A ball's "row,col" (spaces around a number and a leading '+' are allowed; pieces after
+/// the second are ignored); none when the first two pieces are not decimal integers.
+std::optional<std::pair<int, int>> ParseCoordinates(std::string_view text);
+
+}  // namespace spindle

@@ -1,0 +1,433 @@
+// Reading the level file: each fault is named with its level, field and value, the game
+// plays a sound value instead, the game's log says the same as `spindle levels check`, and
+// the file we ship is sound.
+#include "game/levels/level_check.h"
+
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "game/board/swipe_match.h"
+#include "game/levels/load_json_data.h"
+#include "hosts/common/file_resources.h"
+#include "hosts/common/file_settings_store.h"
+#include "platform/json.h"
+#include "tests/driver_fixture.h"
+
+namespace spindle::testing {
+namespace {
+
+const BoardShape kBoard{kRows, kTowers};
+const std::vector<std::string> kSix = {"Red", "Blue", "Green", "Yellow", "Purple", "Cyan"};
+
+/// A sound level: LevelNumber 7, three colours, one preset ice ball at 2,1, and a colour and an
+/// ice-ball condition.
+json SoundLevel() {
+  return json{
+      {"LevelNumber", 7},
+      {"Colors", {"Red", "Blue", "Green"}},
+      {"MaxMoves", 20},
+      {"Balls", json::array({json{{"Coordinates", "2,1"},
+                                  {"Type", "Yellow"},
+                                  {"isEnhanced", false},
+                                  {"Enhanced", {{"isHorizontal", false}}},
+                                  {"Cell", "Glass"}}})},
+      {"WinConditions", json::array({json{{"Ball", "Red"}, {"Cell", ""}, {"Need", 5}, {"Done", 0}},
+                                     json{{"Ball", ""}, {"Cell", "Glass"}, {"Need", 1}, {"Done", 0}}})}};
+}
+
+/// A file of two levels: a sound one (LevelNumber 6) and the sound level above changed by `change`.
+std::string FileWith(const std::function<void(json&)>& change) {
+  json first = SoundLevel();
+  first["LevelNumber"] = 6;
+  json second = SoundLevel();
+  change(second);
+  return json::array({first, second}).dump();
+}
+
+LevelFileReading Read(const std::string& text) { return ReadLevelFile(text, kBoard); }
+
+TEST(LevelFileReading, TheShapeOfASoundFileIsReadAsWritten) {
+  const LevelFileReading r = Read(FileWith([](json&) {}));
+  EXPECT_TRUE(r.sound());
+  ASSERT_TRUE(r.levels.has_value());
+  ASSERT_EQ(r.levels->size(), 2u);
+  const Level& l = (*r.levels)[1];
+  EXPECT_EQ(l.LevelNumber, 7);
+  EXPECT_EQ(l.Colors, (std::vector<std::string>{"Red", "Blue", "Green"}));
+  EXPECT_EQ(l.MaxMoves, 20);
+  ASSERT_EQ(l.Balls.size(), 1u);
+  EXPECT_EQ(l.Balls[0].Coordinates, "2,1");
+  EXPECT_EQ(l.Balls[0].Type, "Yellow");
+  EXPECT_EQ(l.Balls[0].Cell, "Glass");
+  ASSERT_EQ(l.WinConditions.size(), 2u);
+  EXPECT_EQ(l.WinConditions[0].Ball, "Red");
+  EXPECT_EQ(l.WinConditions[0].Need, 5);
+  EXPECT_EQ(l.WinConditions[1].Cell, "Glass");
+}
+
+// One fault a case, in the second level of an otherwise sound file: exactly one problem,
+// naming that level, the field and the value, and the sound value the game plays instead.
+TEST(LevelFileReading, EachFaultIsOneProblemNamingLevelFieldAndValue) {
+  struct Case {
+    const char* name;
+    std::function<void(json&)> change;
+    std::string field;
+    std::optional<std::string> value;  // as shown; none for a missing field
+    std::string why;                   // the start of the reason
+    std::function<void(const Level&)> plays = [](const Level&) {};
+  };
+  const std::vector<Case> cases = {
+      // Missing and mistyped fields.
+      {"LevelNumber missing", [](json& l) { l.erase("LevelNumber"); }, "LevelNumber", std::nullopt,
+       "is missing", [](const Level& l) { EXPECT_EQ(l.LevelNumber, 0); }},
+      {"LevelNumber text", [](json& l) { l["LevelNumber"] = "7"; }, "LevelNumber", "\"7\"",
+       "is not a number"},
+      {"Colors missing", [](json& l) { l.erase("Colors"); }, "Colors", std::nullopt, "is missing",
+       [](const Level& l) { EXPECT_EQ(l.Colors, kSix); }},
+      {"Colors not a list", [](json& l) { l["Colors"] = "Red"; }, "Colors", "\"Red\"", "is not a list",
+       [](const Level& l) { EXPECT_EQ(l.Colors, kSix); }},
+      {"MaxMoves missing", [](json& l) { l.erase("MaxMoves"); }, "MaxMoves", std::nullopt, "is missing",
+       [](const Level& l) { EXPECT_EQ(l.MaxMoves, kDefaultMaxMoves); }},
+      {"MaxMoves text", [](json& l) { l["MaxMoves"] = "ten"; }, "MaxMoves", "\"ten\"", "is not a number",
+       [](const Level& l) { EXPECT_EQ(l.MaxMoves, kDefaultMaxMoves); }},
+      {"MaxMoves fraction", [](json& l) { l["MaxMoves"] = 2.5; }, "MaxMoves", "2.5", "is not a whole number"},
+      {"Balls missing", [](json& l) { l.erase("Balls"); }, "Balls", std::nullopt, "is missing",
+       [](const Level& l) { EXPECT_TRUE(l.Balls.empty()); }},
+      {"Balls an object", [](json& l) { l["Balls"] = json::object(); }, "Balls", "an object",
+       "is not a list"},
+      {"WinConditions missing", [](json& l) { l.erase("WinConditions"); }, "WinConditions", std::nullopt,
+       "is missing"},
+      {"ball not an object", [](json& l) { l["Balls"][0] = 5; }, "Balls[0]", "5", "is not a ball object"},
+      {"Coordinates missing", [](json& l) { l["Balls"][0].erase("Coordinates"); }, "Balls[0].Coordinates",
+       std::nullopt, "is missing"},
+      {"Coordinates a number", [](json& l) { l["Balls"][0]["Coordinates"] = 21; }, "Balls[0].Coordinates",
+       "21", "is not a text"},
+      {"Type missing", [](json& l) { l["Balls"][0].erase("Type"); }, "Balls[0].Type", std::nullopt,
+       "is missing", [](const Level& l) { EXPECT_EQ(l.Balls[0].Type, ""); }},
+      {"isEnhanced text", [](json& l) { l["Balls"][0]["isEnhanced"] = "yes"; }, "Balls[0].isEnhanced",
+       "\"yes\"", "is not true or false", [](const Level& l) { EXPECT_FALSE(l.Balls[0].isEnhanced); }},
+      {"Enhanced missing on an enhanced ball",
+       [](json& l) {
+         l["Balls"][0]["isEnhanced"] = true;
+         l["Balls"][0].erase("Enhanced");
+       },
+       "Balls[0].Enhanced", std::nullopt, "is missing",
+       [](const Level& l) { EXPECT_FALSE(l.Balls[0].Enhanced.isHorizontal); }},
+      {"isHorizontal a number",
+       [](json& l) {
+         l["Balls"][0]["isEnhanced"] = true;
+         l["Balls"][0]["Enhanced"]["isHorizontal"] = 1;
+       },
+       "Balls[0].Enhanced.isHorizontal", "1", "is not true or false"},
+      {"Cell a number", [](json& l) { l["Balls"][0]["Cell"] = 3; }, "Balls[0].Cell", "3", "is not a text"},
+      {"condition Need missing", [](json& l) { l["WinConditions"][0].erase("Need"); },
+       "WinConditions[0].Need", std::nullopt, "is missing",
+       [](const Level& l) { EXPECT_EQ(l.WinConditions[0].Need, 0); }},
+      {"condition Need text", [](json& l) { l["WinConditions"][0]["Need"] = "5"; }, "WinConditions[0].Need",
+       "\"5\"", "is not a number"},
+      {"condition Ball missing", [](json& l) { l["WinConditions"][1].erase("Ball"); },
+       "WinConditions[1].Ball", std::nullopt, "is missing",
+       [](const Level& l) { EXPECT_EQ(l.WinConditions[1].Cell, "Glass"); }},
+      {"condition Done text", [](json& l) { l["WinConditions"][0]["Done"] = "x"; }, "WinConditions[0].Done",
+       "\"x\"", "is not a number", [](const Level& l) { EXPECT_EQ(l.WinConditions[0].Done, 0); }},
+      // Colours.
+      {"unknown colour",
+       [](json& l) {
+         l["Colors"] = {"Red", "Pink", "Blue"};
+       },
+       "Colors[1]", "\"Pink\"", "is not a colour",
+       [](const Level& l) {
+         EXPECT_EQ(l.Colors, (std::vector<std::string>{"Red", "Blue"}));
+       }},
+      {"one colour",
+       [](json& l) {
+         l["Colors"] = {"Red", "Red"};
+       },
+       "Colors", "[\"Red\",\"Red\"]", "holds fewer than two distinct colours",
+       [](const Level& l) { EXPECT_EQ(l.Colors, kSix); }},
+      {"no colour", [](json& l) { l["Colors"] = json::array(); }, "Colors", "[]",
+       "holds fewer than two distinct colours", [](const Level& l) { EXPECT_EQ(l.Colors, kSix); }},
+      // Move allowance.
+      {"MaxMoves 0", [](json& l) { l["MaxMoves"] = 0; }, "MaxMoves", "0", "is not positive",
+       [](const Level& l) { EXPECT_EQ(l.MaxMoves, kDefaultMaxMoves); }},
+      {"MaxMoves negative", [](json& l) { l["MaxMoves"] = -3; }, "MaxMoves", "-3", "is not positive",
+       [](const Level& l) { EXPECT_EQ(l.MaxMoves, kDefaultMaxMoves); }},
+      {"MaxMoves past 32 bits", [](json& l) { l["MaxMoves"] = 1000000000000; }, "MaxMoves", "1000000000000",
+       "is too large", [](const Level& l) { EXPECT_EQ(l.MaxMoves, kDefaultMaxMoves); }},
+      {"MaxMoves 1e12", [](json& l) { l["MaxMoves"] = 1e12; }, "MaxMoves", "1000000000000.0", "is too large",
+       [](const Level& l) { EXPECT_EQ(l.MaxMoves, kDefaultMaxMoves); }},
+      // Coordinates.
+      {"row not a number", [](json& l) { l["Balls"][0]["Coordinates"] = "x,1"; }, "Balls[0].Coordinates",
+       "\"x,1\"", "is not \"row,col\""},
+      {"no comma", [](json& l) { l["Balls"][0]["Coordinates"] = "3"; }, "Balls[0].Coordinates", "\"3\"",
+       "is not \"row,col\""},
+      {"row above the towers", [](json& l) { l["Balls"][0]["Coordinates"] = "11,0"; }, "Balls[0].Coordinates",
+       "\"11,0\"", "lies outside the board (rows 0 to 10, towers 0 to 7)"},
+      {"tower past the ring", [](json& l) { l["Balls"][0]["Coordinates"] = "0,8"; }, "Balls[0].Coordinates",
+       "\"0,8\"", "lies outside the board"},
+      {"negative row", [](json& l) { l["Balls"][0]["Coordinates"] = "-1,0"; }, "Balls[0].Coordinates",
+       "\"-1,0\"", "lies outside the board"},
+      {"two presets on one cell",
+       [](json& l) {
+         json twin = l["Balls"][0];
+         twin["Coordinates"] = " 2 ,1";
+         l["Balls"].push_back(twin);
+       },
+       "Balls[1].Coordinates", "\" 2 ,1\"", "is the cell of Balls[0] too",
+       [](const Level& l) { EXPECT_EQ(l.Balls.size(), 2u) << "both stay, as the board places them"; }},
+      // Names the board does not know.
+      {"unknown Type", [](json& l) { l["Balls"][0]["Type"] = "Stone"; }, "Balls[0].Type", "\"Stone\"",
+       "is not a colour", [](const Level& l) { EXPECT_EQ(l.Balls[0].Type, "Stone"); }},
+      {"unknown ball Cell", [](json& l) { l["Balls"][0]["Cell"] = "glass"; }, "Balls[0].Cell", "\"glass\"",
+       "is neither \"Glass\" nor \"Trap\""},
+      {"unknown condition Ball", [](json& l) { l["WinConditions"][0]["Ball"] = "Gold"; },
+       "WinConditions[0].Ball", "\"Gold\"", "is not a colour"},
+      {"unknown condition Cell", [](json& l) { l["WinConditions"][1]["Cell"] = "Ice"; },
+       "WinConditions[1].Cell", "\"Ice\"", "is neither \"Glass\" nor \"Trap\""},
+      {"condition names nothing", [](json& l) { l["WinConditions"][1]["Cell"] = ""; }, "WinConditions[1]",
+       std::nullopt, "names neither a colour"},
+      // Win conditions that cannot be met or count for nothing.
+      {"colour that never appears", [](json& l) { l["WinConditions"][0]["Ball"] = "Cyan"; },
+       "WinConditions[0].Ball", "\"Cyan\"", "can never appear"},
+      {"Need 0", [](json& l) { l["WinConditions"][0]["Need"] = 0; }, "WinConditions[0].Need", "0",
+       "is not positive"},
+      {"Need negative", [](json& l) { l["WinConditions"][0]["Need"] = -2; }, "WinConditions[0].Need", "-2",
+       "is not positive"},
+      {"Need 1e20", [](json& l) { l["WinConditions"][0]["Need"] = 1e20; }, "WinConditions[0].Need", "1e+20",
+       "is too large", [](const Level& l) { EXPECT_EQ(l.WinConditions[0].Need, 0); }},
+      // The file as a whole.
+      {"duplicate LevelNumber", [](json& l) { l["LevelNumber"] = 6; }, "LevelNumber", "6",
+       "is also the LevelNumber of level index 0"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const LevelFileReading r = Read(FileWith(c.change));
+    ASSERT_EQ(r.problems.size(), 1u) << (r.problems.empty() ? "" : r.problems[0].Text());
+    const LevelProblem& p = r.problems[0];
+    EXPECT_EQ(p.level, 1);
+    json changed = SoundLevel();
+    c.change(changed);
+    const json& number = changed["LevelNumber"];
+    EXPECT_EQ(p.levelNumber,
+              number.is_number_integer() ? std::optional<int>(number.get<int>()) : std::nullopt);
+    EXPECT_EQ(p.field, c.field);
+    EXPECT_EQ(p.value, c.value);
+    EXPECT_EQ(p.why.rfind(c.why, 0), 0u) << p.why;
+    ASSERT_TRUE(r.levels.has_value());
+    ASSERT_EQ(r.levels->size(), 2u) << "a level keeps its place whatever its faults";
+    c.plays((*r.levels)[1]);
+  }
+}
+
+TEST(LevelFileReading, TextThatIsNoListOfLevelsIsOneProblemForTheWholeFile) {
+  struct Case {
+    const char* text;
+    std::string why;
+    bool listRead;
+  };
+  const Case cases[] = {
+      {"[{\"LevelNumber\": 1,,}]", "could not be read: line 1, column 20: syntax error", false},
+      {"", "could not be read: line 1, column 1: syntax error", false},
+      {"[{\"MaxMoves\": 1e400}]", "could not be read: line 1, column 19: number overflow parsing '1e400'",
+       false},
+      {"[] , \"Levels\": [1]", "could not be read: line 1, column 4: syntax error", false},
+      {"{\"Levels\": []}", "could not be read: it holds an object, not a list of levels", false},
+      {"\"levels\"", "could not be read: it holds \"levels\", not a list of levels", false},
+      {"[]", "holds no levels", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    const LevelFileReading r = Read(c.text);
+    ASSERT_EQ(r.problems.size(), 1u);
+    EXPECT_EQ(r.problems[0].level, -1);
+    EXPECT_EQ(r.problems[0].Text().rfind(c.why, 0), 0u) << r.problems[0].Text();
+    EXPECT_EQ(r.levels.has_value(), c.listRead);
+    if (r.levels) {
+      EXPECT_TRUE(r.levels->empty());
+    }
+  }
+}
+
+TEST(LevelFileReading, ALevelThatIsNoObjectPlaysWithEveryDefault) {
+  const LevelFileReading r = Read("[[1, 2], " + SoundLevel().dump() + "]");
+  ASSERT_EQ(r.problems.size(), 1u);
+  EXPECT_EQ(r.problems[0].Text(),
+            "level index 0 (no LevelNumber): [1,2] is not a level object; the level plays with every default "
+            "(all six colours, 25 moves, no balls, no win conditions)");
+  ASSERT_EQ(r.levels->size(), 2u);
+  EXPECT_EQ((*r.levels)[0].Colors, kSix);
+  EXPECT_EQ((*r.levels)[0].MaxMoves, kDefaultMaxMoves);
+  EXPECT_EQ((*r.levels)[1].LevelNumber, 7) << "the next level reads on";
+}
+
+TEST(LevelFileReading, AProblemLineNamesLevelNumberFieldValueAndWhy) {
+  const LevelFileReading r = Read(FileWith([](json& l) { l["MaxMoves"] = 0; }));
+  ASSERT_EQ(r.problems.size(), 1u);
+  EXPECT_EQ(r.problems[0].Text(),
+            "level index 1 (LevelNumber 7): MaxMoves 0 is not positive; the level allows " +
+                std::to_string(kDefaultMaxMoves) + " moves");
+}
+
+TEST(LevelFileReading, DeepAndLongValuesAreShownShortly) {
+  // A value nested 100,000 deep is named by its kind, and a long text is cut at a whole character.
+  const std::string deep = std::string(100000, '[') + std::string(100000, ']');
+  const std::string longText = "\"" + std::string(59, 'a') + "\xC3\xA9" + std::string(40, 'b') + "\"";
+  const std::string text = json::array({SoundLevel()}).dump();
+  const std::string moves = "\"MaxMoves\":20";
+  const LevelFileReading d =
+      Read(std::string(text).replace(text.find(moves), moves.size(), "\"MaxMoves\":" + deep));
+  ASSERT_EQ(d.problems.size(), 1u);
+  EXPECT_EQ(d.problems[0].value, "a list of 1 item");
+  const LevelFileReading t =
+      Read(std::string(text).replace(text.find(moves), moves.size(), "\"MaxMoves\":" + longText));
+  ASSERT_EQ(t.problems.size(), 1u);
+  EXPECT_EQ(t.problems[0].value, "\"" + std::string(59, 'a') + "...\"");
+}
+
+TEST(LevelFileReading, CoordinatesReadRowThenColumn) {
+  struct Case {
+    const char* text;
+    std::optional<std::pair<int, int>> cell;
+  };
+  const Case cases[] = {{"3,0", std::pair{3, 0}},
+                        {"0,3", std::pair{0, 3}},
+                        {" 4 , +5 ", std::pair{4, 5}},
+                        {"1,2,9", std::pair{1, 2}},
+                        {"1,", std::nullopt},
+                        {",1", std::nullopt},
+                        {"1.5,2", std::nullopt},
+                        {"99999999999,1", std::nullopt},
+                        {"", std::nullopt}};
+  for (const Case& c : cases) EXPECT_EQ(ParseCoordinates(c.text), c.cell) << c.text;
+}
+
+TEST(LevelFileReading, TheShippedLevelFileIsSound) {
+  const std::optional<std::string> text = FileResources().LoadText("LevelsData");
+  ASSERT_TRUE(text.has_value());
+  const LevelFileReading r = Read(*text);
+  for (const LevelProblem& p : r.problems) ADD_FAILURE() << p.Text();
+  ASSERT_TRUE(r.levels.has_value());
+  EXPECT_GE(r.levels->size(), 6u);
+}
+
+TEST(JsonReader, EveryFailureOfTheReaderIsAnErrorAndNoThrow) {
+  const char* const texts[] = {"1e400", "[-1e400]", "[1] x", "{\"a\": }", "\"\\ud800\"", "[\"\xff\"]"};
+  for (const char* text : texts) {
+    SCOPED_TRACE(text);
+    std::string error;
+    std::optional<json> doc;
+    EXPECT_NO_THROW(doc = ParseJson(text, error));
+    EXPECT_FALSE(doc.has_value());
+    EXPECT_EQ(error.rfind("line 1, column ", 0), 0u) << error;
+  }
+  std::string error;
+  EXPECT_EQ(ParseJson("[1e300]", error), json::array({1e300}));
+}
+
+TEST(JsonReader, ASettingsFileWithANumberTooLargeForADoubleIsSetAsideAndTheGameStarts) {
+  TempDir dir;
+  const std::string path = dir.Write("settings.json", "{\"LevelState_0\": 1e400}");
+  Log log;
+  std::optional<FileSettingsStore> store;
+  ASSERT_NO_THROW(store.emplace(path, log));
+  EXPECT_EQ(store->GetInt("LevelState_0", -1), -1);
+  bool named = false;
+  for (const LogLine& l : log.Pending()) named |= l.level == LogLine::Level::Error;
+  EXPECT_TRUE(named);
+}
+
+// The game loads the same file with the same findings, one error line each, and plays the
+// sound values in place of the faulty ones.
+class LevelLoadTest : public DriverTest {};
+
+TEST_F(LevelLoadTest, TheGameLogsEveryProblemAndPlaysTheDefaults) {
+  json bad = SoundLevel();
+  bad["MaxMoves"] = 1000000000000;
+  bad["Colors"] = {"Cyan", "Cyan"};
+  bad["WinConditions"][0]["Need"] = 1e20;
+  bad["Balls"][0]["Coordinates"] = "12,0";
+  const std::string text = json::array({SoundLevel(), bad}).dump();
+  LaunchText(text);
+  std::vector<std::string> errors;
+  const json log = Cmd({{"cmd", "log"}});
+  for (const json& l : log["lines"])
+    if (l["level"] == "error") errors.push_back(l["text"]);
+  std::vector<std::string> expected;
+  for (const LevelProblem& p : Read(text).problems)
+    expected.push_back("Level file \"LevelsData\" " + p.Text());
+  EXPECT_EQ(errors, expected);
+  EXPECT_EQ(expected.size(), 5u) << "colours, moves, the ball, the Need and the duplicate number";
+
+  StartLevel(1);
+  const json st = State();
+  EXPECT_EQ(st["labels"]["totalMovesText"], "0/" + std::to_string(kDefaultMaxMoves));
+  const Level* level = Board().CurrentLevel();
+  ASSERT_NE(level, nullptr);
+  EXPECT_EQ(level->Colors, kSix);
+  EXPECT_EQ(Board().levelData->WinCondParent->childCount(), 1) << "only the ice-ball condition is shown";
+  EXPECT_TRUE(Board().levelData->iceBalls.empty()) << "the ball off the board is left out";
+}
+
+TEST_F(LevelLoadTest, ABallWithoutATypeKeepsTheSpheresColourAndItsOverlay) {
+  json level = SoundLevel();
+  level["Balls"][0].erase("Type");
+  Launch(json::array({level}));
+  Cmd({{"cmd", "call"}, {"method", "CreateNewGrid"}});
+  Advance(1.05);  // right after setup, before the start grid is recoloured
+  GameObject* sphere = Board().Tower(1)->GetChild(2);
+  EXPECT_NE(sphere->tag, "");
+  EXPECT_NE(std::find(kSix.begin(), kSix.end(), sphere->tag), kSix.end()) << sphere->tag;
+  ASSERT_EQ(Board().levelData->iceBalls.size(), 1u);
+  EXPECT_EQ(Board().levelData->iceBalls[0]->parent(), sphere);
+}
+
+// `spindle levels check FILE`: the same lines on stdout, each after the file's name.
+struct CheckRun {
+  int status;
+  std::string out;
+};
+
+CheckRun Check(const std::string& args) {
+  const std::string command = std::string(SPINDLE_LEVELS_PATH) + " " + args + " 2>/dev/null";
+  FILE* pipe = popen(command.c_str(), "r");
+  if (!pipe) return {-1, ""};
+  std::string out;
+  char buffer[4096];
+  for (size_t n; (n = fread(buffer, 1, sizeof buffer, pipe)) > 0;) out.append(buffer, n);
+  const int status = pclose(pipe);
+  return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, out};
+}
+
+TEST(LevelsCheckCommand, PrintsOneLinePerProblemAndExitsOneOnAFaultyFile) {
+  TempDir dir;
+  const std::string text = FileWith([](json& l) {
+    l["MaxMoves"] = 0;
+    l["Balls"][0]["Cell"] = "Lava";
+  });
+  const std::string path = dir.Write("levels.json", text);
+  const CheckRun run = Check("check '" + path + "'");
+  EXPECT_EQ(run.status, 1);
+  std::string expected;
+  for (const LevelProblem& p : Read(text).problems) expected += path + ": " + p.Text() + "\n";
+  EXPECT_EQ(run.out, expected);
+  EXPECT_EQ(std::count(run.out.begin(), run.out.end(), '\n'), 2);
+}
+
+TEST(LevelsCheckCommand, ExitsZeroSilentlyOnTheShippedFileAndTwoOnAWrongCall) {
+  const CheckRun shipped = Check(std::string("check '") + SPINDLE_SOURCE_ASSETS + "/LevelsData.json'");
+  EXPECT_EQ(shipped.status, 0);
+  EXPECT_EQ(shipped.out, "");
+  const CheckRun missing = Check("check /nonexistent/levels.json");
+  EXPECT_EQ(missing.status, 1);
+  EXPECT_EQ(missing.out, "/nonexistent/levels.json: cannot be opened\n");
+  EXPECT_EQ(Check("").status, 2);
+  EXPECT_EQ(Check("lint x.json").status, 2);
+}
+
+}  // namespace
+}  // namespace spindle::testing
