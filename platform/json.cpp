@@ -69,14 +69,16 @@ std::optional<json> ParseJson(const std::string& text, std::string& error) {
     return std::nullopt;
   }
   if (!sax.failed) return root;
-  // The reader reports a byte offset; people want a line and a column.
+  // The reader reports a byte offset; people want a line and a column as their editor counts
+  // them: in characters, after the byte-order mark an editor does not show.
   size_t line = 1, col = 1;
   const size_t end = std::min(text.size(), sax.byte > 0 ? sax.byte - 1 : 0);
-  for (size_t i = 0; i < end; ++i) {
+  const size_t start = text.rfind("\xEF\xBB\xBF", 0) == 0 ? 3 : 0;
+  for (size_t i = start; i < end; ++i) {
     if (text[i] == '\n') {
       ++line;
       col = 1;
-    } else {
+    } else if ((static_cast<unsigned char>(text[i]) & 0xC0) != 0x80) {  // not inside a character
       ++col;
     }
   }

@@ -233,6 +233,9 @@ TEST(LevelFileReading, TextThatIsNoListOfLevelsIsOneProblemForTheWholeFile) {
   const Case cases[] = {
       {"[{\"LevelNumber\": 1,,}]", "could not be read: line 1, column 20: syntax error", false},
       {"", "could not be read: line 1, column 1: syntax error", false},
+      {"[\"\xC3\xA9\",,]", "could not be read: line 1, column 6: syntax error",
+       false},  // columns in characters
+      {"\xEF\xBB\xBF[,]", "could not be read: line 1, column 2: syntax error", false},  // after the mark
       {"[{\"MaxMoves\": 1e400}]", "could not be read: line 1, column 19: number overflow parsing '1e400'",
        false},
       {"[] , \"Levels\": [1]", "could not be read: line 1, column 4: syntax error", false},
@@ -425,6 +428,10 @@ TEST(LevelsCheckCommand, ExitsZeroSilentlyOnTheShippedFileAndTwoOnAWrongCall) {
   const CheckRun missing = Check("check /nonexistent/levels.json");
   EXPECT_EQ(missing.status, 1);
   EXPECT_EQ(missing.out, "/nonexistent/levels.json: cannot be opened\n");
+  TempDir dir;
+  const CheckRun directory = Check("check '" + dir.File("") + "'");
+  EXPECT_EQ(directory.status, 1);
+  EXPECT_EQ(directory.out, dir.File("") + ": is a directory, not a level file\n");
   EXPECT_EQ(Check("").status, 2);
   EXPECT_EQ(Check("lint x.json").status, 2);
 }

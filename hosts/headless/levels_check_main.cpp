@@ -1,5 +1,6 @@
 // `spindle levels check FILE`: reads a level file as the game does and prints one line per
 // problem; exit status 0 when the file is sound, 1 when it is not, 2 on a wrong call.
+#include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <sstream>
@@ -20,6 +21,11 @@ int Usage() {
 int main(int argc, char** argv) {
   if (argc != 3 || std::string(argv[1]) != "check") return Usage();
   const std::string path = argv[2];
+  std::error_code ec;
+  if (std::filesystem::is_directory(path, ec)) {
+    std::cout << path << ": is a directory, not a level file\n";
+    return 1;
+  }
   std::ifstream in(path, std::ios::binary);
   std::ostringstream text;
   if (in) text << in.rdbuf();
