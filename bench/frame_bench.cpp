@@ -12,9 +12,9 @@
 
 #include "game/board/swipe_match.h"
 #include "game/levels/level_manager.h"
+#include "hosts/common/game_runner.h"
 #include "platform/engine.h"
 #include "platform/services.h"
-#include "scene/game_scene.h"
 
 // ---- heap allocation counter ----
 
@@ -58,18 +58,24 @@ const char* const kLevels = R"([
    "WinConditions": [{"Ball": "", "Cell": "Glass", "Need": 1}]}
 ])";
 
-/// A launch of the game on in-memory services.
+/// A launch of the game on in-memory services, run as every host runs it.
 class Game {
  public:
   Game() {
-    resources_.texts["LevelsData"] = kLevels;
-    world_ = std::make_unique<World>(Services{&settings_, &resources_, &audio_, nullptr}, 7);
-    scene::LaunchGame(*world_, scene::SceneOptions{});
-    world_->Step(kDt);  // first activation: the level file loads
-    auto boards = world_->FindObjectsOfType<SwipeMatch>();
-    board_ = boards.empty() ? nullptr : boards.front();
+    auto resources = std::make_shared<MemoryResources>();
+    resources->texts["LevelsData"] = kLevels;
+    RunnerServices services;
+    services.resources = resources;
+    RunnerOptions options;
+    options.seed = 7;
+    runner_ = std::make_unique<GameRunner>(options, std::move(services));
+    world_ = &runner_->world();
+    Frame();  // first activation: the level file loads
+    board_ = runner_->board();
   }
   World& world() { return *world_; }
+  /// One frame in which the player does nothing.
+  void Frame() { runner_->Frame(kDt, idle_); }
   SwipeMatch* board() { return board_.Get(); }
 
   /// Every tower holds totalRows spheres, in row order, each resting in its slot.
@@ -96,20 +102,19 @@ class Game {
     const double end = world_->time() + limit;
     while (world_->time() < end) {
       if (BoardStands() && also()) return true;
-      world_->Step(kDt);
+      Frame();
     }
     return false;
   }
   void Advance(double seconds) {
     const double end = world_->time() + seconds;
-    while (world_->time() < end) world_->Step(kDt);
+    while (world_->time() < end) Frame();
   }
 
  private:
-  MemorySettingsStore settings_;
-  MemoryResources resources_;
-  RecordingAudio audio_;
-  std::unique_ptr<World> world_;
+  std::unique_ptr<GameRunner> runner_;
+  World* world_ = nullptr;
+  const InputState idle_;
   Ref<SwipeMatch> board_;
 };
 
@@ -131,7 +136,7 @@ void BM_IdleFrame(benchmark::State& state) {
   g_allocations = 0;
   for (auto _ : state) {
     CountAllocations counting;
-    g.world().Step(kDt);
+    g.Frame();
   }
   state.counters["allocs_per_frame"] =
       benchmark::Counter(static_cast<double>(g_allocations), benchmark::Counter::kAvgIterations);
@@ -154,7 +159,7 @@ void BM_CreateNewGrid(benchmark::State& state) {
   for (auto _ : state) {
     sm = g.board();
     sm->ClearGrid();
-    g.world().Step(kDt);  // the old spheres go at the end of this frame
+    g.Frame();  // the old spheres go at the end of this frame
     g.world().log.Take();
 
     std::chrono::steady_clock::duration busy{};
@@ -167,7 +172,7 @@ void BM_CreateNewGrid(benchmark::State& state) {
     const double end = g.world().time() + 10.0;
     bool stands = false;
     while (g.world().time() < end) {
-      timed([&] { g.world().Step(kDt); });
+      timed([&] { g.Frame(); });
       ++frames;
       if ((stands = g.BoardStands())) break;
     }

@@ -266,8 +266,8 @@ TEST(DesktopClicks, AButtonIsClickedByAPressAndReleaseOnIt) {
   }
 }
 
-// The window host's whole input path on the real game: mouse events through the mapper and
-// the click rule, frames stepped as the host does.
+// The window host's whole input path on the real game: mouse events through the mapper into
+// the runner's frame (which applies the click rule), as the host does.
 class DesktopPlayTest : public spindle::testing::DriverTest {
  protected:
   void Step(std::vector<PointerEvent> events = {}) {
@@ -275,7 +275,6 @@ class DesktopPlayTest : public spindle::testing::DriverTest {
     mapper.SetScreenHeight(w.screenSize.y);
     for (const PointerEvent& e : events) mapper.OnEvent(e);
     mapper.Fill(w.input());
-    clicks.Process(w, w.input());
     driver->game().Step();
   }
   void Wait(float seconds) {
@@ -290,7 +289,6 @@ class DesktopPlayTest : public spindle::testing::DriverTest {
     Step({Ev(K::MouseUp, p.x, p.y)});
   }
   InputMapper mapper;
-  ButtonClicks clicks;
 };
 
 TEST_F(DesktopPlayTest, ALevelIsStartedAndPlayedWithTheMouse) {

@@ -162,5 +162,28 @@ TEST_F(DriverProtocolTest, SameSeedSameBoard) {
   EXPECT_EQ(board(11), board(11));
 }
 
+TEST_F(DriverProtocolTest, PressAndReleaseReachTheButtonsAsATouchDoes) {
+  Launch(json::array({LevelJson()}));
+  const json play = Cmd({{"cmd", "locate"}, {"name", "PlayButton"}});
+  const double x = play["center"][0].get<double>(), y = play["center"][1].get<double>();
+  struct Case {
+    const char* name;
+    double releaseX, releaseY;
+    bool opens;
+  };
+  const Case cases[] = {
+      {"released on the button", x, y, true},
+      {"slid off the button", x, y + 2000.0, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Launch(json::array({LevelJson()}));
+    Cmd({{"cmd", "press"}, {"x", x}, {"y", y}});
+    EXPECT_FALSE(State()["screens"]["LevelsScreen"].get<bool>()) << "a press alone clicks nothing";
+    Cmd({{"cmd", "release"}, {"x", c.releaseX}, {"y", c.releaseY}});
+    EXPECT_EQ(State()["screens"]["LevelsScreen"].get<bool>(), c.opens);
+  }
+}
+
 }  // namespace
 }  // namespace spindle::testing

@@ -27,6 +27,11 @@ void EnsureProgressLoaded(LevelManager& m) {
 
 }  // namespace
 
+LevelManager::~LevelManager() {
+  // The world is being torn down: compare handles, never look anything up in it.
+  if (!self_.IsNull() && Instance == self_) Instance = Ref<LevelManager>();
+}
+
 void LevelManager::Awake() {
   if (LevelManager* kept = Instance.Get(); kept && kept != this) {
     // A scene load built this one; the kept instance's references point into the scene
@@ -42,6 +47,7 @@ void LevelManager::Awake() {
     return;
   }
   Instance = this;
+  self_ = Instance;
   DontDestroyOnLoad(gameObject());
 }
 

@@ -25,6 +25,8 @@ class LevelManager : public Component {
   SpriteRef lockedSprite, unlockedSprite, completedSprite;
   std::vector<LevelState> levelStates;
 
+  /// The kept instance's handle goes with its world, so a later world never reads a dead one.
+  ~LevelManager() override;
   void Awake() override;
   void OnEnable() override;
   void MarkLevelAsCompleted(int levelIndex);
@@ -33,6 +35,9 @@ class LevelManager : public Component {
   void LoadLevelProgress();
   void SaveLevelProgress();
   void GenerateLevelButtons();
+
+ private:
+  Ref<LevelManager> self_;  // this instance as it was kept; compared without reading the world
 };
 
 }  // namespace spindle

@@ -9,18 +9,16 @@
 #include <memory>
 #include <string>
 
-#include "hosts/common/button_clicks.h"
 #include "hosts/common/file_resources.h"
 #include "hosts/common/file_settings_store.h"
+#include "hosts/common/game_runner.h"
 #include "hosts/desktop/asset_paths.h"
 #include "hosts/desktop/gl_window.h"
 #include "hosts/desktop/input_mapper.h"
 #include "hosts/desktop/sdl_audio.h"
 #include "hosts/desktop/sdl_input.h"
 #include "hosts/desktop/size_option.h"
-#include "platform/house_ads.h"
 #include "render/renderer.h"
-#include "scene/game_scene.h"
 
 namespace {
 
@@ -148,34 +146,36 @@ int main(int argc, char** argv) {
   }
 
   // Sound is optional: without a device the game plays on silently.
-  std::unique_ptr<desktop::SdlAudio> audio;
-  if (SDL_InitSubSystem(SDL_INIT_AUDIO) == 0) audio = std::make_unique<desktop::SdlAudio>();
-  if (!audio || !audio->open()) std::fprintf(stderr, "spindle: no sound (%s)\n", SDL_GetError());
+  std::shared_ptr<desktop::SdlAudio> audio;
+  if (SDL_InitSubSystem(SDL_INIT_AUDIO) == 0) audio = std::make_shared<desktop::SdlAudio>();
+  if (!audio || !audio->open()) {
+    std::fprintf(stderr, "spindle: no sound (%s)\n", SDL_GetError());
+    audio.reset();
+  }
 
   std::string assetDir = desktop::FindDirWith(candidates, "LevelsData.json");
   if (assetDir.empty()) assetDir = SPINDLE_SOURCE_ASSETS;
   std::map<std::string, std::string> overrides;
   if (!opt.levels.empty()) overrides["LevelsData"] = opt.levels;
-  FileResources resources(assetDir, overrides);
 
-  const uint64_t seed =
-      opt.seed ? opt.seed
-               : static_cast<uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count());
-  std::unique_ptr<FileSettingsStore> settings;
-  auto world = std::make_unique<World>(
-      Services{nullptr, &resources, audio && audio->open() ? audio.get() : nullptr, nullptr}, seed);
-  world->log.sink = [](const LogLine& line) {
+  RunnerOptions ro;
+  ro.seed = opt.seed ? opt.seed
+                     : static_cast<uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count());
+  ro.adUnitId = opt.adUnitId;
+  RunnerServices services;
+  services.logSink = [](const LogLine& line) {
     std::fprintf(stderr, "%s%s\n", line.level == LogLine::Level::Error ? "error: " : "", line.text.c_str());
   };
-  settings =
-      std::make_unique<FileSettingsStore>(opt.settings.empty() ? SettingsPath() : opt.settings, world->log);
-  world->services.settings = settings.get();
-  std::unique_ptr<IAdsSdk> ads = MakeHouseAds(*world);
-  world->services.ads = ads.get();
-  scene::LaunchGame(*world, scene::SceneOptions{opt.adUnitId});
+  services.resources = std::make_shared<FileResources>(assetDir, overrides);
+  services.audio = audio;
+  const std::string settingsPath = opt.settings.empty() ? SettingsPath() : opt.settings;
+  services.openSettings = [settingsPath](Log& log) {
+    return std::make_shared<FileSettingsStore>(settingsPath, log);
+  };
+  auto game = std::make_unique<GameRunner>(ro, std::move(services));
 
   desktop::InputMapper input;
-  ButtonClicks clicks;
+  InputState frameInput;
   auto last = std::chrono::steady_clock::now();
   bool running = true;
   for (long frame = 0; running && (opt.frames < 0 || frame < opt.frames); ++frame) {
@@ -188,17 +188,16 @@ int main(int argc, char** argv) {
       desktop::FeedEvent(e, window->window(), input);
     }
     window->DrawableSize(&dw, &dh);
-    world->screenSize = {static_cast<float>(std::max(1, dw)), static_cast<float>(std::max(1, dh))};
-    input.Fill(world->input());
-    clicks.Process(*world, world->input());
+    World& world = game->world();
+    world.screenSize = {static_cast<float>(std::max(1, dw)), static_cast<float>(std::max(1, dh))};
+    input.Fill(frameInput);
 
     const auto now = std::chrono::steady_clock::now();
     // A stall (a dragged window, a breakpoint) must not leap the game ahead.
     const float dt = std::min(0.1f, std::chrono::duration<float>(now - last).count());
     last = now;
-    if (ads) ads->Poll();
-    world->Step(dt);
-    renderer->Draw(*world, dw, dh);
+    game->Frame(dt, frameInput);
+    renderer->Draw(world, dw, dh);
     window->Swap();
     if (!window->vsync()) {  // no vsync: pace the loop at about 60 frames a second
       const auto next = now + std::chrono::microseconds(16667);
@@ -208,10 +207,9 @@ int main(int argc, char** argv) {
     }
   }
 
-  // The world's objects may still call into the services while they go; the ads SDK
-  // holds the world, so it goes after it, and GL objects go before their context.
-  world.reset();
-  ads.reset();
+  // The game may still call into its sound while it goes, and GL objects go before their
+  // context.
+  game.reset();
   renderer.reset();
   audio.reset();
   window.reset();

@@ -152,15 +152,9 @@ json Locate(World& w, SwipeMatch* sm, const json& cmd) {
 
 }  // namespace
 
-Driver::Driver(HeadlessOptions defaults) : defaults_(std::move(defaults)) {
-  settings_ = std::make_shared<MemorySettingsStore>();
-  game_ = std::make_unique<HeadlessGame>(defaults_, settings_);
-}
-
-Driver::Driver(HeadlessOptions defaults, std::shared_ptr<ISettingsStore> settings)
-    : defaults_(std::move(defaults)), settings_(std::move(settings)) {
-  if (!settings_) settings_ = std::make_shared<MemorySettingsStore>();
-  game_ = std::make_unique<HeadlessGame>(defaults_, settings_);
+Driver::Driver(HeadlessOptions defaults, ServicesFor services)
+    : defaults_(std::move(defaults)), services_(std::move(services)) {
+  game_ = std::make_unique<HeadlessGame>(defaults_, services_(defaults_));
 }
 
 Driver::~Driver() = default;
@@ -198,7 +192,7 @@ void Driver::NewGame(const json& cmd) {
   }
   pointer_ = Pointer{};
   game_.reset();  // the old world goes before the new launch, as a process would
-  game_ = std::make_unique<HeadlessGame>(o, settings_);
+  game_ = std::make_unique<HeadlessGame>(o, services_(o));
 }
 
 void Driver::Frame() {

@@ -11,10 +11,11 @@ namespace spindle {
 
 class Driver {
  public:
+  /// A driver on files: the packaged assets, settings in memory for the driver's lifetime
+  /// (they persist across `new`, as a file does across launches) unless a settings file is named.
   explicit Driver(HeadlessOptions defaults);
-  /// A driver whose games keep their settings in `settings` (the web page's localStorage
-  /// store), across `new` as across launches; a `settings` file option still takes precedence.
-  Driver(HeadlessOptions defaults, std::shared_ptr<ISettingsStore> settings);
+  /// A driver whose every launch (the first, and each `new`) gets its services from `services`.
+  Driver(HeadlessOptions defaults, ServicesFor services);
   ~Driver();
   /// One line of input → one line of output (no newline). Never throws.
   std::string Handle(const std::string& line);
@@ -46,7 +47,7 @@ class Driver {
     TouchPhase phase = TouchPhase::Began;
   } pointer_;
   HeadlessOptions defaults_;
-  std::shared_ptr<ISettingsStore> settings_;
+  ServicesFor services_;
   std::unique_ptr<HeadlessGame> game_;
 };
 

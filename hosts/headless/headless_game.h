@@ -1,15 +1,13 @@
 #pragma once
-// A game launched without a window: the world, its services and the scene, at a fixed dt.
+// A game launched without a window: a game runner stepped at a fixed frame time.
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 
-#include "platform/engine.h"
+#include "hosts/common/game_runner.h"
 
 namespace spindle {
-
-class ISettingsStore;
-class SwipeMatch;
 
 struct HeadlessOptions {
   uint64_t seed = 1;
@@ -17,34 +15,32 @@ struct HeadlessOptions {
   std::optional<std::string> settingsFile;  ///< settings file; none keeps settings in memory
   float dt = 1.0f / 60.0f;
   std::string adUnitId = "house-ads";
-  bool failAdLoads = false;  ///< the test double's ad loads all fail
+  bool failAdLoads = false;  ///< every ad load fails
 };
 
-/// One launch of the game. Settings held in memory persist across launches made with the
-/// same MemorySettingsStore (passed in), as a file does across real launches.
-class HeadlessGame {
+/// The services of one headless launch, chosen by the host from its options (files on disk
+/// for the driver program, the page's own storage in the browser).
+using ServicesFor = std::function<RunnerServices(const HeadlessOptions&)>;
+
+/// The services of a launch on files: the packaged assets (or `levelsFile` for the level
+/// file), the `settingsFile` if given, else `memory`, which persists across launches made with
+/// it as a file does across real launches.
+ServicesFor FileServices(std::shared_ptr<ISettingsStore> memory);
+
+class HeadlessGame : public GameRunner {
  public:
-  HeadlessGame(const HeadlessOptions& options, std::shared_ptr<ISettingsStore> settings);
-  ~HeadlessGame();
-  World& world() { return *world_; }
+  HeadlessGame(const HeadlessOptions& options, RunnerServices services);
+  /// A launch on files (see FileServices).
+  HeadlessGame(const HeadlessOptions& options, std::shared_ptr<ISettingsStore> memory);
   const HeadlessOptions& options() const { return options_; }
-  /// Advances one frame at the fixed dt.
-  void Step();
-  void Advance(int frames);
-  /// The board controller of the current scene (null between a scene's destruction and rebuild).
-  SwipeMatch* board() const;
-  RecordingAudio& audio() { return *audio_; }
-  class IAdsSdk* ads() {
-    return ads_.get();
+  /// Advances one frame at the fixed dt, with the input as it stands in the world.
+  void Step() { Frame(options_.dt, world().input()); }
+  void Advance(int frames) {
+    for (int i = 0; i < frames; ++i) Step();
   }
 
  private:
   HeadlessOptions options_;
-  std::shared_ptr<ISettingsStore> settings_;
-  std::unique_ptr<IResources> resources_;
-  std::unique_ptr<RecordingAudio> audio_;
-  std::unique_ptr<class IAdsSdk> ads_;
-  std::unique_ptr<World> world_;
 };
 
 }  // namespace spindle

@@ -8,12 +8,14 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <map>
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
 
-#include "hosts/common/button_clicks.h"
+#include "hosts/common/file_resources.h"
+#include "hosts/common/game_runner.h"
 #include "hosts/headless/driver.h"
 #include "hosts/web/input_queue.h"
 #include "hosts/web/web_services.h"
@@ -29,8 +31,6 @@
 namespace {
 
 constexpr const char* kCanvas = "#canvas";
-constexpr size_t kKeptLogLines = 1000;
-constexpr size_t kKeptSounds = 256;
 
 // Game error lines also go to the browser console, so a phone's remote inspector shows them;
 // plain lines only with "?log" in the address (the console is slow, and a turn writes dozens).
@@ -56,8 +56,8 @@ class WebHost {
   WebHost() : settings_(std::make_shared<spindle::web::WebSettingsStore>(storage_)) {
     spindle::HeadlessOptions options;
     options.seed = static_cast<uint64_t>(emscripten_get_now() * 1000.0);
-    driver_ = std::make_unique<spindle::Driver>(options, settings_);
-    Hook();
+    driver_ = std::make_unique<spindle::Driver>(
+        options, [this](const spindle::HeadlessOptions& o) { return Services(o); });
   }
 
   bool InitGraphics(std::string* error) {
@@ -102,17 +102,11 @@ class WebHost {
         last_ < 0 ? 1.0f / 60.0f : static_cast<float>(std::clamp((now - last_) / 1000.0, 0.0, 0.1));
     last_ = now;
     ResizeCanvas();
-    spindle::HeadlessGame& game = driver_->game();
+    spindle::GameRunner& game = driver_->game();
     spindle::World& world = game.world();
     world.screenSize = {static_cast<float>(width_), static_cast<float>(height_)};
-    input_.BuildFrame(world.input());
-    clicks_.Process(world, world.input());
-    if (spindle::IAdsSdk* ads = game.ads()) ads->Poll();
-    world.Step(dt);
-    // The driver's list of sounds played grows with every sound; on a page that plays for
-    // hours only the recent ones are kept.
-    std::vector<int>& played = game.audio().played;
-    if (played.size() > 2 * kKeptSounds) played.erase(played.begin(), played.end() - kKeptSounds);
+    input_.BuildFrame(frameInput_);
+    game.Frame(dt, frameInput_);
     if (contextLost_) return;
     Draw(world);
     if (!firstFrameShown_) {
@@ -130,11 +124,9 @@ class WebHost {
     }
     // Driver commands that step frames read the screen size, so it is current here too.
     driver_->game().world().screenSize = {static_cast<float>(width_), static_cast<float>(height_)};
-    const bool newGame = cmd.is_object() && cmd.contains("cmd") && cmd["cmd"] == "new";
-    if (newGame) Unhook();  // the old world and its log go away inside the command
     answer_ = driver_->Command(cmd).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
-    // A new game is a new world: it needs the page's sound, log and screen again.
-    if (newGame) Hook();
+    // A `new` made a new world, laid out for the canvas too.
+    driver_->game().world().screenSize = {static_cast<float>(width_), static_cast<float>(height_)};
     return answer_;
   }
 
@@ -163,29 +155,22 @@ class WebHost {
 #endif
   }
 
-  void Unhook() {
-    clicks_.Reset();
-    settings_->AttachLog(nullptr);
-    audio_.record = nullptr;
-    driver_->game().world().services.audio = &driver_->game().audio();
-  }
-
-  void Hook() {
-    spindle::HeadlessGame& game = driver_->game();
-    spindle::World& world = game.world();
-    clicks_.Reset();
-    audio_.record = &game.audio();
-    world.services.audio = &audio_;
-    // Nobody may read the log for hours on a phone: keep only the recent lines.
-    world.log.capacity = kKeptLogLines;
-    for (const spindle::LogLine& l : world.log.Pending())
-      spindle_console(l.level == spindle::LogLine::Level::Error, l.text.c_str());
-    world.log.sink = [](const spindle::LogLine& l) {
+  /// The page's services for a launch: the embedded assets, localStorage, Web Audio and the
+  /// console. A `new` with a settings file keeps the page's storage.
+  spindle::RunnerServices Services(const spindle::HeadlessOptions& o) {
+    std::map<std::string, std::string> overrides;
+    if (o.levelsFile) overrides["LevelsData"] = *o.levelsFile;
+    spindle::RunnerServices s;
+    s.resources = std::make_shared<spindle::FileResources>(SPINDLE_SOURCE_ASSETS, overrides);
+    s.audio = std::shared_ptr<spindle::IAudio>(&audio_, [](spindle::IAudio*) {});  // the page's own
+    s.logSink = [](const spindle::LogLine& l) {
       spindle_console(l.level == spindle::LogLine::Level::Error, l.text.c_str());
     };
-    settings_->AttachLog(&world.log);
-    ResizeCanvas();
-    world.screenSize = {static_cast<float>(width_), static_cast<float>(height_)};
+    s.openSettings = [store = settings_](spindle::Log& log) {
+      store->AttachLog(&log);
+      return store;
+    };
+    return s;
   }
 
   /// Keeps the drawing buffer at the canvas's CSS size times the device pixel ratio.
@@ -318,7 +303,7 @@ class WebHost {
   std::unique_ptr<spindle::Driver> driver_;
   spindle::web::WebAudio audio_;
   spindle::web::InputQueue input_;
-  spindle::ButtonClicks clicks_;
+  spindle::InputState frameInput_;
 #ifdef SPINDLE_WEB_RENDERER
   std::unique_ptr<spindle::Renderer> renderer_;
 #endif

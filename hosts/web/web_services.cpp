@@ -104,13 +104,9 @@ bool LocalStorage::Write(const std::string& key, const std::string& value) {
 }
 
 void WebAudio::Play(const AudioClip& clip) {
-  if (record) record->Play(clip);
   spindle_audio_play(clip.id, clip.samples.data(), static_cast<int>(clip.samples.size()), clip.sampleRate);
 }
 
-void WebAudio::Stop() {
-  if (record) record->Stop();
-  spindle_audio_stop();
-}
+void WebAudio::Stop() { spindle_audio_stop(); }
 
 }  // namespace spindle::web

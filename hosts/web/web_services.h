@@ -18,12 +18,10 @@ class LocalStorage : public KeyValueStorage {
 
 /// One Web Audio voice. Browsers keep audio locked until the first touch or key press; the
 /// page unlocks it then, and clips played before that are dropped rather than heard late.
-/// Every clip is also handed to `record` (the driver's list of sounds played).
 class WebAudio : public IAudio {
  public:
   void Play(const AudioClip& clip) override;
   void Stop() override;
-  IAudio* record = nullptr;
 };
 
 }  // namespace spindle::web

@@ -1,0 +1,61 @@
+#include "hosts/common/game_runner.h"
+
+#include "game/board/swipe_match.h"
+#include "game/game_statics.h"
+#include "game/levels/level_manager.h"
+#include "platform/house_ads.h"
+#include "scene/game_scene.h"
+
+namespace spindle {
+
+void PlayedSounds::Play(const AudioClip& clip) {
+  if (played.size() >= 2 * kKept) played.erase(played.begin(), played.end() - (kKept - 1));
+  RecordingAudio::Play(clip);
+  if (out_) out_->Play(clip);
+}
+
+void PlayedSounds::Stop() {
+  RecordingAudio::Stop();
+  if (out_) out_->Stop();
+}
+
+GameRunner::GameRunner(const RunnerOptions& options, RunnerServices services)
+    : services_(std::move(services)), sounds_(std::make_unique<PlayedSounds>(services_.audio)) {
+  world_ = std::make_unique<World>(Services{nullptr, services_.resources.get(), sounds_.get(), nullptr},
+                                   options.seed);
+  world_->log.capacity = kKeptLogLines;
+  world_->log.sink = services_.logSink;
+  if (services_.openSettings) settings_ = services_.openSettings(world_->log);
+  if (!settings_) settings_ = std::make_shared<MemorySettingsStore>();
+  world_->services.settings = settings_.get();
+  // House ads stand in for a network SDK.
+  ads_ = options.failAdLoads ? MakeFailingAds("No fill.") : MakeHouseAds(*world_);
+  world_->services.ads = ads_.get();
+  scene::LaunchGame(*world_, scene::SceneOptions{options.adUnitId});
+}
+
+GameRunner::~GameRunner() {
+  clicks_.Reset();
+  // The game's statics belong to the last launch; a runner made before this one goes keeps
+  // them for itself.
+  const LevelManager* kept = LevelManager::Instance.Get();
+  const bool ours = kept && &kept->world() == world_.get();
+  world_.reset();
+  ads_.reset();
+  if (ours) ResetGameStatics();
+}
+
+void GameRunner::Frame(float dt, const InputState& input) {
+  InputState& in = world_->input();
+  if (&input != &in) in = input;
+  clicks_.Process(*world_, in);
+  if (ads_) ads_->Poll();
+  world_->Step(dt);
+}
+
+SwipeMatch* GameRunner::board() const {
+  auto all = world_->FindObjectsOfType<SwipeMatch>();
+  return all.empty() ? nullptr : all.front();
+}
+
+}  // namespace spindle

@@ -1,0 +1,132 @@
+// The game runner every host uses: composed from the host's services alone, one frame in one
+// order (input, UI clicks, ads, Step), and nothing left behind when it goes.
+#include "hosts/common/game_runner.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "game/board/swipe_match.h"
+#include "game/levels/level_manager.h"
+#include "platform/components.h"
+#include "tests/driver_fixture.h"
+
+namespace spindle::testing {
+namespace {
+
+/// A runner on in-memory services only: no file is read or written.
+std::unique_ptr<GameRunner> MemoryRunner(std::shared_ptr<IAudio> audio = nullptr, uint64_t seed = 3) {
+  auto resources = std::make_shared<MemoryResources>();
+  resources->texts["LevelsData"] = json::array({LevelJson()}).dump();
+  RunnerServices services;
+  services.resources = resources;
+  services.audio = std::move(audio);
+  RunnerOptions options;
+  options.seed = seed;
+  return std::make_unique<GameRunner>(options, std::move(services));
+}
+
+constexpr float kDt = 1.0f / 60.0f;
+
+TEST(GameRunnerTest, RunsTheGameOnTheServicesItIsHanded) {
+  auto settings = std::make_shared<MemorySettingsStore>();
+  settings->SetInt("LevelState_0", 2);
+  auto resources = std::make_shared<MemoryResources>();
+  resources->texts["LevelsData"] = json::array({LevelJson(), LevelJson()}).dump();
+  RunnerServices services;
+  services.resources = resources;
+  services.openSettings = [settings](Log&) { return settings; };
+  GameRunner runner(RunnerOptions{}, services);
+  runner.Frame(kDt, InputState{});
+  ASSERT_NE(runner.board(), nullptr);
+  EXPECT_EQ(&runner.settings(), settings.get());
+  runner.board()->PlayButton();  // the level list reads the levels and their progress
+  runner.Frame(kDt, InputState{});
+  LevelManager* manager = LevelManager::Instance.Get();
+  ASSERT_NE(manager, nullptr);
+  EXPECT_EQ(manager->numberOfLevels, 2) << "the level file came from the resources handed over";
+  ASSERT_EQ(manager->levelStates.size(), 2u);
+  EXPECT_EQ(manager->levelStates[0], LevelState::Completed) << "progress came from the settings handed over";
+}
+
+TEST(GameRunnerTest, APressAndReleaseOnAButtonClickItInTheFrameItIsReleased) {
+  auto runner = MemoryRunner();
+  World& w = runner->world();
+  runner->Frame(kDt, InputState{});
+  GameObject* play = w.Find("PlayButton");
+  ASSERT_NE(play, nullptr);
+  const ScreenRect r = ScreenRectOf(*play);
+  InputState in;
+  in.pointer = (r.min + r.max) * 0.5f;
+  in.buttonDown = in.buttonHeld = true;
+  runner->Frame(kDt, in);
+  EXPECT_FALSE(runner->board()->LevelsScreen->activeSelf()) << "a press alone clicks nothing";
+  in.buttonDown = in.buttonHeld = false;
+  in.buttonUp = true;
+  runner->Frame(kDt, in);
+  EXPECT_TRUE(runner->board()->LevelsScreen->activeSelf());
+  EXPECT_FALSE(w.input().buttonUp) << "the frame consumed the release";
+}
+
+TEST(GameRunnerTest, SoundsGoToTheHostAndTheMostRecentAreKept) {
+  auto host = std::make_shared<RecordingAudio>();
+  auto runner = MemoryRunner(host);
+  runner->Frame(kDt, InputState{});
+  IAudio& out = *runner->world().services.audio;
+  const int total = static_cast<int>(3 * PlayedSounds::kKept + 7);
+  for (int i = 0; i < total; ++i) out.Play(AudioClip{"clip", i, 22050, {}});
+  out.Stop();
+  ASSERT_EQ(host->played.size(), static_cast<size_t>(total)) << "the host hears every clip";
+  EXPECT_EQ(host->stops, 1);
+  const std::vector<int>& kept = runner->audio().played;
+  ASSERT_GE(kept.size(), PlayedSounds::kKept);
+  EXPECT_LE(kept.size(), 2 * PlayedSounds::kKept);
+  EXPECT_EQ(kept.back(), total - 1);
+  for (size_t i = 1; i < kept.size(); ++i) EXPECT_EQ(kept[i], kept[i - 1] + 1) << "in order, none missing";
+}
+
+TEST(GameRunnerTest, TheLogKeepsTheMostRecentLinesWithinItsBound) {
+  auto runner = MemoryRunner();
+  Log& log = runner->world().log;
+  log.Take();
+  const size_t total = 3 * GameRunner::kKeptLogLines;
+  for (size_t i = 0; i < total; ++i) log.Info(std::to_string(i));
+  const std::vector<LogLine> lines = log.Take();
+  ASSERT_FALSE(lines.empty());
+  EXPECT_LE(lines.size(), GameRunner::kKeptLogLines);
+  EXPECT_EQ(lines.back().text, std::to_string(total - 1));
+}
+
+// A world made after a runner has gone must not find the old world's level manager (its handle
+// would read the freed world).
+TEST(GameRunnerTest, AWorldMadeAfterARunnerIsGoneStartsItsOwnLevelManager) {
+  MemoryRunner()->Frame(kDt, InputState{});
+  MemorySettingsStore settings;
+  World w(Services{&settings, nullptr, nullptr, nullptr});
+  GameObject* o = w.CreateObject("LevelManager");
+  auto* manager = o->AddComponent<LevelManager>();
+  EXPECT_EQ(LevelManager::Instance.Get(), manager);
+  EXPECT_TRUE(o->activeSelf()) << "the new manager is the kept one, not a copy that goes";
+}
+
+// Hosts replace their game by making the new one first (a test fixture, a driver's `new`
+// assigned over the old): the old runner's going leaves the new game's statics alone.
+TEST(GameRunnerTest, ARunnerGoingAfterANewerOneLeavesTheNewerGameAlone) {
+  auto older = MemoryRunner();
+  older->Frame(kDt, InputState{});
+  auto newer = MemoryRunner();
+  newer->Frame(kDt, InputState{});
+  LevelManager::level_id = 1;
+  LevelManager* kept = LevelManager::Instance.Get();
+  ASSERT_NE(kept, nullptr);
+  ASSERT_EQ(&kept->world(), &newer->world());
+  older.reset();
+  EXPECT_EQ(LevelManager::Instance.Get(), kept);
+  EXPECT_EQ(LevelManager::level_id, 1);
+  newer.reset();
+  EXPECT_EQ(LevelManager::Instance.Get(), nullptr);
+  EXPECT_EQ(LevelManager::level_id, 0) << "the last game's statics go with it";
+}
+
+}  // namespace
+}  // namespace spindle::testing
