@@ -88,8 +88,8 @@ std::string SettingsText(const std::map<std::string, int>& values, int indent) {
   return doc.dump(indent, ' ', false, json::error_handler_t::replace);
 }
 
-std::optional<std::string> CorruptCopyName(const std::string& name, const std::function<bool(const std::string&)>& taken,
-                                           int limit) {
+std::optional<std::string> CorruptCopyName(const std::string& name,
+                                           const std::function<bool(const std::string&)>& taken, int limit) {
   for (int i = 0; i < limit; ++i) {
     std::string candidate = name + ".corrupt" + (i == 0 ? "" : "." + std::to_string(i));
     if (!taken(candidate)) return candidate;

@@ -22,7 +22,8 @@ std::string SettingsText(const std::map<std::string, int>& values, int indent);
 /// Where a damaged copy of `name` is kept: the first of `name`.corrupt, `name`.corrupt.1,
 /// `name`.corrupt.2, ... for which `taken` is false, so no older copy is ever replaced; nullopt
 /// when the first `limit` names are all taken.
-std::optional<std::string> CorruptCopyName(const std::string& name, const std::function<bool(const std::string&)>& taken,
+std::optional<std::string> CorruptCopyName(const std::string& name,
+                                           const std::function<bool(const std::string&)>& taken,
                                            int limit = 1000);
 
 }  // namespace spindle
