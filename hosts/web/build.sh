@@ -80,7 +80,7 @@ cp "$ROOT"/assets/* "$NEW/"
 if ((HAVE_BAKER)); then
   FONT="$(find /usr/share/fonts -name DejaVuSans-Bold.ttf 2>/dev/null | head -n 1)"
   [[ -n "$FONT" ]] || { say "missing DejaVuSans-Bold.ttf (package fonts-dejavu-core)"; exit 1; }
-  "$TOOLS/render/spindle_font_bake" "$FONT" "$NEW/font_atlas" 40 >&2
+  "$TOOLS/render/spindle_font_bake" "$FONT" "$NEW/font_atlas.bin" >&2
 else
   say "no renderer yet: the page will only clear the screen"
 fi

@@ -10,11 +10,13 @@
 #include <cstring>
 #include <memory>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "hosts/common/button_clicks.h"
 #include "hosts/headless/driver.h"
+#include "hosts/web/embedded_assets.h"
 #include "hosts/web/input_queue.h"
 #include "hosts/web/web_services.h"
 #include "platform/ads.h"
@@ -141,7 +143,15 @@ class WebHost {
  private:
   bool InitRenderer(std::string* error) {
 #ifdef SPINDLE_WEB_RENDERER
-    renderer_ = std::make_unique<spindle::Renderer>("/assets");
+    if (!font_) {
+      std::string why;
+      font_ = spindle::render::DecodeFontAtlas(spindle::web::kFontAtlas, spindle::web::kFontAtlasSize, &why);
+      if (!font_) {
+        *error = "the font atlas is damaged: " + why;
+        return false;
+      }
+    }
+    renderer_ = std::make_unique<spindle::Renderer>(*font_);
     if (!renderer_->Init(error)) {
       renderer_.reset();
       return false;
@@ -320,6 +330,7 @@ class WebHost {
   spindle::web::InputQueue input_;
   spindle::ButtonClicks clicks_;
 #ifdef SPINDLE_WEB_RENDERER
+  std::optional<spindle::render::FontAtlas> font_;  // kept for a context that comes back
   std::unique_ptr<spindle::Renderer> renderer_;
 #endif
   EMSCRIPTEN_WEBGL_CONTEXT_HANDLE context_ = 0;
