@@ -49,7 +49,9 @@ EM_JS(void, spindle_console, (int error, const char* text), {
 
 // clang-format off
 EM_JS(void, spindle_page_event, (const char* name, const char* detail), {
-  if (Module.onSpindleEvent) Module.onSpindleEvent(UTF8ToString(name), UTF8ToString(detail));
+  // Quoted names: the optimiser renames every property it sees written only inside the code.
+  var on = Module["onSpindleEvent"];
+  if (on) on(UTF8ToString(name), UTF8ToString(detail));
 });
 // clang-format on
 
