@@ -41,7 +41,8 @@ struct Gpu {
     window = spindle::desktop::GlWindow::Open(o, &error);
     if (!window) return;
     const auto dirs = spindle::desktop::AssetDirCandidates(SPINDLE_BENCH_ASSETS);
-    renderer = std::make_unique<spindle::Renderer>(spindle::desktop::FindDirWith(dirs, "font_atlas.json"));
+    renderer = std::make_unique<spindle::Renderer>(
+        spindle::desktop::FindDirWith(dirs, spindle::render::kFontAtlasFile));
     if (!renderer->Init(&error)) {
       renderer.reset();
       return;

@@ -267,10 +267,11 @@ class Gatherer {
     const float block = (static_cast<float>(lines.size()) - 1.0f) * lineH + (f.ascent - f.descent) * k;
     float baseline = (r.min.y + r.max.y) * 0.5f + block * 0.5f - f.ascent * k;
     const float dpp = f.DistancePerPixel();
-    // Drop shadow and outline widths are in base pixels of the atlas, so they scale with the text.
+    // Drop shadow and outline widths are shares of the atlas's base size, so they scale with the
+    // text and look the same whatever size the atlas was baked at.
     const glm::vec4 shadowColor{0.0f, 0.0f, 0.05f, 0.5f * label.color.a};
     const glm::vec2 shadowOffset{0.0f, -std::max(1.0f, size * 0.06f)};
-    const float outline = size >= 60.0f * uiScale_ ? 1.6f * dpp : 0.0f;
+    const float outline = size >= 60.0f * uiScale_ ? 0.04f * f.pixelHeight * dpp : 0.0f;
     const glm::vec4 outlineRgb{outline, 0.05f, 0.05f, 0.12f};
     quads_.clear();
     for (std::string_view line : lines) {
@@ -283,7 +284,7 @@ class Gatherer {
     }
     for (const TextQuad& q : quads_)
       Quad(q.min + shadowOffset, q.max + shadowOffset, q.uvMin, q.uvMax, shadowColor,
-           {static_cast<float>(UiMode::GlyphShadow), 0, 0, 0}, {2.5f * dpp, 0, 0, 0});
+           {static_cast<float>(UiMode::GlyphShadow), 0, 0, 0}, {0.0625f * f.pixelHeight * dpp, 0, 0, 0});
     for (const TextQuad& q : quads_)
       Quad(q.min, q.max, q.uvMin, q.uvMax, label.color, {static_cast<float>(UiMode::Glyph), 0, 0, 0},
            outlineRgb);

@@ -1,14 +1,12 @@
 #include "render/font_atlas.h"
 
-#include <stb_image.h>
-#include <stb_image_write.h>
 #include <stb_truetype.h>
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <fstream>
 #include <iterator>
-#include <nlohmann/json.hpp>
 
 namespace spindle::render {
 
@@ -24,12 +22,6 @@ std::optional<std::vector<uint8_t>> ReadBytes(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   if (!in) return std::nullopt;
   return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-void AppendBytes(void* context, void* data, int size) {
-  auto* out = static_cast<std::vector<uint8_t>*>(context);
-  const auto* p = static_cast<const uint8_t*>(data);
-  out->insert(out->end(), p, p + size);
 }
 
 uint32_t Be32(const uint8_t* p) {
@@ -68,10 +60,9 @@ float FontAtlas::Kerning(uint32_t left, uint32_t right) const {
 }
 
 std::vector<uint32_t> DefaultCodepoints() {
+  // Every text the game composes is plain ASCII (labels, numbers, times, level names).
   std::vector<uint32_t> cps;
   for (uint32_t c = 32; c < 127; ++c) cps.push_back(c);
-  for (uint32_t c : {0x00D7u, 0x00B7u, 0x2013u, 0x2014u, 0x2022u, 0x2026u, 0x2605u, 0x2606u, 0x00A9u})
-    cps.push_back(c);
   return cps;
 }
 
@@ -169,80 +160,196 @@ std::optional<FontAtlas> BakeFontAtlas(const std::vector<uint8_t>& ttf, float pi
   return atlas;
 }
 
-bool SaveFontAtlas(const FontAtlas& atlas, const std::string& stem, std::string* error) {
-  std::vector<uint8_t> png;
-  if (!stbi_write_png_to_func(AppendBytes, &png, atlas.width, atlas.height, 1, atlas.pixels.data(),
-                              atlas.width)) {
-    SetError(error, "could not encode the atlas picture");
-    return false;
-  }
-  nlohmann::json glyphs = nlohmann::json::array(), kerning = nlohmann::json::array();
-  for (const Glyph& g : atlas.glyphs)
-    glyphs.push_back({g.codepoint, g.x, g.y, g.w, g.h, g.xoff, g.yoff, g.advance});
-  for (const KerningPair& k : atlas.kerning) kerning.push_back({k.left, k.right, k.amount});
-  const nlohmann::json meta = {
-      {"pixelHeight", atlas.pixelHeight}, {"ascent", atlas.ascent},   {"descent", atlas.descent},
-      {"lineGap", atlas.lineGap},         {"padding", atlas.padding}, {"width", atlas.width},
-      {"height", atlas.height},           {"glyphs", glyphs},         {"kerning", kerning}};
-  for (const auto& [path, bytes] : {std::pair{stem + ".png", std::string(png.begin(), png.end())},
-                                    std::pair{stem + ".json", meta.dump()}}) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out << bytes;
-    if (!out.flush()) {
-      SetError(error, "could not write " + path);
-      return false;
-    }
-  }
-  return true;
+std::optional<FontAtlas> BakeGameFontAtlas(const std::vector<uint8_t>& ttf, std::string* error) {
+  return BakeFontAtlas(ttf, kGameFontPixelHeight, DefaultCodepoints(), kGameFontPadding, error);
 }
 
-std::optional<FontAtlas> LoadFontAtlas(const std::string& stem, std::string* error) {
-  const auto png = ReadBytes(stem + ".png");
-  const auto meta = ReadBytes(stem + ".json");
-  if (!png || !meta) {
-    SetError(error, "font atlas not found: " + stem + ".png/.json");
+namespace {
+
+// The atlas as bytes, little-endian: a header, the glyph and kerning tables, then the
+// distance values row by row, each stored as its difference from the value on its left
+// (the field changes slowly, so the download's compression finds runs in the differences).
+constexpr char kMagic[4] = {'S', 'D', 'F', '1'};
+constexpr size_t kHeaderBytes = 4 + 4 * 4 + 3 * 2 + 2 + 4;
+constexpr size_t kGlyphBytes = 4 + 4 * 2 + 3 * 4;
+constexpr size_t kKerningBytes = 4 + 4 + 4;
+
+class Writer {
+ public:
+  void U16(uint32_t v) { Raw(v, 2); }
+  void U32(uint32_t v) { Raw(v, 4); }
+  void F32(float f) {
+    uint32_t v = 0;
+    std::memcpy(&v, &f, 4);
+    Raw(v, 4);
+  }
+  std::vector<uint8_t> bytes;
+
+ private:
+  void Raw(uint32_t v, int n) {
+    for (int i = 0; i < n; ++i) bytes.push_back(static_cast<uint8_t>(v >> (8 * i)));
+  }
+};
+
+class Reader {
+ public:
+  Reader(const uint8_t* p, size_t n) : p_(p), end_(p + n) {}
+  bool Has(size_t n) const { return static_cast<size_t>(end_ - p_) >= n; }
+  uint32_t U16() { return Raw(2); }
+  uint32_t U32() { return Raw(4); }
+  float F32() {
+    const uint32_t v = Raw(4);
+    float f = 0;
+    std::memcpy(&f, &v, 4);
+    return f;
+  }
+  const uint8_t* Take(size_t n) {
+    const uint8_t* at = p_;
+    p_ += n;
+    return at;
+  }
+
+ private:
+  uint32_t Raw(int n) {
+    uint32_t v = 0;
+    for (int i = 0; i < n; ++i) v |= uint32_t{p_[i]} << (8 * i);
+    p_ += n;
+    return v;
+  }
+  const uint8_t* p_;
+  const uint8_t* end_;
+};
+
+bool Finite(float f) { return std::isfinite(f); }
+
+}  // namespace
+
+std::vector<uint8_t> EncodeFontAtlas(const FontAtlas& atlas) {
+  Writer w;
+  w.bytes.insert(w.bytes.end(), kMagic, kMagic + 4);
+  for (float f : {atlas.pixelHeight, atlas.ascent, atlas.descent, atlas.lineGap}) w.F32(f);
+  w.U16(static_cast<uint32_t>(atlas.padding));
+  w.U16(static_cast<uint32_t>(atlas.width));
+  w.U16(static_cast<uint32_t>(atlas.height));
+  w.U16(static_cast<uint32_t>(atlas.glyphs.size()));
+  w.U32(static_cast<uint32_t>(atlas.kerning.size()));
+  for (const Glyph& g : atlas.glyphs) {
+    w.U32(g.codepoint);
+    for (int v : {g.x, g.y, g.w, g.h}) w.U16(static_cast<uint32_t>(v));
+    for (float f : {g.xoff, g.yoff, g.advance}) w.F32(f);
+  }
+  for (const KerningPair& k : atlas.kerning) {
+    w.U32(k.left);
+    w.U32(k.right);
+    w.F32(k.amount);
+  }
+  for (int y = 0; y < atlas.height; ++y) {
+    uint8_t left = 0;
+    for (int x = 0; x < atlas.width; ++x) {
+      const uint8_t v =
+          atlas.pixels[static_cast<size_t>(y) * static_cast<size_t>(atlas.width) + static_cast<size_t>(x)];
+      w.bytes.push_back(static_cast<uint8_t>(v - left));
+      left = v;
+    }
+  }
+  return std::move(w.bytes);
+}
+
+std::optional<FontAtlas> DecodeFontAtlas(const uint8_t* data, size_t size, std::string* error) {
+  Reader r(data, size);
+  if (!data || !r.Has(kHeaderBytes) || std::memcmp(r.Take(4), kMagic, 4) != 0) {
+    SetError(error, "not a font atlas");
     return std::nullopt;
   }
   FontAtlas atlas;
-  try {
-    const auto j = nlohmann::json::parse(meta->begin(), meta->end());
-    atlas.pixelHeight = j.at("pixelHeight").get<float>();
-    atlas.ascent = j.at("ascent").get<float>();
-    atlas.descent = j.at("descent").get<float>();
-    atlas.lineGap = j.at("lineGap").get<float>();
-    atlas.padding = j.at("padding").get<int>();
-    atlas.width = j.at("width").get<int>();
-    atlas.height = j.at("height").get<int>();
-    for (const auto& g : j.at("glyphs"))
-      atlas.glyphs.push_back({g.at(0).get<uint32_t>(), g.at(1).get<int>(), g.at(2).get<int>(),
-                              g.at(3).get<int>(), g.at(4).get<int>(), g.at(5).get<float>(),
-                              g.at(6).get<float>(), g.at(7).get<float>()});
-    for (const auto& k : j.at("kerning"))
-      atlas.kerning.push_back({k.at(0).get<uint32_t>(), k.at(1).get<uint32_t>(), k.at(2).get<float>()});
-  } catch (const nlohmann::json::exception& e) {
-    SetError(error, stem + ".json: " + e.what());
+  atlas.pixelHeight = r.F32();
+  atlas.ascent = r.F32();
+  atlas.descent = r.F32();
+  atlas.lineGap = r.F32();
+  atlas.padding = static_cast<int>(r.U16());
+  atlas.width = static_cast<int>(r.U16());
+  atlas.height = static_cast<int>(r.U16());
+  const size_t glyphs = r.U16(), kerning = r.U32();
+  const size_t pixels = static_cast<size_t>(atlas.width) * static_cast<size_t>(atlas.height);
+  if (!r.Has(glyphs * kGlyphBytes) || !r.Has(glyphs * kGlyphBytes + kerning * kKerningBytes + pixels) ||
+      r.Has(glyphs * kGlyphBytes + kerning * kKerningBytes + pixels + 1)) {
+    SetError(error, "the font atlas's size does not match its tables");
     return std::nullopt;
   }
-  int w = 0, h = 0, channels = 0;
-  unsigned char* pixels =
-      stbi_load_from_memory(png->data(), static_cast<int>(png->size()), &w, &h, &channels, 1);
-  if (!pixels || w != atlas.width || h != atlas.height) {
-    if (pixels) stbi_image_free(pixels);
-    SetError(error, stem + ".png does not match its metrics");
+  if (!Finite(atlas.pixelHeight) || !(atlas.pixelHeight > 0) || !Finite(atlas.ascent) ||
+      !Finite(atlas.descent) || !Finite(atlas.lineGap)) {
+    SetError(error, "the font atlas's metrics are not numbers");
     return std::nullopt;
   }
-  atlas.pixels.assign(pixels, pixels + static_cast<size_t>(w) * static_cast<size_t>(h));
-  stbi_image_free(pixels);
+  for (size_t i = 0; i < glyphs; ++i) {
+    Glyph g;
+    g.codepoint = r.U32();
+    g.x = static_cast<int>(r.U16());
+    g.y = static_cast<int>(r.U16());
+    g.w = static_cast<int>(r.U16());
+    g.h = static_cast<int>(r.U16());
+    g.xoff = r.F32();
+    g.yoff = r.F32();
+    g.advance = r.F32();
+    if (g.x + g.w > atlas.width || g.y + g.h > atlas.height) {
+      SetError(error, "a glyph of the font atlas lies outside its picture");
+      return std::nullopt;
+    }
+    if (!Finite(g.xoff) || !Finite(g.yoff) || !Finite(g.advance)) {
+      SetError(error, "a glyph of the font atlas has metrics that are not numbers");
+      return std::nullopt;
+    }
+    atlas.glyphs.push_back(g);
+  }
+  for (size_t i = 0; i < kerning; ++i) {
+    KerningPair k;
+    k.left = r.U32();
+    k.right = r.U32();
+    k.amount = r.F32();
+    if (!Finite(k.amount)) {
+      SetError(error, "a kerning pair of the font atlas is not a number");
+      return std::nullopt;
+    }
+    atlas.kerning.push_back(k);
+  }
+  const uint8_t* deltas = r.Take(pixels);
+  atlas.pixels.resize(pixels);
+  for (size_t y = 0; y < static_cast<size_t>(atlas.height); ++y) {
+    uint8_t left = 0;
+    for (size_t x = 0; x < static_cast<size_t>(atlas.width); ++x) {
+      const size_t i = y * static_cast<size_t>(atlas.width) + x;
+      left = static_cast<uint8_t>(left + deltas[i]);
+      atlas.pixels[i] = left;
+    }
+  }
   auto byCodepoint = [](const Glyph& a, const Glyph& b) { return a.codepoint < b.codepoint; };
   std::sort(atlas.glyphs.begin(), atlas.glyphs.end(), byCodepoint);
   std::sort(atlas.kerning.begin(), atlas.kerning.end(), [](const KerningPair& a, const KerningPair& b) {
     return std::make_pair(a.left, a.right) < std::make_pair(b.left, b.right);
   });
-  for (const Glyph& g : atlas.glyphs)
-    if (g.w < 0 || g.h < 0 || g.x < 0 || g.y < 0 || g.x + g.w > atlas.width || g.y + g.h > atlas.height) {
-      SetError(error, stem + ".json: a glyph lies outside the picture");
-      return std::nullopt;
-    }
+  return atlas;
+}
+
+bool SaveFontAtlas(const FontAtlas& atlas, const std::string& path, std::string* error) {
+  const std::vector<uint8_t> bytes = EncodeFontAtlas(atlas);
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  if (!out.flush()) {
+    SetError(error, "could not write " + path);
+    return false;
+  }
+  return true;
+}
+
+std::optional<FontAtlas> LoadFontAtlas(const std::string& path, std::string* error) {
+  const auto bytes = ReadBytes(path);
+  if (!bytes) {
+    SetError(error, "font atlas not found: " + path);
+    return std::nullopt;
+  }
+  std::string why;
+  auto atlas = DecodeFontAtlas(bytes->data(), bytes->size(), &why);
+  if (!atlas) SetError(error, path + ": " + why);
   return atlas;
 }
 

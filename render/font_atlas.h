@@ -1,7 +1,8 @@
 #pragma once
-// Text for the renderer: a signed-distance-field atlas baked from a TrueType font with
-// stb_truetype, stored as a small PNG plus a JSON table of glyph metrics (what the web
-// build downloads), and the layout of lines of UTF-8 text on it.
+// Text for the renderer: a single-channel signed-distance-field atlas baked from a TrueType
+// font with stb_truetype, stored as one small binary file (which the web build carries inside
+// its code), and the layout of lines of UTF-8 text on it.
+#include <cstddef>
 #include <cstdint>
 #include <glm/glm.hpp>
 #include <optional>
@@ -40,7 +41,7 @@ struct FontAtlas {
   }
 };
 
-/// The characters the game shows: printable ASCII and a few symbols.
+/// The characters the game shows: printable ASCII.
 std::vector<uint32_t> DefaultCodepoints();
 
 /// Bakes `codepoints` of the TrueType font at `pixelHeight`. Characters the font lacks are left out.
@@ -48,9 +49,22 @@ std::optional<FontAtlas> BakeFontAtlas(const std::vector<uint8_t>& ttf, float pi
                                        const std::vector<uint32_t>& codepoints, int padding,
                                        std::string* error);
 
-/// The atlas as files: `<stem>.png` (grey) and `<stem>.json` (metrics).
-bool SaveFontAtlas(const FontAtlas& atlas, const std::string& stem, std::string* error);
-std::optional<FontAtlas> LoadFontAtlas(const std::string& stem, std::string* error);
+/// The game's atlas: its base size and distance-field spread, in pixels.
+inline constexpr float kGameFontPixelHeight = 24.0f;
+inline constexpr int kGameFontPadding = 4;
+/// DefaultCodepoints of the TrueType font at the game's size.
+std::optional<FontAtlas> BakeGameFontAtlas(const std::vector<uint8_t>& ttf, std::string* error);
+
+/// The atlas as bytes: metrics, glyph and kerning tables and the distance values. Decoding
+/// checks every count and rectangle against the bytes and refuses what does not fit.
+std::vector<uint8_t> EncodeFontAtlas(const FontAtlas& atlas);
+std::optional<FontAtlas> DecodeFontAtlas(const uint8_t* data, size_t size, std::string* error);
+
+/// The file name of the baked atlas in an asset directory.
+inline constexpr const char* kFontAtlasFile = "font_atlas.bin";
+/// The atlas as a file (EncodeFontAtlas's bytes).
+bool SaveFontAtlas(const FontAtlas& atlas, const std::string& path, std::string* error);
+std::optional<FontAtlas> LoadFontAtlas(const std::string& path, std::string* error);
 
 /// UTF-8 to code points; a malformed sequence gives U+FFFD and decoding goes on.
 std::vector<uint32_t> DecodeUtf8(std::string_view text);

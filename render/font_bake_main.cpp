@@ -1,6 +1,8 @@
-// Bakes the game's font atlas at build time: font_bake FONT.ttf OUT_STEM [PIXEL_HEIGHT]
-// writes OUT_STEM.png and OUT_STEM.json.
+// Bakes the game's font atlas at build time:
+//   font_bake FONT.ttf OUT.bin [PIXEL_HEIGHT PADDING]
+// (the game's size unless given; other sizes are for trying them out).
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -9,8 +11,8 @@
 #include "render/font_atlas.h"
 
 int main(int argc, char** argv) {
-  if (argc < 3) {
-    std::fprintf(stderr, "usage: %s FONT.ttf OUT_STEM [PIXEL_HEIGHT]\n", argv[0]);
+  if (argc != 3 && argc != 5) {
+    std::fprintf(stderr, "usage: %s FONT.ttf OUT.bin [PIXEL_HEIGHT PADDING]\n", argv[0]);
     return 2;
   }
   std::ifstream in(argv[1], std::ios::binary);
@@ -19,9 +21,19 @@ int main(int argc, char** argv) {
     return 1;
   }
   const std::vector<uint8_t> ttf((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  const float size = argc > 3 ? std::stof(argv[3]) : 40.0f;
   std::string error;
-  auto atlas = spindle::render::BakeFontAtlas(ttf, size, spindle::render::DefaultCodepoints(), 6, &error);
+  std::optional<spindle::render::FontAtlas> atlas;
+  if (argc == 5) {
+    const float size = std::strtof(argv[3], nullptr);
+    const int padding = std::atoi(argv[4]);
+    if (!(size >= 8.0f && size <= 200.0f) || padding < 1 || padding > 32) {
+      std::fprintf(stderr, "font_bake: PIXEL_HEIGHT 8..200 and PADDING 1..32, please\n");
+      return 2;
+    }
+    atlas = spindle::render::BakeFontAtlas(ttf, size, spindle::render::DefaultCodepoints(), padding, &error);
+  } else {
+    atlas = spindle::render::BakeGameFontAtlas(ttf, &error);
+  }
   if (!atlas || !spindle::render::SaveFontAtlas(*atlas, argv[2], &error)) {
     std::fprintf(stderr, "font_bake: %s\n", error.c_str());
     return 1;

@@ -2,9 +2,7 @@
 
 #include <array>
 #include <cstddef>
-#include <fstream>
 #include <glm/gtc/type_ptr.hpp>
-#include <iterator>
 #include <optional>
 #include <vector>
 
@@ -19,11 +17,6 @@ namespace spindle {
 using namespace render;
 
 namespace {
-
-constexpr const char* kAtlasStem = "font_atlas";
-constexpr const char* kFontFile = "DejaVuSans-Bold.ttf";
-constexpr const char* kSystemFontDirs[] = {"/usr/share/fonts/truetype/dejavu", "/usr/share/fonts/TTF",
-                                           "/usr/share/fonts/dejavu"};
 
 GLuint Compile(GLenum type, const char* source, std::string* error) {
   GLuint s = glCreateShader(type);
@@ -138,16 +131,9 @@ void SetFloatAttrib(GLuint index, int size, GLsizei stride, size_t offset, GLuin
   glVertexAttribDivisor(index, divisor);
 }
 
-std::optional<std::vector<uint8_t>> ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return std::nullopt;
-  return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
 }  // namespace
 
 struct Renderer::Impl {
-  std::string assetDir;
   RenderStats stats;
   GlState gl{stats};
   bool ready = false;
@@ -165,6 +151,7 @@ struct Renderer::Impl {
   QuadBuffer particles, texts, ui;
   GLuint fontTexture = 0;
   std::optional<FontAtlas> font;
+  std::string fontError;  // why there is no font
   FrameDrawList list;
 
   ~Impl() {
@@ -183,24 +170,6 @@ struct Renderer::Impl {
     glDeleteVertexArrays(1, &emptyVao);
     glDeleteTextures(1, &fontTexture);
     for (GLuint p : {meshProgram, backgroundProgram, spriteProgram, uiProgram}) glDeleteProgram(p);
-  }
-
-  bool LoadFont(std::string* error) {
-    std::string why;
-    const std::string dir = assetDir.empty() ? std::string(".") : assetDir;
-    font = LoadFontAtlas(dir + "/" + kAtlasStem, &why);
-    if (font) return true;
-    // No baked atlas: bake one now from the TrueType file.
-    std::vector<std::string> candidates{dir + "/" + kFontFile};
-    for (const char* d : kSystemFontDirs) candidates.push_back(std::string(d) + "/" + kFontFile);
-    for (const std::string& path : candidates) {
-      auto ttf = ReadFile(path);
-      if (!ttf) continue;
-      font = BakeFontAtlas(*ttf, 40.0f, DefaultCodepoints(), 6, &why);
-      if (font) return true;
-    }
-    if (error) *error = "no font: " + why + " and no " + kFontFile + " to bake one from";
-    return false;
   }
 
   void BuildMeshes() {
@@ -298,7 +267,10 @@ struct Renderer::Impl {
 
   bool Init(std::string* error) {
     if (ready) return true;
-    if (!LoadFont(error)) return false;
+    if (!font) {
+      if (error) *error = fontError;
+      return false;
+    }
     struct {
       GLuint* program;
       const char *vs, *fs;
@@ -442,8 +414,10 @@ struct Renderer::Impl {
   }
 };
 
-Renderer::Renderer(std::string assetDir) : impl_(std::make_unique<Impl>()) {
-  impl_->assetDir = std::move(assetDir);
+Renderer::Renderer(FontAtlas font) : Renderer(FontLoad{std::move(font), {}}) {}
+Renderer::Renderer(FontLoad font) : impl_(std::make_unique<Impl>()) {
+  impl_->font = std::move(font.atlas);
+  impl_->fontError = std::move(font.error);
 }
 Renderer::~Renderer() = default;
 bool Renderer::Init(std::string* error) { return impl_->Init(error); }

@@ -4,9 +4,11 @@
 // The desktop and the web hosts both use it; the host owns the GL context and binds the
 // framebuffer to draw into.
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "platform/engine.h"
+#include "render/font_atlas.h"
 
 namespace spindle {
 
@@ -18,9 +20,11 @@ struct RenderStats {
 
 class Renderer {
  public:
-  /// `assetDir` is the directory that holds the baked font atlas (font_atlas.png and
-  /// font_atlas.json). When it has none, Init bakes one at startup from a DejaVu Sans Bold
-  /// TrueType file found in `assetDir` or the system's font directory.
+  /// Draws text with `font`.
+  explicit Renderer(render::FontAtlas font);
+  /// Reads the baked font atlas (render::kFontAtlasFile) from `assetDir`. When it has none,
+  /// bakes one from a DejaVu Sans Bold TrueType file found in `assetDir` or the system's font
+  /// directory. Init reports a font that could not be had. (Files only: not in the web build.)
   explicit Renderer(std::string assetDir = "");
   ~Renderer();
   Renderer(const Renderer&) = delete;
@@ -34,6 +38,12 @@ class Renderer {
   const RenderStats& stats() const;
 
  private:
+  struct FontLoad {
+    std::optional<render::FontAtlas> atlas;
+    std::string error;
+  };
+  explicit Renderer(FontLoad font);
+  static FontLoad LoadFont(const std::string& assetDir);
   struct Impl;
   std::unique_ptr<Impl> impl_;
 };

@@ -4,8 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <functional>
 #include <iterator>
+#include <set>
 
+#include "platform/components.h"
 #include "tests/driver_fixture.h"
 
 namespace spindle::render {
@@ -83,8 +86,8 @@ TEST_F(FontAtlasTest, GlyphsDoNotOverlapAndCarryADistanceField) {
 TEST_F(FontAtlasTest, FilesRoundTrip) {
   TempDir dir;
   std::string error;
-  ASSERT_TRUE(SaveFontAtlas(Atlas(), dir.File("atlas"), &error)) << error;
-  auto loaded = LoadFontAtlas(dir.File("atlas"), &error);
+  ASSERT_TRUE(SaveFontAtlas(Atlas(), dir.File("atlas.bin"), &error)) << error;
+  auto loaded = LoadFontAtlas(dir.File("atlas.bin"), &error);
   ASSERT_TRUE(loaded) << error;
   EXPECT_EQ(loaded->pixels, Atlas().pixels);
   ASSERT_EQ(loaded->glyphs.size(), Atlas().glyphs.size());
@@ -92,47 +95,65 @@ TEST_F(FontAtlasTest, FilesRoundTrip) {
     const Glyph &x = loaded->glyphs[i], &y = Atlas().glyphs[i];
     EXPECT_EQ(std::tie(x.codepoint, x.x, x.y, x.w, x.h), std::tie(y.codepoint, y.x, y.y, y.w, y.h));
     EXPECT_FLOAT_EQ(x.advance, y.advance);
+    EXPECT_FLOAT_EQ(x.xoff, y.xoff);
     EXPECT_FLOAT_EQ(x.yoff, y.yoff);
   }
-  EXPECT_EQ(loaded->kerning.size(), Atlas().kerning.size());
+  ASSERT_EQ(loaded->kerning.size(), Atlas().kerning.size());
+  for (size_t i = 0; i < loaded->kerning.size(); ++i)
+    EXPECT_FLOAT_EQ(loaded->Kerning(Atlas().kerning[i].left, Atlas().kerning[i].right),
+                    Atlas().kerning[i].amount);
+  EXPECT_FLOAT_EQ(loaded->pixelHeight, Atlas().pixelHeight);
   EXPECT_FLOAT_EQ(loaded->ascent, Atlas().ascent);
+  EXPECT_FLOAT_EQ(loaded->descent, Atlas().descent);
+  EXPECT_FLOAT_EQ(loaded->lineGap, Atlas().lineGap);
   EXPECT_EQ(loaded->padding, Atlas().padding);
-  // What the web build downloads stays small.
-  std::ifstream png(dir.File("atlas.png"), std::ios::binary | std::ios::ate);
-  EXPECT_LT(static_cast<long>(png.tellg()), 150 * 1024);
+  EXPECT_EQ(std::tie(loaded->width, loaded->height), std::tie(Atlas().width, Atlas().height));
+  // What the web build carries stays small.
+  std::ifstream file(dir.File("atlas.bin"), std::ios::binary | std::ios::ate);
+  EXPECT_LT(static_cast<long>(file.tellg()), 150 * 1024);
 }
 
 TEST_F(FontAtlasTest, DamagedFilesAreRefusedWithTheirName) {
   TempDir dir;
   std::string error;
-  ASSERT_TRUE(SaveFontAtlas(Atlas(), dir.File("good"), &error));
-  std::ifstream goodJson(dir.File("good.json"));
-  const std::string json((std::istreambuf_iterator<char>(goodJson)), std::istreambuf_iterator<char>());
-  std::ifstream goodPng(dir.File("good.png"), std::ios::binary);
-  const std::string png((std::istreambuf_iterator<char>(goodPng)), std::istreambuf_iterator<char>());
-  auto grown = nlohmann::json::parse(json);
-  grown["height"] = grown["height"].get<int>() + 4;
-  auto outside = nlohmann::json::parse(json);
-  outside["glyphs"][0][1] = 100000;
+  const std::vector<uint8_t> good = EncodeFontAtlas(Atlas());
+  ASSERT_GT(good.size(), 64u);
+  // Offsets in the bytes: the height at 24, the first glyph's x at 36, the ascent at 8.
+  auto patched = [&](size_t at, std::vector<uint8_t> bytes) {
+    std::vector<uint8_t> b = good;
+    std::copy(bytes.begin(), bytes.end(), b.begin() + static_cast<std::ptrdiff_t>(at));
+    return b;
+  };
+  std::vector<uint8_t> grown = good, longer = good;
+  const uint16_t height = static_cast<uint16_t>(good[24] | (good[25] << 8)) + 4;
+  grown[24] = static_cast<uint8_t>(height & 0xFF);
+  grown[25] = static_cast<uint8_t>(height >> 8);
+  longer.push_back(0);
   struct Case {
     const char* name;
-    std::string json, png;
+    std::optional<std::vector<uint8_t>> bytes;
+    const char* why;
   } cases[] = {
-      {"missing", "", ""},
-      {"truncated-json", json.substr(0, json.size() / 2), png},
-      {"no-glyph-table", R"({"pixelHeight":32})", png},
-      {"not-a-picture", json, "hello"},
-      {"wrong-size", grown.dump(), png},
-      {"glyph-outside", outside.dump(), png},
+      {"missing", std::nullopt, "not found"},
+      {"empty", std::vector<uint8_t>{}, "not a font atlas"},
+      {"not-an-atlas", std::vector<uint8_t>{'h', 'e', 'l', 'l', 'o'}, "not a font atlas"},
+      {"truncated",
+       std::vector<uint8_t>(good.begin(), good.begin() + static_cast<std::ptrdiff_t>(good.size() / 2)),
+       "size does not match"},
+      {"header-only", std::vector<uint8_t>(good.begin(), good.begin() + 32), "size does not match"},
+      {"trailing-bytes", longer, "size does not match"},
+      {"wrong-size", grown, "size does not match"},
+      {"glyph-outside", patched(36, {0xFF, 0xFF}), "outside"},
+      {"not-a-number", patched(8, {0x00, 0x00, 0xC0, 0x7F}), "not numbers"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    const std::string stem = dir.File(c.name);
-    if (!c.json.empty()) dir.Write(std::string(c.name) + ".json", c.json);
-    if (!c.png.empty()) dir.Write(std::string(c.name) + ".png", c.png);
+    const std::string path = dir.File(std::string(c.name) + ".bin");
+    if (c.bytes) dir.Write(std::string(c.name) + ".bin", std::string(c.bytes->begin(), c.bytes->end()));
     error.clear();
-    EXPECT_FALSE(LoadFontAtlas(stem, &error));
+    EXPECT_FALSE(LoadFontAtlas(path, &error));
     EXPECT_NE(error.find(c.name), std::string::npos) << error;
+    EXPECT_NE(error.find(c.why), std::string::npos) << error;
   }
   // Fonts that are not fonts, or are cut short, are refused rather than read past their end.
   const std::vector<uint8_t> cut(ttf_->begin(), ttf_->begin() + 300);
@@ -174,6 +195,57 @@ TEST_F(FontAtlasTest, LinesAreLaidOutLeftToRightAtTheirSize) {
   EXPECT_EQ(SplitLines("one\ntwo\n").size(), 3u);
   EXPECT_EQ(SplitLines("one").size(), 1u);
   EXPECT_NEAR(LineHeight(a, 64), 2 * LineHeight(a, 32), 1e-3f);
+}
+
+// Every text on every screen (labels, 3D texts, the house ad), on the game's own level file,
+// is drawn from the atlas's characters and not as '?'.
+TEST(GameFont, HoldsEveryCharacterTheGameShows) {
+  const std::vector<uint32_t> baked = DefaultCodepoints();
+  const std::set<uint32_t> atlas(baked.begin(), baked.end());
+  Driver driver(HeadlessOptions{});
+  std::set<std::string> texts;
+  std::function<void(const GameObject&)> visit = [&](const GameObject& o) {
+    if (const auto* l = o.GetComponent<Label>()) texts.insert(l->text);
+    if (const auto* t = o.GetComponent<TextMesh>()) texts.insert(t->text);
+    for (int i = 0; i < o.childCount(); ++i) visit(*o.GetChild(i));
+  };
+  auto collect = [&] {
+    for (const GameObject* root : driver.game().world().Roots()) visit(*root);
+  };
+  auto cmd = [&](const nlohmann::json& c) {
+    const nlohmann::json a = driver.Command(c);
+    ASSERT_FALSE(a.contains("error")) << c.dump() << " -> " << a.dump();
+  };
+  auto advance = [&](double s) { cmd({{"cmd", "advance"}, {"seconds", s}}); };
+  auto call = [&](const char* m) { cmd({{"cmd", "call"}, {"method", m}}); };
+  advance(0.5);
+  collect();  // home
+  call("PlayButton");
+  advance(0.5);
+  collect();  // level select
+  cmd({{"cmd", "call"}, {"method", "OnLevelButtonClicked"}, {"index", 0}});
+  advance(4.5);
+  collect();  // a level: goals, moves, countdown
+  cmd({{"cmd", "set_tags"}, {"towers", nlohmann::json::array({{"Red", "Red", "Red"}, {"Red"}, {"Red"}})}});
+  call("CheckAllMatches");
+  advance(0.2);
+  collect();  // floating score texts and awards
+  cmd({{"cmd", "set"}, {"field", "moveCount"}, {"value", 1000}});
+  advance(3.0);
+  collect();  // game over
+  call("ShowInterstitialAd");
+  advance(0.5);
+  collect();  // the house ad
+  call("RecordsButton");
+  advance(0.5);
+  collect();  // records
+  ASSERT_GT(texts.size(), 20u);
+  for (const std::string& text : texts) {
+    for (uint32_t cp : DecodeUtf8(text)) {
+      if (cp == '\n') continue;
+      EXPECT_TRUE(atlas.count(cp)) << "U+" << std::hex << cp << " of \"" << text << "\"";
+    }
+  }
 }
 
 TEST(FontUtf8, DecodesAndReplacesMalformedSequences) {

@@ -2,6 +2,8 @@
 // damaged files) and the packaged text resources, including the level file we ship.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <climits>
@@ -236,30 +238,231 @@ TEST_F(FileSettingsStoreTest, DamagedFileIsKeptAsCorruptLoggedAndNeverOverwritte
   }
 }
 
-TEST_F(FileSettingsStoreTest, NewerDamagedFileReplacesAnOlderCorruptCopy) {
-  WriteFile(Corrupt(), "older damage");
-  WriteFile(Path(), "newer damage");
-  Log log;
-  FileSettingsStore store(Path(), log);
-  EXPECT_EQ(ReadFile(Corrupt()), "newer damage");
-  EXPECT_EQ(Errors(log).size(), 1u);
+// Copies kept aside are numbered: an older one, whatever it is, is never replaced or deleted.
+TEST_F(FileSettingsStoreTest, DamagedFileIsKeptUnderTheFirstFreeNumberedName) {
+  const struct {
+    const char* name;
+    std::vector<std::string> older;  // suffixes of copies already there, each a file holding its suffix
+    bool olderCorruptIsDirectory;
+    std::string expected;
+  } cases[] = {
+      {"no older copy", {}, false, ".corrupt"},
+      {"one older copy", {".corrupt"}, false, ".corrupt.1"},
+      {"two older copies", {".corrupt", ".corrupt.1"}, false, ".corrupt.2"},
+      {"a gap in the numbers is filled", {".corrupt", ".corrupt.2"}, false, ".corrupt.1"},
+      {"an older copy that is a directory", {}, true, ".corrupt.1"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (const auto& entry : fs::directory_iterator(dir_)) fs::remove_all(entry.path());
+    for (const auto& suffix : c.older) WriteFile(Path() + suffix, suffix);
+    if (c.olderCorruptIsDirectory) {
+      fs::create_directory(Corrupt());
+      WriteFile(fs::path(Corrupt()) / "inside", "keep me");
+    }
+    WriteFile(Path(), "newer damage");
+
+    Log log;
+    FileSettingsStore store(Path(), log);
+    const auto errors = Errors(log);
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_TRUE(Mentions(errors[0], "kept as " + Path() + c.expected + ",")) << errors[0];
+    EXPECT_EQ(ReadFile(Path() + c.expected), "newer damage");
+    for (const auto& suffix : c.older) EXPECT_EQ(ReadFile(Path() + suffix), suffix) << suffix;
+    if (c.olderCorruptIsDirectory) {
+      EXPECT_EQ(ReadFile(fs::path(Corrupt()) / "inside"), "keep me");
+    }
+    store.SetInt("LevelState_0", 1);
+    store.Save();
+    EXPECT_EQ(FileSettingsStore(Path(), log).GetInt("LevelState_0", -1), 1);
+  }
 }
 
-TEST_F(FileSettingsStoreTest, UnreadablePathIsMovedAsideAndAFreshFileIsSaved) {
-  fs::create_directory(Path());  // something that is not a file sits where the settings go
-  WriteFile(fs::path(Path()) / "inside", "x");
-  Log log;
-  FileSettingsStore store(Path(), log);
-  EXPECT_TRUE(store.All().empty());
-  const auto errors = Errors(log);
-  ASSERT_EQ(errors.size(), 1u);
-  EXPECT_TRUE(Mentions(errors[0], Path())) << errors[0];
-  EXPECT_EQ(ReadFile(fs::path(Corrupt()) / "inside"), "x");
+TEST_F(FileSettingsStoreTest, EachDamagedLaunchKeepsItsOwnCopy) {
+  for (const std::string damage : {"first damage", "second damage", "third damage"}) {
+    WriteFile(Path(), damage);
+    Log log;
+    FileSettingsStore store(Path(), log);
+    EXPECT_EQ(Errors(log).size(), 1u);
+  }
+  EXPECT_EQ(ReadFile(Corrupt()), "first damage");
+  EXPECT_EQ(ReadFile(Corrupt() + ".1"), "second damage");
+  EXPECT_EQ(ReadFile(Corrupt() + ".2"), "third damage");
+}
 
-  store.SetInt("HighTime1", 300);
-  store.Save();
-  EXPECT_EQ(Errors(log).size(), 1u);
-  EXPECT_EQ(FileSettingsStore(Path(), log).GetInt("HighTime1", -1), 300);
+// What is at the path is not a settings file, or cannot be read: it may be the player's data,
+// so it is reported and left exactly as it was, and no save goes over it.
+TEST_F(FileSettingsStoreTest, PathThatIsNotAFileIsRefusedAndLeftAlone) {
+  const struct {
+    const char* name;
+    std::function<void(const std::string&)> make;
+    std::string why;
+  } cases[] = {
+      {"a directory",
+       [](const std::string& p) {
+         fs::create_directory(p);
+         WriteFile(fs::path(p) / "inside", "x");
+       },
+       "is a directory"},
+      {"a named pipe", [](const std::string& p) { ASSERT_EQ(mkfifo(p.c_str(), 0600), 0); },
+       "is not a regular file"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (const auto& entry : fs::directory_iterator(dir_)) fs::remove_all(entry.path());
+    c.make(Path());
+    const auto typeBefore = fs::symlink_status(Path()).type();
+
+    Log log;
+    FileSettingsStore store(Path(), log);
+    EXPECT_TRUE(store.All().empty());
+    store.SetInt("HighTime1", 300);
+    store.Save();
+    const auto errors = Errors(log);
+    ASSERT_EQ(errors.size(), 2u);
+    EXPECT_TRUE(Mentions(errors[0], Path() + " " + c.why)) << errors[0];
+    EXPECT_TRUE(Mentions(errors[1], "Settings not saved")) << errors[1];
+    EXPECT_EQ(fs::symlink_status(Path()).type(), typeBefore);
+    if (c.why == "is a directory") {
+      EXPECT_EQ(ReadFile(fs::path(Path()) / "inside"), "x");
+    }
+    EXPECT_FALSE(fs::exists(fs::symlink_status(Corrupt())));
+    EXPECT_FALSE(fs::exists(Tmp()));
+  }
+}
+
+// A good file that cannot be read right now (permission denied) must survive the launch whole.
+// Root reads every file, so as root the store runs in a child that has given up root.
+TEST_F(FileSettingsStoreTest, UnreadableFileIsReportedAndNeverSavedOver) {
+  SavePrevious();
+  const std::string before = ReadFile(Path());
+  ASSERT_EQ(chmod(Path().c_str(), 0), 0);
+  ASSERT_EQ(chmod(dir_.c_str(), 0777), 0);  // the child may write here, so only the mend keeps the file
+
+  auto launch = [&]() -> int {
+    Log log;
+    FileSettingsStore store(Path(), log);
+    store.SetInt("LevelState_0", 1);
+    store.Save();
+    const auto errors = Errors(log);
+    if (errors.size() != 2) return 10 + static_cast<int>(errors.size());
+    if (!Mentions(errors[0], Path() + " cannot be read (Permission denied)")) return 2;
+    if (!Mentions(errors[1], "Settings not saved")) return 3;
+    return store.GetInt("LevelState_0", -1) == 1 ? 0 : 4;  // play goes on in memory
+  };
+  int result = -1;
+  if (geteuid() != 0) {
+    result = launch();
+  } else {
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      if (setgid(65534) != 0 || setuid(65534) != 0) _exit(99);
+      _exit(launch());
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    result = WEXITSTATUS(status);
+  }
+  ASSERT_EQ(chmod(Path().c_str(), 0600), 0);
+  EXPECT_EQ(result, 0);
+  EXPECT_EQ(ReadFile(Path()), before);
+  EXPECT_FALSE(fs::exists(Corrupt()));
+}
+
+// A settings path that is a symbolic link (to a synced folder, say) stays one: the file it
+// leads to is read, saved and, when damaged, kept aside beside itself.
+TEST_F(FileSettingsStoreTest, SymbolicLinkIsFollowedForReadsSavesAndDamage) {
+  const struct {
+    const char* name;
+    std::vector<std::pair<std::string, std::string>> links;  // link -> what it points at, in order
+  } cases[] = {
+      {"absolute link", {{"settings.json", "ABS:real/target.json"}}},
+      {"relative link", {{"settings.json", "real/target.json"}}},
+      {"a link to a link", {{"middle.json", "real/target.json"}, {"settings.json", "middle.json"}}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (const auto& entry : fs::directory_iterator(dir_)) fs::remove_all(entry.path());
+    fs::create_directory(dir_ / "real");
+    const fs::path target = dir_ / "real" / "target.json";
+    for (const auto& [link, to] : c.links)
+      fs::create_symlink(to.rfind("ABS:", 0) == 0 ? dir_ / to.substr(4) : fs::path(to), dir_ / link);
+
+    Log log;
+    {  // no file yet behind the link: the first save creates it there
+      FileSettingsStore store(Path(), log);
+      store.SetInt("LevelState_0", 2);
+      store.Save();
+    }
+    EXPECT_TRUE(fs::is_symlink(Path()));
+    EXPECT_EQ(nlohmann::json::parse(ReadFile(target)), nlohmann::json({{"LevelState_0", 2}}));
+    {
+      FileSettingsStore store(Path(), log);
+      EXPECT_EQ(store.GetInt("LevelState_0", -1), 2);
+      store.SetInt("HighScore1", 70);
+      store.Save();
+    }
+    EXPECT_TRUE(fs::is_symlink(Path()));
+    EXPECT_EQ(nlohmann::json::parse(ReadFile(target)),
+              nlohmann::json({{"HighScore1", 70}, {"LevelState_0", 2}}));
+    EXPECT_TRUE(Errors(log).empty());
+    EXPECT_FALSE(fs::exists(target.string() + ".tmp"));
+
+    WriteFile(target, "damage");
+    {
+      FileSettingsStore store(Path(), log);
+      EXPECT_TRUE(store.All().empty());
+      store.SetInt("LevelState_0", 1);
+      store.Save();
+    }
+    EXPECT_EQ(ReadFile(target.string() + ".corrupt"), "damage");
+    EXPECT_TRUE(fs::is_symlink(Path()));
+    EXPECT_EQ(FileSettingsStore(Path(), log).GetInt("LevelState_0", -1), 1);
+    EXPECT_EQ(Errors(log).size(), 1u);
+  }
+}
+
+// Nesting that deep once overflowed the stack while the error was written, at every launch,
+// before the file could be moved aside.
+TEST_F(FileSettingsStoreTest, DeeplyNestedFileIsKeptAsideWithoutBeingParsed) {
+  auto nest = [](int depth, const std::string& open, const std::string& close) {
+    std::string s;
+    for (int i = 0; i < depth; ++i) s += open;
+    for (int i = 0; i < depth; ++i) s += close;
+    return s;
+  };
+  const struct {
+    const char* name;
+    std::string text;
+    std::string why;
+  } cases[] = {
+      {"100,000 arrays in a value", "{\"HighScore1\": " + nest(100000, "[", "]") + "}",
+       "nested more than 64"},
+      {"100,000 objects", nest(100000, "{\"a\":", "}"), "nested more than 64"},
+      {"unclosed", "{\"a\": " + std::string(100000, '['), "nested more than 64"},
+      {"64 deep is still read", nest(63, "{\"a\":", "}").insert(5 * 63, "1"), "not a 32-bit integer"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (const auto& entry : fs::directory_iterator(dir_)) fs::remove_all(entry.path());
+    WriteFile(Path(), c.text);
+    Log log;
+    FileSettingsStore store(Path(), log);
+    EXPECT_TRUE(store.All().empty());
+    const auto errors = Errors(log);
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_TRUE(Mentions(errors[0], c.why)) << errors[0].substr(0, 300);
+    EXPECT_LT(errors[0].size(), 2000u);
+    EXPECT_EQ(ReadFile(Corrupt()), c.text);
+  }
+  // Brackets inside a key are text, not nesting.
+  const std::string key = std::string(200, '[') + std::string(200, '{');
+  WriteFile(Path(), nlohmann::json({{key, 5}}).dump());
+  Log log;
+  EXPECT_EQ(FileSettingsStore(Path(), log).GetInt(key, -1), 5);
+  EXPECT_TRUE(Errors(log).empty());
 }
 
 // Sets or clears an environment variable for one scope.

@@ -238,6 +238,50 @@ TEST(WebSettingsStoreTest, DamagedSettingsAreKeptAsideAndTheStoreStartsEmpty) {
   }
 }
 
+// A second damaged value must not replace the first one kept aside.
+TEST(WebSettingsStoreTest, DamagedSettingsAreKeptUnderTheFirstFreeNumberedKey) {
+  const struct {
+    const char* name;
+    std::vector<std::string> older;  // copies already kept, each holding its own key
+    std::string expected;
+  } cases[] = {
+      {"no older copy", {}, "spindle.settings.corrupt"},
+      {"one older copy", {"spindle.settings.corrupt"}, "spindle.settings.corrupt.1"},
+      {"two older copies",
+       {"spindle.settings.corrupt", "spindle.settings.corrupt.1"},
+       "spindle.settings.corrupt.2"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    FakeStorage storage;
+    for (const auto& key : c.older) storage.values[key] = key;
+    storage.values["spindle.settings"] = "newer damage";
+    Log log;
+    web::WebSettingsStore store(storage);
+    store.AttachLog(&log);
+    const std::vector<std::string> errors = ErrorLines(log);
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_NE(errors[0].find("kept as \"" + c.expected + "\""), std::string::npos) << errors[0];
+    EXPECT_EQ(storage.values.at(c.expected), "newer damage");
+    for (const auto& key : c.older) EXPECT_EQ(storage.values.at(key), key);
+  }
+}
+
+// Nesting that deep once overflowed the stack while the error was written, at every launch.
+TEST(WebSettingsStoreTest, DeeplyNestedSettingsAreKeptAsideWithoutBeingParsed) {
+  const std::string text = "{\"HighScore1\": " + std::string(100000, '[') + std::string(100000, ']') + "}";
+  FakeStorage storage;
+  storage.values["spindle.settings"] = text;
+  Log log;
+  web::WebSettingsStore store(storage);
+  store.AttachLog(&log);
+  EXPECT_TRUE(store.All().empty());
+  const std::vector<std::string> errors = ErrorLines(log);
+  ASSERT_EQ(errors.size(), 1u);
+  EXPECT_NE(errors[0].find("nested more than 64 levels deep"), std::string::npos) << errors[0].substr(0, 300);
+  EXPECT_EQ(storage.values.at("spindle.settings.corrupt"), text);
+}
+
 TEST(WebSettingsStoreTest, DamagedSettingsThatCannotBeCopiedAsideAreNeverOverwritten) {
   FakeStorage storage;
   storage.values["spindle.settings"] = "garbage";

@@ -4,16 +4,16 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <nlohmann/json.hpp>
 #include <sstream>
 #include <system_error>
 #include <utility>
+
+#include "hosts/common/settings_text.h"
 
 namespace spindle {
 
@@ -23,109 +23,82 @@ namespace {
 
 std::string ErrnoText(int err = errno) { return std::strerror(err); }
 
-// Only integers that fit an int count; 1.5, true, "3" or 2^40 make the file corrupt.
-bool ReadInt(const nlohmann::json& v, int& out) {
-  if (v.is_number_unsigned()) {
-    const auto u = v.get<unsigned long long>();
-    if (u > static_cast<unsigned long long>(INT_MAX)) return false;
-    out = static_cast<int>(u);
-    return true;
+// Symbolic links followed to the file they lead to (which need not exist yet); a link that
+// goes on too long, in a loop say, is left as it is and fails where it is used.
+fs::path FollowLinks(fs::path p) {
+  for (int hops = 0; hops < 40; ++hops) {
+    std::error_code ec;
+    if (!fs::is_symlink(fs::symlink_status(p, ec))) return p;
+    const fs::path target = fs::read_symlink(p, ec);
+    if (ec) return p;
+    p = target.is_absolute() ? target : p.parent_path() / target;
   }
-  if (v.is_number_integer()) {
-    const auto i = v.get<long long>();
-    if (i < INT_MIN || i > INT_MAX) return false;
-    out = static_cast<int>(i);
-    return true;
-  }
-  return false;
+  return p;
 }
 
 }  // namespace
 
-FileSettingsStore::FileSettingsStore(std::string path, Log& log) : path_(std::move(path)), log_(log) {
+FileSettingsStore::FileSettingsStore(std::string path, Log& log)
+    : path_(std::move(path)), file_(FollowLinks(path_).string()), log_(log) {
   Load();
 }
 
 void FileSettingsStore::Load() {
   std::error_code ec;
-  const auto status = fs::status(path_, ec);
+  const auto status = fs::status(file_, ec);
   if (status.type() == fs::file_type::not_found) return;
-  if (ec) {
-    MoveAside("cannot be read: " + ec.message());
-    return;
-  }
-  if (!fs::is_regular_file(status)) {
-    MoveAside("cannot be read: not a regular file");
-    return;
-  }
+  if (ec) return Refuse("cannot be looked at (" + ec.message() + ")");
+  if (fs::is_directory(status)) return Refuse("is a directory, not a settings file");
+  if (!fs::is_regular_file(status)) return Refuse("is not a regular file");
 
-  std::ifstream in(path_, std::ios::binary);
-  if (!in) {
-    MoveAside("cannot be read: " + ErrnoText());
-    return;
-  }
+  // A file that is there but cannot be read may hold good progress: report it, never replace it.
+  std::ifstream in(file_, std::ios::binary);
+  if (!in) return Refuse("cannot be read (" + ErrnoText() + ")");
   std::ostringstream text;
   text << in.rdbuf();
-  if (in.bad()) {
-    MoveAside("cannot be read: " + ErrnoText());
-    return;
-  }
+  if (in.bad()) return Refuse("cannot be read (" + ErrnoText() + ")");
 
-  nlohmann::json doc;
-  try {
-    doc = nlohmann::json::parse(text.str());
-  } catch (const nlohmann::json::exception& e) {  // a syntax error, or a number like 1e400
-    MoveAside(std::string("cannot be parsed: ") + e.what());
-    return;
-  }
-  if (!doc.is_object()) {
-    MoveAside("is not a JSON object");
-    return;
-  }
-  std::map<std::string, int> loaded;
-  for (const auto& [key, value] : doc.items()) {
-    int v = 0;
-    if (!ReadInt(value, v)) {
-      MoveAside("holds a value that is not a 32-bit integer at key \"" + key + "\": " + value.dump());
-      return;
-    }
-    loaded[key] = v;
-  }
-  values_ = std::move(loaded);
+  std::string why;
+  std::optional<std::map<std::string, int>> loaded = ParseSettingsText(text.str(), why);
+  if (!loaded) return MoveAside(why);
+  values_ = std::move(*loaded);
+}
+
+void FileSettingsStore::Refuse(const std::string& why) {
+  blocked_ = true;
+  blockedWhy_ = why;
+  log_.Error("Settings file " + path_ + " " + why +
+             "; starting with empty settings, which will not be saved over it");
 }
 
 void FileSettingsStore::MoveAside(const std::string& why) {
-  const std::string aside = path_ + ".corrupt";
+  const std::optional<std::string> aside = CorruptCopyName(file_, [](const std::string& name) {
+    std::error_code ec;
+    return fs::symlink_status(name, ec).type() != fs::file_type::not_found;
+  });
   std::error_code ec;
-  fs::rename(path_, aside, ec);
-  if (ec) {
-    // An older copy that rename cannot replace (a directory, say) gives way to the newer one.
-    std::error_code ignored;
-    fs::remove_all(aside, ignored);
-    ec.clear();
-    fs::rename(path_, aside, ec);
-  }
-  if (ec) {
+  if (aside) fs::rename(file_, *aside, ec);
+  if (!aside || ec) {
     blocked_ = true;
-    log_.Error("Settings file " + path_ + " " + why + "; it could not be moved aside to " + aside + " (" +
-               ec.message() + "), so settings will not be saved over it");
+    blockedWhy_ = "holds a damaged file that could not be moved aside";
+    log_.Error("Settings file " + path_ + " " + why + "; it could not be moved aside" +
+               (aside ? " to " + *aside + " (" + ec.message() + ")" : " (every .corrupt name is taken)") +
+               ", so settings will not be saved over it");
     return;
   }
-  log_.Error("Settings file " + path_ + " " + why + "; kept as " + aside + ", starting with empty settings");
+  log_.Error("Settings file " + path_ + " " + why + "; kept as " + *aside + ", starting with empty settings");
 }
 
 void FileSettingsStore::Save() {
   MemorySettingsStore::Save();
   if (blocked_) {
-    log_.Error("Settings not saved: " + path_ + " holds a damaged file that could not be moved aside");
+    log_.Error("Settings not saved: " + path_ + " " + blockedWhy_);
     return;
   }
 
-  nlohmann::json doc = nlohmann::json::object();
-  for (const auto& [key, value] : values_) doc[key] = value;
-  const std::string text = doc.dump(2) + "\n";
+  const std::string text = SettingsText(values_, 2) + "\n";
 
-  const fs::path target(path_);
+  const fs::path target(file_);
   const fs::path dir = target.has_parent_path() ? target.parent_path() : fs::path(".");
   std::error_code ec;
   fs::create_directories(dir, ec);
@@ -134,7 +107,7 @@ void FileSettingsStore::Save() {
     return;
   }
 
-  const std::string tmp = path_ + ".tmp";
+  const std::string tmp = file_ + ".tmp";
   auto fail = [&](const std::string& what) {
     log_.Error("Settings not saved to " + path_ + ": " + what);
     std::remove(tmp.c_str());
@@ -157,7 +130,7 @@ void FileSettingsStore::Save() {
     fail("cannot write " + tmp + " (" + ErrnoText(err) + ")");
     return;
   }
-  if (std::rename(tmp.c_str(), path_.c_str()) != 0) {
+  if (std::rename(tmp.c_str(), file_.c_str()) != 0) {
     fail("cannot rename " + tmp + " (" + ErrnoText() + ")");
     return;
   }

@@ -7,16 +7,19 @@
 namespace spindle {
 
 // The settings store of hosts that have a file system: one JSON object of string -> int.
-// Progress and records live here, so a damaged file is moved aside (never overwritten)
-// and every save replaces the file atomically.
+// Progress and records live here, so nothing the store finds is ever deleted or saved over
+// unless it was read whole, and every save replaces the file atomically.
 class FileSettingsStore : public MemorySettingsStore {
  public:
-  // Loads `path` at once. A missing file gives an empty store; an unreadable or malformed
-  // one is logged, renamed to `<path>.corrupt` and the store starts empty.
+  // Loads `path` at once. A missing file gives an empty store. A damaged one (not a settings
+  // document) is logged and renamed to the first free one of `<path>.corrupt`,
+  // `<path>.corrupt.1`, ...; the store starts empty. A file that cannot be read, a directory or
+  // anything else that is not a regular file is logged and left alone, and the store never saves
+  // over it. A symbolic link is followed: the file it leads to is read, kept aside and saved.
   FileSettingsStore(std::string path, Log& log);
 
-  // Writes the whole store: `<path>.tmp`, fsync, rename over `path`, fsync the directory.
-  // Failures are logged; the previous file is then left as it was.
+  // Writes the whole store: a temp file beside the settings file, fsync, rename over it, fsync
+  // the directory. Failures are logged; the previous file is then left as it was.
   void Save() override;
 
   const std::string& path() const { return path_; }
@@ -24,11 +27,16 @@ class FileSettingsStore : public MemorySettingsStore {
  private:
   void Load();
   void MoveAside(const std::string& why);
+  // Settings will not be saved over what is at the path; says so once now, and at every save.
+  void Refuse(const std::string& why);
 
   std::string path_;
+  // The file the path leads to once symbolic links are followed; where reads and saves go.
+  std::string file_;
   Log& log_;
-  // Set when a damaged file could not be moved aside: saving would destroy it.
+  // Set when saving would destroy something that could not be read or moved aside.
   bool blocked_ = false;
+  std::string blockedWhy_;
 };
 
 // Where the headless host keeps its settings: $XDG_DATA_HOME/spindle/settings.json,

@@ -137,7 +137,7 @@ int main(int argc, char** argv) {
   }
 
   const auto candidates = desktop::AssetDirCandidates(BaseDir());
-  std::string fontDir = desktop::FindDirWith(candidates, "font_atlas.json");
+  std::string fontDir = desktop::FindDirWith(candidates, render::kFontAtlasFile);
   if (fontDir.empty() && !candidates.empty()) fontDir = candidates.front();
   auto renderer = std::make_unique<Renderer>(fontDir);
   if (!renderer->Init(&error)) {

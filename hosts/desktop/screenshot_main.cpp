@@ -165,7 +165,7 @@ int main(int argc, char** argv) {
       return 1;
     }
     const auto candidates = desktop::AssetDirCandidates(BaseDir());
-    std::string fontDir = desktop::FindDirWith(candidates, "font_atlas.json");
+    std::string fontDir = desktop::FindDirWith(candidates, render::kFontAtlasFile);
     Renderer renderer(fontDir);
     if (!renderer.Init(&error)) {
       std::fprintf(stderr, "screenshot: %s\n", error.c_str());

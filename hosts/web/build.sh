@@ -41,6 +41,20 @@ for tool in emcc emcmake cmake ninja c++; do
   fi
 done
 
+# The JavaScript optimiser of the link (--closure 1), from npm, pinned to the version this
+# Emscripten was made with. Reinstalled when the lock file changes.
+TOOLS_JS="$ROOT/hosts/web/tools"
+if [[ "$TYPE" != Debug ]]; then
+  STAMP="$TOOLS_JS/node_modules/.spindle-lock"
+  if [[ ! -f "$STAMP" ]] || ! cmp -s "$TOOLS_JS/package-lock.json" "$STAMP"; then
+    command -v npm >/dev/null 2>&1 || { say "npm is missing (apt-get install npm)"; exit 1; }
+    say "installing the JavaScript optimiser (npm)"
+    (cd "$TOOLS_JS" && npm ci --no-audit --no-fund --loglevel=error >&2) || { say "npm could not install it"; exit 1; }
+    cp "$TOOLS_JS/package-lock.json" "$STAMP"
+  fi
+  export EM_CLOSURE_COMPILER="$TOOLS_JS/node_modules/.bin/google-closure-compiler"
+fi
+
 # Header-only libraries, copied so that the system include directory (whose C library
 # headers are not Emscripten's) stays out of the web build.
 INC="$BUILD/include"
@@ -80,7 +94,7 @@ cp "$ROOT"/assets/* "$NEW/"
 if ((HAVE_BAKER)); then
   FONT="$(find /usr/share/fonts -name DejaVuSans-Bold.ttf 2>/dev/null | head -n 1)"
   [[ -n "$FONT" ]] || { say "missing DejaVuSans-Bold.ttf (package fonts-dejavu-core)"; exit 1; }
-  "$TOOLS/render/spindle_font_bake" "$FONT" "$NEW/font_atlas" 40 >&2
+  "$TOOLS/render/spindle_font_bake" "$FONT" "$NEW/font_atlas.bin" >&2
 else
   say "no renderer yet: the page will only clear the screen"
 fi

@@ -11,12 +11,14 @@
 #include <map>
 #include <memory>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "hosts/common/file_resources.h"
 #include "hosts/common/game_runner.h"
 #include "hosts/headless/driver.h"
+#include "hosts/web/embedded_assets.h"
 #include "hosts/web/input_queue.h"
 #include "hosts/web/web_services.h"
 #include "platform/ads.h"
@@ -47,7 +49,9 @@ EM_JS(void, spindle_console, (int error, const char* text), {
 
 // clang-format off
 EM_JS(void, spindle_page_event, (const char* name, const char* detail), {
-  if (Module.onSpindleEvent) Module.onSpindleEvent(UTF8ToString(name), UTF8ToString(detail));
+  // Quoted names: the optimiser renames every property it sees written only inside the code.
+  var on = Module["onSpindleEvent"];
+  if (on) on(UTF8ToString(name), UTF8ToString(detail));
 });
 // clang-format on
 
@@ -133,7 +137,15 @@ class WebHost {
  private:
   bool InitRenderer(std::string* error) {
 #ifdef SPINDLE_WEB_RENDERER
-    renderer_ = std::make_unique<spindle::Renderer>("/assets");
+    if (!font_) {
+      std::string why;
+      font_ = spindle::render::DecodeFontAtlas(spindle::web::kFontAtlas, spindle::web::kFontAtlasSize, &why);
+      if (!font_) {
+        *error = "the font atlas is damaged: " + why;
+        return false;
+      }
+    }
+    renderer_ = std::make_unique<spindle::Renderer>(*font_);
     if (!renderer_->Init(error)) {
       renderer_.reset();
       return false;
@@ -305,6 +317,7 @@ class WebHost {
   spindle::web::InputQueue input_;
   spindle::InputState frameInput_;
 #ifdef SPINDLE_WEB_RENDERER
+  std::optional<spindle::render::FontAtlas> font_;  // kept for a context that comes back
   std::unique_ptr<spindle::Renderer> renderer_;
 #endif
   EMSCRIPTEN_WEBGL_CONTEXT_HANDLE context_ = 0;

@@ -46,43 +46,44 @@ EM_JS(int, spindle_storage_write, (const char* key, const char* value), {
 
 // The page creates `Module.spindleAudio.context` inside the first touch or key handler,
 // as browsers require; until it runs, clips are dropped. Buffers are made once per clip.
+// The page's own names are quoted: the optimiser would rename them inside the code alone.
 // clang-format off
 EM_JS(void, spindle_audio_play, (int id, const short* samples, int count, int rate), {
-  var a = Module.spindleAudio;
-  if (!a || !a.context || a.context.state !== "running" || count <= 0) return;
-  a.buffers = a.buffers || {};
+  var a = Module["spindleAudio"];
+  if (!a || !a["context"] || a["context"].state !== "running" || count <= 0) return;
+  a["buffers"] = a["buffers"] || {};
   var cacheKey = id + ":" + count + ":" + rate;
-  var buffer = a.buffers[cacheKey];
+  var buffer = a["buffers"][cacheKey];
   if (!buffer) {
-    buffer = a.context.createBuffer(1, count, rate);
+    buffer = a["context"].createBuffer(1, count, rate);
     var out = buffer.getChannelData(0);
     var start = samples >> 1;
     for (var i = 0; i < count; ++i) out[i] = HEAP16[start + i] / 32768;
-    a.buffers[cacheKey] = buffer;
+    a["buffers"][cacheKey] = buffer;
   }
-  if (a.voice) {
+  if (a["voice"]) {
     try {
-      a.voice.stop();
+      a["voice"].stop();
     } catch (e) {
     }
   }
-  var src = a.context.createBufferSource();
+  var src = a["context"].createBufferSource();
   src.buffer = buffer;
-  src.connect(a.context.destination);
+  src.connect(a["context"].destination);
   src.start();
-  a.voice = src;
+  a["voice"] = src;
 });
 // clang-format on
 
 // clang-format off
 EM_JS(void, spindle_audio_stop, (), {
-  var a = Module.spindleAudio;
-  if (a && a.voice) {
+  var a = Module["spindleAudio"];
+  if (a && a["voice"]) {
     try {
-      a.voice.stop();
+      a["voice"].stop();
     } catch (e) {
     }
-    a.voice = null;
+    a["voice"] = null;
   }
 });
 // clang-format on

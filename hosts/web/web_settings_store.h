@@ -2,16 +2,16 @@
 // The settings store of the browser build: the whole store is one JSON object under one
 // localStorage key, read at launch and written whole by each Save. As with the settings file
 // on desktop, a stored value that cannot be read is never silently overwritten: it is copied
-// aside under "<key>.corrupt" and the store starts empty.
+// aside under the first free one of "<key>.corrupt", "<key>.corrupt.1", ... and the store starts
+// empty.
 //
 // The storage itself sits behind a small interface so the logic runs (and is tested) anywhere.
-#include <climits>
-#include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "hosts/common/settings_text.h"
 #include "platform/log.h"
 #include "platform/services.h"
 
@@ -58,9 +58,7 @@ class WebSettingsStore : public MemorySettingsStore {
       Error("Settings not saved: localStorage is not available in this browser");
       return;
     }
-    nlohmann::json doc = nlohmann::json::object();
-    for (const auto& [k, v] : values_) doc[k] = v;
-    if (!storage_.Write(key_, doc.dump()))
+    if (!storage_.Write(key_, SettingsText(values_, -1)))
       Error("Settings not saved to localStorage \"" + key_ + "\": the write failed");
   }
 
@@ -74,31 +72,24 @@ class WebSettingsStore : public MemorySettingsStore {
     }
     const std::optional<std::string> text = storage_.Read(key_);
     if (!text) return;
-    const nlohmann::json doc = nlohmann::json::parse(*text, nullptr, false);
-    if (doc.is_discarded()) return MoveAside("cannot be parsed");
-    if (!doc.is_object()) return MoveAside("is not a JSON object");
-    std::map<std::string, int> loaded;
-    for (const auto& [k, v] : doc.items()) {
-      const bool fits =
-          (v.is_number_unsigned() && v.get<unsigned long long>() <= INT_MAX) ||
-          (v.is_number_integer() && v.get<long long>() >= INT_MIN && v.get<long long>() <= INT_MAX);
-      if (!fits)
-        return MoveAside("holds a value that is not a 32-bit integer at key \"" + k + "\": " + v.dump());
-      loaded[k] = v.get<int>();
-    }
-    values_ = std::move(loaded);
+    std::string why;
+    std::optional<std::map<std::string, int>> loaded = ParseSettingsText(*text, why);
+    if (!loaded) return MoveAside(why);
+    values_ = std::move(*loaded);
   }
 
   void MoveAside(const std::string& why) {
-    const std::string aside = key_ + ".corrupt";
+    const std::optional<std::string> aside =
+        CorruptCopyName(key_, [this](const std::string& name) { return storage_.Read(name).has_value(); });
     const std::optional<std::string> text = storage_.Read(key_);
-    if (!text || !storage_.Write(aside, *text)) {
+    if (!aside || !text || !storage_.Write(*aside, *text)) {
       blocked_ = true;
-      Error("Settings in localStorage \"" + key_ + "\" " + why + "; they could not be copied aside to \"" +
-            aside + "\", so settings will not be saved over them");
+      Error("Settings in localStorage \"" + key_ + "\" " + why + "; they could not be copied aside" +
+            (aside ? " to \"" + *aside + "\"" : " (every .corrupt key is taken)") +
+            ", so settings will not be saved over them");
       return;
     }
-    Error("Settings in localStorage \"" + key_ + "\" " + why + "; kept as \"" + aside +
+    Error("Settings in localStorage \"" + key_ + "\" " + why + "; kept as \"" + *aside +
           "\", starting with empty settings");
   }
 

@@ -322,6 +322,83 @@ test("a reload keeps the level progress that a won level wrote", async ({ browse
   }
 });
 
+test("a reload in the middle of a loop of saving wins keeps the stored settings whole", async ({ browser, url }) => {
+  // The moments of the reloads come from a fixed seed, so a failure can be run again.
+  let seed = 20261223;
+  const random = () => {
+    seed = (seed + 0x6d2b79f5) | 0;
+    let t = Math.imul(seed ^ (seed >>> 15), 1 | seed);
+    t = (t + Math.imul(t ^ (t >>> 7), 61 | t)) ^ t;
+    return ((t ^ (t >>> 14)) >>> 0) / 4294967296;
+  };
+  // Inside the page: level 1 won again and again (two red rings meet its 15 reds), each win with
+  // a score of its own, each saving the level states and the high-score table; it runs until the
+  // reload ends the page.
+  const startWinLoop = () =>
+    g.page.evaluate(() => {
+      const run = (c) => window.spindle.command(c);
+      let win = 0;
+      const oneWin = () => {
+        for (const c of [
+          { cmd: "set", field: "level_id", value: 0 },
+          { cmd: "call", method: "CreateNewGrid" },
+          { cmd: "advance", seconds: 2.3 },
+          { cmd: "set", field: "gameState", value: true },
+          { cmd: "set", field: "moveCount", value: 0 },
+          { cmd: "set", field: "currentPoints", value: 100 + 10 * win++ },
+          { cmd: "set_tags", towers: Array.from({ length: 8 }, () => ["Red", "Red"]) },
+          { cmd: "call", method: "CheckAllMatches" },
+          { cmd: "advance", seconds: 1.5 },
+        ])
+          run(c);
+        setTimeout(oneWin, 0);
+      };
+      setTimeout(oneWin, 0);
+    });
+  const stored = () =>
+    g.page.evaluate(() => {
+      const all = {};
+      for (let i = 0; i < localStorage.length; ++i) all[localStorage.key(i)] = localStorage.getItem(localStorage.key(i));
+      return all;
+    });
+
+  const g = await GamePage.open(browser, url);
+  try {
+    let before = {};
+    let wins = 0;
+    for (let reload = 1; reload <= 8; ++reload) {
+      await startWinLoop();
+      await new Promise((resolve) => setTimeout(resolve, 100 + random() * 600));
+      await g.load({ reload: true });
+      const all = await stored();
+      const where = `after reload ${reload}`;
+      assert(!Object.keys(all).some((k) => k.includes("corrupt")), `${where}: nothing was kept aside as damaged`);
+      if (all["spindle.settings"] === undefined) {
+        assertEq(Object.keys(before).length, 0, `${where}: stored settings are gone`);
+        continue;
+      }
+      let now;
+      try {
+        now = JSON.parse(all["spindle.settings"]);
+      } catch (e) {
+        throw new Error(`${where}: the stored value is not whole JSON: ${all["spindle.settings"]}`);
+      }
+      assert(now && typeof now === "object" && !Array.isArray(now), `${where}: the stored value is one object`);
+      for (const [key, value] of Object.entries(now)) assert(Number.isInteger(value), `${where}: ${key} is an integer`);
+      for (const key of Object.keys(before)) assert(key in now, `${where}: ${key}, saved earlier, is still there`);
+      for (const key of ["HighScore1", "LevelState_0"])
+        if (key in before) assert(now[key] >= before[key], `${where}: ${key} did not go back`);
+      assertEq((await g.state()).settings, now, `${where}: the relaunched game reads what is stored`);
+      if (now.LevelState_0 === 2) ++wins;
+      before = now;
+    }
+    assert(wins > 0, "the loop won and saved at least once before a reload");
+    assertNoErrors(g);
+  } finally {
+    await g.close();
+  }
+});
+
 test("a screenshot of the board shows each sphere in its colour", async ({ browser, url }) => {
   const g = await GamePage.open(browser, url);
   try {

@@ -1,0 +1,100 @@
+#include "hosts/common/settings_text.h"
+
+#include <climits>
+#include <nlohmann/json.hpp>
+
+namespace spindle {
+
+namespace {
+
+using nlohmann::json;
+
+// Only integers that fit an int count; 1.5, true, "3" or 2^40 make the text damaged.
+bool ReadInt(const json& v, int& out) {
+  if (v.is_number_unsigned()) {
+    const auto u = v.get<unsigned long long>();
+    if (u > static_cast<unsigned long long>(INT_MAX)) return false;
+    out = static_cast<int>(u);
+    return true;
+  }
+  if (v.is_number_integer()) {
+    const auto i = v.get<long long>();
+    if (i < INT_MIN || i > INT_MAX) return false;
+    out = static_cast<int>(i);
+    return true;
+  }
+  return false;
+}
+
+// True when arrays and objects in `text` nest deeper than `limit` (brackets inside strings do
+// not count). Malformed text is left for the parser to describe.
+bool NestsDeeperThan(const std::string& text, int limit) {
+  int depth = 0;
+  bool inString = false, escaped = false;
+  for (const char c : text) {
+    if (inString) {
+      if (escaped)
+        escaped = false;
+      else if (c == '\\')
+        escaped = true;
+      else if (c == '"')
+        inString = false;
+    } else if (c == '"') {
+      inString = true;
+    } else if (c == '[' || c == '{') {
+      if (++depth > limit) return true;
+    } else if (c == ']' || c == '}') {
+      --depth;
+    }
+  }
+  return false;
+}
+
+std::string Dump(const json& j) { return j.dump(-1, ' ', false, json::error_handler_t::replace); }
+
+}  // namespace
+
+std::optional<std::map<std::string, int>> ParseSettingsText(const std::string& text, std::string& why) {
+  if (NestsDeeperThan(text, kSettingsMaxDepth)) {
+    why = "is nested more than " + std::to_string(kSettingsMaxDepth) + " levels deep";
+    return std::nullopt;
+  }
+  json doc;
+  try {
+    doc = json::parse(text);
+  } catch (const json::exception& e) {
+    why = std::string("cannot be parsed: ") + e.what();
+    return std::nullopt;
+  }
+  if (!doc.is_object()) {
+    why = "is not a JSON object";
+    return std::nullopt;
+  }
+  std::map<std::string, int> values;
+  for (const auto& [key, value] : doc.items()) {
+    int v = 0;
+    if (!ReadInt(value, v)) {
+      why = "holds a value that is not a 32-bit integer at key " + Dump(key) + ": " + Dump(value);
+      return std::nullopt;
+    }
+    values[key] = v;
+  }
+  return values;
+}
+
+std::string SettingsText(const std::map<std::string, int>& values, int indent) {
+  json doc = json::object();
+  for (const auto& [key, value] : values) doc[key] = value;
+  return doc.dump(indent, ' ', false, json::error_handler_t::replace);
+}
+
+std::optional<std::string> CorruptCopyName(const std::string& name,
+                                           const std::function<bool(const std::string&)>& taken, int limit) {
+  for (int i = 0; i < limit; ++i) {
+    std::string candidate = name + ".corrupt" + (i == 0 ? "" : "." + std::to_string(i));
+    if (!taken(candidate)) return candidate;
+  }
+  return std::nullopt;
+}
+
+}  // namespace spindle
