@@ -184,12 +184,30 @@ TEST_F(FileSettingsStoreTest, SaveUnderAFileInsteadOfADirectoryLogsWithoutThrowi
   EXPECT_EQ(ReadFile(dir_ / "blocker"), "keep me");
 }
 
+// Text nested this deep once overflowed the stack while the error was written, at every launch,
+// before the file could be moved aside.
+std::string Nested(int depth, const std::string& open, const std::string& close) {
+  std::string s;
+  for (int i = 0; i < depth; ++i) s += open;
+  for (int i = 0; i < depth; ++i) s += close;
+  return s;
+}
+
 TEST_F(FileSettingsStoreTest, DamagedFileIsKeptAsCorruptLoggedAndNeverOverwritten) {
   const struct {
     const char* name;
     std::string text;
     bool parseError;
+    std::string why = "";
   } cases[] = {
+      {"100,000 arrays in a value", "{\"HighScore1\": " + Nested(100000, "[", "]") + "}", false,
+       "nested more than 64 levels deep"},
+      {"100,000 objects", Nested(100000, "{\"a\":", "}"), false, "nested more than 64 levels deep"},
+      {"100,000 unclosed arrays", "{\"a\": " + std::string(100000, '['), false,
+       "nested more than 64 levels deep"},
+      {"65 deep", Nested(65, "{\"a\":", "}").insert(5 * 65, "1"), false, "nested more than 64 levels deep"},
+      {"64 deep is still read", Nested(64, "{\"a\":", "}").insert(5 * 64, "1"), false,
+       "not a 32-bit integer"},
       {"truncated object", "{\"LevelState_0\": 2,", true},
       {"empty file", "", true},
       {"binary noise", std::string("\x00\xff\x10", 3), true},
@@ -214,8 +232,10 @@ TEST_F(FileSettingsStoreTest, DamagedFileIsKeptAsCorruptLoggedAndNeverOverwritte
     EXPECT_TRUE(store.All().empty());
     const auto errors = Errors(log);
     ASSERT_EQ(errors.size(), 1u);
-    EXPECT_TRUE(Mentions(errors[0], Path())) << errors[0];
-    EXPECT_TRUE(Mentions(errors[0], Corrupt())) << errors[0];
+    EXPECT_TRUE(Mentions(errors[0], Path())) << errors[0].substr(0, 300);
+    EXPECT_TRUE(Mentions(errors[0], Corrupt())) << errors[0].substr(0, 300);
+    EXPECT_TRUE(Mentions(errors[0], c.why)) << errors[0].substr(0, 300);
+    EXPECT_LT(errors[0].size(), 2000u);
     if (c.parseError) {
       std::string parserMessage;
       try {
@@ -424,40 +444,8 @@ TEST_F(FileSettingsStoreTest, SymbolicLinkIsFollowedForReadsSavesAndDamage) {
   }
 }
 
-// Nesting that deep once overflowed the stack while the error was written, at every launch,
-// before the file could be moved aside.
-TEST_F(FileSettingsStoreTest, DeeplyNestedFileIsKeptAsideWithoutBeingParsed) {
-  auto nest = [](int depth, const std::string& open, const std::string& close) {
-    std::string s;
-    for (int i = 0; i < depth; ++i) s += open;
-    for (int i = 0; i < depth; ++i) s += close;
-    return s;
-  };
-  const struct {
-    const char* name;
-    std::string text;
-    std::string why;
-  } cases[] = {
-      {"100,000 arrays in a value", "{\"HighScore1\": " + nest(100000, "[", "]") + "}",
-       "nested more than 64"},
-      {"100,000 objects", nest(100000, "{\"a\":", "}"), "nested more than 64"},
-      {"unclosed", "{\"a\": " + std::string(100000, '['), "nested more than 64"},
-      {"64 deep is still read", nest(63, "{\"a\":", "}").insert(5 * 63, "1"), "not a 32-bit integer"},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
-    for (const auto& entry : fs::directory_iterator(dir_)) fs::remove_all(entry.path());
-    WriteFile(Path(), c.text);
-    Log log;
-    FileSettingsStore store(Path(), log);
-    EXPECT_TRUE(store.All().empty());
-    const auto errors = Errors(log);
-    ASSERT_EQ(errors.size(), 1u);
-    EXPECT_TRUE(Mentions(errors[0], c.why)) << errors[0].substr(0, 300);
-    EXPECT_LT(errors[0].size(), 2000u);
-    EXPECT_EQ(ReadFile(Corrupt()), c.text);
-  }
-  // Brackets inside a key are text, not nesting.
+// Only brackets outside strings count toward the nesting bound.
+TEST_F(FileSettingsStoreTest, BracketsInsideAKeyAreTextNotNesting) {
   const std::string key = std::string(200, '[') + std::string(200, '{');
   WriteFile(Path(), nlohmann::json({{key, 5}}).dump());
   Log log;
