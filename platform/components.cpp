@@ -78,6 +78,46 @@ GameObject* Raycast(const World& world, const Ray& ray, uint32_t layerMask, floa
     }
     return true;
   });
+  world.ForEachOfType<CylinderCollider>([&](CylinderCollider* c) {
+    if (!c->enabled()) return true;
+    GameObject* o = c->gameObject();
+    if (o->layer < 0 || o->layer > 31 || !(layerMask & (1u << o->layer))) return true;
+    // In the collider's own space the cylinder is upright and unscaled; the ray keeps its
+    // parameter because its direction is mapped, not normalised.
+    const glm::mat4 inv = glm::inverse(o->localToWorld());
+    const glm::vec3 p = glm::vec3(inv * glm::vec4(ray.origin, 1.0f));
+    const glm::vec3 d = glm::vec3(inv * glm::vec4(ray.direction, 0.0f));
+    const float r = c->radius, h = 0.5f * c->height;
+    float t = INFINITY;
+    // The side: x² + z² = r² with |y| ≤ h.
+    const float a = d.x * d.x + d.z * d.z;
+    const float b = p.x * d.x + p.z * d.z;
+    const float cc = p.x * p.x + p.z * p.z - r * r;
+    if (a > 1e-12f) {
+      const float disc = b * b - a * cc;
+      if (disc >= 0) {
+        const float sq = std::sqrt(disc);
+        for (const float ti : {(-b - sq) / a, (-b + sq) / a}) {
+          if (ti >= 0 && std::abs(p.y + ti * d.y) <= h) {
+            t = std::min(t, ti);
+            break;
+          }
+        }
+      }
+    }
+    // The caps: y = ±h inside the circle.
+    if (std::abs(d.y) > 1e-12f)
+      for (const float capY : {-h, h}) {
+        const float ti = (capY - p.y) / d.y;
+        const glm::vec3 q = p + ti * d;
+        if (ti >= 0 && q.x * q.x + q.z * q.z <= r * r) t = std::min(t, ti);
+      }
+    if (t < bestT) {
+      bestT = t;
+      best = o;
+    }
+    return true;
+  });
   if (distance) *distance = bestT;
   return best;
 }

@@ -55,6 +55,14 @@ class SphereCollider final : public Component {
   float radius = 0.5f;  ///< in the object's local units (scaled by its world scale)
 };
 
+/// An upright cylinder the pointer ray can hit: radius 0.5 and height 1 in the object's local
+/// units, centred on it (the cylinder mesh's shape). A solid body in front of whatever is behind it.
+class CylinderCollider final : public Component {
+ public:
+  float radius = 0.5f;
+  float height = 1.0f;
+};
+
 struct Ray {
   glm::vec3 origin{0.0f};
   glm::vec3 direction{0.0f, 0.0f, -1.0f};
@@ -76,7 +84,8 @@ class Camera final : public Component {
   static Camera* Main(const World& world);
 };
 
-/// Nearest sphere collider on an active object of a layer in `layerMask` hit by the ray, or null.
+/// Nearest collider (sphere or cylinder) on an active object of a layer in `layerMask` hit by
+/// the ray, or null.
 GameObject* Raycast(const World& world, const Ray& ray, uint32_t layerMask, float* distance = nullptr);
 
 /// 3D text (floating score texts).

@@ -85,6 +85,10 @@ void BuildGameScene(World& w, const SceneOptions& options) {
   auto* coreR = cylinder->AddComponent<MeshRenderer>();
   coreR->mesh = Mesh::Cylinder;
   coreR->material = assets->core;
+  // The core is solid to the pointer: a touch between front spheres lands on it, never on a
+  // sphere hidden behind it.
+  cylinder->layer = kSwipeLayer;
+  cylinder->AddComponent<CylinderCollider>();
   GameObject* spinner = w.CreateObject("Spinner");
   spinner->localPosition = {0.0f, 1.35f, 0.0f};
   spinner->SetLocalEulerAngles({90.0f, 0.0f, 0.0f});

@@ -23,24 +23,24 @@ bool IsTag(const std::vector<std::string>& tags, const std::string& tag) {
   return std::find(tags.begin(), tags.end(), tag) != tags.end();
 }
 
-/// What the pointer ray through a screen point hits on the given layers, or null.
-GameObject* PickAt(const World& world, glm::vec2 screen, uint32_t mask) {
-  const Camera* cam = Camera::Main(world);
-  return cam ? Raycast(world, cam->ScreenPointToRay(screen), mask) : nullptr;
-}
-
 }  // namespace
 
 void SwipeMatch::Update() {
   const InputState& in = input();
   if (in.GetKeyDown(Key::UpArrow)) RowChecker();
   if (!gameState) return;
-  if (in.buttonDown) touchStartPos = in.pointer;
+  if (in.buttonDown) {
+    touchStartPos = in.pointer;
+    // One pick per press: the sphere under the finger when the drag began, whatever turns
+    // or moves under the press point while the button is held.
+    pressedObject = PickAt(touchStartPos);
+  }
   if (in.buttonUp && !inProcess && !swapTurnOpen && !levelDecided) {
     if (SwipeCameraController* orbit = OrbitOf(Cam)) orbit->SetEnabled(true);
     touchEndPos = in.pointer;
     rearranged = false;
     DetectSwipe();
+    pressedObject = nullptr;  // a release whose press went unseen picks nothing
   }
   if (in.buttonHeld) DisableCamRevol();
 }
@@ -68,7 +68,7 @@ void SwipeMatch::DetectSwipe() {
 void SwipeMatch::DetectObject() {
   log().Info("inside detect object");
   objectFound = false;
-  GameObject* hit = PickAt(world(), touchStartPos, swipeLayerMask);
+  GameObject* hit = pressedObject.Get();
   if (!hit) return;
   log().Info(hit->name + " has tag: " + hit->tag);
   if (!IsTag(tagsList, hit->tag)) return;
@@ -79,6 +79,23 @@ void SwipeMatch::DetectObject() {
     thisCol = s->col;
   }
   swippedObject = hit;
+}
+
+GameObject* SwipeMatch::PickAt(glm::vec2 screen) const {
+  const Camera* cam = Camera::Main(world());
+  if (!cam) return nullptr;
+  GameObject* hit = Raycast(world(), cam->ScreenPointToRay(screen), swipeLayerMask);
+  // Past the core's edge a rim of a sphere behind the cylinder can show between the side
+  // spheres; a touch there would swap a sphere the player cannot see, in a mirrored direction.
+  if (hit && hit->GetComponent<SphereScript>() && !IsVisible(*hit)) return nullptr;
+  return hit;
+}
+
+bool SwipeMatch::IsVisible(const GameObject& sphere) const {
+  const Camera* cam = Camera::Main(world());
+  if (!cam) return false;
+  const glm::vec3 s = cam->WorldToScreenPoint(sphere.position());
+  return s.z > 0 && Raycast(world(), cam->ScreenPointToRay({s.x, s.y}), swipeLayerMask) == &sphere;
 }
 
 void SwipeMatch::DetectNeighbor(SwipeAxis side, SwipeDirection dir, int row, int col) {
@@ -249,7 +266,7 @@ void SwipeMatch::SwapSuccess(GameObject* object1, GameObject* object2) {
 }
 
 void SwipeMatch::DisableCamRevol() {
-  GameObject* hit = PickAt(world(), touchStartPos, swipeLayerMask);
+  GameObject* hit = pressedObject.Get();
   if (!hit) return;
   SwipeCameraController* orbit = OrbitOf(Cam);
   if (orbit && orbit->enabled() && IsTag(tagsList, hit->tag)) orbit->SetEnabled(false);

@@ -142,6 +142,8 @@ class SwipeMatch : public Component {
   int thisRow = 0;
   int thisCol = 0;
   Ref<GameObject> swippedObject;
+  /// What the pointer ray through `touchStartPos` hit when the button went down.
+  Ref<GameObject> pressedObject;
   std::string firstTag;  ///< kept from the game's rules; no code reads it
   bool gameState = false;
   Ref<GameObject> HomeScreen;
@@ -198,9 +200,14 @@ class SwipeMatch : public Component {
   void CreateSuperball(int row, int col, SpecialKind name, glm::vec3 pos, LineType type,
                        const std::string& color);                                       // specials.cpp
   void DetermineEnhanced(GameObject* sphere, LineType type, const std::string& color);  // specials.cpp
-  void Update() override;                                          // swipe.cpp (per-frame tick)
-  void DetectObject();                                             // swipe.cpp
-  void DisableCamRevol();                                          // swipe.cpp
+  void Update() override;  // swipe.cpp (per-frame tick)
+  void DetectObject();     // swipe.cpp
+  void DisableCamRevol();  // swipe.cpp
+  /// What a touch at this screen point picks: the nearest hit on `swipeLayerMask`, the
+  /// cylinder's core included, or null; never a sphere the player cannot see.
+  GameObject* PickAt(glm::vec2 screen) const;  // swipe.cpp
+  /// The pointer ray through the sphere's centre hits it first.
+  bool IsVisible(const GameObject& sphere) const;                  // swipe.cpp
   void Start() override;                                           // grid.cpp (first activation)
   void PlayButton();                                               // screens.cpp
   void LevelsNext();                                               // screens.cpp
