@@ -78,6 +78,7 @@ void BuildGameScene(World& w, const SceneOptions& options) {
   target->localPosition = {0.0f, 0.0f, 0.0f};
   auto* orbit = cam->AddComponent<SwipeCameraController>();
   orbit->target = target;
+  orbit->snapAngle = 360.0f / kTowers;  // at rest the camera faces a tower
 
   // The cylinder core and a spinning decoration on top.
   GameObject* cylinder = w.CreateObject("Cylinder");

@@ -36,25 +36,33 @@ class CameraOrbitTest : public DriverTest {
 };
 
 TEST_F(CameraOrbitTest, AFingerMovementTurnsTheCameraAboutTheAxisThroughItsTarget) {
-  // rotationSpeed 5 at a frame time of 0.02 s: 10 pixels in one frame make 1 degree.
+  // rotationSpeed 5: a finger's travel across the whole width turns 90 degrees, whatever the
+  // frame time; measured while the finger is still down (at the release the view settles).
   struct Case {
     const char* name;
     glm::vec2 move;
+    float dt;
+    float width;
     float degrees;
   };
   const Case cases[] = {
-      {"right", {10, 0}, 1.0f},
-      {"left", {-10, 0}, -1.0f},
-      {"vertical movement is ignored", {0, 40}, 0.0f},
-      {"faster", {35, 12}, 3.5f},
+      {"right", {10, 0}, 0.02f, 1080, 10.0f / 1080 * 90},
+      {"left", {-10, 0}, 0.02f, 1080, -10.0f / 1080 * 90},
+      {"vertical movement is ignored", {0, 40}, 0.02f, 1080, 0.0f},
+      {"faster", {35, 12}, 0.02f, 1080, 35.0f / 1080 * 90},
+      {"a slow frame turns no further", {35, 0}, 0.2f, 1080, 35.0f / 1080 * 90},
+      {"a narrow screen: the same share of its width", {35, 0}, 1.0f / 60, 540, 35.0f / 540 * 90},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    Cmd({{"cmd", "new"}, {"dt", 0.02}});
+    Cmd({{"cmd", "new"}, {"dt", c.dt}});
+    GameWorld().screenSize = {c.width, c.width * 16 / 9};
     Frames(1);
     const glm::vec3 before = Cam().position();
     const glm::quat turnBefore = Cam().rotation();
-    Drag({kOffX, kOffY}, glm::vec2(kOffX, kOffY) + c.move, 1);
+    const glm::vec2 from{c.width / 2, c.width * 16 / 9 - 20};
+    Cmd({{"cmd", "press"}, {"x", from.x}, {"y", from.y}});
+    Cmd({{"cmd", "move"}, {"x", from.x + c.move.x}, {"y", from.y + c.move.y}});
     const glm::vec3 after = Cam().position();
     EXPECT_NEAR(OrbitAngle(after) - OrbitAngle(before), c.degrees, 1e-3f);
     EXPECT_NEAR(after.y, before.y, 1e-5f) << "keeps its height";
@@ -63,6 +71,82 @@ TEST_F(CameraOrbitTest, AFingerMovementTurnsTheCameraAboutTheAxisThroughItsTarge
     EXPECT_NEAR(AngleBetween(turnBefore, Cam().rotation()), std::abs(c.degrees), 1e-2f)
         << "turns with the orbit";
   }
+}
+
+TEST_F(CameraOrbitTest, OneDragTurnsTheSameAngleAtEveryFrameRate) {
+  // 300 pixels over 20 frames on a 1080-pixel-wide screen: 25 degrees at 30, 60 and 120 Hz.
+  for (const float dt : {1.0f / 30, 1.0f / 60, 1.0f / 120}) {
+    SCOPED_TRACE(dt);
+    Cmd({{"cmd", "new"}, {"dt", dt}});
+    Frames(1);
+    const float before = OrbitAngle(Cam().position());
+    Cmd({{"cmd", "press"}, {"x", kOffX}, {"y", kOffY}});
+    for (int i = 1; i <= 20; ++i) Cmd({{"cmd", "move"}, {"x", kOffX + 15.0f * i}, {"y", kOffY}});
+    const float turned = OrbitAngle(Cam().position()) - before;
+    EXPECT_NEAR(turned, 25.0f, 0.25f) << "within 1 %";
+    Cmd({{"cmd", "release"}, {"x", kOffX + 300.0f}, {"y", kOffY}});
+  }
+}
+
+TEST_F(CameraOrbitTest, AfterTheReleaseTheViewRestsFacingATower) {
+  // Released between two towers, the view eases within 0.3 s to the nearest tower, 45 degrees
+  // apart, and stays there; its distance and height are those it started with.
+  struct Case {
+    float pixels;
+    float dt;
+    float rest;
+  };
+  const Case cases[] = {
+      {300, 1.0f / 60, 45},                           // 25 degrees: on to the next tower
+      {200, 1.0f / 60, 0},                            // 16.7 degrees: back to the first
+      {-300, 1.0f / 120, -45}, {660, 1.0f / 30, 45},  // 55 degrees
+      {1000, 1.0f / 60, 90},                          // 83 degrees
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << c.pixels << " px at dt " << c.dt);
+    Cmd({{"cmd", "new"}, {"dt", c.dt}});
+    Frames(1);
+    const glm::vec3 start = Cam().position();
+    Cmd({{"cmd", "press"}, {"x", kOffX}, {"y", kOffY}});
+    for (int i = 1; i <= 20; ++i) Cmd({{"cmd", "move"}, {"x", kOffX + c.pixels * i / 20}, {"y", kOffY}});
+    Cmd({{"cmd", "release"}, {"x", kOffX + c.pixels}, {"y", kOffY}});
+    Advance(0.3);
+    const glm::vec3 rest = Cam().position();
+    EXPECT_NEAR(OrbitAngle(rest) - OrbitAngle(start), c.rest, 1e-2f);
+    EXPECT_NEAR(rest.y, start.y, 1e-4f) << "same height";
+    EXPECT_NEAR(glm::length(glm::vec2(rest.x, rest.z)), glm::length(glm::vec2(start.x, start.z)), 1e-4f)
+        << "same distance";
+    // Still facing the axis: the view direction points at the target.
+    const glm::vec3 forward = Cam().rotation() * glm::vec3(0, 0, -1);
+    const glm::vec3 toAxis = glm::normalize(glm::vec3(-rest.x, 0, -rest.z));
+    EXPECT_NEAR(glm::dot(glm::normalize(glm::vec3(forward.x, 0, forward.z)), toAxis), 1.0f, 1e-4f);
+    Advance(1.0);
+    EXPECT_NEAR(glm::distance(Cam().position(), rest), 0.0f, 1e-5f) << "at rest it stays";
+  }
+}
+
+TEST_F(CameraOrbitTest, ABrokenPointerReadingLeavesTheViewAsItIs) {
+  const glm::vec3 before = Cam().position();
+  SwipeCameraController& orbit = Orbit();
+  for (const float delta : {3e38f, -3e38f, INFINITY, -INFINITY, NAN}) {
+    SCOPED_TRACE(delta);
+    orbit.RotateCamera(delta);
+    EXPECT_TRUE(std::isfinite(Cam().position().x) && std::isfinite(Cam().position().z));
+  }
+  // The same through the driver: a pointer thrown to x = 3e38 and back.
+  Cmd({{"cmd", "press"}, {"x", kOffX}, {"y", kOffY}});
+  Cmd({{"cmd", "move"}, {"x", 3e38}, {"y", kOffY}});
+  Cmd({{"cmd", "move"}, {"x", kOffX}, {"y", kOffY}});
+  Cmd({{"cmd", "release"}, {"x", kOffX}, {"y", kOffY}});
+  Advance(0.5);
+  const glm::vec3 after = Cam().position();
+  ASSERT_TRUE(std::isfinite(after.x) && std::isfinite(after.y) && std::isfinite(after.z));
+  EXPECT_NEAR(after.y, before.y, 1e-4f);
+  EXPECT_NEAR(glm::length(glm::vec2(after.x, after.z)), glm::length(glm::vec2(before.x, before.z)), 1e-4f);
+  // And the view still turns afterwards.
+  Cmd({{"cmd", "press"}, {"x", kOffX}, {"y", kOffY}});
+  Cmd({{"cmd", "move"}, {"x", kOffX + 108.0f}, {"y", kOffY}});
+  EXPECT_NEAR(OrbitAngle(Cam().position()) - OrbitAngle(after), 9.0f, 1e-2f);
 }
 
 TEST_F(CameraOrbitTest, ATouchHeldStillDoesNotOrbit) {
