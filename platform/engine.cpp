@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <glm/gtc/matrix_transform.hpp>
 
 namespace spindle {
@@ -112,11 +113,38 @@ GameObject* GameObject::root() {
   return o;
 }
 
-glm::mat4 GameObject::localToWorld() const {
-  glm::mat4 local = glm::translate(glm::mat4(1.0f), localPosition) * glm::mat4_cast(localRotation) *
-                    glm::scale(glm::mat4(1.0f), localScale);
-  if (const GameObject* p = parent()) return p->localToWorld() * local;
-  return local;
+const GameObject::WorldPose& GameObject::Pose() const {
+  const GameObject* p = parent();
+  const WorldPose* up = p ? &p->Pose() : nullptr;
+  const uint64_t parentStamp = up ? up->stamp : 0;
+  WorldPose& c = pose_;
+  // Bitwise, so that a NaN or a signed zero is a change like any other.
+  if (c.stamp != 0 && c.parentStamp == parentStamp &&
+      std::memcmp(&c.position, &localPosition, sizeof localPosition) == 0 &&
+      std::memcmp(&c.rotation, &localRotation, sizeof localRotation) == 0 &&
+      std::memcmp(&c.scale, &localScale, sizeof localScale) == 0)
+    return c;
+  c.position = localPosition;
+  c.rotation = localRotation;
+  c.scale = localScale;
+  c.parentStamp = parentStamp;
+  const glm::mat4 local = glm::translate(glm::mat4(1.0f), localPosition) * glm::mat4_cast(localRotation) *
+                          glm::scale(glm::mat4(1.0f), localScale);
+  c.matrix = up ? up->matrix * local : local;
+  c.worldRotation = up ? up->worldRotation * localRotation : localRotation;
+  c.inverseBuilt = false;
+  c.stamp = ++world_->poseStamp_;
+  return c;
+}
+
+const glm::mat4& GameObject::WorldToLocal() const {
+  Pose();
+  WorldPose& c = pose_;
+  if (!c.inverseBuilt) {
+    c.inverse = glm::inverse(c.matrix);
+    c.inverseBuilt = true;
+  }
+  return c.inverse;
 }
 
 glm::vec3 GameObject::lossyScale() const {
@@ -126,25 +154,22 @@ glm::vec3 GameObject::lossyScale() const {
 }
 
 glm::vec3 GameObject::position() const {
-  if (const GameObject* p = parent()) return glm::vec3(p->localToWorld() * glm::vec4(localPosition, 1.0f));
+  if (const GameObject* p = parent()) return glm::vec3(p->Pose().matrix * glm::vec4(localPosition, 1.0f));
   return localPosition;
 }
 
 void GameObject::SetPosition(const glm::vec3& world) {
   if (const GameObject* p = parent())
-    localPosition = glm::vec3(glm::inverse(p->localToWorld()) * glm::vec4(world, 1.0f));
+    localPosition = glm::vec3(p->WorldToLocal() * glm::vec4(world, 1.0f));
   else
     localPosition = world;
 }
 
-glm::quat GameObject::rotation() const {
-  if (const GameObject* p = parent()) return p->rotation() * localRotation;
-  return localRotation;
-}
+glm::quat GameObject::rotation() const { return Pose().worldRotation; }
 
 void GameObject::SetRotation(const glm::quat& world) {
   if (const GameObject* p = parent())
-    localRotation = glm::inverse(p->rotation()) * world;
+    localRotation = glm::inverse(p->Pose().worldRotation) * world;
   else
     localRotation = world;
 }

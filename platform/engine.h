@@ -95,7 +95,9 @@ class GameObject {
   glm::vec3 localPosition{0.0f};
   glm::quat localRotation{1.0f, 0.0f, 0.0f, 0.0f};
   glm::vec3 localScale{1.0f};
-  glm::mat4 localToWorld() const;
+  /// The world matrix; kept from one call to the next while neither the local pose nor a parent's
+  /// world pose changes.
+  glm::mat4 localToWorld() const { return Pose().matrix; }
   /// Product of the scales up the chain (no shear).
   glm::vec3 lossyScale() const;
   glm::vec3 position() const;
@@ -134,6 +136,24 @@ class GameObject {
   uint32_t parent_ = 0;  // slot index; 0 is the scene root
   std::vector<uint32_t> children_;
   std::vector<uint32_t> components_;
+
+  // The world pose as last built, with what it was built from. The local pose is public and
+  // written directly, so it is compared with the copy here rather than flagged by its writers;
+  // a parent's rebuild gives it a new stamp, which its children see as their parent having moved.
+  struct WorldPose {
+    glm::vec3 position{0.0f};
+    glm::quat rotation{1.0f, 0.0f, 0.0f, 0.0f};
+    glm::vec3 scale{1.0f};
+    uint64_t parentStamp = 0;  // the parent's stamp when this was built; 0 without a parent
+    uint64_t stamp = 0;        // unique in the world for every build; 0 when never built
+    glm::mat4 matrix{1.0f};
+    glm::quat worldRotation{1.0f, 0.0f, 0.0f, 0.0f};
+    glm::mat4 inverse{1.0f};
+    bool inverseBuilt = false;
+  };
+  mutable WorldPose pose_;
+  const WorldPose& Pose() const;
+  const glm::mat4& WorldToLocal() const;
 };
 
 /// Base of every game class attached to a scene object.
@@ -331,6 +351,7 @@ class World {
   std::vector<DelayedCall> delayed_;
   std::vector<size_t> dueScratch_;
   uint64_t serial_ = 0;
+  uint64_t poseStamp_ = 0;
 
   std::vector<std::pair<std::string, SceneBuilder>> scenes_;
   int pendingScene_ = -1;
