@@ -318,7 +318,6 @@ Component* World::Attach(GameObject* object, std::unique_ptr<Component> componen
   object->components_.push_back(i);
   order_.push_back(i);
   if (c->ticks_) updaters_.push_back(i);
-  pendingStart_.push_back(i);
   if (batch_ > 0)
     pendingWake_.push_back(i);
   else
@@ -336,6 +335,10 @@ void World::Wake(Component* c) {
   if (c->enabled_ && !c->onEnableCalled_ && c->gameObject()->activeInHierarchy()) {
     c->onEnableCalled_ = true;
     c->OnEnable();
+  }
+  if (!c->started_ && !c->queuedToStart_ && c->isActiveAndEnabled()) {
+    c->queuedToStart_ = true;
+    startQueue_.push_back(c->index_);
   }
 }
 
@@ -450,22 +453,38 @@ void World::Step(float dt) {
 }
 
 void World::RunStarts() {
-  // Components added by a Start are appended and start next frame, as in an Update.
-  const size_t n = pendingStart_.size();
-  size_t kept = 0;
-  for (size_t i = 0; i < n; ++i) {
-    const uint32_t ci = pendingStart_[i];
+  if (startQueue_.empty()) return;
+  // In creation order, as if every component not started yet were visited in turn: one that a
+  // Start makes ready further on in that order starts in this pass, one before it, or one added
+  // now, in the next frame.
+  const uint64_t lastSerial = serial_;
+  uint64_t reached = 0;
+  const auto bySerial = [&](uint32_t a, uint32_t b) {
+    return components_[a].component->serial_ < components_[b].component->serial_;
+  };
+  startPass_.swap(startQueue_);
+  std::sort(startPass_.begin(), startPass_.end(), bySerial);
+  for (size_t i = 0;; ++i) {
+    if (!startQueue_.empty()) {  // made ready by the Starts so far
+      startPass_.insert(startPass_.end(), startQueue_.begin(), startQueue_.end());
+      startQueue_.clear();
+      std::sort(startPass_.begin() + static_cast<long>(i), startPass_.end(), bySerial);
+    }
+    if (i >= startPass_.size()) break;
+    const uint32_t ci = startPass_[i];
     Component* c = components_[ci].component.get();
-    if (!c || c->started_) continue;
-    if (!c->awoken_ || !c->isActiveAndEnabled()) {
-      pendingStart_[kept++] = ci;
+    if (c->serial_ <= reached || c->serial_ > lastSerial) {
+      startLater_.push_back(ci);
       continue;
     }
+    c->queuedToStart_ = false;
+    if (c->started_ || !c->awoken_ || !c->isActiveAndEnabled()) continue;  // queued again when it wakes
+    reached = c->serial_;
     c->started_ = true;
     c->Start();
   }
-  pendingStart_.erase(pendingStart_.begin() + static_cast<long>(kept),
-                      pendingStart_.begin() + static_cast<long>(n));
+  startPass_.clear();
+  startQueue_.swap(startLater_);
 }
 
 void World::RunUpdates() {
@@ -548,7 +567,7 @@ void World::FlushDestroyed() {
       if (objects_[i].object && objects_[i].object->destroyPending_) DestroyNow(i);
   }
   const auto gone = [&](uint32_t ci) { return components_[ci].component == nullptr; };
-  for (auto* list : {&order_, &updaters_, &pendingStart_})
+  for (auto* list : {&order_, &updaters_, &startQueue_})
     list->erase(std::remove_if(list->begin(), list->end(), gone), list->end());
   freeObjects_.insert(freeObjects_.end(), flushFreedObjects_.begin(), flushFreedObjects_.end());
   freeComponents_.insert(freeComponents_.end(), flushFreedComponents_.begin(), flushFreedComponents_.end());

@@ -208,6 +208,7 @@ class Component {
   bool enabled_ = true;
   bool awoken_ = false;
   bool started_ = false;
+  bool queuedToStart_ = false;  ///< in World::startQueue_
   bool onEnableCalled_ = false;
   bool dead_ = false;
   const std::type_info* type_ = nullptr;  ///< the class it was added as, for exact-type look-ups
@@ -340,9 +341,12 @@ class World {
   size_t liveObjects_ = 0;
   std::vector<ComponentSlot> components_;  // slot 0 unused
   std::vector<uint32_t> freeComponents_;
-  std::vector<uint32_t> order_;         // live components in creation order
-  std::vector<uint32_t> updaters_;      // those of them whose class has an Update, in creation order
-  std::vector<uint32_t> pendingStart_;  // not started yet, in creation order
+  std::vector<uint32_t> order_;     // live components in creation order
+  std::vector<uint32_t> updaters_;  // those of them whose class has an Update, in creation order
+  // Not started yet and ready to (awake, enabled, on an active object when queued); a component
+  // waiting on an inactive object or a disabled flag is queued again by the Wake that ends the wait.
+  std::vector<uint32_t> startQueue_;
+  std::vector<uint32_t> startPass_, startLater_;  // RunStarts' own lists, kept for their storage
   // Slots freed by the flush under way; handed out again once the lists above are purged of them.
   std::vector<uint32_t> flushFreedObjects_, flushFreedComponents_;
   std::vector<uint32_t> pendingWake_;
