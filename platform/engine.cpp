@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <glm/gtc/matrix_transform.hpp>
 
 namespace spindle {
@@ -112,11 +113,38 @@ GameObject* GameObject::root() {
   return o;
 }
 
-glm::mat4 GameObject::localToWorld() const {
-  glm::mat4 local = glm::translate(glm::mat4(1.0f), localPosition) * glm::mat4_cast(localRotation) *
-                    glm::scale(glm::mat4(1.0f), localScale);
-  if (const GameObject* p = parent()) return p->localToWorld() * local;
-  return local;
+const GameObject::WorldPose& GameObject::Pose() const {
+  const GameObject* p = parent();
+  const WorldPose* up = p ? &p->Pose() : nullptr;
+  const uint64_t parentStamp = up ? up->stamp : 0;
+  WorldPose& c = pose_;
+  // Bitwise, so that a NaN or a signed zero is a change like any other.
+  if (c.stamp != 0 && c.parentStamp == parentStamp &&
+      std::memcmp(&c.position, &localPosition, sizeof localPosition) == 0 &&
+      std::memcmp(&c.rotation, &localRotation, sizeof localRotation) == 0 &&
+      std::memcmp(&c.scale, &localScale, sizeof localScale) == 0)
+    return c;
+  c.position = localPosition;
+  c.rotation = localRotation;
+  c.scale = localScale;
+  c.parentStamp = parentStamp;
+  const glm::mat4 local = glm::translate(glm::mat4(1.0f), localPosition) * glm::mat4_cast(localRotation) *
+                          glm::scale(glm::mat4(1.0f), localScale);
+  c.matrix = up ? up->matrix * local : local;
+  c.worldRotation = up ? up->worldRotation * localRotation : localRotation;
+  c.inverseBuilt = false;
+  c.stamp = ++world_->poseStamp_;
+  return c;
+}
+
+const glm::mat4& GameObject::WorldToLocal() const {
+  Pose();
+  WorldPose& c = pose_;
+  if (!c.inverseBuilt) {
+    c.inverse = glm::inverse(c.matrix);
+    c.inverseBuilt = true;
+  }
+  return c.inverse;
 }
 
 glm::vec3 GameObject::lossyScale() const {
@@ -126,25 +154,22 @@ glm::vec3 GameObject::lossyScale() const {
 }
 
 glm::vec3 GameObject::position() const {
-  if (const GameObject* p = parent()) return glm::vec3(p->localToWorld() * glm::vec4(localPosition, 1.0f));
+  if (const GameObject* p = parent()) return glm::vec3(p->Pose().matrix * glm::vec4(localPosition, 1.0f));
   return localPosition;
 }
 
 void GameObject::SetPosition(const glm::vec3& world) {
   if (const GameObject* p = parent())
-    localPosition = glm::vec3(glm::inverse(p->localToWorld()) * glm::vec4(world, 1.0f));
+    localPosition = glm::vec3(p->WorldToLocal() * glm::vec4(world, 1.0f));
   else
     localPosition = world;
 }
 
-glm::quat GameObject::rotation() const {
-  if (const GameObject* p = parent()) return p->rotation() * localRotation;
-  return localRotation;
-}
+glm::quat GameObject::rotation() const { return Pose().worldRotation; }
 
 void GameObject::SetRotation(const glm::quat& world) {
   if (const GameObject* p = parent())
-    localRotation = glm::inverse(p->rotation()) * world;
+    localRotation = glm::inverse(p->Pose().worldRotation) * world;
   else
     localRotation = world;
 }
@@ -293,7 +318,6 @@ Component* World::Attach(GameObject* object, std::unique_ptr<Component> componen
   object->components_.push_back(i);
   order_.push_back(i);
   if (c->ticks_) updaters_.push_back(i);
-  pendingStart_.push_back(i);
   if (batch_ > 0)
     pendingWake_.push_back(i);
   else
@@ -311,6 +335,10 @@ void World::Wake(Component* c) {
   if (c->enabled_ && !c->onEnableCalled_ && c->gameObject()->activeInHierarchy()) {
     c->onEnableCalled_ = true;
     c->OnEnable();
+  }
+  if (!c->started_ && !c->queuedToStart_ && c->isActiveAndEnabled()) {
+    c->queuedToStart_ = true;
+    startQueue_.push_back(c->index_);
   }
 }
 
@@ -425,22 +453,38 @@ void World::Step(float dt) {
 }
 
 void World::RunStarts() {
-  // Components added by a Start are appended and start next frame, as in an Update.
-  const size_t n = pendingStart_.size();
-  size_t kept = 0;
-  for (size_t i = 0; i < n; ++i) {
-    const uint32_t ci = pendingStart_[i];
+  if (startQueue_.empty()) return;
+  // In creation order, as if every component not started yet were visited in turn: one that a
+  // Start makes ready further on in that order starts in this pass, one before it, or one added
+  // now, in the next frame.
+  const uint64_t lastSerial = serial_;
+  uint64_t reached = 0;
+  const auto bySerial = [&](uint32_t a, uint32_t b) {
+    return components_[a].component->serial_ < components_[b].component->serial_;
+  };
+  startPass_.swap(startQueue_);
+  std::sort(startPass_.begin(), startPass_.end(), bySerial);
+  for (size_t i = 0;; ++i) {
+    if (!startQueue_.empty()) {  // made ready by the Starts so far
+      startPass_.insert(startPass_.end(), startQueue_.begin(), startQueue_.end());
+      startQueue_.clear();
+      std::sort(startPass_.begin() + static_cast<long>(i), startPass_.end(), bySerial);
+    }
+    if (i >= startPass_.size()) break;
+    const uint32_t ci = startPass_[i];
     Component* c = components_[ci].component.get();
-    if (!c || c->started_) continue;
-    if (!c->awoken_ || !c->isActiveAndEnabled()) {
-      pendingStart_[kept++] = ci;
+    if (c->serial_ <= reached || c->serial_ > lastSerial) {
+      startLater_.push_back(ci);
       continue;
     }
+    c->queuedToStart_ = false;
+    if (c->started_ || !c->awoken_ || !c->isActiveAndEnabled()) continue;  // queued again when it wakes
+    reached = c->serial_;
     c->started_ = true;
     c->Start();
   }
-  pendingStart_.erase(pendingStart_.begin() + static_cast<long>(kept),
-                      pendingStart_.begin() + static_cast<long>(n));
+  startPass_.clear();
+  startQueue_.swap(startLater_);
 }
 
 void World::RunUpdates() {
@@ -523,7 +567,7 @@ void World::FlushDestroyed() {
       if (objects_[i].object && objects_[i].object->destroyPending_) DestroyNow(i);
   }
   const auto gone = [&](uint32_t ci) { return components_[ci].component == nullptr; };
-  for (auto* list : {&order_, &updaters_, &pendingStart_})
+  for (auto* list : {&order_, &updaters_, &startQueue_})
     list->erase(std::remove_if(list->begin(), list->end(), gone), list->end());
   freeObjects_.insert(freeObjects_.end(), flushFreedObjects_.begin(), flushFreedObjects_.end());
   freeComponents_.insert(freeComponents_.end(), flushFreedComponents_.begin(), flushFreedComponents_.end());

@@ -95,7 +95,9 @@ class GameObject {
   glm::vec3 localPosition{0.0f};
   glm::quat localRotation{1.0f, 0.0f, 0.0f, 0.0f};
   glm::vec3 localScale{1.0f};
-  glm::mat4 localToWorld() const;
+  /// The world matrix; kept from one call to the next while neither the local pose nor a parent's
+  /// world pose changes.
+  glm::mat4 localToWorld() const { return Pose().matrix; }
   /// Product of the scales up the chain (no shear).
   glm::vec3 lossyScale() const;
   glm::vec3 position() const;
@@ -134,6 +136,24 @@ class GameObject {
   uint32_t parent_ = 0;  // slot index; 0 is the scene root
   std::vector<uint32_t> children_;
   std::vector<uint32_t> components_;
+
+  // The world pose as last built, with what it was built from. The local pose is public and
+  // written directly, so it is compared with the copy here rather than flagged by its writers;
+  // a parent's rebuild gives it a new stamp, which its children see as their parent having moved.
+  struct WorldPose {
+    glm::vec3 position{0.0f};
+    glm::quat rotation{1.0f, 0.0f, 0.0f, 0.0f};
+    glm::vec3 scale{1.0f};
+    uint64_t parentStamp = 0;  // the parent's stamp when this was built; 0 without a parent
+    uint64_t stamp = 0;        // unique in the world for every build; 0 when never built
+    glm::mat4 matrix{1.0f};
+    glm::quat worldRotation{1.0f, 0.0f, 0.0f, 0.0f};
+    glm::mat4 inverse{1.0f};
+    bool inverseBuilt = false;
+  };
+  mutable WorldPose pose_;
+  const WorldPose& Pose() const;
+  const glm::mat4& WorldToLocal() const;
 };
 
 /// Base of every game class attached to a scene object.
@@ -188,6 +208,7 @@ class Component {
   bool enabled_ = true;
   bool awoken_ = false;
   bool started_ = false;
+  bool queuedToStart_ = false;  ///< in World::startQueue_
   bool onEnableCalled_ = false;
   bool dead_ = false;
   const std::type_info* type_ = nullptr;  ///< the class it was added as, for exact-type look-ups
@@ -320,9 +341,12 @@ class World {
   size_t liveObjects_ = 0;
   std::vector<ComponentSlot> components_;  // slot 0 unused
   std::vector<uint32_t> freeComponents_;
-  std::vector<uint32_t> order_;         // live components in creation order
-  std::vector<uint32_t> updaters_;      // those of them whose class has an Update, in creation order
-  std::vector<uint32_t> pendingStart_;  // not started yet, in creation order
+  std::vector<uint32_t> order_;     // live components in creation order
+  std::vector<uint32_t> updaters_;  // those of them whose class has an Update, in creation order
+  // Not started yet and ready to (awake, enabled, on an active object when queued); a component
+  // waiting on an inactive object or a disabled flag is queued again by the Wake that ends the wait.
+  std::vector<uint32_t> startQueue_;
+  std::vector<uint32_t> startPass_, startLater_;  // RunStarts' own lists, kept for their storage
   // Slots freed by the flush under way; handed out again once the lists above are purged of them.
   std::vector<uint32_t> flushFreedObjects_, flushFreedComponents_;
   std::vector<uint32_t> pendingWake_;
@@ -331,6 +355,7 @@ class World {
   std::vector<DelayedCall> delayed_;
   std::vector<size_t> dueScratch_;
   uint64_t serial_ = 0;
+  uint64_t poseStamp_ = 0;
 
   std::vector<std::pair<std::string, SceneBuilder>> scenes_;
   int pendingScene_ = -1;

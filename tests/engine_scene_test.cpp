@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <glm/gtc/quaternion.hpp>
 #include <string>
 #include <vector>
@@ -207,6 +208,121 @@ TEST(EngineTransform, SetParentKeepsTheWorldPose) {
     EXPECT_TRUE(Near(o->localPosition, pos));
     EXPECT_FALSE(Near(o->position(), pos));
   }
+}
+
+// The world pose is kept between reads; every change above an object must still reach it.
+TEST(EngineTransform, AChangeAboveAnObjectReachesItsWorldPoseAfterItWasRead) {
+  struct Case {
+    const char* name;
+    std::function<void(GameObject& root, GameObject& middle, GameObject& other)> change;
+    glm::vec3 leafPosition;
+    glm::vec3 leafForward;  // the leaf's own +z in the world
+  };
+  // root at (1, 0, 0), middle at (0, 1, 0) under it, leaf at (0, 0, 1) under that: the leaf
+  // stands at (1, 1, 1) facing +z. `other` is a second root at (0, 5, 0), read as often.
+  const std::vector<Case> cases = {
+      {"root moved",
+       [](GameObject& r, GameObject&, GameObject&) {
+         r.localPosition = {3, 0, 0};
+       },
+       {3, 1, 1},
+       {0, 0, 1}},
+      {"root turned",
+       [](GameObject& r, GameObject&, GameObject&) {
+         r.SetLocalEulerAngles({0, 90, 0});
+       },
+       {2, 1, 0},
+       {1, 0, 0}},
+      {"root scaled",
+       [](GameObject& r, GameObject&, GameObject&) { r.localScale = glm::vec3(2.0f); },
+       {1, 2, 2},
+       {0, 0, 1}},
+      {"root turned about a point",
+       [](GameObject& r, GameObject&, GameObject&) {
+         r.RotateAround({0, 0, 0}, {0, 0, 1}, 90);
+       },
+       {-1, 1, 1},
+       {0, 0, 1}},
+      {"middle placed in the world",
+       [](GameObject&, GameObject& m, GameObject&) {
+         m.SetPosition({0, 0, 0});
+       },
+       {0, 0, 1},
+       {0, 0, 1}},
+      {"middle turned in the world",
+       [](GameObject&, GameObject& m, GameObject&) {
+         m.SetEulerAngles({0, -90, 0});
+       },
+       {0, 1, 0},
+       {-1, 0, 0}},
+      {"middle moved to the scene root keeping its pose",
+       [](GameObject&, GameObject& m, GameObject&) { m.SetParent(nullptr); },
+       {1, 1, 1},
+       {0, 0, 1}},
+      {"middle moved to the scene root as it stands",
+       [](GameObject&, GameObject& m, GameObject&) { m.SetParent(nullptr, false); },
+       {0, 1, 1},
+       {0, 0, 1}},
+      {"middle moved under another root as it stands",
+       [](GameObject&, GameObject& m, GameObject& o) { m.SetParent(&o, false); },
+       {0, 6, 1},
+       {0, 0, 1}},
+      {"middle moved under another root, then that root moved",
+       [](GameObject&, GameObject& m, GameObject& o) {
+         m.SetParent(&o);
+         o.localPosition = {0, 6, 0};
+       },
+       {1, 2, 1},
+       {0, 0, 1}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    World w(Services{});
+    GameObject* root = MakeChain(w, {{{1, 0, 0}}});
+    GameObject* middle = w.CreateObject("middle", root);
+    middle->localPosition = {0, 1, 0};
+    GameObject* leaf = w.CreateObject("leaf", middle);
+    leaf->localPosition = {0, 0, 1};
+    GameObject* other = MakeChain(w, {{{0, 5, 0}}});
+    // Read everything once so that every pose has been built before the change.
+    for (GameObject* o : {root, middle, leaf, other}) {
+      (void)o->localToWorld();
+      (void)o->rotation();
+    }
+    leaf->SetPosition({1, 1, 1});  // and the way back from the world into the middle's space
+    ASSERT_TRUE(Near(leaf->position(), {1, 1, 1}));
+
+    c.change(*root, *middle, *other);
+    EXPECT_TRUE(Near(leaf->position(), c.leafPosition));
+    EXPECT_TRUE(Near(glm::vec3(leaf->localToWorld()[3]), c.leafPosition));
+    EXPECT_TRUE(Near(leaf->rotation() * glm::vec3(0, 0, 1), c.leafForward));
+    // Placing the leaf in the world goes through its parent's pose as it is now.
+    leaf->SetPosition({4, 4, 4});
+    EXPECT_TRUE(Near(leaf->position(), {4, 4, 4}));
+    EXPECT_TRUE(Near(glm::vec3(middle->localToWorld() * glm::vec4(leaf->localPosition, 1.0f)), {4, 4, 4}));
+  }
+}
+
+TEST(EngineTransform, AnObjectInADestroyedObjectsSlotStartsFromItsOwnPose) {
+  World w(Services{});
+  GameObject* tower = MakeChain(w, {{{5, 0, 0}, {0, 90, 0}}});
+  GameObject* sphere = w.CreateObject("sphere", tower);
+  sphere->localPosition = {0, 1, 0};
+  ASSERT_TRUE(Near(sphere->position(), {5, 1, 0}));
+  const uint32_t towerSlot = tower->index(), sphereSlot = sphere->index();
+  w.Destroy(tower);
+  w.Step(1.0f / 60.0f);
+
+  // The freed slots are handed out again, to objects with poses of their own.
+  GameObject* a = w.CreateObject("a");
+  GameObject* b = w.CreateObject("b", a);
+  ASSERT_TRUE((a->index() == towerSlot || a->index() == sphereSlot) &&
+              (b->index() == towerSlot || b->index() == sphereSlot));
+  b->localPosition = {0, 1, 0};
+  EXPECT_TRUE(Near(b->position(), {0, 1, 0}));
+  EXPECT_TRUE(Near(b->rotation() * glm::vec3(1, 0, 0), {1, 0, 0}));
+  a->localPosition = {-2, 0, 0};
+  EXPECT_TRUE(Near(b->position(), {-2, 1, 0}));
 }
 
 // ---------------- hierarchy ----------------

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <vector>
@@ -20,7 +21,10 @@ class Recorder : public Component {
   void Awake() override { Note("Awake"); }
   void OnEnable() override { Note("OnEnable"); }
   void OnDisable() override { Note("OnDisable"); }
-  void Start() override { Note("Start"); }
+  void Start() override {
+    Note("Start");
+    if (onStart) onStart(*this);
+  }
   void Update() override {
     Note("Update");
     if (onUpdate) onUpdate(*this);
@@ -29,6 +33,7 @@ class Recorder : public Component {
   Journal* journal;
   std::string label;
   std::function<void(Recorder&)> onUpdate;
+  std::function<void(Recorder&)> onStart;
 };
 
 /// Only counts its ticks.
@@ -167,6 +172,99 @@ TEST(EngineLifecycle, StartRunsOnceAndWaitsUntilTheComponentIsEnabled) {
   r->SetEnabled(true);
   w.Step(0.1f);
   EXPECT_EQ(j, (Journal{"r.OnEnable", "r.Start", "r.Update", "r.OnDisable", "r.OnEnable", "r.Update"}));
+}
+
+TEST(EngineLifecycle, WaitingComponentStartsInTheFrameAfterItsWaitEndsWhateverEndsIt) {
+  struct Case {
+    const char* name;
+    // Makes the component wait (before its first frame); returns what ends the wait, and
+    // what starts it again.
+    std::function<std::pair<std::function<void()>, std::function<void()>>(World&, GameObject& o, Recorder& r)>
+        wait;
+  };
+  const std::vector<Case> cases = {
+      {"inactive object",
+       [](World&, GameObject& o, Recorder&) -> std::pair<std::function<void()>, std::function<void()>> {
+         o.SetActive(false);
+         return {[&o] { o.SetActive(true); }, [&o] { o.SetActive(false); }};
+       }},
+      {"inactive parent",
+       [](World& w, GameObject& o, Recorder&) -> std::pair<std::function<void()>, std::function<void()>> {
+         GameObject* p = w.CreateObject("parent");
+         o.SetParent(p);
+         p->SetActive(false);
+         return {[p] { p->SetActive(true); }, [p] { p->SetActive(false); }};
+       }},
+      {"moved out from under an inactive parent",
+       [](World& w, GameObject& o, Recorder&) -> std::pair<std::function<void()>, std::function<void()>> {
+         GameObject* p = w.CreateObject("parent");
+         p->SetActive(false);
+         o.SetParent(p);
+         return {[&o] { o.SetParent(nullptr); }, [&o, p] { o.SetParent(p); }};
+       }},
+      {"disabled component",
+       [](World&, GameObject&, Recorder& r) -> std::pair<std::function<void()>, std::function<void()>> {
+         r.SetEnabled(false);
+         return {[&r] { r.SetEnabled(true); }, [&r] { r.SetEnabled(false); }};
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Journal j;
+    World w(Services{});
+    GameObject* o = w.CreateObject("o");
+    w.BeginBatch();  // the component wakes only once the wait is set up
+    auto* r = o->AddComponent<Recorder>(&j, "r");
+    auto [end, again] = c.wait(w, *o, *r);
+    w.EndBatch();
+    const auto starts = [&] { return std::count(j.begin(), j.end(), "r.Start"); };
+    for (int i = 0; i < 3; ++i) w.Step(0.1f);
+    EXPECT_EQ(starts(), 0);
+    // Ended and begun again between two frames: still not started.
+    end();
+    again();
+    w.Step(0.1f);
+    EXPECT_EQ(starts(), 0);
+    end();
+    w.Step(0.1f);
+    EXPECT_EQ(starts(), 1);
+    EXPECT_EQ(j.back(), "r.Update");
+    // Never twice, however often it waits again.
+    again();
+    w.Step(0.1f);
+    end();
+    w.Step(0.1f);
+    EXPECT_EQ(starts(), 1);
+  }
+}
+
+TEST(EngineLifecycle, StartsKeepCreationOrderWhenAStartEndsTheWaitOfOthers) {
+  Journal j;
+  World w(Services{});
+  GameObject* early = w.CreateObject("early");
+  early->SetActive(false);
+  early->AddComponent<Recorder>(&j, "early");
+  auto* opener = w.CreateObject("opener")->AddComponent<Recorder>(&j, "opener");
+  GameObject* late = w.CreateObject("late");
+  late->SetActive(false);
+  late->AddComponent<Recorder>(&j, "late");
+  auto* maker = w.CreateObject("maker")->AddComponent<Recorder>(&j, "maker");
+  opener->onStart = [&](Recorder&) {
+    early->SetActive(true);
+    late->SetActive(true);
+  };
+  maker->onStart = [&](Recorder&) { w.CreateObject("made")->AddComponent<Recorder>(&j, "made"); };
+  j.clear();
+  w.Step(0.1f);
+  // One made ready further on in creation order starts in the same pass; one before the Start
+  // that readied it, or one made by a Start, in the next frame.
+  EXPECT_EQ(j, (Journal{"opener.Start", "early.Awake", "early.OnEnable", "late.Awake", "late.OnEnable",
+                        "late.Start", "maker.Start", "made.Awake", "made.OnEnable", "opener.Update",
+                        "late.Update", "maker.Update"}));
+  j.clear();
+  w.Step(0.1f);
+  EXPECT_EQ(j, (Journal{"early.Start", "made.Start", "early.Update", "opener.Update", "late.Update",
+                        "maker.Update", "made.Update"}));
 }
 
 TEST(EngineLifecycle, UpdatesRunInCreationOrderNotSceneOrder) {

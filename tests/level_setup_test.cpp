@@ -158,14 +158,25 @@ TEST_F(LevelSetupTest, PresetBallsGetTheirTagAndTheMaterialOfTheirColourAndLook)
       EXPECT_EQ(s->GetComponent<SphereScript>()->isHorizontal, look.horizontal);
       EXPECT_FALSE(s->GetComponent<SphereScript>()->isEnhanced) << "left as the template has it";
     }
-  // Not a colour: the tag only; the template's material stays.
-  EXPECT_EQ(Sphere(9, 5)->tag, "Stone");
-  EXPECT_EQ(Sphere(9, 5)->GetComponent<MeshRenderer>()->material,
-            Sphere(10, 5)->GetComponent<MeshRenderer>()->material);
   // Two balls on one cell: the later decides.
   EXPECT_EQ(Sphere(9, 7)->tag, "Cyan");
   EXPECT_EQ(Sphere(9, 7)->GetComponent<MeshRenderer>()->material->name, "Cyan");
   EXPECT_TRUE(Errors().empty());
+
+  // Not a colour: the tag only; the material stays the one the sphere was dealt, as the same
+  // seed deals it on the same level without that ball.
+  EXPECT_EQ(Sphere(9, 5)->tag, "Stone");
+  const MaterialRef kept = Sphere(9, 5)->GetComponent<MeshRenderer>()->material;
+  json withoutStone = PresetLevel();
+  json& balls = withoutStone["Balls"];
+  balls.erase(std::remove_if(balls.begin(), balls.end(), [](const json& b) { return b["Type"] == "Stone"; }),
+              balls.end());
+  Launch(json::array({withoutStone}));
+  SetUpBoard(0);
+  const MaterialRef dealt = Sphere(9, 5)->GetComponent<MeshRenderer>()->material;
+  ASSERT_TRUE(kept && dealt);
+  EXPECT_EQ(kept->name, dealt->name);
+  EXPECT_NE(Sphere(9, 5)->tag, "Stone");
 }
 
 TEST_F(LevelSetupTest, OverlaysRideOnTheirSpheresForThreeSecondsThenStandAlone) {

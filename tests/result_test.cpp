@@ -118,7 +118,7 @@ TEST_F(ResultTest, LosingOnTheLastMoveListsEveryConditionWithItsCount) {
   EXPECT_FALSE(Shown(Board().wintitle));
   EXPECT_TRUE(Shown(Board().losetitle));
   EXPECT_FALSE(Shown(Board().NextLevelButton));
-  EXPECT_EQ(Board().LevelNo->text, "") << "set only for a win";
+  EXPECT_EQ(Board().LevelNo->text, "LEVEL 1") << "the level just played";
 
   GameObject* parent = Board().StatsParent.Get();
   ASSERT_EQ(parent->childCount(), 2) << "one line per condition with a need";
@@ -137,6 +137,27 @@ TEST_F(ResultTest, LosingOnTheLastMoveListsEveryConditionWithItsCount) {
   EXPECT_FALSE(Shown(Board().GameoverScreen));
   Advance(0.2);
   EXPECT_TRUE(Shown(Board().GameoverScreen));
+}
+
+TEST_F(ResultTest, TheGameOverPanelNamesTheLevelJustPlayedAfterAWinOrALoss) {
+  struct Case {
+    int level;
+    bool win;
+  };
+  const Case cases[] = {{0, true}, {1, false}, {2, false}, {2, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE("level " + std::to_string(c.level + 1) + (c.win ? " won" : " lost"));
+    const json level = LevelJson({"Red", "Blue", "Green", "Yellow"}, 5, json::array(),
+                                 json::array({Condition("Red", "", c.win ? 3 : 30)}));
+    Launch(json::array({level, level, level}));
+    Cmd({{"cmd", "set"}, {"field", "level_id"}, {"value", c.level}});
+    BuildBoard();
+    Board().LevelNo->text = "LEVEL 1";  // left from an earlier game
+    Board().moveCount = 5;
+    ClearThreeRed();
+    EXPECT_TRUE(Has(Log(), c.win ? "LEVEL CLEARED" : "LEVEL FAILED"));
+    EXPECT_EQ(Board().LevelNo->text, "LEVEL " + std::to_string(c.level + 1));
+  }
 }
 
 TEST_F(ResultTest, LossSummaryPicturesFollowBallThenCell) {

@@ -307,6 +307,49 @@ TEST_F(SpecialsTest, LongLinesLeaveTheirSpecialAtTheRightSphere) {
   }
 }
 
+TEST_F(SpecialsTest, TwoSpecialsMadeInOneTowerByOneClearingEachTakeTheirOwnCell) {
+  struct Case {
+    const char* name;
+    std::vector<Cell> lines;
+    std::vector<Cell> specials;
+  };
+  const Case cases[] = {
+      {"two ring lines of four",
+       {{2, 2}, {2, 3}, {2, 4}, {2, 5}, {6, 2}, {6, 3}, {6, 4}, {6, 5}},
+       {{2, 4}, {6, 4}}},
+      {"two ring lines of five",
+       {{1, 2}, {1, 3}, {1, 4}, {1, 5}, {1, 6}, {8, 2}, {8, 3}, {8, 4}, {8, 5}, {8, 6}},
+       {{1, 4}, {8, 4}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    LaunchLevel();
+    Layout layout;
+    for (const Cell& cell : c.lines) layout[cell] = "Red";
+    Lay(layout);
+    Cmd({{"cmd", "call"}, {"method", "CheckAllMatches"}});
+    Frames(1);  // the matched spheres are gone
+    GameObject* tower = Board().Tower(c.specials[0].col);
+    ASSERT_EQ(tower->childCount(), kRows);
+    for (int i = 0; i < kRows; ++i) {
+      const auto* s = tower->GetChild(i)->GetComponent<SphereScript>();
+      EXPECT_EQ(s->row, i) << "child " << i;
+      EXPECT_NEAR(tower->GetChild(i)->localPosition.y, -1.0f + 0.2f * static_cast<float>(i), 1e-4f)
+          << "child " << i;
+    }
+    std::vector<GameObject*> specials;
+    for (const Cell& cell : c.specials) {
+      GameObject* s = At(cell);
+      ASSERT_NE(s, nullptr);
+      EXPECT_EQ(s->GetSiblingIndex(), cell.row);
+      specials.push_back(s);
+    }
+    FinishTurn();
+    ExpectBoardWhole();
+    for (size_t i = 0; i < specials.size(); ++i) EXPECT_EQ(At(c.specials[i]), specials[i]) << "special " << i;
+  }
+}
+
 // ---- line clearers going off in a clearing ----
 
 TEST_F(SpecialsTest, ALineClearerInALineOfThreeClearsItsRingOrTower) {
@@ -470,6 +513,39 @@ TEST_F(SpecialsTest, TwoColourBombsClearTheWholeBoardAndANewOneDropsInASecondLat
   FinishTurn();
   EXPECT_EQ(Count("Reverse swapping now"), 0);
   ExpectBoardWhole();
+}
+
+TEST_F(SpecialsTest, AfterTwoColourBombsNoCheckReadsTheNewBoardWhileItDrops) {
+  // The refill cascade of the destroy-everything checks about the time the new board drops
+  // in; any seed whose new board holds lines showed it (specials made in mid-air).
+  for (uint64_t seed = 1; seed <= 30; ++seed) {
+    SCOPED_TRACE("seed " + std::to_string(seed));
+    Launch(json::array({LevelJson({"Red", "Blue", "Green", "Yellow"}, 20, json::array(),
+                                  json::array({Condition("Cyan", "", 500)}))}),
+           seed);
+    BuildBoard();
+    Cmd({{"cmd", "set"}, {"field", "gameState"}, {"value", true}});
+    Lay({{{5, 0}, "ColorBomb"}, {{6, 0}, "ColorBomb"}});
+    SwipeAndWait({5, 0}, "up", [&] { return Board().addedTime > 0; });
+    // Every sphere a check of this turn clears rests on a slot: its score text appears where
+    // the sphere stands, on the frame of the check, before it starts to float.
+    std::set<uint32_t> seenTexts;
+    for (GameObject* o : GameWorld().Roots()) seenTexts.insert(o->index());
+    for (int frame = 0; frame < 60 * 20 && (Board().inProcess || Board().swapTurnOpen); ++frame) {
+      Frames(1);
+      for (GameObject* o : GameWorld().Roots()) {
+        if (o->name != "ScoreText" || !seenTexts.insert(o->index()).second) continue;
+        const float rows = (o->position().y + 1.0f) / 0.2f;
+        ASSERT_NEAR(rows, std::round(rows), 5e-3f)
+            << "a check cleared a sphere in mid-drop, at y " << o->position().y << " (frame " << frame << ")";
+        ASSERT_LE(o->position().y, 1.0f + 1e-3f);
+      }
+    }
+    Collect();
+    FinishTurn();
+    ExpectBoardWhole();
+    if (HasFailure()) return;
+  }
 }
 
 TEST_F(SpecialsTest, TwoLineClearersClearThreeTowersThenThreeRings) {

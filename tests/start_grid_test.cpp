@@ -2,11 +2,13 @@
 // fresh level starts with no line, dressed and resting on its slots.
 #include <algorithm>
 #include <glm/gtc/quaternion.hpp>
+#include <map>
 #include <set>
 #include <string>
 #include <vector>
 
 #include "game/board/swipe_match.h"
+#include "game/levels/level_manager.h"
 #include "game/levels/load_json_data.h"
 #include "game/rearrangement/rearrangement.h"
 #include "game/startgrid/grid_match_fixer.h"
@@ -75,7 +77,8 @@ std::vector<std::string> LinesOnBoard(const json& towers) {
 /// ("s<col>_<row>"), so that one pass's log names exactly the spheres it selected.
 class FixerPassTest : public ::testing::Test {
  protected:
-  void Build(const std::vector<std::string>& towers) {
+  /// `levelColors`: the colours of the one level being played, which recolouring draws from.
+  void Build(const std::vector<std::string>& towers, const std::vector<std::string>& levelColors = kTags) {
     world = std::make_unique<World>(Services{&store, &resources, &audio, nullptr}, 5);
     sphere_ = std::make_shared<Prefab>(Prefab{"Sphere", [](GameObject& o) {
                                                 o.tag = "Red";
@@ -102,6 +105,10 @@ class FixerPassTest : public ::testing::Test {
       }
     }
     world->Step(1.0f / 60.0f);  // first activation binds the companions
+    LoadJsonData* data = world->CreateObject("Levels")->AddComponent<LoadJsonData>();
+    data->levels = {Level{1, levelColors, 20, {}, {}}};
+    sm->levelData = data;
+    LevelManager::level_id = 0;
     world->log.Take();
   }
   /// Log lines of the first pass, up to its count line.
@@ -170,17 +177,27 @@ TEST_F(FixerPassTest, OnePassSelectsExactlyTheFirstRunOfEachTowerAndRow) {
 }
 
 TEST_F(FixerPassTest, RecolouringAlwaysChangesTheTagAndTakesTheMatchingMaterial) {
-  Build({"R"});
-  GameObject* s = sm->Tower(0)->GetChild(0);
-  for (int i = 0; i < 60; ++i) {
-    const std::string before = s->tag;
-    fixer->ChangeColor(s);
-    ASSERT_NE(s->tag, before);
-    const int k = ColorIndex(s->tag);
-    ASSERT_GE(k, 0) << s->tag;
-    EXPECT_EQ(s->GetComponent<MeshRenderer>()->material, sm->Materials[static_cast<size_t>(k)]);
-    EXPECT_TRUE(world->log.Contains("Changed from " + before + " to " + s->tag));
-    world->log.Take();
+  // The new colour is one of the level's, as the refill draws them.
+  const std::vector<std::vector<std::string>> palettes = {
+      kTags, {"Blue", "Green"}, {"Red", "Cyan", "Purple"}};
+  for (const std::vector<std::string>& palette : palettes) {
+    SCOPED_TRACE(palette.size());
+    Build({"R"}, palette);
+    GameObject* s = sm->Tower(0)->GetChild(0);
+    std::set<std::string> taken;
+    for (int i = 0; i < 60; ++i) {
+      const std::string before = s->tag;
+      fixer->ChangeColor(s);
+      ASSERT_NE(s->tag, before);
+      ASSERT_NE(std::find(palette.begin(), palette.end(), s->tag), palette.end()) << s->tag;
+      taken.insert(s->tag);
+      const int k = ColorIndex(s->tag);
+      ASSERT_GE(k, 0) << s->tag;
+      EXPECT_EQ(s->GetComponent<MeshRenderer>()->material, sm->Materials[static_cast<size_t>(k)]);
+      EXPECT_TRUE(world->log.Contains("Changed from " + before + " to " + s->tag));
+      world->log.Take();
+    }
+    EXPECT_EQ(taken.size(), palette.size());
   }
 }
 
@@ -195,9 +212,8 @@ TEST_F(FixerPassTest, BoardsThatCannotBeFreedStillFinishInOneCall) {
   const Case cases[] = {{"one colour", {"RRR", "RRR", "RRR"}, 1}, {"one tower", {"RGB"}, 6}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    Build(c.towers);
-    sm->tagsList.resize(c.paletteSize);
-    sm->Materials.resize(c.paletteSize);
+    Build(c.towers,
+          std::vector<std::string>(kTags.begin(), kTags.begin() + static_cast<long>(c.paletteSize)));
     fixer->CheckForMatches();
     bool error = false;
     for (const LogLine& l : world->log.Take()) error = error || l.level == LogLine::Level::Error;
@@ -249,15 +265,72 @@ TEST_F(StartGridTest, FreshBoardHasNoLineAndEverySphereIsDressedOnItsSlot) {
   }
 }
 
+TEST_F(StartGridTest, TheStartBoardIsDealtEvenlyFromTheLevelsColours) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> levelColors;
+    std::vector<std::string> expected;  // the colours the board may hold
+    bool errorLine;
+  };
+  const Case cases[] = {
+      // Red, the template's colour, is not among them.
+      {"four colours", {"Blue", "Green", "Purple", "Cyan"}, {"Blue", "Green", "Purple", "Cyan"}, false},
+      {"five colours",
+       {"Red", "Blue", "Green", "Yellow", "Purple"},
+       {"Red", "Blue", "Green", "Yellow", "Purple"},
+       false},
+      {"no colours: the six", {}, kTags, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const double share = 1.0 / static_cast<double>(c.expected.size());
+    for (uint64_t seed = 1; seed <= 20; ++seed) {
+      SCOPED_TRACE(seed);
+      Launch(json::array({LevelJson(c.levelColors)}), seed);
+      BuildBoard();
+      const json st = State();
+      EXPECT_EQ(LinesOnBoard(st["towers"]), std::vector<std::string>{});
+      std::map<std::string, int> count;
+      int cells = 0;
+      for (const json& tower : st["towers"])
+        for (const json& sphere : tower) {
+          ++count[sphere["tag"].get<std::string>()];
+          ++cells;
+        }
+      ASSERT_EQ(cells, kTowers * kRows);
+      for (const auto& [tag, n] : count)
+        EXPECT_NE(std::find(c.expected.begin(), c.expected.end(), tag), c.expected.end()) << tag;
+      for (const std::string& tag : c.expected) {
+        const double got = static_cast<double>(count[tag]) / cells;
+        EXPECT_GE(got, share * 0.6) << tag;
+        EXPECT_LE(got, share * 1.4) << tag;
+      }
+      const json lines = Cmd({{"cmd", "log"}})["lines"];
+      const bool error =
+          std::any_of(lines.begin(), lines.end(), [](const json& l) { return l["level"] == "error"; });
+      EXPECT_EQ(error, c.errorLine);
+    }
+  }
+}
+
 TEST_F(StartGridTest, ShowActualLevelsRevealsTheBoardUnchanged) {
   Launch(json::array({LevelJson()}));
   Board().fixer()->ShowActualLevels = true;
-  BuildBoard();
+  Cmd({{"cmd", "call"}, {"method", "CreateNewGrid"}});
+  Advance(1.05);  // built and dealt; the fixer waits its second
+  auto tags = [](const json& towers) {
+    std::vector<std::vector<std::string>> out;
+    for (const json& tower : towers) {
+      out.emplace_back();
+      for (const json& s : tower) out.back().push_back(s["tag"].get<std::string>());
+    }
+    return out;
+  };
+  const std::vector<std::vector<std::string>> dealt = tags(State()["towers"]);
+  Advance(1.25);
   const json st = State();
-  // Every sphere keeps the template's colour: lines everywhere, none removed.
-  for (const json& tower : st["towers"])
-    for (const json& s : tower) EXPECT_EQ(s["tag"], "Red");
-  EXPECT_FALSE(LinesOnBoard(st["towers"]).empty());
+  // Every sphere keeps the colour it was dealt, lines and all.
+  EXPECT_EQ(tags(st["towers"]), dealt);
   const std::vector<std::string> log = Log();
   EXPECT_FALSE(Has(log, "Grid Fixed"));
   EXPECT_TRUE(std::none_of(log.begin(), log.end(),

@@ -101,6 +101,40 @@ class TurnTest : public DriverTest {
   std::vector<std::pair<int, int>> extraPurple;  // (towers from the front, row)
 };
 
+TEST_F(TurnTest, ACascadeThatNeverRunsDryIsStoppedWithAnErrorLine) {
+  // One colour: every refill makes lines again. (The level file refuses such a level; the
+  // board must not hang on one that reaches it all the same.)
+  Launch(json::array(
+      {LevelJson({"Red", "Blue"}, 20, json::array(), json::array({Condition("Red", "", 1000000)}))}));
+  BuildBoard();
+  Board().CurrentLevel()->Colors = {"Red"};
+  json towers = json::array();
+  for (int c = 0; c < 8; ++c) towers.push_back(json(std::vector<std::string>(11, "Red")));
+  Cmd({{"cmd", "set_tags"}, {"towers", towers}});
+  Frames(1);
+  Log();
+  Cmd({{"cmd", "call"}, {"method", "CheckAllMatches"}});
+  ASSERT_TRUE(Board().inProcess);
+  int checks = 0, stopped = 0;
+  // The log is read every second: an unread log keeps only its latest lines.
+  for (int second = 0; second < static_cast<int>(1.2 * SwipeMatch::kMaxCascadeChecks) + 5; ++second) {
+    Advance(1.0);
+    const json lines = Cmd({{"cmd", "log"}})["lines"];
+    for (const json& l : lines) {
+      const std::string text = l["text"].get<std::string>();
+      checks += text.rfind("Total matches found: ", 0) == 0 ? 1 : 0;
+      stopped += l["level"] == "error" && text.find("cascade") != std::string::npos ? 1 : 0;
+    }
+  }
+  EXPECT_FALSE(Board().inProcess) << "the cascade still runs";
+  EXPECT_EQ(checks, SwipeMatch::kMaxCascadeChecks + 1);
+  EXPECT_EQ(stopped, 1);
+  const int points = Board().currentPoints;
+  Advance(5.0);
+  EXPECT_EQ(Board().currentPoints, points) << "the board stands still";
+  EXPECT_FALSE(LinesOnBoard(State()["towers"]).empty()) << "the lines are left for the next turn";
+}
+
 TEST_F(TurnTest, AFreshLevelStartsWithoutLinesAndOpensInput) {
   Launch(json::array({LevelJson()}));
   StartLevel(0);

@@ -46,10 +46,9 @@ void SwipeMatch::PlaceInner(GameObject* sphere) {
   DressSphere(*sphere, f ? f->InnerObjects : kNone, s ? YawOfColumn(Rots, s->col) : std::nullopt);
 }
 
-std::string SwipeMatch::RandomLevelColor() {
+std::vector<std::string> SwipeMatch::LevelColors() {
   const Level* level = CurrentLevel();
-  if (level && !level->Colors.empty())
-    return level->Colors[static_cast<size_t>(world().random.Range(static_cast<int>(level->Colors.size())))];
+  if (level && !level->Colors.empty()) return level->Colors;
   // Nothing to draw from: say so once per level, and keep the board playable.
   if (emptyColorsReportedLevel != LevelManager::level_id) {
     emptyColorsReportedLevel = LevelManager::level_id;
@@ -57,7 +56,12 @@ std::string SwipeMatch::RandomLevelColor() {
                 (level ? " has no colours" : " does not exist") +
                 "; new spheres take the board's six colours");
   }
-  return kColorTags[static_cast<size_t>(world().random.Range(static_cast<int>(kColorTags.size())))];
+  return ColorTagList();
+}
+
+std::string SwipeMatch::RandomLevelColor() {
+  const std::vector<std::string> colors = LevelColors();
+  return colors[static_cast<size_t>(world().random.Range(static_cast<int>(colors.size())))];
 }
 
 // ---- clearing ----
@@ -159,6 +163,16 @@ Task SwipeMatch::MoveSpheresDown(int destroyedIndex, int steps, std::vector<Ref<
     Ref<GameObject> sphere;
     glm::vec3 start;
   };
+  // Counted while it runs, also when it ends early with its owner.
+  struct Counted {
+    Ref<SwipeMatch> board;
+    explicit Counted(SwipeMatch* sm) : board(sm) { ++sm->dropsRunning; }
+    ~Counted() {
+      if (SwipeMatch* sm = board.Get()) --sm->dropsRunning;
+    }
+    Counted(const Counted&) = delete;
+    Counted& operator=(const Counted&) = delete;
+  } counted(this);
   std::vector<Faller> fallers;
   for (size_t i = static_cast<size_t>(std::max(destroyedIndex, 0)); i < spheres.size(); ++i)
     if (GameObject* o = spheres[i].Get()) fallers.push_back({spheres[i], o->position()});

@@ -1,4 +1,6 @@
 // The board model: building, emptying and addressing the towers.
+#include <algorithm>
+
 #include "game/board/board_layout.h"
 #include "game/board/swipe_match.h"
 #include "game/levels/level_manager.h"
@@ -82,16 +84,60 @@ void SwipeMatch::ClearGrid() {
       for (int i = 0; i < tower->childCount(); ++i) Destroy(tower->GetChild(i));
 }
 
+void SwipeMatch::DealStartColors() {
+  const std::vector<std::string> colors = LevelColors();
+  const int towers = static_cast<int>(NewCols.size());
+  // The deck: every colour once per round, as many cards as there are spheres, shuffled
+  // (Fisher-Yates).
+  size_t cells = 0;
+  for (const Columns& column : NewCols) cells += column.SelectedCols.size();
+  std::vector<int> deck(cells);
+  for (size_t i = 0; i < cells; ++i) deck[i] = static_cast<int>(i % colors.size());
+  for (size_t i = cells; i > 1; --i)
+    std::swap(deck[i - 1], deck[static_cast<size_t>(world().random.Range(static_cast<int>(i)))]);
+
+  // Dealt tower by tower, bottom up; each cell takes the first card left that makes no line
+  // with the cells dealt before it (the first card left where every card would), so the
+  // fixer has little to recolour and the shares stay even.
+  std::vector<std::vector<int>> dealt(static_cast<size_t>(towers));
+  auto at = [&](int col, int row) {
+    const std::vector<int>& tower = dealt[static_cast<size_t>(((col % towers) + towers) % towers)];
+    return row >= 0 && row < static_cast<int>(tower.size()) ? tower[static_cast<size_t>(row)] : -1;
+  };
+  auto makesLine = [&](int col, int row, int color) {
+    if (at(col, row - 1) == color && at(col, row - 2) == color) return true;
+    if (towers < 3) return false;
+    for (int first = col - 2; first <= col; ++first) {
+      int same = 0;
+      for (int k = first; k < first + 3; ++k) same += k == col || at(k, row) == color ? 1 : 0;
+      if (same == 3) return true;
+    }
+    return false;
+  };
+  for (int c = 0; c < towers; ++c) {
+    const std::vector<Ref<GameObject>>& column = NewCols[static_cast<size_t>(c)].SelectedCols;
+    for (int r = 0; r < static_cast<int>(column.size()); ++r) {
+      auto card = std::find_if(deck.begin(), deck.end(), [&](int color) { return !makesLine(c, r, color); });
+      if (card == deck.end()) card = deck.begin();
+      dealt[static_cast<size_t>(c)].push_back(*card);
+      ColorSphere(column[static_cast<size_t>(r)].Get(), colors[static_cast<size_t>(*card)]);
+      deck.erase(card);
+    }
+  }
+}
+
 Task SwipeMatch::CreateNewGrid() {
   co_await Seconds(1.0);
   log().Info("Inside create new grid");
   NewCols.clear();
   for (int c = 0; c < towerCount(); ++c) NewCols.push_back(Columns{MakeColumn(c, false), {}, {}});
+  DealStartColors();
   if (LoadJsonData* data = levelData.Get()) data->SetupLevel(LevelManager::level_id);
   if (GridMatchFixer* f = fixer()) f->Fix();
   inProcess = false;
   swapTurnOpen = false;
   levelDecided = false;  // a new board is a new game
+  cascadeChecks = 0;
 }
 
 }  // namespace spindle

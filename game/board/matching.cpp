@@ -36,7 +36,18 @@ void WalkRuns(int count, SphereAt at, Flush flush) {
 
 }  // namespace
 
+Task SwipeMatch::CheckWhenLanded() {
+  while (dropsRunning > 0) co_await NextFrame();
+  CheckAllMatches();
+}
+
 void SwipeMatch::CheckAllMatches() {
+  // A board still dropping (the new board after two colour bombs) is read once it has landed.
+  if (dropsRunning > 0) {
+    log().Info("The board is still dropping; the match check waits until it has landed");
+    StartCoroutine(CheckWhenLanded());
+    return;
+  }
   CurrentSelected.clear();
   for (int r = 0; r < totalRows; ++r) CheckRowForMatches(r);
   for (int c = 0; c < towerCount(); ++c) CheckColumnForMatches(c);
@@ -45,19 +56,28 @@ void SwipeMatch::CheckAllMatches() {
   log().Info("Total matches found: " + std::to_string(CurrentSelected.size()));
   log().Info(std::string("Rearranged=") + (rearranged ? "True" : "False"));
 
+  // A board on which every refill makes a line (one colour) would cascade for ever.
+  const bool cascadeTooLong = !CurrentSelected.empty() && ++cascadeChecks > kMaxCascadeChecks;
+  if (cascadeTooLong) {
+    log().Error("The cascade found lines in " + std::to_string(kMaxCascadeChecks) +
+                " checks in a row; it is stopped and the turn ends with lines on the board");
+    CurrentSelected.clear();
+  }
   if (!CurrentSelected.empty()) {
     CreateVfx(Effect::StarHit);
     reverseSwap = false;
     inProcess = true;
     DestroyMatchedObjects();
     rearranged = true;
-  } else if (rearranged) {
+  } else if (rearranged || cascadeTooLong) {
     // The cascade has run dry: the turn is over.
+    cascadeChecks = 0;
     inProcess = false;
     swapTurnOpen = false;
     if (Rearrangement* re = rearrangement()) re->fromrearrange = false;
     colorBombing = false;
   } else {
+    cascadeChecks = 0;
     reverseSwap = true;
     StartCoroutine(SwapObjects(SavedObject1, SavedObject2));
     log().Info("Reverse swapping now");

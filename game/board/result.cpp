@@ -77,12 +77,16 @@ bool SwipeMatch::LoseIfOutOfMoves() {
   return true;
 }
 
+void SwipeMatch::ShowLevelNumber() {
+  if (Label* l = LevelNo.Get()) l->text = "LEVEL " + std::to_string(LevelManager::level_id + 1);
+}
+
 void SwipeMatch::WinLevel() {
   levelDecided = true;
   log().Info("LEVEL CLEARED");
   Show(wintitle, true);
   Show(losetitle, false);
-  if (Label* l = LevelNo.Get()) l->text = "LEVEL " + std::to_string(LevelManager::level_id + 1);
+  ShowLevelNumber();
   Show(NextLevelButton, true);
   if (LevelManager* lm = LevelManager::Instance.Get()) {
     lm->MarkLevelAsCompleted(LevelManager::level_id);
@@ -96,6 +100,7 @@ void SwipeMatch::LoseLevel() {
   log().Info("LEVEL FAILED");
   Show(wintitle, false);
   Show(losetitle, true);
+  ShowLevelNumber();
   Show(NextLevelButton, false);
   GameObject* parent = StatsParent.Get();
   const LoadJsonData* data = levelData.Get();

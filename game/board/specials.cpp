@@ -86,7 +86,7 @@ void SwipeMatch::BuildReplacementColumn(int col) {
 
 // ---- making specials ----
 
-void SwipeMatch::CreateSuperball(int row, int col, SpecialKind name, glm::vec3 pos, LineType type,
+void SwipeMatch::CreateSuperball(int row, int col, SpecialKind name, glm::vec3 /*pos*/, LineType type,
                                  const std::string& color) {
   GameObject* tower = Tower(col);
   if (!tower) {
@@ -110,9 +110,20 @@ void SwipeMatch::CreateSuperball(int row, int col, SpecialKind name, glm::vec3 p
     s->row = row;
     s->col = col;
   }
-  // In front of the matched sphere it replaces, which the clearing destroys.
-  sphere->SetSiblingIndex(row);
-  sphere->SetPosition(pos);
+  // In front of the matched sphere it replaces, which the clearing destroys: before the first
+  // child filed at its row or above, so that a second special made in the same tower by the
+  // same clearing keeps the child order the row order once the matched spheres are gone.
+  int index = 0;
+  while (index < tower->childCount()) {
+    const GameObject* child = tower->GetChild(index);
+    const auto* cs = child->GetComponent<SphereScript>();
+    if (child != sphere && cs && cs->row >= row) break;
+    ++index;
+  }
+  sphere->SetSiblingIndex(std::min(index, tower->childCount() - 1));
+  // Its cell's slot, not the matched sphere's position `pos`: a sphere still dropping would
+  // leave the special floating above its row.
+  sphere->localPosition = SlotPosition(row);
   if (const std::optional<float> yaw = YawOfColumn(Rots, col)) {
     const glm::vec3 e = sphere->eulerAngles();
     sphere->SetEulerAngles({e.x, *yaw, e.z});

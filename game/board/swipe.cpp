@@ -178,6 +178,7 @@ Task SwipeMatch::SwapObjects(Ref<GameObject> object1, Ref<GameObject> object2) {
     SavedObject1 = object1;
     SavedObject2 = object2;
     swapTurnOpen = true;  // held until this turn ends or is swapped back
+    cascadeChecks = 0;
     ++moveCount;
     duration = swapDuration;
     if (Label* label = movestext.Get()) {

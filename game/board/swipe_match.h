@@ -189,7 +189,9 @@ class SwipeMatch : public Component {
   void RemoveDuplicates(std::vector<Ref<GameObject>>& list) const;                            // matching.cpp
   bool IsSwipedSphere(GameObject* sphere) const;                                              // matching.cpp
   void AddToCurrentSelected(const std::vector<GameObject*>& matches, LineType enh_type);      // matching.cpp
-  void RowChecker();                  // color_checks.cpp
+  void RowChecker();  // color_checks.cpp
+  /// Runs CheckAllMatches once no column is dropping any more.
+  Task CheckWhenLanded();             // matching.cpp
   void CreateVfx(Effect effectName);  // clearing.cpp
   void AddSuperBallInfo(int row, int col, SpecialKind name, LineType type,
                         const std::string& color);                             // matching.cpp
@@ -232,7 +234,9 @@ class SwipeMatch : public Component {
   /// A swap back that leaves the allowance used up while a condition is open loses the level.
   bool LoseIfOutOfMoves();  // result.cpp
   void WinLevel();          // result.cpp
-  void LoseLevel();         // result.cpp
+  /// "LEVEL " and the number of the level just played, on the game-over panel (win or loss).
+  void ShowLevelNumber();  // result.cpp
+  void LoseLevel();        // result.cpp
   /// The record of the level being played, or null when that index has no level.
   Level* CurrentLevel() const;           // grid.cpp
   Rearrangement* rearrangement() const;  // grid.cpp
@@ -250,9 +254,14 @@ class SwipeMatch : public Component {
   /// A new column of `totalRows` spheres for tower `col`, made above it in row order. With
   /// `colored`, each takes a random level colour and its inner object as it is made.
   std::vector<Ref<GameObject>> MakeColumn(int col, bool colored);  // grid.cpp
-  /// A colour tag drawn uniformly from the current level's colours. A level without
-  /// colours (or no level) gets an error line and a draw from the six board colours.
-  std::string RandomLevelColor();     // clearing.cpp
+  /// The colours new spheres take: the current level's colours; for a level without colours
+  /// (or no level) an error line, once per level, and the six board colours.
+  std::vector<std::string> LevelColors();  // clearing.cpp
+  /// A colour tag drawn uniformly from LevelColors().
+  std::string RandomLevelColor();  // clearing.cpp
+  /// Colours the spheres of NewCols from LevelColors(), each colour on an even share of the
+  /// cells (a shuffled deck), before the level's presets and the start-grid fixer.
+  void DealStartColors();             // grid.cpp
   int emptyColorsReportedLevel = -1;  ///< the level whose missing colours were last reported
   /// A level change (ShowFade) is running; a second one would empty the board before the
   /// first new board exists, so it is refused until the first ends.
@@ -261,6 +270,12 @@ class SwipeMatch : public Component {
   /// list (no file, an empty one, an index past its end): the caller then does nothing.
   bool RefuseLevelChange(int level);  // screens.cpp
   bool RefuseLevelChange();           ///< for the current level              // screens.cpp
+  /// Columns still dropping into place (MoveSpheresDown): no match check reads the board
+  /// until they have landed.
+  int dropsRunning = 0;  // clearing.cpp
+  /// Checks in a row of this turn that found lines; a cascade is stopped at kMaxCascadeChecks.
+  int cascadeChecks = 0;                        // matching.cpp
+  static constexpr int kMaxCascadeChecks = 50;  ///< far beyond any cascade of a level of two or more colours
 
  private:
   // ---- what every special effect shares (specials.cpp) ----

@@ -170,21 +170,19 @@ void GridMatchFixer::CheckForMatches() {
 void GridMatchFixer::ChangeColor(GameObject* sphere) {
   SwipeMatch* sm = swipeMatch.Get();
   if (!sphere || !sm) return;
-  const int n = static_cast<int>(std::min(sm->Materials.size(), sm->tagsList.size()));
+  // The level's colours, as the refill draws them.
+  const std::vector<std::string> colors = sm->LevelColors();
   const std::string old = sphere->tag;
   // Redrawing until the tag changes needs a second tag in the palette.
-  bool another = false;
-  for (int k = 0; k < n && !another; ++k) another = sm->tagsList[static_cast<size_t>(k)] != old;
-  if (!another) {
+  if (std::all_of(colors.begin(), colors.end(), [&old](const std::string& c) { return c == old; })) {
     log().Error("Cannot recolour a " + old + " sphere: the palette has no other colour");
     return;
   }
-  int k = 0;
+  std::string tag;
   do {
-    k = world().random.Range(n);
-    sphere->tag = sm->tagsList[static_cast<size_t>(k)];
-  } while (sphere->tag == old);
-  if (auto* r = sphere->GetComponent<MeshRenderer>()) r->material = sm->Materials[static_cast<size_t>(k)];
+    tag = colors[static_cast<size_t>(world().random.Range(static_cast<int>(colors.size())))];
+  } while (tag == old);
+  sm->ColorSphere(sphere, tag);
   log().Info("Changed from " + old + " to " + sphere->tag);
 }
 
