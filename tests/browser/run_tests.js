@@ -171,6 +171,45 @@ function assertNoErrors(g) {
 const tests = [];
 const test = (name, fn) => tests.push({ name, fn });
 
+test("the size script's heap verdict passes a flat heap and fails a leak, whatever the noise", async () => {
+  const { judgeHeap } = require("../../bench/heap_trend.js");
+  const KB = 1024;
+  let seed = 99;
+  const rand = () => ((seed = (seed * 1103515245 + 12345) % 2147483648), seed / 2147483648);
+  // 16 readings: `base(i)` plus jitter of up to `jitter` bytes either way.
+  const series = (base, jitter) => Array.from({ length: 16 }, (_, i) => base(i) + (rand() * 2 - 1) * jitter);
+  // The game's storage reaching its working size in steps over the first rounds (as measured).
+  const settling = (i) => [281.9, 281.9, 302.5, 302.5, 304.7, 309.6, 309.6, 311.2, 312.3][Math.min(i, 8)] * KB + (i > 8 ? 0.5 * KB : 0);
+  const cases = [
+    ["flat", (i) => 300 * KB, 300, true],
+    ["flat after settling in steps", settling, 300, true],
+    ["flat with one late step of 2 KB", (i) => 300 * KB + (i >= 12 ? 2 * KB : 0), 300, true],
+    ["a sphere left behind per swipe", (i) => 300 * KB + i * 10 * KB, 3 * KB, false],
+    ["2 KB per round", (i) => 300 * KB + i * 2 * KB, 300, false],
+  ];
+  for (const [name, base, jitter, flat] of cases)
+    for (let k = 0; k < 200; ++k) {
+      const verdict = judgeHeap(series(base, jitter));
+      assertEq(verdict.ok, flat, `${name} (series ${k}, trend ${(verdict.slope / KB).toFixed(2)} KB per round)`);
+    }
+  // A leak in bursts, of 5 KB in a quarter of the rounds, fails once it has leaked in the
+  // judged later half at all (before that, the heap there is flat).
+  for (let k = 0, judged = 0; judged < 200; ++k) {
+    let heap = 300 * KB;
+    const readings = Array.from({ length: 16 }, () => (heap += rand() < 0.25 ? 5 * KB : 0));
+    if (readings[15] === readings[8]) continue;
+    ++judged;
+    assert(!judgeHeap(readings).ok, `a leak in bursts passed: ${readings.map((r) => (r / KB).toFixed(0)).join(", ")}`);
+  }
+  let refused = false;
+  try {
+    judgeHeap([1, 2, 3]);
+  } catch (e) {
+    refused = true;
+  }
+  assert(refused, "too few readings are refused rather than judged");
+});
+
 test("the server sends the game with the right types and nothing from outside dist/", async ({ url }) => {
   const http = require("http");
   const ask = (pathname, method = "GET") =>
