@@ -74,6 +74,28 @@ async function measureStartup(browser, game, minimal) {
 }
 
 /**
+ * First and second visits in one browser context: the second starts from the service worker's
+ * copy. Resolves with both lists of first-frame times.
+ */
+async function measureSecondVisit(browser, game) {
+  const times = { first: [], second: [] };
+  const marker = () => window.spindle && window.spindle.firstFrameAt;
+  for (let i = 0; i < RUNS; ++i) {
+    const context = await browser.newContext(PHONE);
+    const page = await context.newPage();
+    await page.goto(game.url);
+    await page.waitForFunction(marker, null, { timeout: 60000 });
+    times.first.push(await page.evaluate(marker));
+    if (!(await page.evaluate(() => window.spindle.offline))) throw new Error("the page made no offline copy");
+    await page.goto(game.url);
+    await page.waitForFunction(marker, null, { timeout: 60000 });
+    times.second.push(await page.evaluate(marker));
+    await context.close();
+  }
+  return times;
+}
+
+/**
  * Plays level 1 with swipes, `rounds` rounds of ten. After each round the board is cleared and
  * the heap read on the empty scene (a fresh board reads tens of KB apart from the last one by
  * chance); then the level starts afresh for the next round.
@@ -151,6 +173,10 @@ async function main() {
     console.log(`  ratio of the medians ${(g / m).toFixed(2)} (goal <= ${STARTUP_GOAL.toFixed(1)}); ` +
                 `ratio load by load: median ${medianAndSpread(ratios, (x) => x.toFixed(2))}`);
     verdicts.push(["first frame", g <= STARTUP_GOAL * m]);
+    const visits = await measureSecondVisit(browser, game);
+    console.log(`First and second visit in one browser (the second from the offline copy), ${RUNS} each:`);
+    console.log(`  first visit   median ${medianAndSpread(visits.first, ms)}`);
+    console.log(`  second visit  median ${medianAndSpread(visits.second, ms)}`);
 
     const { samples, swipes, logLines } = await measureMemory(browser, game, ROUNDS);
     const first = samples[0], last = samples[samples.length - 1];
