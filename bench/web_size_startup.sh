@@ -44,7 +44,7 @@ if ((BUILD)); then
 #include <emscripten/html5.h>
 #include <GLES3/gl3.h>
 
-EM_JS(void, minimal_first_frame, (), { window.minimalFirstFrameAt = performance.now(); });
+EM_JS(void, minimal_first_frame, (), { window["minimalFirstFrameAt"] = performance.now(); });
 
 static bool g_first = true;
 
