@@ -7,6 +7,7 @@ const path = require("path");
 const zlib = require("zlib");
 const { launchBrowser, PHONE } = require("../tests/browser/browser.js");
 const { startServer } = require("../hosts/web/serve.js");
+const { judgeHeap, spread } = require("./heap_trend.js");
 
 const args = process.argv.slice(2);
 const opt = (name, fallback) => {
@@ -16,16 +17,19 @@ const opt = (name, fallback) => {
 const GAME = path.resolve(opt("--game", path.join(__dirname, "../dist")));
 const MINIMAL = path.resolve(opt("--minimal", path.join(__dirname, "../build/web-minimal/dist")));
 const RUNS = Math.max(1, Number(opt("--runs", "7")));
-const ROUNDS = Math.max(6, Number(opt("--rounds", "14")));
+const ROUNDS = Math.max(6, Number(opt("--rounds", "20")));
 
-const SIZE_GOAL = 512 * 1024;
-const STARTUP_GOAL = 2.0;
+const SIZE_GOAL = 200 * 1024;
+const STARTUP_GOAL = 1.3;
 const SLOPE_GOAL = 1024;  // bytes of heap per round of ten swipes
+const GROWTH_GOAL = 4096;  // bytes of heap over the judged rounds
 
 const kb = (n) => `${(n / 1024).toFixed(1)} KB`;
-const median = (xs) => {
-  const s = [...xs].sort((a, b) => a - b);
-  return s.length % 2 ? s[(s.length - 1) / 2] : (s[s.length / 2 - 1] + s[s.length / 2]) / 2;
+const ms = (x) => `${x.toFixed(0)} ms`;
+/** "median M (spread A–B, quartiles Q1–Q3)" of `xs` shown by `show`. */
+const medianAndSpread = (xs, show) => {
+  const s = spread(xs);
+  return `${show(s.median)} (spread ${show(s.min)}–${show(s.max)}, quartiles ${show(s.q1)}–${show(s.q3)})`;
 };
 
 /** Opens `url` in a fresh phone context; resolves with the first frame's time and the page. */
@@ -70,10 +74,33 @@ async function measureStartup(browser, game, minimal) {
 }
 
 /**
- * Plays level 1 with swipes, `rounds` rounds of ten; after each round the level starts afresh
- * and the heap is read on that new board, so that every reading sees the same kind of scene.
+ * First and second visits in one browser context: the second starts from the service worker's
+ * copy. Resolves with both lists of first-frame times.
  */
-async function measureMemory(browser, game, rounds = 14) {
+async function measureSecondVisit(browser, game) {
+  const times = { first: [], second: [] };
+  const marker = () => window.spindle && window.spindle.firstFrameAt;
+  for (let i = 0; i < RUNS; ++i) {
+    const context = await browser.newContext(PHONE);
+    const page = await context.newPage();
+    await page.goto(game.url);
+    await page.waitForFunction(marker, null, { timeout: 60000 });
+    times.first.push(await page.evaluate(marker));
+    if (!(await page.evaluate(() => window.spindle.offline))) throw new Error("the page made no offline copy");
+    await page.goto(game.url);
+    await page.waitForFunction(marker, null, { timeout: 60000 });
+    times.second.push(await page.evaluate(marker));
+    await context.close();
+  }
+  return times;
+}
+
+/**
+ * Plays level 1 with swipes, `rounds` rounds of ten. After each round the board is cleared and
+ * the heap read on the empty scene (a fresh board reads tens of KB apart from the last one by
+ * chance); then the level starts afresh for the next round.
+ */
+async function measureMemory(browser, game, rounds = 20) {
   const { page, context } = await firstFrame(browser, game.url, () => window.spindle && window.spindle.firstFrameAt, true);
   const cmd = (c) => page.evaluate((x) => window.spindle.command(x), c);
   let seed = 12345;
@@ -96,11 +123,13 @@ async function measureMemory(browser, game, rounds = 14) {
       await cmd({ cmd: "advance", seconds: 2.5 });
     }
     await cmd({ cmd: "advance", seconds: 2 });
-    await startLevel();
+    await cmd({ cmd: "call", method: "ClearGrid" });
+    await cmd({ cmd: "advance", seconds: 1 });
     await page.evaluate(() => new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r))));
-    // The log is read as a reader would; unread, it is kept to its last 1000 lines.
+    // The log is read as a reader would; unread, only its most recent lines are kept.
     logLines += (await cmd({ cmd: "log" })).lines.length;
     samples.push(await page.evaluate(() => ({ heap: window.spindle.memoryBytes(), memory: Module.HEAPU8.length })));
+    await startLevel();
   }
   await context.close();
   return { samples, swipes, logLines };
@@ -135,29 +164,33 @@ async function main() {
     verdicts.push(["download size", total <= SIZE_GOAL]);
 
     const times = await measureStartup(browser, game, minimal);
-    const g = median(times.game), m = median(times.minimal);
-    console.log(`Navigation to first drawn frame, median of ${RUNS} runs in headless Chromium (SwiftShader WebGL2):`);
-    console.log(`  minimal WebGL2 page ${m.toFixed(0).padStart(6)} ms   (runs: ${times.minimal.map((t) => t.toFixed(0)).join(", ")})`);
-    console.log(`  Spindle             ${g.toFixed(0).padStart(6)} ms   (runs: ${times.game.map((t) => t.toFixed(0)).join(", ")})`);
-    console.log(`  ratio ${(g / m).toFixed(2)} (goal <= ${STARTUP_GOAL.toFixed(1)})`);
+    const g = spread(times.game).median, m = spread(times.minimal).median;
+    // The loads alternate, so each game load has a minimal one beside it: their ratios spread too.
+    const ratios = times.game.map((t, i) => t / times.minimal[i]);
+    console.log(`Navigation to first drawn frame, ${RUNS} loads each in headless Chromium (SwiftShader WebGL2):`);
+    console.log(`  minimal WebGL2 page  median ${medianAndSpread(times.minimal, ms)}`);
+    console.log(`  Spindle              median ${medianAndSpread(times.game, ms)}`);
+    console.log(`  ratio of the medians ${(g / m).toFixed(2)} (goal <= ${STARTUP_GOAL.toFixed(1)}); ` +
+                `ratio load by load: median ${medianAndSpread(ratios, (x) => x.toFixed(2))}`);
     verdicts.push(["first frame", g <= STARTUP_GOAL * m]);
+    const visits = await measureSecondVisit(browser, game);
+    console.log(`First and second visit in one browser (the second from the offline copy), ${RUNS} each:`);
+    console.log(`  first visit   median ${medianAndSpread(visits.first, ms)}`);
+    console.log(`  second visit  median ${medianAndSpread(visits.second, ms)}`);
 
     const { samples, swipes, logLines } = await measureMemory(browser, game, ROUNDS);
-    const warm = samples[1], last = samples[samples.length - 1];
-    console.log(`Heap in use on a fresh board after each round of play (${swipes} swipes, ${logLines} log lines in all):`);
+    const first = samples[0], last = samples[samples.length - 1];
+    console.log(`Heap in use with the board cleared after each round of play (${swipes} swipes, ${logLines} log lines in all):`);
     console.log(`  ${samples.map((s) => kb(s.heap)).join(", ")}`);
-    console.log(`  wasm memory ${kb(warm.memory)} after warm-up, ${kb(last.memory)} at the end`);
-    // The board's state varies from round to round, so the readings spread by some 50 KB;
-    // a leak shows as a trend under the spread: the least-squares slope after warm-up.
-    const after = samples.slice(2).map((s) => s.heap);
-    const n = after.length, mx = (n - 1) / 2, my = after.reduce((a, b) => a + b, 0) / n;
-    let sxy = 0, sxx = 0;
-    after.forEach((y, x) => ((sxy += (x - mx) * (y - my)), (sxx += (x - mx) * (x - mx))));
-    const slope = sxy / sxx;
-    console.log(`  trend after warm-up ${slope >= 0 ? "+" : ""}${(slope / 1024).toFixed(2)} KB per round of ten swipes ` +
-                `(goal: below ${kb(SLOPE_GOAL)} per round; a leak of a sphere per swipe would be several KB)`);
-    const growth = slope;
-    verdicts.push(["memory during play", growth <= SLOPE_GOAL && last.memory === warm.memory]);
+    console.log(`  wasm memory ${kb(first.memory)} after the first round, ${kb(last.memory)} at the end`);
+    const heap = judgeHeap(samples.map((s) => s.heap), { slopeGoal: SLOPE_GOAL, growthGoal: GROWTH_GOAL });
+    const perRound = (b) => `${b >= 0 ? "+" : ""}${(b / 1024).toFixed(2)} KB`;
+    console.log(`  trend over the last ${heap.judged.length} rounds ${perRound(heap.slope)} per round of ten swipes ` +
+                `(median of the slopes between every two readings; spread ${perRound(heap.slopes.min)}–${perRound(heap.slopes.max)}, ` +
+                `quartiles ${perRound(heap.slopes.q1)}–${perRound(heap.slopes.q3)}; goal: at most ${kb(SLOPE_GOAL)} per round, ` +
+                `a sphere left behind per swipe would be several KB)`);
+    console.log(`  growth over those rounds ${perRound(heap.growth)} (goal: at most ${kb(GROWTH_GOAL)})`);
+    verdicts.push(["memory during play", heap.ok && last.memory === first.memory]);
   } finally {
     await browser.close();
     game.server.close();

@@ -1,15 +1,17 @@
 #!/usr/bin/env bash
 # Size and start-up of the browser build, measured in one run:
-#   - the gzip size of everything the page downloads (goal: at most 512 KB in all),
+#   - the gzip size of everything the page downloads (goal: at most 200 KB in all),
 #   - the time from navigation to the first drawn frame in headless Chromium, next to a
 #     minimal Emscripten WebGL2 page that this script builds with the same compiler and
-#     flags (goal: at most twice the minimal page's time),
-#   - the game's heap while a level is played for a while (goal: no growth).
+#     flags (goal: the medians at most 1.3 times the minimal page's),
+#   - the game's heap while a level is played for a while, read with the board cleared after
+#     each round (goal: no growth over the later rounds; see bench/heap_trend.js).
+# Timings are shown as medians with their spread.
 #
 #   bash bench/web_size_startup.sh [--runs N] [--rounds N] [--no-build]
 #
 # --runs: page loads of each page for the start-up medians (7); --rounds: rounds of ten swipes
-# for the memory trend (14).
+# for the memory trend (20).
 #
 # Prints the figures and a verdict per goal; exits non-zero when a goal is missed.
 set -euo pipefail
@@ -35,14 +37,14 @@ export NODE_PATH="${NODE_PATH:-/usr/share/nodejs}"
 if ((BUILD)); then
   bash "$ROOT/hosts/web/build.sh" >/dev/null
   # The reference: a page that creates a WebGL2 context and clears it every frame, built
-  # with the game's compiler, optimisation, WebGL and memory settings.
+  # with the game's compiler, optimisation (link-time, Closure), WebGL and memory settings.
   mkdir -p "$MIN/dist"
   cat >"$MIN/minimal.cpp" <<'CPP'
 #include <emscripten/emscripten.h>
 #include <emscripten/html5.h>
 #include <GLES3/gl3.h>
 
-EM_JS(void, minimal_first_frame, (), { window.minimalFirstFrameAt = performance.now(); });
+EM_JS(void, minimal_first_frame, (), { window["minimalFirstFrameAt"] = performance.now(); });
 
 static bool g_first = true;
 
@@ -91,7 +93,8 @@ CPP
 </script>
 <script src="minimal.js" async></script></body></html>
 HTML
-  emcc -std=c++20 -Os -sENVIRONMENT=web -sMIN_WEBGL_VERSION=2 -sMAX_WEBGL_VERSION=2 -sALLOW_MEMORY_GROWTH=1 \
+  export EM_CLOSURE_COMPILER="$ROOT/hosts/web/tools/node_modules/.bin/google-closure-compiler"
+  emcc -std=c++20 -Os -flto --closure 1 -sENVIRONMENT=web -sMIN_WEBGL_VERSION=2 -sMAX_WEBGL_VERSION=2 -sALLOW_MEMORY_GROWTH=1 \
     -sINITIAL_MEMORY=16777216 "$MIN/minimal.cpp" -o "$MIN/dist/minimal.js"
 fi
 

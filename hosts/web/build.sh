@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds the browser version into dist/: index.html, page.js, spindle.js and spindle.wasm (with
-# the level file and the font atlas inside, at /assets).
+# the level file and the font atlas inside), the web app manifest with its icons, the service
+# worker sw.js, and a .br and a .gz copy of each text and code file.
 #
 #   hosts/web/build.sh [--debug] [--out DIR]
 #
@@ -117,8 +118,10 @@ fi
 cmake --build "$BUILD/cmake" -j "$JOBS" >&2
 
 mkdir -p "$OUT"
-rm -f "$OUT"/spindle.* "$OUT"/index.html "$OUT"/page.js
+rm -f "$OUT"/spindle.* "$OUT"/index.html* "$OUT"/page.js* "$OUT"/sw.js* "$OUT"/manifest.webmanifest* "$OUT"/icon-*.png
 cp "$BUILD/cmake/spindle.js" "$BUILD/cmake/spindle.wasm" "$OUT/"
-cp "$ROOT/hosts/web/page/index.html" "$ROOT/hosts/web/page/page.js" "$OUT/"
+cp "$ROOT"/hosts/web/page/{index.html,page.js,sw.js,manifest.webmanifest} "$OUT/"
+# Icons, the service worker's file list, precompressed copies (.br, .gz).
+node "$ROOT/hosts/web/dist.js" "$OUT"
 say "done: $(du -ch "$OUT"/* | tail -n 1 | cut -f1) in $OUT"
 echo "$OUT"

@@ -1,5 +1,6 @@
 #!/usr/bin/env node
-// Serves the browser build (dist/) over HTTP with the MIME types the page needs.
+// Serves the browser build (dist/) over HTTP with the MIME types the page needs, sending the
+// build's precompressed copies (FILE.br, FILE.gz) to browsers that accept them.
 //
 //   node hosts/web/serve.js [--dir DIR] [--host ADDRESS] [--port N]
 //
@@ -19,6 +20,7 @@ const TYPES = {
   ".wasm": "application/wasm",
   ".data": "application/octet-stream",
   ".json": "application/json; charset=utf-8",
+  ".webmanifest": "application/manifest+json; charset=utf-8",
   ".png": "image/png",
   ".css": "text/css; charset=utf-8",
   ".ico": "image/x-icon",
@@ -40,16 +42,60 @@ function resolvePath(root, urlPath) {
   return file;
 }
 
+/** Precompressed copies, best first: the file name's ending and its Content-Encoding. */
+const ENCODINGS = [
+  { suffix: ".br", name: "br" },
+  { suffix: ".gz", name: "gzip" },
+];
+
+/** The encodings an Accept-Encoding header allows (q > 0), by name. */
+function acceptedEncodings(header) {
+  const accepted = new Set();
+  let star = false;
+  for (const part of String(header || "").split(",")) {
+    const [token, ...params] = part.trim().toLowerCase().split(";");
+    if (!token) continue;
+    const q = params.map((p) => p.trim()).find((p) => p.startsWith("q="));
+    const weight = q ? Number(q.slice(2)) : 1;
+    if (!(weight > 0)) continue;
+    if (token === "*") star = true;
+    else accepted.add(token === "x-gzip" ? "gzip" : token);
+  }
+  return { has: (name) => accepted.has(name) || star };
+}
+
+/**
+ * The copy of `file` to send for `acceptEncoding`: { path, encoding (null for the file
+ * itself), size, compressible (a compressed copy exists, so the answer varies) }.
+ */
+function pickVariant(file, size, acceptEncoding) {
+  const accepted = acceptedEncodings(acceptEncoding);
+  let compressible = false;
+  for (const { suffix, name } of ENCODINGS) {
+    let st = null;
+    try {
+      st = fs.statSync(file + suffix);
+    } catch (e) {
+      continue;
+    }
+    if (!st.isFile()) continue;
+    compressible = true;
+    if (accepted.has(name)) return { path: file + suffix, encoding: name, size: st.size, compressible };
+  }
+  return { path: file, encoding: null, size, compressible };
+}
+
 /**
  * Starts a server on `dir`. Resolves with { server, url, requests } once it listens;
- * `requests` lists every path asked for with its status and size (for the size script).
+ * `requests` lists every path asked for with its status, the bytes sent and their encoding
+ * (for the size script).
  */
 function startServer({ dir, host = "127.0.0.1", port = 8080, log = () => {} } = {}) {
   const root = path.resolve(dir);
   const requests = [];
   const server = http.createServer((req, res) => {
-    const done = (status, bytes) => {
-      requests.push({ path: req.url, status, bytes });
+    const done = (status, bytes, encoding = null) => {
+      requests.push({ path: req.url, status, bytes, encoding });
       log(`${status} ${req.method} ${req.url}`);
     };
     if (req.method !== "GET" && req.method !== "HEAD") {
@@ -77,21 +123,26 @@ function startServer({ dir, host = "127.0.0.1", port = 8080, log = () => {} } = 
         res.end("not found\n");
         return done(404, 0);
       }
-      res.writeHead(200, {
+      const variant = pickVariant(file, st.size, req.headers["accept-encoding"]);
+      const headers = {
         "Content-Type": TYPES[path.extname(file).toLowerCase()] || "application/octet-stream",
-        "Content-Length": st.size,
+        "Content-Length": variant.size,
         // A rebuilt game is picked up by a plain reload.
         "Cache-Control": "no-cache",
         "X-Content-Type-Options": "nosniff",
-      });
+      };
+      if (variant.encoding) headers["Content-Encoding"] = variant.encoding;
+      // Caches must keep the copies for each Accept-Encoding apart.
+      if (variant.compressible) headers["Vary"] = "Accept-Encoding";
+      res.writeHead(200, headers);
       if (req.method === "HEAD") {
         res.end();
-        return done(200, 0);
+        return done(200, 0, variant.encoding);
       }
-      fs.createReadStream(file)
+      fs.createReadStream(variant.path)
         .on("error", () => res.destroy())
         .pipe(res);
-      done(200, st.size);
+      done(200, variant.size, variant.encoding);
     });
   });
   return new Promise((resolve, reject) => {
@@ -149,4 +200,4 @@ if (require.main === module) {
   }
 }
 
-module.exports = { startServer, resolvePath, TYPES };
+module.exports = { startServer, resolvePath, pickVariant, acceptedEncodings, TYPES };

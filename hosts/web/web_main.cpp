@@ -8,17 +8,16 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
-#include <map>
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 #include <vector>
 
-#include "hosts/common/file_resources.h"
 #include "hosts/common/game_runner.h"
 #include "hosts/headless/driver.h"
 #include "hosts/web/embedded_assets.h"
+#include "hosts/web/embedded_resources.h"
 #include "hosts/web/input_queue.h"
 #include "hosts/web/web_services.h"
 #include "platform/ads.h"
@@ -170,10 +169,8 @@ class WebHost {
   /// The page's services for a launch: the embedded assets, localStorage, Web Audio and the
   /// console. A `new` with a settings file keeps the page's storage.
   spindle::RunnerServices Services(const spindle::HeadlessOptions& o) {
-    std::map<std::string, std::string> overrides;
-    if (o.levelsFile) overrides["LevelsData"] = *o.levelsFile;
     spindle::RunnerServices s;
-    s.resources = std::make_shared<spindle::FileResources>(SPINDLE_SOURCE_ASSETS, overrides);
+    s.resources = std::make_shared<spindle::web::EmbeddedResources>(o.levelsFile.has_value());
     s.audio = std::shared_ptr<spindle::IAudio>(&audio_, [](spindle::IAudio*) {});  // the page's own
     s.logSink = [](const spindle::LogLine& l) {
       spindle_console(l.level == spindle::LogLine::Level::Error, l.text.c_str());

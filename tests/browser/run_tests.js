@@ -171,6 +171,45 @@ function assertNoErrors(g) {
 const tests = [];
 const test = (name, fn) => tests.push({ name, fn });
 
+test("the size script's heap verdict passes a flat heap and fails a leak, whatever the noise", async () => {
+  const { judgeHeap } = require("../../bench/heap_trend.js");
+  const KB = 1024;
+  let seed = 99;
+  const rand = () => ((seed = (seed * 1103515245 + 12345) % 2147483648), seed / 2147483648);
+  // 16 readings: `base(i)` plus jitter of up to `jitter` bytes either way.
+  const series = (base, jitter) => Array.from({ length: 16 }, (_, i) => base(i) + (rand() * 2 - 1) * jitter);
+  // The game's storage reaching its working size in steps over the first rounds (as measured).
+  const settling = (i) => [281.9, 281.9, 302.5, 302.5, 304.7, 309.6, 309.6, 311.2, 312.3][Math.min(i, 8)] * KB + (i > 8 ? 0.5 * KB : 0);
+  const cases = [
+    ["flat", (i) => 300 * KB, 300, true],
+    ["flat after settling in steps", settling, 300, true],
+    ["flat with one late step of 2 KB", (i) => 300 * KB + (i >= 12 ? 2 * KB : 0), 300, true],
+    ["a sphere left behind per swipe", (i) => 300 * KB + i * 10 * KB, 3 * KB, false],
+    ["2 KB per round", (i) => 300 * KB + i * 2 * KB, 300, false],
+  ];
+  for (const [name, base, jitter, flat] of cases)
+    for (let k = 0; k < 200; ++k) {
+      const verdict = judgeHeap(series(base, jitter));
+      assertEq(verdict.ok, flat, `${name} (series ${k}, trend ${(verdict.slope / KB).toFixed(2)} KB per round)`);
+    }
+  // A leak in bursts, of 5 KB in a quarter of the rounds, fails once it has leaked in the
+  // judged later half at all (before that, the heap there is flat).
+  for (let k = 0, judged = 0; judged < 200; ++k) {
+    let heap = 300 * KB;
+    const readings = Array.from({ length: 16 }, () => (heap += rand() < 0.25 ? 5 * KB : 0));
+    if (readings[15] === readings[8]) continue;
+    ++judged;
+    assert(!judgeHeap(readings).ok, `a leak in bursts passed: ${readings.map((r) => (r / KB).toFixed(0)).join(", ")}`);
+  }
+  let refused = false;
+  try {
+    judgeHeap([1, 2, 3]);
+  } catch (e) {
+    refused = true;
+  }
+  assert(refused, "too few readings are refused rather than judged");
+});
+
 test("the server sends the game with the right types and nothing from outside dist/", async ({ url }) => {
   const http = require("http");
   const ask = (pathname, method = "GET") =>
@@ -204,6 +243,45 @@ test("the server sends the game with the right types and nothing from outside di
     assert(got.type.startsWith(type), `type of ${pathname}: ${got.type}`);
   }
   assertEq((await ask("/index.html", "POST")).status, 405, "POST is refused");
+});
+
+test("the server sends the build's precompressed copies to browsers that take them", async ({ url }) => {
+  const http = require("http");
+  const fs = require("fs");
+  const zlib = require("zlib");
+  const ask = (pathname, acceptEncoding) =>
+    new Promise((resolve, reject) => {
+      const headers = acceptEncoding === null ? {} : { "Accept-Encoding": acceptEncoding };
+      const req = http.request(new URL(url), { path: pathname, headers }, (res) => {
+        const parts = [];
+        res.on("data", (d) => parts.push(d));
+        res.on("end", () => resolve({ headers: res.headers, body: Buffer.concat(parts) }));
+      });
+      req.on("error", reject);
+      req.end();
+    });
+  const decode = { br: zlib.brotliDecompressSync, gzip: zlib.gunzipSync, none: (b) => b };
+  const cases = [
+    ["/spindle.wasm", "gzip, deflate, br", "br", "application/wasm"],
+    ["/spindle.wasm", "gzip", "gzip", "application/wasm"],
+    ["/spindle.wasm", "br;q=0, gzip;q=0.5", "gzip", "application/wasm"],
+    ["/spindle.wasm", "identity", "none", "application/wasm"],
+    ["/spindle.wasm", null, "none", "application/wasm"],
+    ["/spindle.js", "*", "br", "text/javascript"],
+    ["/", "br", "br", "text/html"],
+    ["/manifest.webmanifest", "gzip", "gzip", "application/manifest+json"],
+    ["/icon-192.png", "br", "none", "image/png"],  // pictures are not compressed again
+  ];
+  for (const [pathname, accept, encoding, type] of cases) {
+    const what = `${pathname} with Accept-Encoding ${accept}`;
+    const got = await ask(pathname, accept);
+    assertEq(got.headers["content-encoding"] || "none", encoding, `encoding of ${what}`);
+    assert(got.headers["content-type"].startsWith(type), `type of ${what}: ${got.headers["content-type"]}`);
+    assertEq(Number(got.headers["content-length"]), got.body.length, `length of ${what}`);
+    const file = path.join(DIST, pathname === "/" ? "index.html" : pathname.slice(1));
+    assert(decode[encoding](got.body).equals(fs.readFileSync(file)), `${what} is the file itself`);
+    if (type !== "image/png") assertEq(got.headers["vary"], "Accept-Encoding", `Vary of ${what}`);
+  }
 });
 
 test("the page loads on a phone without console errors, full screen and sharp", async ({ browser, url }) => {
@@ -588,6 +666,78 @@ test("without WebGL2 the page says so and loads nothing more", async ({ browser,
     assert(!asked.some((p) => p.endsWith(".wasm") || p.endsWith(".data")), `no game download: ${asked.join(", ")}`);
   } finally {
     await context.close();
+  }
+});
+
+test("installable, and after one visit the game starts and plays with the network off", async ({ browser, url }) => {
+  const g = await GamePage.open(browser, url);
+  try {
+    assertEq(await g.page.evaluate(() => window.spindle.offline), true, "the offline copy is complete");
+    const { installabilityErrors } = await g.cdp.send("Page.getInstallabilityErrors");
+    // Test contexts are incognito ones, where Chromium installs nothing whatever the page: that
+    // one answer is about the browser, every other would be about the page.
+    assertEq(installabilityErrors.map((e) => e.errorId).filter((id) => id !== "in-incognito"), [],
+             "Chromium finds nothing against installing the page");
+    const manifest = await g.page.evaluate(async () => (await fetch("manifest.webmanifest")).json());
+    assertEq([manifest.display, manifest.orientation, manifest.theme_color], ["standalone", "portrait", "#0d1322"],
+             "standalone, portrait, in the page's colour");
+    await g.context.setOffline(true);
+    await g.load({ reload: true });
+    const st = await g.startLevel(0);
+    assertEq(st.towers.map((t) => t.length), [11, 11, 11, 11, 11, 11, 11, 11], "a full board offline");
+    let moved = null;
+    for (const col of [0, 1, 7, 2, 6]) {
+      const at = await g.cmd({ cmd: "locate", row: 5, col });
+      if (!at.visible) continue;
+      await g.swipe(await g.toCss(at.center), 0, -45);
+      moved = await g.waitState((s) => s.moveCount >= 1, "the move to count", 10000);
+      break;
+    }
+    assert(moved && moved.moveCount === 1, "a touch swipe made a move offline");
+    assertNoErrors(g);
+  } finally {
+    await g.close();
+  }
+});
+
+test("a new build replaces the offline copy on the next visit", async ({ browser }) => {
+  const fs = require("fs");
+  const os = require("os");
+  const crypto = require("crypto");
+  const dir = fs.mkdtempSync(path.join(os.tmpdir(), "spindle-dist-"));
+  for (const f of fs.readdirSync(DIST)) fs.copyFileSync(path.join(DIST, f), path.join(dir, f));
+  const served = await startServer({ dir, port: 0 });
+  const keys = (g) =>
+    g.page.evaluate(async () => (await (await caches.open("spindle")).keys()).map((r) => new URL(r.url).pathname + new URL(r.url).search));
+  const g = await GamePage.open(browser, served.url);
+  try {
+    assertEq(await g.page.evaluate(() => window.spindle.offline), true, "the first copy is complete");
+    const before = await keys(g);
+    const oldPage = before.find((k) => k.startsWith("/page.js?v="));
+    assert(oldPage, `page.js is kept under its hash: ${before.join(", ")}`);
+    // The "new build": page.js changes; the worker's list names its new hash.
+    const page = fs.readFileSync(path.join(dir, "page.js"), "utf8") + "\n// rebuilt\n";
+    fs.writeFileSync(path.join(dir, "page.js"), page);
+    const hash = crypto.createHash("sha256").update(page).digest("hex").slice(0, 16);
+    const sw = fs.readFileSync(path.join(dir, "sw.js"), "utf8").replace(/("url":"page\.js","hash":")[0-9a-f]+/, `$1${hash}`);
+    fs.writeFileSync(path.join(dir, "sw.js"), sw);
+    for (const f of ["page.js", "sw.js"]) for (const z of [".br", ".gz"]) fs.rmSync(path.join(dir, f + z), { force: true });
+    await g.load({ reload: true });
+    await g.page.waitForFunction(
+      async (want) => (await (await caches.open("spindle")).keys()).some((r) => r.url.endsWith(want)),
+      `/page.js?v=${hash}`, { timeout: 30000, polling: 200 });
+    await g.page.waitForFunction(
+      async (old) => !(await (await caches.open("spindle")).keys()).some((r) => r.url.endsWith(old)),
+      oldPage, { timeout: 30000, polling: 200 });
+    const after = await keys(g);
+    assertEq(after.length, before.length, `one entry per file, the old page.js gone: ${after.join(", ")}`);
+    assertEq(after.filter((k) => !k.startsWith("/page.js")).sort(), before.filter((k) => !k.startsWith("/page.js")).sort(),
+             "the unchanged files are kept as they were");
+    assertNoErrors(g);
+  } finally {
+    await g.close();
+    served.server.close();
+    fs.rmSync(dir, { recursive: true, force: true });
   }
 });
 

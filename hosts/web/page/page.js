@@ -1,7 +1,10 @@
 // The page around the game: checks that the browser can run it, shows loading progress,
-// unlocks sound on the first touch and offers the driver as window.spindle.command(...).
+// unlocks sound on the first touch, offers the driver as window.spindle.command(...) and,
+// once the game is on screen, installs the service worker that keeps it for offline play.
 (function () {
   "use strict";
+
+  var wasmBytes = Number(document.currentScript && document.currentScript.getAttribute("data-wasm-bytes")) || 0;
 
   var loader = document.getElementById("loader");
   var bar = document.getElementById("bar");
@@ -127,7 +130,8 @@
       wasmResponse
         .then(function (response) {
           if (!response.ok) throw new Error("spindle.wasm: HTTP " + response.status);
-          wasm.total = Number(response.headers.get("Content-Length")) || 0;
+          // A compressed download's length is not the code's: the build wrote that down.
+          wasm.total = wasmBytes || (response.headers.get("Content-Encoding") ? 0 : Number(response.headers.get("Content-Length")) || 0);
           if (WebAssembly.instantiateStreaming && response.body && response.body.tee) {
             var streams = response.body.tee();
             countStream(streams[1], wasm);
@@ -154,6 +158,8 @@
         spindle.firstFrameAt = performance.now();
         loader.hidden = true;
         resolveFirstFrame(spindle.firstFrameAt);
+        // What can wait, waits for the first frame: the offline copy is fetched after it.
+        setTimeout(installOfflineCopy, 0);
       } else if (name === "fatal") {
         showMessage(detail === "WebGL2 is not available"
           ? "Spindle needs WebGL 2, which this browser does not offer or has turned off."
@@ -162,6 +168,21 @@
     },
     onAbort: function (what) { showMessage("The game stopped unexpectedly (" + what + "). Please reload the page."); },
   });
+
+  // The service worker (sw.js) keeps the page's files for the next visit and for play without
+  // a network. Where it cannot run (no support, a file:// page, private modes) the game plays
+  // as before; `spindle.offline` resolves true once the copy is complete, false otherwise.
+  var resolveOffline;
+  spindle.offline = new Promise(function (r) { resolveOffline = r; });
+  function installOfflineCopy() {
+    if (!("serviceWorker" in navigator) || !window.isSecureContext) return resolveOffline(false);
+    navigator.serviceWorker.register("sw.js").then(
+      function () { return navigator.serviceWorker.ready.then(function () { resolveOffline(true); }); },
+      function (e) {
+        console.warn("spindle: no offline copy (" + e.message + ")");
+        resolveOffline(false);
+      });
+  }
 
   showProgress();
   var script = document.createElement("script");
