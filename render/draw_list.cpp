@@ -57,6 +57,7 @@ class Gatherer {
       if (const auto* t = o.GetComponent<TextMesh>(); t && t->enabled() && font_) AddTextMesh(o, *t);
       if (const auto* p = o.GetComponent<ParticleBurst>(); p && p->enabled()) AddBurst(o, *p);
     }
+    owner_ = o.index();
     if (const auto* img = o.GetComponent<Image>(); img && img->enabled()) AddImage(o, *img);
     if (const auto* label = o.GetComponent<Label>(); label && label->enabled() && font_) AddLabel(o, *label);
     for (int i = 0; i < o.childCount(); ++i)
@@ -171,6 +172,7 @@ class Gatherer {
   void Quad(glm::vec2 min, glm::vec2 max, glm::vec2 uvMin, glm::vec2 uvMax, glm::vec4 color, glm::vec4 shape,
             glm::vec4 extra) {
     auto& ui = out_.ui;
+    out_.uiOwners.push_back(owner_);
     ui.push_back({{min.x, min.y}, {uvMin.x, uvMin.y}, color, shape, extra});
     ui.push_back({{max.x, min.y}, {uvMax.x, uvMin.y}, color, shape, extra});
     ui.push_back({{max.x, max.y}, {uvMax.x, uvMax.y}, color, shape, extra});
@@ -222,6 +224,12 @@ class Gatherer {
     if (Covers(r, world_.screenSize)) {
       // Full-screen panels and the fade cover: no corners, a gentle top-lit gradient.
       const bool panel = color.a > 0.5f && glm::length(glm::vec3(color)) > 0.05f;  // not the black cover
+      // A screen hides the UI under it: its texts would only show through as ghosts. The 3D
+      // scene still shows through.
+      if (panel && color.a >= 0.9f) {
+        out_.ui.clear();
+        out_.uiOwners.clear();
+      }
       ShapeRect(r.min, r.max, UiMode::Rect, 0.0f, color, {panel ? 0.35f : 0.0f, 0, panel ? 1.0f : 0.0f, 0});
       return;
     }
@@ -294,6 +302,7 @@ class Gatherer {
   const FontAtlas* font_;
   FrameDrawList& out_;
   float uiScale_ = 1.0f;
+  uint32_t owner_ = 0;
   float nearest_ = 1e30f, farthest_ = -1e30f;
   glm::vec3 right_{1, 0, 0}, up_{0, 1, 0}, forward_{0, 0, -1};
   std::vector<TextQuad> quads_;
@@ -318,6 +327,7 @@ void FrameDrawList::Clear() {
   particles.clear();
   texts.clear();
   ui.clear();
+  uiOwners.clear();
 }
 
 size_t FrameDrawList::MeshInstanceCount() const {

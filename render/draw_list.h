@@ -72,6 +72,7 @@ struct FrameDrawList {
   std::vector<SpriteVertex> particles;  ///< 4 vertices a quad
   std::vector<SpriteVertex> texts;      ///< 4 vertices a quad
   std::vector<UiVertex> ui;             ///< 4 vertices a quad, in drawing order
+  std::vector<uint32_t> uiOwners;       ///< per UI quad, the index of the object that drew it
 
   /// Empties the lists, keeping their storage.
   void Clear();

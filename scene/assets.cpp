@@ -109,6 +109,7 @@ std::shared_ptr<const SceneAssets> MakeSceneAssets() {
   a->unlockedSprite = Pic("Unlocked", {0.25f, 0.55f, 0.95f, 1.0f});
   a->completedSprite = Pic("Completed", {0.95f, 0.70f, 0.20f, 1.0f}, "star");
   a->panel = Pic("Panel", {0.10f, 0.11f, 0.20f, 0.94f});
+  a->badge = Pic("Badge", {0.06f, 0.07f, 0.14f, 0.9f});
   a->button = Pic("Button", {0.25f, 0.55f, 0.95f, 1.0f});
   a->fade = Pic("Fade", {0.0f, 0.0f, 0.0f, 1.0f});
   a->winTitle = Pic("WinTitle", {0.20f, 0.70f, 0.30f, 1.0f}, "star");
@@ -236,7 +237,8 @@ std::shared_ptr<const SceneAssets> MakeSceneAssets() {
     SetRect(o, {0, 0}, {0, 0});
     o.AddComponent<Image>()->sprite = button;
     o.AddComponent<Button>();
-    GameObject* text = MakeUi(o.world(), &o, "Text", {0, 0}, {1, 1});
+    // Below the corner badge (a lock or a star) that the tile shows top right.
+    GameObject* text = MakeUi(o.world(), &o, "Text", {0.06f, 0.06f}, {0.94f, 0.58f});
     text->AddComponent<Label>()->fontSize = 44.0f;
   });
   return a;

@@ -14,7 +14,7 @@ struct SceneAssets {
   std::vector<MaterialRef> innerMaterials;  ///< the inner objects' colours, by colour index
   MaterialRef glass, cage, core, bomb, white, decoration;
   std::vector<SpriteRef> ballTypeSprites;  ///< six colours, Glass, Trap
-  SpriteRef lockedSprite, unlockedSprite, completedSprite, panel, button, fade, winTitle, loseTitle;
+  SpriteRef lockedSprite, unlockedSprite, completedSprite, panel, badge, button, fade, winTitle, loseTitle;
   std::vector<std::shared_ptr<AudioClip>> clips;  ///< 0 refill, 1 clear, 2 swap back
 
   PrefabRef sphere, colorBomb, enhancedBall, iceBall, trapCell, scoreText, starHit, electroHit;

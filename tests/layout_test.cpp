@@ -1,0 +1,352 @@
+// What the player reads on each screen: no text shows through the screen above it, badges
+// keep clear of the texts beside them, the records' headers stand over their columns, the
+// countdown has a badge of its own, and the HUD, the screens and the board's framing follow
+// the window's shape (a wide window shows the HUD beside the board).
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "game/board/countdown_timer.h"
+#include "game/board/swipe_match.h"
+#include "render/draw_list.h"
+#include "tests/driver_fixture.h"
+
+namespace spindle::testing {
+namespace {
+
+using render::UiMode;
+
+struct Box {
+  glm::vec2 min{1e9f}, max{-1e9f};
+  bool empty() const { return min.x > max.x; }
+  void Add(glm::vec2 p) {
+    min = glm::min(min, p);
+    max = glm::max(max, p);
+  }
+  glm::vec2 centre() const { return (min + max) * 0.5f; }
+  bool Overlaps(const Box& o) const {
+    return !empty() && !o.empty() && min.x < o.max.x && o.min.x < max.x && min.y < o.max.y && o.min.y < max.y;
+  }
+  bool Inside(glm::vec2 lo, glm::vec2 hi) const {
+    return min.x >= lo.x - 0.5f && min.y >= lo.y - 0.5f && max.x <= hi.x + 0.5f && max.y <= hi.y + 0.5f;
+  }
+};
+std::ostream& operator<<(std::ostream& os, const Box& b) {
+  return os << "[" << b.min.x << "," << b.min.y << " .. " << b.max.x << "," << b.max.y << "]";
+}
+
+class LayoutTest : public DriverTest {
+ protected:
+  static void SetUpTestSuite() {
+    std::ifstream in(SPINDLE_FONT_TTF, std::ios::binary);
+    const std::vector<uint8_t> ttf((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::string error;
+    auto baked = render::BakeFontAtlas(ttf, 32.0f, render::DefaultCodepoints(), 5, &error);
+    ASSERT_TRUE(baked) << error;
+    font_ = new render::FontAtlas(std::move(*baked));
+  }
+  static void TearDownTestSuite() {
+    delete font_;
+    font_ = nullptr;
+  }
+  void SetUp() override {
+    // Three goals, so that the HUD shows a row of them.
+    const json goals = json::array({{{"Ball", "Red"}, {"Cell", ""}, {"Need", 15}},
+                                    {{"Ball", "Blue"}, {"Cell", ""}, {"Need", 10}},
+                                    {{"Ball", "Green"}, {"Cell", ""}, {"Need", 10}}});
+    const json level = LevelJson({"Red", "Blue", "Green", "Yellow"}, 20, json::array(), goals);
+    Launch(json::array({level, level, level}));
+  }
+
+  /// Level 1 started from its button, as a player does: the screens give way to the board.
+  void PlayLevel() {
+    Cmd({{"cmd", "tap"}, {"name", "PlayButton"}});
+    Advance(0.5);
+    Cmd({{"cmd", "tap_level"}, {"index", 0}});
+    Advance(4.5);
+  }
+  void Resize(glm::vec2 size) {
+    GameWorld().screenSize = size;
+    Frames(1);
+  }
+  /// The first active object of this name under `root` (the whole scene when null).
+  GameObject* Find(const std::string& name, GameObject* root = nullptr) {
+    std::function<GameObject*(GameObject*)> walk = [&](GameObject* o) -> GameObject* {
+      if (!o->activeInHierarchy()) return nullptr;
+      if (o->name == name) return o;
+      for (int i = 0; i < o->childCount(); ++i)
+        if (GameObject* f = walk(o->GetChild(i))) return f;
+      return nullptr;
+    };
+    if (root) return walk(root);
+    for (GameObject* r : GameWorld().Roots())
+      if (GameObject* f = walk(r)) return f;
+    return nullptr;
+  }
+  /// What each object draws in the UI this frame, by the kind of quad: its glyphs (Glyph),
+  /// its symbols (Lock, Star), its shapes (Rect).
+  std::map<uint32_t, Box> Drawn(UiMode mode) {
+    render::BuildDrawList(GameWorld(), font_, list_);
+    std::map<uint32_t, Box> out;
+    for (size_t q = 0; q + 3 < list_.ui.size(); q += 4) {
+      if (static_cast<int>(list_.ui[q].shape.x) != static_cast<int>(mode)) continue;
+      Box& b = out[list_.uiOwners[q / 4]];
+      for (size_t v = q; v < q + 4; ++v) b.Add(list_.ui[v].position);
+    }
+    return out;
+  }
+  Box Ink(GameObject* label) {
+    auto all = Drawn(UiMode::Glyph);
+    auto it = all.find(label->index());
+    return it == all.end() ? Box{} : it->second;
+  }
+  /// The board on screen: every sphere's projected disc.
+  Box BoardBox() {
+    const Camera* cam = Camera::Main(GameWorld());
+    const glm::vec3 right = cam->gameObject()->rotation() * glm::vec3(1, 0, 0);
+    Box b;
+    for (int t = 0; t < kTowers; ++t) {
+      GameObject* tower = Board().Tower(t);
+      for (int i = 0; i < tower->childCount(); ++i) {
+        const glm::vec3 p = tower->GetChild(i)->position();
+        const glm::vec3 c = cam->WorldToScreenPoint(p);
+        const float r = glm::length(glm::vec2(cam->WorldToScreenPoint(p + right * 0.09f)) - glm::vec2(c));
+        b.Add(glm::vec2(c) - r);
+        b.Add(glm::vec2(c) + r);
+      }
+    }
+    return b;
+  }
+  bool HasGlyphsUnder(GameObject* root) {
+    std::vector<uint32_t> ids;
+    std::function<void(GameObject*)> walk = [&](GameObject* o) {
+      ids.push_back(o->index());
+      for (int i = 0; i < o->childCount(); ++i) walk(o->GetChild(i));
+    };
+    walk(root);
+    const auto glyphs = Drawn(UiMode::Glyph);
+    for (uint32_t id : ids)
+      if (glyphs.count(id)) return true;
+    return false;
+  }
+
+  static render::FontAtlas* font_;
+  render::FrameDrawList list_;
+};
+render::FontAtlas* LayoutTest::font_ = nullptr;
+
+const glm::vec2 kTall[] = {{1080, 1920}, {540, 960}, {390, 844}};
+const glm::vec2 kWide[] = {{1280, 720}, {844, 390}, {1920, 1080}};
+
+TEST_F(LayoutTest, NoTextShowsThroughTheScreenAboveIt) {
+  struct Case {
+    const char* name;
+    std::function<void()> open;
+    const char* under;  ///< a part of the scene that lies under the screen
+  };
+  const Case cases[] = {
+      {"home, at launch, over the waiting screen", [] {}, "WaitScreen"},
+      {"level select over the waiting screen",
+       [this] {
+         Cmd({{"cmd", "tap"}, {"name", "PlayButton"}});
+       },
+       "WaitScreen"},
+      {"records over the waiting screen",
+       [this] {
+         Cmd({{"cmd", "tap"}, {"name", "RecordsButton"}});
+       },
+       "WaitScreen"},
+      {"game over over the HUD",
+       [this] {
+         PlayLevel();
+         Board().GameoverScreen->SetActive(true);
+         Frames(1);
+       },
+       "Hud"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Cmd({{"cmd", "new"}});
+    Frames(2);
+    c.open();
+    GameObject* under = Find(c.under);
+    ASSERT_NE(under, nullptr) << "it is active";
+    EXPECT_FALSE(HasGlyphsUnder(under));
+    // Uncovered, the same texts are drawn.
+    for (const char* screen : {"HomeScreen", "LevelsScreen", "RecordScreen", "GameoverScreen"})
+      if (GameObject* s = Find(screen)) s->SetActive(false);
+    EXPECT_TRUE(HasGlyphsUnder(under));
+  }
+}
+
+TEST_F(LayoutTest, LockBadgesKeepClearOfTheLevelTexts) {
+  for (const glm::vec2 size : {kTall[0], kTall[2], kWide[0], kWide[1]}) {
+    SCOPED_TRACE(::testing::Message() << size.x << "x" << size.y);
+    Cmd({{"cmd", "new"}});
+    Frames(2);
+    Cmd({{"cmd", "tap"}, {"name", "PlayButton"}});
+    Resize(size);
+    GameObject* grid = Find("LevelGrid");
+    ASSERT_NE(grid, nullptr);
+    const auto locks = Drawn(UiMode::Lock);
+    const auto glyphs = Drawn(UiMode::Glyph);
+    int badges = 0;
+    for (int i = 0; i < grid->childCount(); ++i) {
+      GameObject* button = grid->GetChild(i);
+      auto lock = locks.find(button->index());
+      if (lock == locks.end()) continue;
+      ++badges;
+      const auto text = glyphs.find(Find("Text", button)->index());
+      ASSERT_NE(text, glyphs.end());
+      EXPECT_FALSE(lock->second.Overlaps(text->second))
+          << "button " << i << ": " << lock->second << " and " << text->second;
+    }
+    EXPECT_EQ(badges, grid->childCount() - 1) << "every level but the first is locked";
+  }
+}
+
+TEST_F(LayoutTest, TheWinBannersStarsKeepClearOfItsTitle) {
+  for (const glm::vec2 size : {kTall[0], kTall[2], kWide[0], kWide[1]}) {
+    SCOPED_TRACE(::testing::Message() << size.x << "x" << size.y);
+    Board().GameoverScreen->SetActive(true);
+    Board().wintitle->SetActive(true);
+    Board().losetitle->SetActive(false);
+    Resize(size);
+    GameObject* banner = Board().wintitle.Get();
+    const auto stars = Drawn(UiMode::Star);
+    ASSERT_TRUE(stars.count(banner->index()));
+    const Box title = Ink(Find("Text", banner));
+    ASSERT_FALSE(title.empty());
+    // Both stars are one box here; the title stands between them, clear of each.
+    const Box both = stars.at(banner->index());
+    const float starWidth = both.max.y - both.min.y;
+    Box left, right;
+    left.Add(both.min);
+    left.Add({both.min.x + starWidth, both.max.y});
+    right.Add({both.max.x - starWidth, both.min.y});
+    right.Add(both.max);
+    EXPECT_FALSE(title.Overlaps(left)) << title << " " << left;
+    EXPECT_FALSE(title.Overlaps(right)) << title << " " << right;
+  }
+}
+
+TEST_F(LayoutTest, RecordsHeadersStandOverTheirColumns) {
+  Cmd({{"cmd", "tap"}, {"name", "RecordsButton"}});
+  for (const glm::vec2 size : {kTall[0], kTall[2], kWide[0]}) {
+    SCOPED_TRACE(::testing::Message() << size.x << "x" << size.y);
+    Resize(size);
+    GameObject* header = Find("Header");
+    ASSERT_NE(header, nullptr);
+    for (const char* column : {"Score", "Moves", "Time"}) {
+      SCOPED_TRACE(column);
+      GameObject* head = Find(column, header);
+      ASSERT_NE(head, nullptr) << "a header of its own";
+      const Box ink = Ink(head);
+      ASSERT_FALSE(ink.empty());
+      for (const char* row : {"Row1", "Row10"}) {
+        const ScreenRect cell = ScreenRectOf(*Find(column, Find(row)));
+        EXPECT_NEAR(ink.centre().x, (cell.min.x + cell.max.x) * 0.5f, 2.0f) << row;
+        EXPECT_TRUE(ink.Inside({cell.min.x, 0}, {cell.max.x, size.y})) << ink << " in " << row;
+      }
+    }
+  }
+}
+
+TEST_F(LayoutTest, TheCountdownStandsOnAPlainBadgeOfItsOwn) {
+  PlayLevel();
+  for (const glm::vec2 size : {kTall[0], kTall[2], kWide[0], kWide[1]}) {
+    SCOPED_TRACE(::testing::Message() << size.x << "x" << size.y);
+    Resize(size);
+    GameObject* timer = Board().timer->timerText->gameObject();
+    const Box ink = Ink(timer);
+    ASSERT_FALSE(ink.empty());
+    GameObject* badge = timer->parent();
+    const auto shapes = Drawn(UiMode::Rect);
+    ASSERT_TRUE(shapes.count(badge->index())) << "the countdown's parent draws a badge";
+    EXPECT_TRUE(ink.Inside(shapes.at(badge->index()).min, shapes.at(badge->index()).max));
+    // Plain and dark: the countdown's warm yellow reads on it, unlike on a yellow piece.
+    const glm::vec4 face = badge->GetComponent<Image>()->sprite->color;
+    EXPECT_LT(face.r + face.g + face.b, 0.6f);
+    EXPECT_GT(face.a, 0.8f);
+  }
+}
+
+TEST_F(LayoutTest, TheHudKeepsToTheScreenAndBesideTheBoardInAWideWindow) {
+  PlayLevel();
+  const char* const hud[] = {"PointsText",   "StatusText",   "MovesText",
+                             "LevelCaption", "LevelNumText", "TimerText"};
+  auto check = [&](glm::vec2 size, bool wide) {
+    SCOPED_TRACE(::testing::Message() << size.x << "x" << size.y);
+    Resize(size);
+    std::vector<std::pair<std::string, Box>> boxes;
+    for (const char* name : hud) {
+      GameObject* o = Find(name);
+      ASSERT_NE(o, nullptr) << name;
+      const Box ink = Ink(o);
+      if (!ink.empty()) boxes.emplace_back(name, ink);
+    }
+    const auto rects = Drawn(UiMode::Rect);
+    GameObject* entries = Find("WinCondParent");
+    for (int i = 0; i < entries->childCount(); ++i)
+      boxes.emplace_back("win condition " + std::to_string(i), rects.at(entries->GetChild(i)->index()));
+    ASSERT_EQ(entries->childCount(), 3) << "one entry a goal";
+    ASSERT_GE(boxes.size(), 8u);
+    const Box board = BoardBox();
+    for (size_t i = 0; i < boxes.size(); ++i) {
+      EXPECT_TRUE(boxes[i].second.Inside({0, 0}, size)) << boxes[i].first << " " << boxes[i].second;
+      for (size_t j = i + 1; j < boxes.size(); ++j)
+        EXPECT_FALSE(boxes[i].second.Overlaps(boxes[j].second))
+            << boxes[i].first << " and " << boxes[j].first;
+      if (wide) {
+        EXPECT_FALSE(boxes[i].second.Overlaps(board)) << boxes[i].first << " on the board " << board;
+      }
+    }
+  };
+  for (const glm::vec2 size : kTall) check(size, false);
+  for (const glm::vec2 size : kWide) check(size, true);
+}
+
+TEST_F(LayoutTest, AWideWindowFramesTheBoardToItsHeight) {
+  // A wide window has no HUD above or below the board: the board fills more of the height
+  // (the shorter side), and is drawn larger than a tall framing would draw it there.
+  PlayLevel();
+  for (const glm::vec2 size : kWide) {
+    SCOPED_TRACE(::testing::Message() << size.x << "x" << size.y);
+    Resize(size);
+    const Box wide = BoardBox();
+    EXPECT_TRUE(wide.Inside({0, 0}, size)) << wide;
+    EXPECT_GE(wide.max.y - wide.min.y, 0.85f * size.y);
+    Resize({size.y * 0.75f, size.y});  // a tall window of the same height
+    const Box tall = BoardBox();
+    EXPECT_GE(wide.max.y - wide.min.y, 1.15f * (tall.max.y - tall.min.y)) << "pieces larger than in portrait";
+  }
+}
+
+TEST_F(LayoutTest, AWideWindowShowsEachScreenInAColumnOfItsTallShape) {
+  struct Case {
+    const char* open;
+    const char* element;
+  };
+  for (const Case& c :
+       {Case{"", "PlayButton"}, Case{"PlayButton", "Title"}, Case{"RecordsButton", "RecordsBack"}}) {
+    SCOPED_TRACE(c.element);
+    Cmd({{"cmd", "new"}});
+    Frames(2);
+    if (*c.open) Cmd({{"cmd", "tap"}, {"name", c.open}});
+    Resize({1080, 1920});
+    const ScreenRect tall = ScreenRectOf(*Find(c.element));
+    const float tallShape = (tall.max.x - tall.min.x) / (tall.max.y - tall.min.y);
+    for (const glm::vec2 size : kWide) {
+      Resize(size);
+      const ScreenRect r = ScreenRectOf(*Find(c.element));
+      EXPECT_NEAR((r.max.x - r.min.x) / (r.max.y - r.min.y), tallShape, 0.02f * tallShape) << "not stretched";
+      EXPECT_NEAR((r.min.x + r.max.x) * 0.5f, size.x * 0.5f, 1.0f) << "centred";
+    }
+  }
+}
+
+}  // namespace
+}  // namespace spindle::testing
