@@ -165,7 +165,11 @@ void GameObject::SetPosition(const glm::vec3& world) {
     localPosition = world;
 }
 
-glm::quat GameObject::rotation() const { return Pose().worldRotation; }
+glm::quat GameObject::rotation() const {
+  // From the parent's pose alone: an object that moves every frame need not rebuild its own.
+  if (const GameObject* p = parent()) return p->Pose().worldRotation * localRotation;
+  return localRotation;
+}
 
 void GameObject::SetRotation(const glm::quat& world) {
   if (const GameObject* p = parent())
