@@ -329,5 +329,24 @@ TEST_F(ResultTest, DisplayTimeShowsWholeMinutesAndTwoDigitSeconds) {
   }
 }
 
+TEST_F(ResultTest, DisplayTimeKeepsTheLabelRightWhenTheShownSecondStaysTheSame) {
+  Launch(json::array({LevelJson()}));
+  CountdownTimer* timer = Board().timer.Get();
+  struct Step {
+    float time;
+    const char* overwrite;  // written into the label before the call, or null
+    const char* text;
+  };
+  const Step steps[] = {
+      {90.9f, nullptr, "1:30"}, {90.1f, nullptr, "1:30"}, {90.1f, "9:99", "1:30"},  {89.9f, nullptr, "1:29"},
+      {89.5f, "", "1:29"},      {29.0f, nullptr, "0:29"}, {89.2f, nullptr, "1:29"}, {0.0f, "x", "0:00"},
+  };
+  for (const Step& s : steps) {
+    if (s.overwrite) timer->timerText->text = s.overwrite;
+    timer->DisplayTime(s.time);
+    EXPECT_EQ(timer->timerText->text, s.text) << s.time << (s.overwrite ? " after an overwrite" : "");
+  }
+}
+
 }  // namespace
 }  // namespace spindle::testing

@@ -19,6 +19,12 @@ class CountdownTimer : public Component {
   void StartTicking();
   Task Go();
   void DisplayTime(float timeToDisplay);
+
+ private:
+  // The text last formatted and the minutes and seconds it shows: most frames show the same.
+  int shownMinutes_ = 0, shownSeconds_ = 0;
+  bool shown_ = false;
+  char shownText_[32] = {};
 };
 
 }  // namespace spindle

@@ -198,9 +198,15 @@ void CountdownTimer::Update() {
 void CountdownTimer::DisplayTime(float timeToDisplay) {
   const int minutes = static_cast<int>(std::floor(timeToDisplay / 60.0f));
   const int seconds = static_cast<int>(std::floor(std::fmod(timeToDisplay, 60.0f)));
-  char text[32];
-  std::snprintf(text, sizeof text, "%d:%02d", minutes, seconds);
-  if (Label* l = timerText.Get()) l->text = text;
+  if (!shown_ || minutes != shownMinutes_ || seconds != shownSeconds_) {
+    std::snprintf(shownText_, sizeof shownText_, "%d:%02d", minutes, seconds);
+    shownMinutes_ = minutes;
+    shownSeconds_ = seconds;
+    shown_ = true;
+  }
+  // Also when the label was written by someone else since.
+  if (Label* l = timerText.Get())
+    if (l->text != shownText_) l->text = shownText_;
 }
 
 }  // namespace spindle
