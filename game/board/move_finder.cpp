@@ -1,0 +1,325 @@
+// The move finder: the match check, the special swaps and the line clearers, played out on
+// a copy of the tags. It follows the board controller's own order (rows with their seam
+// pass, then towers; the trap filter; the points of each line) so that what it predicts is
+// what the first clearing of the turn does.
+#include "game/board/move_finder.h"
+
+#include <algorithm>
+
+namespace spindle {
+
+namespace {
+
+const std::string kColorBomb = "ColorBomb";
+const std::string kNoTag;
+
+/// The working copy of one evaluation: the cells as they stand after the swap, and the
+/// spheres gathered so far in the order the clearing would gather them.
+class Clearing {
+ public:
+  Clearing(const BoardTags& board, std::vector<BoardTags::Cell> cells, int swappedA, int swappedB)
+      : board_(board), cells_(std::move(cells)), a_(swappedA), b_(swappedB),
+        selected_(cells_.size(), 0) {
+    order_.reserve(cells_.size());
+  }
+
+  int Index(int row, int col) const { return col * board_.rows() + row; }
+  const BoardTags::Cell& CellAt(int index) const { return cells_[static_cast<size_t>(index)]; }
+
+  /// The match check over the whole board; returns the number of lines.
+  int FindLines() {
+    const int n = board_.towers(), rows = board_.rows();
+    for (int r = 0; r < rows; ++r) {
+      ScanLine(r, 0, 0, 1, n);
+      SeamRun(r);
+    }
+    for (int c = 0; c < n; ++c) ScanLine(0, c, 1, 0, rows);
+    return lines_;
+  }
+
+  /// Gathers a cell unless it is gathered already; returns whether it was new.
+  bool Select(int index) {
+    if (index < 0 || CellAt(index).kind < 0 || selected_[static_cast<size_t>(index)]) return false;
+    selected_[static_cast<size_t>(index)] = 1;
+    order_.push_back(index);
+    return true;
+  }
+
+  /// Line clearers among the gathered spheres go off in gathering order, each adding its ring
+  /// or tower and 10 points for every sphere gathered by then.
+  void SetOffLineClearers() {
+    for (size_t i = 0; i < order_.size(); ++i) {
+      const BoardTags::Cell& cell = CellAt(order_[i]);
+      if (!cell.lineClearer || cell.kind < 0 || cell.kind == bombKind()) continue;
+      const int row = order_[i] % board_.rows(), col = order_[i] / board_.rows();
+      if (cell.clearsRow) {
+        for (int c = 0; c < board_.towers(); ++c) Select(Index(row, c));
+      } else {
+        for (int r = 0; r < board_.rows(); ++r) Select(Index(r, col));
+      }
+      points += 10 * static_cast<int>(order_.size());
+    }
+  }
+
+  /// Fills a result with what the gathered spheres take off the board.
+  void Tally(SwapResult& result) const {
+    result.cleared.assign(board_.kinds().size(), 0);
+    for (int index : order_) {
+      const BoardTags::Cell& cell = CellAt(index);
+      ++result.cleared[static_cast<size_t>(cell.kind)];
+      if (cell.ice) ++result.iceBroken;
+      if (cell.trap) ++result.trapsBroken;
+    }
+    result.points = points;
+    result.lines = lines_;
+    result.lineClearersMade = lineClearers_;
+    result.colorBombsMade = colorBombs_;
+  }
+
+  const std::vector<int>& order() const { return order_; }
+  int points = 0;
+
+ private:
+  int bombKind() const { return board_.KindOf(kColorBomb); }
+
+  /// The first pass along one row (or tower): runs of one tag, an empty cell ends a run.
+  void ScanLine(int row, int col, int dRow, int dCol, int length) {
+    run_.clear();
+    int previous = -1;
+    for (int i = 0; i < length; ++i) {
+      const int index = Index(row + dRow * i, col + dCol * i);
+      const int kind = CellAt(index).kind;
+      if (kind < 0) {
+        HandleRun();
+        run_.clear();
+        previous = -1;
+        continue;
+      }
+      if (previous >= 0 && kind != previous) {
+        HandleRun();
+        run_.clear();
+      }
+      run_.push_back(index);
+      previous = kind;
+    }
+    HandleRun();
+  }
+
+  /// The run across the seam: the last tower's sphere, then towers up from 0, then down
+  /// from N - 2, each while it has the tag.
+  void SeamRun(int row) {
+    const int n = board_.towers();
+    if (n < 1) return;
+    const int last = Index(row, n - 1), first = Index(row, 0);
+    const int kind = CellAt(last).kind;
+    if (kind < 0 || CellAt(first).kind != kind) return;
+    run_.assign(1, last);
+    auto inRun = [&](int index) { return std::find(run_.begin(), run_.end(), index) != run_.end(); };
+    for (int c = 0; c < n; ++c) {
+      const int index = Index(row, c);
+      if (CellAt(index).kind != kind || inRun(index)) break;
+      run_.push_back(index);
+    }
+    for (int c = n - 2; c >= 0; --c) {
+      const int index = Index(row, c);
+      if (CellAt(index).kind != kind || inRun(index)) break;
+      run_.push_back(index);
+    }
+    HandleRun();
+  }
+
+  /// A run is a line at three or more; trapped spheres drop out unless a swapped one is in it.
+  void HandleRun() {
+    if (run_.size() < 3) return;
+    const bool swapped = std::find(run_.begin(), run_.end(), a_) != run_.end() ||
+                         std::find(run_.begin(), run_.end(), b_) != run_.end();
+    if (!swapped)
+      run_.erase(std::remove_if(run_.begin(), run_.end(), [&](int index) { return CellAt(index).trap; }),
+                 run_.end());
+    const int length = static_cast<int>(run_.size());
+    if (length < 3) return;
+    ++lines_;
+    for (int index : run_) Select(index);
+    if (length == 3) {
+      points += 30;
+    } else if (length == 4) {
+      points += 60;
+      ++lineClearers_;
+    } else {
+      points += 20 * length;
+      ++colorBombs_;
+    }
+  }
+
+  const BoardTags& board_;
+  std::vector<BoardTags::Cell> cells_;
+  int a_, b_;
+  std::vector<char> selected_;
+  std::vector<int> order_;
+  std::vector<int> run_;
+  int lines_ = 0;
+  int lineClearers_ = 0;
+  int colorBombs_ = 0;
+};
+
+}  // namespace
+
+BoardTags::BoardTags(int towers, int rows)
+    : towers_(std::max(towers, 0)), rows_(std::max(rows, 0)),
+      cells_(static_cast<size_t>(towers_) * static_cast<size_t>(rows_)) {}
+
+int BoardTags::KindOf(const std::string& tag) const {
+  for (size_t k = 0; k < kinds_.size(); ++k)
+    if (kinds_[k] == tag) return static_cast<int>(k);
+  return -1;
+}
+
+void BoardTags::Set(int row, int col, const std::string& tag, bool lineClearer, bool clearsRow) {
+  int kind = KindOf(tag);
+  if (kind < 0) {
+    kinds_.push_back(tag);
+    kind = static_cast<int>(kinds_.size()) - 1;
+  }
+  Cell& cell = at(row, col);
+  cell.kind = static_cast<int16_t>(kind);
+  cell.lineClearer = lineClearer;
+  cell.clearsRow = clearsRow;
+}
+
+const std::string& BoardTags::Tag(int row, int col) const {
+  const int kind = at(row, col).kind;
+  return kind < 0 ? kNoTag : kinds_[static_cast<size_t>(kind)];
+}
+
+int SwapResult::totalCleared() const {
+  int total = 0;
+  for (int n : cleared) total += n;
+  return total;
+}
+
+int SwapResult::ClearedOf(const BoardTags& board, const std::string& tag) const {
+  const int kind = board.KindOf(tag);
+  return kind < 0 || static_cast<size_t>(kind) >= cleared.size() ? 0 : cleared[static_cast<size_t>(kind)];
+}
+
+bool SwipeTarget(const BoardTags& board, int row, int col, const std::string& dir, int& toRow, int& toCol) {
+  const int n = board.towers();
+  if (row < 0 || row >= board.rows() || col < 0 || col >= n) return false;
+  toRow = row;
+  toCol = col;
+  if (dir == "up") {
+    toRow = row + 1;
+  } else if (dir == "down") {
+    toRow = row - 1;
+  } else if (dir == "right") {
+    toCol = col == 0 ? n - 1 : col - 1;
+  } else if (dir == "left") {
+    toCol = col + 1 == n ? 0 : col + 1;
+  } else {
+    return false;
+  }
+  return toRow >= 0 && toRow < board.rows() && (toRow != row || toCol != col);
+}
+
+SwapResult EvaluateSwap(const BoardTags& board, int row, int col, const std::string& dir) {
+  SwapResult result;
+  result.cleared.assign(board.kinds().size(), 0);
+  int toRow = 0, toCol = 0;
+  if (!SwipeTarget(board, row, col, dir, toRow, toCol)) return result;
+  const BoardTags::Cell& picked = board.at(row, col);
+  const BoardTags::Cell& other = board.at(toRow, toCol);
+  if (picked.kind < 0 || other.kind < 0 || picked.trap || other.trap) return result;
+
+  // The cells after the swap: the two spheres exchange places, overlays stay on their cells.
+  std::vector<BoardTags::Cell> cells;
+  cells.reserve(static_cast<size_t>(board.towers() * board.rows()));
+  for (int c = 0; c < board.towers(); ++c)
+    for (int r = 0; r < board.rows(); ++r) cells.push_back(board.at(r, c));
+  const int from = col * board.rows() + row, to = toCol * board.rows() + toRow;
+  auto moveSphere = [&](BoardTags::Cell& dst, const BoardTags::Cell& src) {
+    dst.kind = src.kind;
+    dst.lineClearer = src.lineClearer;
+    dst.clearsRow = src.clearsRow;
+  };
+  moveSphere(cells[static_cast<size_t>(to)], picked);
+  moveSphere(cells[static_cast<size_t>(from)], other);
+  Clearing clearing(board, std::move(cells), from, to);
+
+  const int bomb = board.KindOf(kColorBomb);
+  const bool pickedBomb = bomb >= 0 && picked.kind == bomb, otherBomb = bomb >= 0 && other.kind == bomb;
+  if (pickedBomb != otherBomb) {
+    // The bomb and every sphere of the other one's colour, then the line clearers among them.
+    const int color = pickedBomb ? other.kind : picked.kind;
+    clearing.Select(pickedBomb ? to : from);
+    for (int index = 0; index < board.towers() * board.rows(); ++index)
+      if (clearing.CellAt(index).kind == color) clearing.Select(index);
+    clearing.points = 10 * static_cast<int>(clearing.order().size());
+    clearing.SetOffLineClearers();
+    result.effect = SwapResult::Effect::ColorBomb;
+  } else if (pickedBomb && otherBomb) {
+    for (int index = 0; index < board.towers() * board.rows(); ++index) clearing.Select(index);
+    clearing.points = 10 * board.towers() * board.rows();
+    result.effect = SwapResult::Effect::ClearAll;
+  } else if (picked.lineClearer && other.lineClearer) {
+    // Centred on the picked sphere's new cell: its tower and the two beside it around the
+    // ring, then its ring and two more; rings do not wrap, so at the top or bottom row both
+    // others lie on the one side there is.
+    const int n = board.towers(), rows = board.rows();
+    for (int dc = -1; dc <= 1; ++dc)
+      for (int r = 0; r < rows; ++r) clearing.Select(clearing.Index(r, (toCol + dc + n) % n));
+    const int low = toRow == 0 ? 0 : toRow == rows - 1 ? rows - 3 : toRow - 1;
+    for (int r = std::max(low, 0); r < std::min(low + 3, rows); ++r)
+      for (int c = 0; c < n; ++c) clearing.Select(clearing.Index(r, c));
+    clearing.points = 30 * board.rows() + 30 * n;
+    result.effect = SwapResult::Effect::ThreeLines;
+  } else {
+    if (clearing.FindLines() == 0) return result;
+    clearing.SetOffLineClearers();
+    result.effect = SwapResult::Effect::Lines;
+  }
+  clearing.Tally(result);
+  if (result.effect == SwapResult::Effect::ClearAll) {
+    // Every overlay goes with the whole board, whether a sphere stood on it or not.
+    result.iceBroken = result.trapsBroken = 0;
+    for (int c = 0; c < board.towers(); ++c)
+      for (int r = 0; r < board.rows(); ++r) {
+        result.iceBroken += board.at(r, c).ice;
+        result.trapsBroken += board.at(r, c).trap;
+      }
+  }
+  return result;
+}
+
+std::vector<Move> AllSwaps(const BoardTags& board) {
+  std::vector<Move> moves;
+  for (int c = 0; c < board.towers(); ++c)
+    for (int r = 0; r < board.rows(); ++r)
+      for (const char* dir : {"left", "up"}) {
+        int toRow = 0, toCol = 0;
+        if (!SwipeTarget(board, r, c, dir, toRow, toCol)) continue;
+        // With two towers the left swap of tower 1 reaches the pair of tower 0's.
+        if (board.towers() == 2 && std::string(dir) == "left" && toCol < c) continue;
+        const BoardTags::Cell& a = board.at(r, c);
+        const BoardTags::Cell& b = board.at(toRow, toCol);
+        if (a.kind < 0 || b.kind < 0 || a.trap || b.trap) continue;
+        moves.push_back(Move{r, c, dir, EvaluateSwap(board, r, c, dir)});
+      }
+  return moves;
+}
+
+std::vector<Move> FindMoves(const BoardTags& board) {
+  std::vector<Move> moves = AllSwaps(board);
+  moves.erase(std::remove_if(moves.begin(), moves.end(), [](const Move& m) { return !m.result.Clears(); }),
+              moves.end());
+  return moves;
+}
+
+bool HasLine(const BoardTags& board) {
+  std::vector<BoardTags::Cell> cells;
+  for (int c = 0; c < board.towers(); ++c)
+    for (int r = 0; r < board.rows(); ++r) cells.push_back(board.at(r, c));
+  Clearing clearing(board, std::move(cells), -1, -1);
+  return clearing.FindLines() > 0;
+}
+
+}  // namespace spindle
