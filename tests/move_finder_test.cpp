@@ -73,7 +73,14 @@ TEST(MoveFinder, LinesAndTheirPointsAndSpecials) {
     int lines, points, redCleared, lineClearers, colorBombs;
   };
   const std::vector<Case> cases = {
-      {"three in a tower by a swap up", {{{1, 2}, "Red"}, {{2, 2}, "Red"}, {{4, 2}, "Red"}}, {3, 2}, "up", 1, 30, 3, 0,
+      {"three in a tower by a swap up",
+       {{{1, 2}, "Red"}, {{2, 2}, "Red"}, {{4, 2}, "Red"}},
+       {3, 2},
+       "up",
+       1,
+       30,
+       3,
+       0,
        0},
       {"three in a row by a swap down",
        {{{5, 1}, "Red"}, {{5, 2}, "Red"}, {{6, 3}, "Red"}},

@@ -18,8 +18,7 @@ const std::string kNoTag;
 class Clearing {
  public:
   Clearing(const BoardTags& board, std::vector<BoardTags::Cell> cells, int swappedA, int swappedB)
-      : board_(board), cells_(std::move(cells)), a_(swappedA), b_(swappedB),
-        selected_(cells_.size(), 0) {
+      : board_(board), cells_(std::move(cells)), a_(swappedA), b_(swappedB), selected_(cells_.size(), 0) {
     order_.reserve(cells_.size());
   }
 
@@ -165,7 +164,8 @@ class Clearing {
 }  // namespace
 
 BoardTags::BoardTags(int towers, int rows)
-    : towers_(std::max(towers, 0)), rows_(std::max(rows, 0)),
+    : towers_(std::max(towers, 0)),
+      rows_(std::max(rows, 0)),
       cells_(static_cast<size_t>(towers_) * static_cast<size_t>(rows_)) {}
 
 int BoardTags::KindOf(const std::string& tag) const {

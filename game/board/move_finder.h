@@ -47,11 +47,11 @@ class BoardTags {
 /// What a swap would do at once: the first clearing it sets off, before anything falls.
 struct SwapResult {
   enum class Effect {
-    None,          ///< no line: the swap would be swapped back
-    Lines,         ///< one or more lines
-    ColorBomb,     ///< a colour bomb and a sphere: every sphere of that colour
-    ClearAll,      ///< two colour bombs: the whole board
-    ThreeLines,    ///< two line clearers: three towers and three rings
+    None,        ///< no line: the swap would be swapped back
+    Lines,       ///< one or more lines
+    ColorBomb,   ///< a colour bomb and a sphere: every sphere of that colour
+    ClearAll,    ///< two colour bombs: the whole board
+    ThreeLines,  ///< two line clearers: three towers and three rings
   };
   Effect effect = Effect::None;
   int lines = 0;  ///< lines of three or more, each counted as the match check counts it

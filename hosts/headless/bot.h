@@ -1,0 +1,101 @@
+#pragma once
+// Level bots: players that play the real game in this process, through the game's own input
+// path (a press, a drag past the threshold, a release), at the fixed frame time.
+#include <cstdint>
+#include <glm/glm.hpp>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "game/board/move_finder.h"
+#include "game/levels/level_records.h"
+#include "platform/engine.h"
+#include "platform/services.h"
+
+namespace spindle {
+
+class HeadlessGame;
+class SwipeMatch;
+
+enum class BotKind { Random, Greedy };
+
+/// "random" or "greedy"; nullopt for any other name.
+std::optional<BotKind> ParseBotKind(const std::string& name);
+const char* BotName(BotKind kind);
+
+/// Progress a swap would make on the open win conditions (each counted up to what it still needs).
+int GoalProgress(const BoardTags& board, const SwapResult& result, const std::vector<WinCondition>& conditions);
+
+/// The choice of a move on a board. `random`: a uniformly drawn swap that clears something,
+/// or any swap when none does. `greedy`: the swap with the most goal progress, then the most
+/// specials made, then the most points; ties drawn from the seeded source.
+class BotPlayer {
+ public:
+  BotPlayer(BotKind kind, uint64_t seed) : kind_(kind), random_(seed) {}
+  BotKind kind() const { return kind_; }
+  /// Nullopt when the board allows no swap at all (`refused` swaps left out).
+  std::optional<Move> Choose(const BoardTags& board, const std::vector<WinCondition>& conditions,
+                             const std::vector<Move>& refused = {});
+
+ private:
+  BotKind kind_;
+  Random random_;
+};
+
+/// A finger on the game's input service: what a player's touch would give it, one frame at a time.
+class BotHand {
+ public:
+  explicit BotHand(HeadlessGame& game) : game_(game) {}
+  /// Turns the camera (for free, as an orbit would) until the sphere at (row, col) is the one
+  /// the pointer ray through its centre hits, then swipes it `dir` past the threshold.
+  /// False, with nothing done to the board, when the sphere cannot be brought under the finger.
+  bool Swipe(int row, int col, const std::string& dir);
+
+ private:
+  bool Reachable(int row, int col, glm::vec2& screen);
+  void Frame(glm::vec2 pointer, bool down, bool held, bool up, glm::vec2 delta);
+  HeadlessGame& game_;
+};
+
+/// The board controller, kept in `cached` between calls (finding it searches the whole scene).
+SwipeMatch* LiveBoard(HeadlessGame& game, Ref<SwipeMatch>& cached);
+
+/// One player's turn at rest: nothing moving, input open, or the level decided.
+enum class Rest { Open, Decided, Stuck };
+/// Advances frames until the turn under way comes to rest, at most `maxFrames`.
+Rest WaitForRest(HeadlessGame& game, int maxFrames);
+
+/// The board at rest may take a move: input open, no turn under way, level not decided.
+bool InputOpen(const SwipeMatch& board);
+
+/// Starts level `index` as its level button does and waits until input opens; false (with
+/// the reason) when the level cannot be started.
+bool StartLevel(HeadlessGame& game, int index, std::string& why);
+
+/// The outcome of one play of a level.
+struct PlayResult {
+  bool won = false;
+  int moves = 0;   ///< moves used (the move counter at the decision)
+  int score = 0;   ///< points at the decision
+  /// Each win condition's Done and Need at the decision, in the level's order.
+  std::vector<std::pair<int, int>> goals;
+  std::string error;  ///< set when the play could not be finished (the game stuck, no move possible)
+  double choiceSeconds = 0;  ///< time spent in the bot's own choice (reading the board included)
+  double totalSeconds = 0;
+  int64_t frames = 0;
+};
+
+struct PlayOptions {
+  std::optional<std::string> levelsFile;
+  int level = 0;
+  BotKind bot = BotKind::Greedy;
+  uint64_t seed = 1;  ///< the play's seed: the game's random source and the bot's come from it
+};
+
+/// The seed of play `play` of level `level` in a run seeded `seed`: the same whichever worker plays it.
+uint64_t PlaySeed(uint64_t seed, int level, int play);
+
+/// Plays one level from a fresh launch of the game until it is won or lost.
+PlayResult PlayLevel(const PlayOptions& options);
+
+}  // namespace spindle

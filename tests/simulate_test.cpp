@@ -1,0 +1,207 @@
+// Many plays of many levels: the figures, the chart, and the same figures whatever the number
+// of worker processes.
+#include "hosts/headless/simulate.h"
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "tests/driver_fixture.h"
+
+namespace spindle::testing {
+namespace {
+
+/// Runs a command; its stdout and exit status.
+std::pair<std::string, int> RunTool(const std::string& command) {
+  std::string out;
+  FILE* p = popen(command.c_str(), "r");
+  if (!p) return {"", -1};
+  char buffer[4096];
+  size_t n;
+  while ((n = fread(buffer, 1, sizeof buffer, p)) > 0) out.append(buffer, n);
+  const int status = pclose(p);
+  return {out, WIFEXITED(status) ? WEXITSTATUS(status) : -1};
+}
+
+/// The JSON lines of a run, without the timing that differs from run to run.
+std::vector<json> Figures(const std::string& out) {
+  std::vector<json> figures;
+  std::istringstream in(out);
+  for (std::string line; std::getline(in, line);) {
+    json j = json::parse(line);
+    j.erase("playsPerSecond");
+    figures.push_back(j);
+  }
+  return figures;
+}
+
+std::string TwoLevels(const TempDir& dir) {
+  json a = LevelJson({"Red", "Blue", "Green", "Yellow"}, 12, json::array(),
+                     json::array({{{"Ball", "Red"}, {"Cell", ""}, {"Need", 14}}}));
+  json b = LevelJson({"Red", "Blue", "Green", "Yellow", "Purple"}, 8, json::array(),
+                     json::array({{{"Ball", "Blue"}, {"Cell", ""}, {"Need", 9}}}));
+  b["LevelNumber"] = 2;
+  return dir.Write("levels.json", json::array({a, b}).dump());
+}
+
+TEST(Simulate, TheSameSeedGivesTheSameFiguresWithOneWorkerOrEight) {
+  TempDir dir;
+  const std::string file = TwoLevels(dir);
+  const std::string base = std::string(SPINDLE_SIMULATE_PATH) + " --levels " + file +
+                           " --plays 6 --bot both --seed 5 --json 2>/dev/null --jobs ";
+  const auto [one, oneStatus] = RunTool(base + "1");
+  const auto [eight, eightStatus] = RunTool(base + "8");
+  ASSERT_EQ(oneStatus, 0);
+  ASSERT_EQ(eightStatus, 0);
+  const std::vector<json> a = Figures(one), b = Figures(eight);
+  ASSERT_EQ(a.size(), 4u) << "two bots on two levels";
+  EXPECT_EQ(a, b);
+  for (const json& f : a) {
+    EXPECT_EQ(f["plays"], 6);
+    EXPECT_EQ(f["counts"]["wins"].get<int>() + f["counts"]["losses"].get<int>(), 6) << f.dump();
+  }
+  // Another seed plays other games.
+  const auto [other, otherStatus] = RunTool(std::string(SPINDLE_SIMULATE_PATH) + " --levels " + file +
+                                        " --plays 6 --bot both --seed 6 --json --jobs 4 2>/dev/null");
+  ASSERT_EQ(otherStatus, 0);
+  EXPECT_NE(Figures(other), a);
+}
+
+TEST(Simulate, PrintsATableRowPerLevelAndWritesTheChart) {
+  TempDir dir;
+  const std::string file = TwoLevels(dir), chart = dir.File("chart.svg");
+  const auto [out, status] = RunTool(std::string(SPINDLE_SIMULATE_PATH) + " --levels " + file +
+                                 " --plays 4 --jobs 2 --chart " + chart + " 2>/dev/null");
+  ASSERT_EQ(status, 0);
+  EXPECT_NE(out.find("greedy  1 "), std::string::npos) << out;
+  EXPECT_NE(out.find("greedy  2 "), std::string::npos) << out;
+  std::ifstream in(chart);
+  const std::string svg((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_EQ(svg.rfind("<svg", 0), 0u);
+  EXPECT_NE(svg.find("greedy, level 2"), std::string::npos);
+}
+
+TEST(Simulate, RefusesBadOptions) {
+  for (const char* args : {"--plays 0", "--bot clever", "--level 0", "--level 9", "--jobs x", "--frobnicate",
+                           "--levels /nonexistent/levels.json"}) {
+    const auto [out, status] = RunTool(std::string(SPINDLE_SIMULATE_PATH) + " " + args + " 2>/dev/null");
+    EXPECT_NE(status, 0) << args;
+    EXPECT_EQ(out, "") << args;
+  }
+}
+
+TEST(Simulate, CtrlCStopsWithTheFiguresSoFar) {
+  TempDir dir;
+  const std::string file = TwoLevels(dir), out = dir.File("out.txt");
+  const pid_t pid = fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    std::freopen(out.c_str(), "w", stdout);
+    std::freopen("/dev/null", "w", stderr);
+    execl(SPINDLE_SIMULATE_PATH, SPINDLE_SIMULATE_PATH, "--levels", file.c_str(), "--plays", "1000000", "--jobs",
+          "2", "--json", static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  sleep(2);
+  kill(pid, SIGINT);
+  int status = 0;
+  waitpid(pid, &status, 0);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 130);
+  std::ifstream in(out);
+  const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const std::vector<json> figures = Figures(text);
+  ASSERT_FALSE(figures.empty()) << "the figures of the plays done so far";
+  EXPECT_GT(figures[0]["plays"].get<int>(), 0);
+  EXPECT_LT(figures[0]["plays"].get<int>(), 1000000);
+}
+
+TEST(SimulateFigures, WilsonInterval) {
+  struct Case {
+    int wins, n;
+    double low, high;
+  };
+  for (const Case& c : {Case{0, 10, 0.0, 0.2775}, Case{5, 10, 0.2366, 0.7634}, Case{10, 10, 0.7225, 1.0},
+                        Case{50, 100, 0.4038, 0.5962}, Case{0, 0, 0.0, 1.0}}) {
+    double low = -1, high = -1;
+    WilsonInterval(c.wins, c.n, low, high);
+    EXPECT_NEAR(low, c.low, 1e-4) << c.wins << "/" << c.n;
+    EXPECT_NEAR(high, c.high, 1e-4) << c.wins << "/" << c.n;
+  }
+}
+
+PlayRecord Record(BotKind bot, int level, int play, bool won, int moves, int score,
+                  std::vector<std::pair<int, int>> goals, std::string error = "") {
+  PlayRecord r;
+  r.task = {bot, level, play};
+  r.result.won = won;
+  r.result.moves = moves;
+  r.result.score = score;
+  r.result.goals = std::move(goals);
+  r.result.error = std::move(error);
+  r.result.totalSeconds = 0.01;
+  return r;
+}
+
+TEST(SimulateFigures, SummariseCountsWinsMovesScoresAndTheGoalLeftOpen) {
+  const std::vector<PlayRecord> records = {
+      Record(BotKind::Greedy, 0, 0, true, 10, 900, {{15, 15}, {6, 6}}),
+      Record(BotKind::Greedy, 0, 1, true, 14, 1100, {{15, 15}, {6, 6}}),
+      Record(BotKind::Greedy, 0, 2, true, 20, 1000, {{15, 15}, {6, 6}}),
+      Record(BotKind::Greedy, 0, 3, false, 25, 500, {{9, 15}, {6, 6}}),
+      Record(BotKind::Greedy, 0, 4, false, 25, 700, {{12, 15}, {3, 6}}),
+      Record(BotKind::Greedy, 0, 5, false, 25, 300, {{4, 15}, {6, 6}}),
+      Record(BotKind::Greedy, 0, 6, false, 0, 0, {}, "stuck"),
+      Record(BotKind::Random, 1, 0, false, 8, 100, {{0, 9}}),
+  };
+  const std::vector<LevelFigures> f = Summarise(records, {1, 2}, {{"Red", "Glass"}, {"Blue"}});
+  ASSERT_EQ(f.size(), 2u);
+  const LevelFigures& g = f[0];
+  EXPECT_EQ(g.plays, 7);
+  EXPECT_EQ(g.wins, 3);
+  EXPECT_EQ(g.losses, 3);
+  EXPECT_EQ(g.errors, 1);
+  EXPECT_EQ(g.firstError, "stuck");
+  EXPECT_DOUBLE_EQ(g.winRate, 0.5);
+  EXPECT_DOUBLE_EQ(g.movesMedianWins, 14);
+  EXPECT_DOUBLE_EQ(g.movesP90Wins, 20);
+  EXPECT_DOUBLE_EQ(g.scoreMedian, (700 + 900) / 2.0);
+  EXPECT_EQ(g.openGoal, 0);
+  EXPECT_EQ(g.openGoalName, "Red");
+  EXPECT_EQ(g.openGoalLosses, 3);
+  EXPECT_DOUBLE_EQ(g.openGoalDoneMedian, 9);
+  EXPECT_EQ(g.openGoalNeed, 15);
+  EXPECT_EQ(g.openByGoal, (std::vector<int>{3, 1}));
+  EXPECT_EQ(g.winsByMoves, (std::vector<std::pair<int, int>>{{10, 1}, {14, 1}, {20, 1}}));
+  EXPECT_EQ(f[1].bot, BotKind::Random);
+  EXPECT_EQ(f[1].levelNumber, 2);
+  EXPECT_EQ(f[1].openGoalName, "Blue");
+  EXPECT_DOUBLE_EQ(f[1].winRate, 0);
+}
+
+TEST(SimulateFigures, TheChartHasABarAndAnIntervalPerBotAndLevel) {
+  std::vector<PlayRecord> records;
+  for (int level = 0; level < 3; ++level)
+    for (BotKind bot : {BotKind::Greedy, BotKind::Random})
+      for (int p = 0; p < 4; ++p) records.push_back(Record(bot, level, p, p < level + 1, 5, 100, {{1, 1}}));
+  const std::string svg = WinRateChart(Summarise(records, {1, 2, 3}, {}));
+  auto count = [&](const std::string& what) {
+    size_t n = 0;
+    for (size_t at = svg.find(what); at != std::string::npos; at = svg.find(what, at + 1)) ++n;
+    return n;
+  };
+  EXPECT_EQ(count("<title>"), 6u);
+  EXPECT_EQ(count("<path"), 6u);
+  EXPECT_NE(svg.find("random, level 3: 75.0 % of 4 plays"), std::string::npos) << svg;
+  EXPECT_NE(svg.find("greedy bot"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace spindle::testing
