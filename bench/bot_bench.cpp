@@ -26,7 +26,8 @@ void BM_GreedyPlayOfLevel1(benchmark::State& state) {
     wins += r.won;
     benchmark::DoNotOptimize(r.score);
   }
-  state.counters["plays_per_s_per_core"] = benchmark::Counter(static_cast<double>(play), benchmark::Counter::kIsRate);
+  state.counters["plays_per_s_per_core"] =
+      benchmark::Counter(static_cast<double>(play), benchmark::Counter::kIsRate);
   state.counters["choice_share"] = total > 0 ? choice / total : 0;
   state.counters["win_rate"] = play ? static_cast<double>(wins) / play : 0;
 }

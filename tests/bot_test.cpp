@@ -63,8 +63,8 @@ TEST(GreedyBot, GoalProgressComesFirstThenSpecialsThenPoints) {
 
 TEST(GreedyBot, TiesAreDrawnFromTheSeededSource) {
   // Two equal lines of three in towers 1 and 5.
-  const BoardTags b = Board({{{1, 1}, "Red"}, {{2, 1}, "Red"}, {{4, 1}, "Red"}, {{1, 5}, "Red"}, {{2, 5}, "Red"},
-                             {{4, 5}, "Red"}});
+  const BoardTags b = Board(
+      {{{1, 1}, "Red"}, {{2, 1}, "Red"}, {{4, 1}, "Red"}, {{1, 5}, "Red"}, {{2, 5}, "Red"}, {{4, 5}, "Red"}});
   std::set<int> picked;
   for (uint64_t seed = 1; seed <= 16; ++seed) {
     BotPlayer a(BotKind::Greedy, seed), again(BotKind::Greedy, seed);
@@ -103,9 +103,9 @@ TEST(Bots, GoalProgressCountsOnlyWhatIsStillNeeded) {
     std::vector<WinCondition> goals;
     int progress;
   };
-  for (const Case& c : {Case{{Goal("Red", "", 15)}, 3}, Case{{Goal("Red", "", 15, 13)}, 2},
-                        Case{{Goal("", "Glass", 5)}, 2}, Case{{Goal("", "Trap", 5)}, 0},
-                        Case{{Goal("Blue", "", 5), Goal("", "Glass", 1)}, 1}, Case{{}, 0}})
+  for (const Case& c :
+       {Case{{Goal("Red", "", 15)}, 3}, Case{{Goal("Red", "", 15, 13)}, 2}, Case{{Goal("", "Glass", 5)}, 2},
+        Case{{Goal("", "Trap", 5)}, 0}, Case{{Goal("Blue", "", 5), Goal("", "Glass", 1)}, 1}, Case{{}, 0}})
     EXPECT_EQ(GoalProgress(b, r, c.goals), c.progress);
 }
 
@@ -131,7 +131,8 @@ TEST_F(BotHandTest, SwipesEveryTowerThroughTheInputPath) {
       ASSERT_TRUE(hand.Swipe(4, col, dir)) << col;
       const std::vector<std::string> lines = Log();
       // The game's own swipe: the picked sphere and the neighbour the direction names.
-      EXPECT_TRUE(Has(lines, std::string("Asked: ") + (dir[0] == 'u' ? "vertical up 4 " : "horizontal left 4 ") +
+      EXPECT_TRUE(Has(lines, std::string("Asked: ") +
+                                 (dir[0] == 'u' ? "vertical up 4 " : "horizontal left 4 ") +
                                  std::to_string(col)))
           << col << " " << dir;
       EXPECT_EQ(Board().moveCount, moves + 1);
@@ -141,12 +142,10 @@ TEST_F(BotHandTest, SwipesEveryTowerThroughTheInputPath) {
 
 TEST(BotPlay, APlayIsDecidedAndTheSameSeedPlaysTheSameGame) {
   TempDir dir;
-  const std::string file = dir.Write("levels.json", json::array({LevelJson({"Red", "Blue", "Green", "Yellow"}, 20,
-                                                                           json::array(),
-                                                                           json::array({{{"Ball", "Red"},
-                                                                                         {"Cell", ""},
-                                                                                         {"Need", 12}}}))})
-                                                        .dump());
+  const std::string file = dir.Write(
+      "levels.json", json::array({LevelJson({"Red", "Blue", "Green", "Yellow"}, 20, json::array(),
+                                            json::array({{{"Ball", "Red"}, {"Cell", ""}, {"Need", 12}}}))})
+                         .dump());
   std::set<int> scores;
   for (BotKind kind : {BotKind::Greedy, BotKind::Random})
     for (uint64_t seed : {3u, 4u}) {

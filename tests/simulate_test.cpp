@@ -69,7 +69,7 @@ TEST(Simulate, TheSameSeedGivesTheSameFiguresWithOneWorkerOrEight) {
   }
   // Another seed plays other games.
   const auto [other, otherStatus] = RunTool(std::string(SPINDLE_SIMULATE_PATH) + " --levels " + file +
-                                        " --plays 6 --bot both --seed 6 --json --jobs 4 2>/dev/null");
+                                            " --plays 6 --bot both --seed 6 --json --jobs 4 2>/dev/null");
   ASSERT_EQ(otherStatus, 0);
   EXPECT_NE(Figures(other), a);
 }
@@ -78,7 +78,7 @@ TEST(Simulate, PrintsATableRowPerLevelAndWritesTheChart) {
   TempDir dir;
   const std::string file = TwoLevels(dir), chart = dir.File("chart.svg");
   const auto [out, status] = RunTool(std::string(SPINDLE_SIMULATE_PATH) + " --levels " + file +
-                                 " --plays 4 --jobs 2 --chart " + chart + " 2>/dev/null");
+                                     " --plays 4 --jobs 2 --chart " + chart + " 2>/dev/null");
   ASSERT_EQ(status, 0);
   EXPECT_NE(out.find("greedy  1 "), std::string::npos) << out;
   EXPECT_NE(out.find("greedy  2 "), std::string::npos) << out;
@@ -105,8 +105,8 @@ TEST(Simulate, CtrlCStopsWithTheFiguresSoFar) {
   if (pid == 0) {
     std::freopen(out.c_str(), "w", stdout);
     std::freopen("/dev/null", "w", stderr);
-    execl(SPINDLE_SIMULATE_PATH, SPINDLE_SIMULATE_PATH, "--levels", file.c_str(), "--plays", "1000000", "--jobs",
-          "2", "--json", static_cast<char*>(nullptr));
+    execl(SPINDLE_SIMULATE_PATH, SPINDLE_SIMULATE_PATH, "--levels", file.c_str(), "--plays", "1000000",
+          "--jobs", "2", "--json", static_cast<char*>(nullptr));
     _exit(127);
   }
   sleep(2);

@@ -45,7 +45,8 @@ TEST_F(SoakChecks, EachBrokenRuleIsNamed) {
        [this] {
          GameObject* top = SphereOf(10, 1);
          top->GetComponent<SphereScript>()->row = 10;
-         GameWorld().Instantiate(*Board().spherePrefab, Board().Tower(1))->GetComponent<SphereScript>()->col = 1;
+         GameWorld().Instantiate(*Board().spherePrefab, Board().Tower(1))->GetComponent<SphereScript>()->col =
+             1;
        },
        "tower 1"},
   };

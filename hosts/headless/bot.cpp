@@ -55,7 +55,8 @@ std::optional<BotKind> ParseBotKind(const std::string& name) {
 
 const char* BotName(BotKind kind) { return kind == BotKind::Random ? "random" : "greedy"; }
 
-int GoalProgress(const BoardTags& board, const SwapResult& result, const std::vector<WinCondition>& conditions) {
+int GoalProgress(const BoardTags& board, const SwapResult& result,
+                 const std::vector<WinCondition>& conditions) {
   int progress = 0;
   for (const WinCondition& c : conditions) {
     const int open = c.Need - c.Done;
@@ -152,8 +153,7 @@ bool BotHand::Swipe(int row, int col, const std::string& dir) {
     if (!cam || !pivot || !sphere) return false;
     const glm::vec3 centre = pivot->position();
     const glm::vec3 toCam = cam->position() - centre, toSphere = sphere->position() - centre;
-    const float turn =
-        glm::degrees(std::atan2(toSphere.x, toSphere.z) - std::atan2(toCam.x, toCam.z));
+    const float turn = glm::degrees(std::atan2(toSphere.x, toSphere.z) - std::atan2(toCam.x, toCam.z));
     bool found = false;
     float turned = 0.0f;
     for (float tryTurn : {turn, -turn, turn + 15.0f, turn - 15.0f, -turn + 15.0f, -turn - 15.0f}) {
@@ -238,7 +238,8 @@ bool StartLevel(HeadlessGame& game, int index, std::string& why) {
 }
 
 uint64_t PlaySeed(uint64_t seed, int level, int play) {
-  return SplitMix(SplitMix(seed) ^ SplitMix(static_cast<uint64_t>(level) << 32 ^ static_cast<uint32_t>(play)));
+  return SplitMix(SplitMix(seed) ^
+                  SplitMix(static_cast<uint64_t>(level) << 32 ^ static_cast<uint32_t>(play)));
 }
 
 PlayResult PlayLevel(const PlayOptions& options) {
@@ -274,8 +275,8 @@ PlayResult PlayLevel(const PlayOptions& options) {
       }
       const int before = board->moveCount;
       if (!hand.Swipe(move->row, move->col, move->dir)) {
-        result.error = "the sphere at row " + std::to_string(move->row) + ", col " + std::to_string(move->col) +
-                       " could not be reached";
+        result.error = "the sphere at row " + std::to_string(move->row) + ", col " +
+                       std::to_string(move->col) + " could not be reached";
         break;
       }
       const Rest rest = WaitForRest(game, turnLimit);

@@ -24,7 +24,8 @@ std::optional<BotKind> ParseBotKind(const std::string& name);
 const char* BotName(BotKind kind);
 
 /// Progress a swap would make on the open win conditions (each counted up to what it still needs).
-int GoalProgress(const BoardTags& board, const SwapResult& result, const std::vector<WinCondition>& conditions);
+int GoalProgress(const BoardTags& board, const SwapResult& result,
+                 const std::vector<WinCondition>& conditions);
 
 /// The choice of a move on a board. `random`: a uniformly drawn swap that clears something,
 /// or any swap when none does. `greedy`: the swap with the most goal progress, then the most
@@ -75,11 +76,11 @@ bool StartLevel(HeadlessGame& game, int index, std::string& why);
 /// The outcome of one play of a level.
 struct PlayResult {
   bool won = false;
-  int moves = 0;   ///< moves used (the move counter at the decision)
-  int score = 0;   ///< points at the decision
+  int moves = 0;  ///< moves used (the move counter at the decision)
+  int score = 0;  ///< points at the decision
   /// Each win condition's Done and Need at the decision, in the level's order.
   std::vector<std::pair<int, int>> goals;
-  std::string error;  ///< set when the play could not be finished (the game stuck, no move possible)
+  std::string error;         ///< set when the play could not be finished (the game stuck, no move possible)
   double choiceSeconds = 0;  ///< time spent in the bot's own choice (reading the board included)
   double totalSeconds = 0;
   int64_t frames = 0;

@@ -71,7 +71,8 @@ bool WriteAll(int fd, const std::string& text) {
 }
 
 bool TaskBefore(const PlayTask& a, const PlayTask& b) {
-  return std::tuple(static_cast<int>(a.bot), a.level, a.play) < std::tuple(static_cast<int>(b.bot), b.level, b.play);
+  return std::tuple(static_cast<int>(a.bot), a.level, a.play) <
+         std::tuple(static_cast<int>(b.bot), b.level, b.play);
 }
 
 double Quantile(std::vector<int> values, double q) {
@@ -188,12 +189,14 @@ void WilsonInterval(int wins, int n, double& low, double& high) {
   high = std::min(1.0, centre + half);
 }
 
-std::vector<LevelFigures> Summarise(const std::vector<PlayRecord>& records, const std::vector<int>& levelNumbers,
+std::vector<LevelFigures> Summarise(const std::vector<PlayRecord>& records,
+                                    const std::vector<int>& levelNumbers,
                                     const std::vector<std::vector<std::string>>& goalNames) {
   std::vector<LevelFigures> out;
   std::map<std::pair<int, int>, size_t> index;
   std::vector<std::vector<int>> winMoves, scores;
-  std::vector<std::vector<std::vector<int>>> openDone;  // per figure, per goal: Done in the losses leaving it open
+  std::vector<std::vector<std::vector<int>>>
+      openDone;  // per figure, per goal: Done in the losses leaving it open
   for (const PlayRecord& r : records) {
     const auto key = std::pair(static_cast<int>(r.task.bot), r.task.level);
     auto [it, fresh] = index.emplace(key, out.size());
@@ -227,7 +230,8 @@ std::vector<LevelFigures> Summarise(const std::vector<PlayRecord>& records, cons
     ++f.losses;
     if (openDone[i].size() < r.result.goals.size()) openDone[i].resize(r.result.goals.size());
     for (size_t g = 0; g < r.result.goals.size(); ++g)
-      if (r.result.goals[g].first < r.result.goals[g].second) openDone[i][g].push_back(r.result.goals[g].first);
+      if (r.result.goals[g].first < r.result.goals[g].second)
+        openDone[i][g].push_back(r.result.goals[g].first);
   }
   for (size_t i = 0; i < out.size(); ++i) {
     LevelFigures& f = out[i];
@@ -249,8 +253,9 @@ std::vector<LevelFigures> Summarise(const std::vector<PlayRecord>& records, cons
       }
     }
     if (f.openGoal >= 0) {
-      const auto& names = f.level < static_cast<int>(goalNames.size()) ? goalNames[static_cast<size_t>(f.level)]
-                                                                       : std::vector<std::string>{};
+      const auto& names = f.level < static_cast<int>(goalNames.size())
+                              ? goalNames[static_cast<size_t>(f.level)]
+                              : std::vector<std::string>{};
       f.openGoalName = f.openGoal < static_cast<int>(names.size()) ? names[static_cast<size_t>(f.openGoal)]
                                                                    : "goal " + std::to_string(f.openGoal + 1);
     }
@@ -318,34 +323,38 @@ std::string WinRateChart(const std::vector<LevelFigures>& figures) {
   for (int p = 0; p <= 100; p += 25) {
     const double y = top + plotH * (1 - p / 100.0);
     s << "<line x1=\"" << left << "\" y1=\"" << y << "\" x2=\"" << left + plotW << "\" y2=\"" << y
-      << "\" stroke=\"#ddd\"/>\n<text x=\"" << left - 8 << "\" y=\"" << y + 4 << "\" text-anchor=\"end\">" << p
-      << " %</text>\n";
+      << "\" stroke=\"#ddd\"/>\n<text x=\"" << left - 8 << "\" y=\"" << y + 4 << "\" text-anchor=\"end\">"
+      << p << " %</text>\n";
   }
   const double barW = (groupW - 20) / std::max<size_t>(bots.size(), 1);
   for (size_t li = 0; li < levels.size(); ++li) {
     const double gx = left + groupW * li + 10;
-    s << "<text x=\"" << gx + (groupW - 20) / 2 << "\" y=\"" << top + plotH + 20 << "\" text-anchor=\"middle\">"
-      << levels[li] + 1 << "</text>\n";
+    s << "<text x=\"" << gx + (groupW - 20) / 2 << "\" y=\"" << top + plotH + 20
+      << "\" text-anchor=\"middle\">" << levels[li] + 1 << "</text>\n";
     for (size_t bi = 0; bi < bots.size(); ++bi) {
-      auto it = std::find_if(figures.begin(), figures.end(),
-                             [&](const LevelFigures& f) { return f.level == levels[li] && f.bot == bots[bi]; });
+      auto it = std::find_if(figures.begin(), figures.end(), [&](const LevelFigures& f) {
+        return f.level == levels[li] && f.bot == bots[bi];
+      });
       if (it == figures.end()) continue;
       const double x = gx + barW * bi, y = top + plotH * (1 - it->winRate), cx = x + barW / 2;
       const double yLow = top + plotH * (1 - it->winLow), yHigh = top + plotH * (1 - it->winHigh);
       s << "<rect x=\"" << x + 2 << "\" y=\"" << y << "\" width=\"" << barW - 4 << "\" height=\""
-        << top + plotH - y << "\" fill=\"" << colours[bi % 2] << "\"><title>" << BotName(bots[bi]) << ", level "
-        << levels[li] + 1 << ": " << 100 * it->winRate << " % of " << it->plays << " plays</title></rect>\n"
-        << "<path d=\"M" << cx << " " << yLow << "V" << yHigh << "M" << cx - 5 << " " << yLow << "h10M" << cx - 5
-        << " " << yHigh << "h10\" stroke=\"black\" stroke-width=\"1.5\" fill=\"none\"/>\n";
+        << top + plotH - y << "\" fill=\"" << colours[bi % 2] << "\"><title>" << BotName(bots[bi])
+        << ", level " << levels[li] + 1 << ": " << 100 * it->winRate << " % of " << it->plays
+        << " plays</title></rect>\n"
+        << "<path d=\"M" << cx << " " << yLow << "V" << yHigh << "M" << cx - 5 << " " << yLow << "h10M"
+        << cx - 5 << " " << yHigh << "h10\" stroke=\"black\" stroke-width=\"1.5\" fill=\"none\"/>\n";
     }
   }
   s << "<line x1=\"" << left << "\" y1=\"" << top + plotH << "\" x2=\"" << left + plotW << "\" y2=\""
     << top + plotH << "\" stroke=\"black\"/>\n"
-    << "<text x=\"" << left + plotW / 2 << "\" y=\"" << top + plotH + 42 << "\" text-anchor=\"middle\">level</text>\n";
+    << "<text x=\"" << left + plotW / 2 << "\" y=\"" << top + plotH + 42
+    << "\" text-anchor=\"middle\">level</text>\n";
   for (size_t bi = 0; bi < bots.size(); ++bi) {
     const double x = left + 120 * bi, y = top + plotH + 58;
-    s << "<rect x=\"" << x << "\" y=\"" << y - 10 << "\" width=\"12\" height=\"12\" fill=\"" << colours[bi % 2]
-      << "\"/><text x=\"" << x + 18 << "\" y=\"" << y << "\">" << BotName(bots[bi]) << " bot</text>\n";
+    s << "<rect x=\"" << x << "\" y=\"" << y - 10 << "\" width=\"12\" height=\"12\" fill=\""
+      << colours[bi % 2] << "\"/><text x=\"" << x + 18 << "\" y=\"" << y << "\">" << BotName(bots[bi])
+      << " bot</text>\n";
   }
   s << "</svg>\n";
   return s.str();

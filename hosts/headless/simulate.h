@@ -56,7 +56,7 @@ struct LevelFigures {
   int openGoalNeed = 0;
   double playSeconds = 0;  ///< summed over the plays
   std::string firstError;
-  std::vector<int> openByGoal;             ///< raw count of losses leaving each goal open
+  std::vector<int> openByGoal;                   ///< raw count of losses leaving each goal open
   std::vector<std::pair<int, int>> winsByMoves;  ///< (moves used, wins), ascending
 };
 
@@ -65,7 +65,8 @@ void WilsonInterval(int wins, int n, double& low, double& high);
 
 /// The figures of each (bot, level) pair present in the records, in task order.
 /// `goalNames[level][k]` names win condition k of each level.
-std::vector<LevelFigures> Summarise(const std::vector<PlayRecord>& records, const std::vector<int>& levelNumbers,
+std::vector<LevelFigures> Summarise(const std::vector<PlayRecord>& records,
+                                    const std::vector<int>& levelNumbers,
                                     const std::vector<std::vector<std::string>>& goalNames);
 
 /// The figures as one JSON object (plays per second given the run's worker count).

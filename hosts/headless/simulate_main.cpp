@@ -75,7 +75,8 @@ int main(int argc, char** argv) {
       if (a == "--bot") botArg = *v;
       if (a == "--chart") chart = *v;
       if (a == "--plays" && !ParseInt(*v, 1, 10'000'000, plays)) return Usage("--plays takes 1 to 10000000");
-      if (a == "--seed" && !ParseInt(*v, 0, INT64_MAX, seed)) return Usage("--seed takes a non-negative integer");
+      if (a == "--seed" && !ParseInt(*v, 0, INT64_MAX, seed))
+        return Usage("--seed takes a non-negative integer");
       if (a == "--jobs" && !ParseInt(*v, 1, 1024, jobs)) return Usage("--jobs takes 1 to 1024");
     } else if (a == "-h" || a == "--help") {
       return Usage("") == 2 ? 0 : 0;
@@ -153,33 +154,39 @@ int main(int argc, char** argv) {
     const double rate = elapsed > 0 ? done / elapsed : 0;
     const double left = rate > 0 ? (tasks.size() - done) / rate : 0;
     const int width = 30, filled = static_cast<int>(width * done / tasks.size());
-    std::fprintf(stderr, "\r[%s%s] %zu/%zu plays, %.0f plays/s, %.0f s left  ", std::string(filled, '#').c_str(),
-                 std::string(width - filled, '.').c_str(), done, tasks.size(), rate, left);
+    std::fprintf(stderr, "\r[%s%s] %zu/%zu plays, %.0f plays/s, %.0f s left  ",
+                 std::string(filled, '#').c_str(), std::string(width - filled, '.').c_str(), done,
+                 tasks.size(), rate, left);
   };
-  const std::vector<PlayRecord> records = RunPlays(options, tasks, progress, [] { return interrupted.load(); });
+  const std::vector<PlayRecord> records =
+      RunPlays(options, tasks, progress, [] { return interrupted.load(); });
   if (bar) std::fprintf(stderr, "\n");
   const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   if (interrupted)
-    std::fprintf(stderr, "simulate: interrupted; the figures of the %zu plays done so far follow\n", records.size());
+    std::fprintf(stderr, "simulate: interrupted; the figures of the %zu plays done so far follow\n",
+                 records.size());
 
   const std::vector<LevelFigures> figures = Summarise(records, numbers, goalNames);
   if (asJson) {
     for (const LevelFigures& f : figures) std::cout << FiguresJson(f, options.jobs).dump() << "\n";
   } else {
-    std::printf("%-7s %-5s %6s %6s %-15s %10s %10s %8s  %-26s %8s\n", "bot", "level", "plays", "win", "95% interval",
-                "moves med", "moves p90", "score", "open in losses (median)", "plays/s");
+    std::printf("%-7s %-5s %6s %6s %-15s %10s %10s %8s  %-26s %8s\n", "bot", "level", "plays", "win",
+                "95% interval", "moves med", "moves p90", "score", "open in losses (median)", "plays/s");
     for (const LevelFigures& f : figures) {
       std::string open = "-";
       if (f.openGoal >= 0)
-        open = f.openGoalName + " " + Fixed(f.openGoalDoneMedian, 0) + "/" + std::to_string(f.openGoalNeed) + " in " +
-               std::to_string(f.openGoalLosses);
+        open = f.openGoalName + " " + Fixed(f.openGoalDoneMedian, 0) + "/" + std::to_string(f.openGoalNeed) +
+               " in " + std::to_string(f.openGoalLosses);
       const std::string interval = Fixed(100 * f.winLow, 1) + "-" + Fixed(100 * f.winHigh, 1) + " %";
       const double rate = f.playSeconds > 0 ? f.plays * options.jobs / f.playSeconds : 0;
-      std::printf("%-7s %-5d %6d %5s%% %-15s %10s %10s %8s  %-26s %8.0f\n", BotName(f.bot), f.level + 1, f.plays,
-                  Fixed(100 * f.winRate, 1).c_str(), interval.c_str(), f.wins ? Fixed(f.movesMedianWins, 1).c_str() : "-",
-                  f.wins ? Fixed(f.movesP90Wins, 0).c_str() : "-", Fixed(f.scoreMedian, 0).c_str(), open.c_str(), rate);
+      std::printf("%-7s %-5d %6d %5s%% %-15s %10s %10s %8s  %-26s %8.0f\n", BotName(f.bot), f.level + 1,
+                  f.plays, Fixed(100 * f.winRate, 1).c_str(), interval.c_str(),
+                  f.wins ? Fixed(f.movesMedianWins, 1).c_str() : "-",
+                  f.wins ? Fixed(f.movesP90Wins, 0).c_str() : "-", Fixed(f.scoreMedian, 0).c_str(),
+                  open.c_str(), rate);
       if (f.errors)
-        std::printf("        %d plays could not be finished; the first: %s\n", f.errors, f.firstError.c_str());
+        std::printf("        %d plays could not be finished; the first: %s\n", f.errors,
+                    f.firstError.c_str());
     }
     std::printf("%zu plays in %.1f s with %d workers\n", records.size(), wall, options.jobs);
   }

@@ -5,11 +5,11 @@
 #include <algorithm>
 #include <cmath>
 
+#include "game/board/board_layout.h"
 #include "game/board/board_tags_of.h"
 #include "game/board/swipe_match.h"
 #include "game/levels/level_manager.h"
 #include "game/levels/load_json_data.h"
-#include "game/rearrangement/rearrangement.h"
 #include "hosts/headless/bot.h"
 #include "hosts/headless/headless_game.h"
 #include "platform/components.h"
@@ -28,7 +28,9 @@ uint64_t Mix(uint64_t x) {
   return x ^ (x >> 31);
 }
 
-std::string CellName(int row, int col) { return "row " + std::to_string(row) + ", col " + std::to_string(col); }
+std::string CellName(int row, int col) {
+  return "row " + std::to_string(row) + ", col " + std::to_string(col);
+}
 
 const char* EffectName(SwapResult::Effect e) {
   switch (e) {
@@ -88,7 +90,8 @@ class Session {
       if (!move) return Fail("no swap that the game takes is left on the board");
       const int before = board->moveCount;
       if (!hand_->Swipe(move->row, move->col, move->dir))
-        return Fail("the sphere at " + CellName(move->row, move->col) + " cannot be brought under the finger");
+        return Fail("the sphere at " + CellName(move->row, move->col) +
+                    " cannot be brought under the finger");
       const Rest rest = WaitForRest(*game_, static_cast<int>(60.0f / game_->options().dt));
       ++report_.turns;
       report_.memoryLast = LiveHeapBytes();
@@ -258,7 +261,6 @@ class Session {
 }  // namespace
 
 std::string BoardFault(const SwipeMatch& board) {
-  const Rearrangement* re = board.rearrangement();
   for (int c = 0; c < board.towerCount(); ++c) {
     const GameObject* tower = board.Tower(c);
     if (!tower) return "tower " + std::to_string(c) + " is missing";
@@ -271,16 +273,14 @@ std::string BoardFault(const SwipeMatch& board) {
       ++spheres;
       const std::string where = "the sphere at child " + std::to_string(i) + " of tower " + std::to_string(c);
       if (s->col != c) return where + " has col " + std::to_string(s->col);
-      if (s->row != i) return where + " has row " + std::to_string(s->row) + " (child order is not row order)";
+      if (s->row != i)
+        return where + " has row " + std::to_string(s->row) + " (child order is not row order)";
       if (s->row < 0 || s->row >= board.totalRows) return where + " has a row outside the board";
       if (seen[static_cast<size_t>(s->row)]++) return "two spheres share " + CellName(s->row, c);
-      if (re) {
-        const glm::vec3 slot = re->CalculateEndPosition(s->row);
-        const glm::vec3 at = child->localPosition;
-        if (glm::length(at - slot) > 1e-3f)
-          return where + " stands at (" + std::to_string(at.x) + ", " + std::to_string(at.y) + ", " +
-                 std::to_string(at.z) + "), off its slot";
-      }
+      const glm::vec3 at = child->localPosition;
+      if (glm::length(at - SlotPosition(s->row)) > 1e-3f)
+        return where + " stands at (" + std::to_string(at.x) + ", " + std::to_string(at.y) + ", " +
+               std::to_string(at.z) + "), off its slot";
     }
     if (spheres != board.totalRows)
       return "tower " + std::to_string(c) + " holds " + std::to_string(spheres) + " spheres, not " +

@@ -44,7 +44,8 @@ int main(int argc, char** argv) {
     const std::string v = argv[++i];
     if (a == "--levels") levels = v;
     if (a == "--turns" && !ParseInt(v, 1, 100'000'000, turns)) return Usage("--turns takes 1 to 100000000");
-    if (a == "--seed" && !ParseInt(v, 0, INT64_MAX, seed)) return Usage("--seed takes a non-negative integer");
+    if (a == "--seed" && !ParseInt(v, 0, INT64_MAX, seed))
+      return Usage("--seed takes a non-negative integer");
   }
   SoakOptions options;
   options.turns = static_cast<int>(turns);
@@ -60,10 +61,13 @@ int main(int argc, char** argv) {
   const SoakReport r = RunSoak(options);
   if (bar) std::fprintf(stderr, "\n");
   const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  std::printf("soak: %d turns (%lld asked), %d games started, %d won, %d lost, %d swipes refused by the game\n",
-              r.turns, turns, r.levelsStarted, r.wins, r.losses, r.refusedSwipes);
-  std::printf("soak: %lld frames of game time in %.1f s; live heap %zu bytes at the start, %zu halfway, %zu at the end\n",
-              static_cast<long long>(r.frames), seconds, r.memoryFirst, r.memoryMiddle, r.memoryLast);
+  std::printf(
+      "soak: %d turns (%lld asked), %d games started, %d won, %d lost, %d swipes refused by the game\n",
+      r.turns, turns, r.levelsStarted, r.wins, r.losses, r.refusedSwipes);
+  std::printf(
+      "soak: %lld frames of game time in %.1f s; live heap %zu bytes at the start, %zu halfway, %zu at the "
+      "end\n",
+      static_cast<long long>(r.frames), seconds, r.memoryFirst, r.memoryMiddle, r.memoryLast);
   if (!r.fault.empty()) {
     std::printf("soak: RULE BROKEN at turn %d (seed %lld, %s, level %d, %s bot): %s\n", r.faultTurn, seed,
                 r.faultLevelFile.c_str(), r.faultLevel + 1, r.faultBot.c_str(), r.fault.c_str());
