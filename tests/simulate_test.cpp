@@ -109,7 +109,7 @@ TEST(Simulate, CtrlCStopsWithTheFiguresSoFar) {
           "--jobs", "2", "--json", static_cast<char*>(nullptr));
     _exit(127);
   }
-  sleep(2);
+  sleep(4);  // time for some plays even on a loaded machine under the sanitizers
   kill(pid, SIGINT);
   int status = 0;
   waitpid(pid, &status, 0);

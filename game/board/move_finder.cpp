@@ -13,27 +13,68 @@ namespace {
 const std::string kColorBomb = "ColorBomb";
 const std::string kNoTag;
 
-/// The working copy of one evaluation: the cells as they stand after the swap, and the
-/// spheres gathered so far in the order the clearing would gather them.
+using Cells = std::vector<BoardTags::Cell>;
+
+/// The lines each ring (0 .. R-1) and each tower (R .. R+N-1) of a board holds with no
+/// swapped sphere in them. A swap changes only its own rings and towers; the others give
+/// these same lines, so each is looked for once per board, not once per swap.
+using LineCache = std::vector<std::vector<std::vector<int>>>;
+
+/// One evaluation: the cells as they stand after the swap, and the spheres gathered so far
+/// in the order the clearing would gather them.
 class Clearing {
  public:
-  Clearing(const BoardTags& board, std::vector<BoardTags::Cell> cells, int swappedA, int swappedB)
-      : board_(board), cells_(std::move(cells)), a_(swappedA), b_(swappedB), selected_(cells_.size(), 0) {
+  Clearing(const BoardTags& board, const Cells& cells, int swappedA, int swappedB)
+      : board_(board), cells_(cells), a_(swappedA), b_(swappedB), selected_(cells_.size(), 0) {
     order_.reserve(cells_.size());
   }
 
   int Index(int row, int col) const { return col * board_.rows() + row; }
   const BoardTags::Cell& CellAt(int index) const { return cells_[static_cast<size_t>(index)]; }
 
-  /// The match check over the whole board; returns the number of lines.
-  int FindLines() {
+  /// The match check over the whole board, in its order (rings, then towers); returns the
+  /// number of lines. With a cache, only the rings and towers of the swapped cells are looked
+  /// at afresh.
+  int FindLines(const LineCache* cache = nullptr) {
     const int n = board_.towers(), rows = board_.rows();
+    auto touched = [&](int row, int col) {
+      for (int cell : {a_, b_})
+        if (cell >= 0 && ((row >= 0 && cell % rows == row) || (col >= 0 && cell / rows == col))) return true;
+      return false;
+    };
     for (int r = 0; r < rows; ++r) {
+      if (cache && !touched(r, -1)) {
+        for (const std::vector<int>& line : (*cache)[static_cast<size_t>(r)]) AddLine(line);
+        continue;
+      }
       ScanLine(r, 0, 0, 1, n);
       SeamRun(r);
     }
-    for (int c = 0; c < n; ++c) ScanLine(0, c, 1, 0, rows);
+    for (int c = 0; c < n; ++c) {
+      if (cache && !touched(-1, c)) {
+        for (const std::vector<int>& line : (*cache)[static_cast<size_t>(rows + c)]) AddLine(line);
+        continue;
+      }
+      ScanLine(0, c, 1, 0, rows);
+    }
     return lines_;
+  }
+
+  /// The cache of a board as it stands (this clearing made with no swapped cell).
+  LineCache Cache() {
+    const int n = board_.towers(), rows = board_.rows();
+    LineCache cache(static_cast<size_t>(rows + n));
+    for (int r = 0; r < rows; ++r) {
+      sink_ = &cache[static_cast<size_t>(r)];
+      ScanLine(r, 0, 0, 1, n);
+      SeamRun(r);
+    }
+    for (int c = 0; c < n; ++c) {
+      sink_ = &cache[static_cast<size_t>(rows + c)];
+      ScanLine(0, c, 1, 0, rows);
+    }
+    sink_ = nullptr;
+    return cache;
   }
 
   /// Gathers a cell unless it is gathered already; returns whether it was new.
@@ -135,10 +176,16 @@ class Clearing {
     if (!swapped)
       run_.erase(std::remove_if(run_.begin(), run_.end(), [&](int index) { return CellAt(index).trap; }),
                  run_.end());
-    const int length = static_cast<int>(run_.size());
-    if (length < 3) return;
+    if (run_.size() < 3) return;
+    if (sink_) sink_->push_back(run_);
+    AddLine(run_);
+  }
+
+  /// A line: its spheres gathered, its points, and the special it leaves.
+  void AddLine(const std::vector<int>& line) {
+    const int length = static_cast<int>(line.size());
     ++lines_;
-    for (int index : run_) Select(index);
+    for (int index : line) Select(index);
     if (length == 3) {
       points += 30;
     } else if (length == 4) {
@@ -151,8 +198,9 @@ class Clearing {
   }
 
   const BoardTags& board_;
-  std::vector<BoardTags::Cell> cells_;
+  const Cells& cells_;
   int a_, b_;
+  std::vector<std::vector<int>>* sink_ = nullptr;  ///< where Cache() collects the lines found
   std::vector<char> selected_;
   std::vector<int> order_;
   std::vector<int> run_;
@@ -221,20 +269,19 @@ bool SwipeTarget(const BoardTags& board, int row, int col, const std::string& di
   return toRow >= 0 && toRow < board.rows() && (toRow != row || toCol != col);
 }
 
-SwapResult EvaluateSwap(const BoardTags& board, int row, int col, const std::string& dir) {
+namespace {
+
+/// The swap of (row, col) with (toRow, toCol) on `cells`, a working copy of the board's cells
+/// that is left as it was found.
+SwapResult Evaluate(const BoardTags& board, Cells& cells, const LineCache* cache, int row, int col, int toRow,
+                    int toCol) {
   SwapResult result;
   result.cleared.assign(board.kinds().size(), 0);
-  int toRow = 0, toCol = 0;
-  if (!SwipeTarget(board, row, col, dir, toRow, toCol)) return result;
   const BoardTags::Cell& picked = board.at(row, col);
   const BoardTags::Cell& other = board.at(toRow, toCol);
   if (picked.kind < 0 || other.kind < 0 || picked.trap || other.trap) return result;
 
   // The cells after the swap: the two spheres exchange places, overlays stay on their cells.
-  std::vector<BoardTags::Cell> cells;
-  cells.reserve(static_cast<size_t>(board.towers() * board.rows()));
-  for (int c = 0; c < board.towers(); ++c)
-    for (int r = 0; r < board.rows(); ++r) cells.push_back(board.at(r, c));
   const int from = col * board.rows() + row, to = toCol * board.rows() + toRow;
   auto moveSphere = [&](BoardTags::Cell& dst, const BoardTags::Cell& src) {
     dst.kind = src.kind;
@@ -243,7 +290,16 @@ SwapResult EvaluateSwap(const BoardTags& board, int row, int col, const std::str
   };
   moveSphere(cells[static_cast<size_t>(to)], picked);
   moveSphere(cells[static_cast<size_t>(from)], other);
-  Clearing clearing(board, std::move(cells), from, to);
+  struct Restore {
+    Cells& cells;
+    const BoardTags& board;
+    int from, to;
+    ~Restore() {
+      cells[static_cast<size_t>(from)] = board.cells()[static_cast<size_t>(from)];
+      cells[static_cast<size_t>(to)] = board.cells()[static_cast<size_t>(to)];
+    }
+  } restore{cells, board, from, to};
+  Clearing clearing(board, cells, from, to);
 
   const int bomb = board.KindOf(kColorBomb);
   const bool pickedBomb = bomb >= 0 && picked.kind == bomb, otherBomb = bomb >= 0 && other.kind == bomb;
@@ -273,7 +329,7 @@ SwapResult EvaluateSwap(const BoardTags& board, int row, int col, const std::str
     clearing.points = 30 * board.rows() + 30 * n;
     result.effect = SwapResult::Effect::ThreeLines;
   } else {
-    if (clearing.FindLines() == 0) return result;
+    if (clearing.FindLines(cache) == 0) return result;
     clearing.SetOffLineClearers();
     result.effect = SwapResult::Effect::Lines;
   }
@@ -290,8 +346,23 @@ SwapResult EvaluateSwap(const BoardTags& board, int row, int col, const std::str
   return result;
 }
 
+}  // namespace
+
+SwapResult EvaluateSwap(const BoardTags& board, int row, int col, const std::string& dir) {
+  int toRow = 0, toCol = 0;
+  if (!SwipeTarget(board, row, col, dir, toRow, toCol)) {
+    SwapResult none;
+    none.cleared.assign(board.kinds().size(), 0);
+    return none;
+  }
+  Cells cells = board.cells();
+  return Evaluate(board, cells, nullptr, row, col, toRow, toCol);
+}
+
 std::vector<Move> AllSwaps(const BoardTags& board) {
   std::vector<Move> moves;
+  Cells cells = board.cells();
+  const LineCache cache = Clearing(board, cells, -1, -1).Cache();
   for (int c = 0; c < board.towers(); ++c)
     for (int r = 0; r < board.rows(); ++r)
       for (const char* dir : {"left", "up"}) {
@@ -302,7 +373,7 @@ std::vector<Move> AllSwaps(const BoardTags& board) {
         const BoardTags::Cell& a = board.at(r, c);
         const BoardTags::Cell& b = board.at(toRow, toCol);
         if (a.kind < 0 || b.kind < 0 || a.trap || b.trap) continue;
-        moves.push_back(Move{r, c, dir, EvaluateSwap(board, r, c, dir)});
+        moves.push_back(Move{r, c, dir, Evaluate(board, cells, &cache, r, c, toRow, toCol)});
       }
   return moves;
 }
@@ -315,10 +386,7 @@ std::vector<Move> FindMoves(const BoardTags& board) {
 }
 
 bool HasLine(const BoardTags& board) {
-  std::vector<BoardTags::Cell> cells;
-  for (int c = 0; c < board.towers(); ++c)
-    for (int r = 0; r < board.rows(); ++r) cells.push_back(board.at(r, c));
-  Clearing clearing(board, std::move(cells), -1, -1);
+  Clearing clearing(board, board.cells(), -1, -1);
   return clearing.FindLines() > 0;
 }
 

@@ -33,6 +33,8 @@ class BoardTags {
   const Cell& at(int row, int col) const { return cells_[static_cast<size_t>(col * rows_ + row)]; }
   /// The tag in a cell, "" when it is empty.
   const std::string& Tag(int row, int col) const;
+  /// Every cell, tower after tower, bottom row first.
+  const std::vector<Cell>& cells() const { return cells_; }
   /// Every tag that has been put on this board, by kind.
   const std::vector<std::string>& kinds() const { return kinds_; }
   /// The kind of a tag, or -1 when no cell has ever held it.

@@ -110,6 +110,14 @@ std::optional<Move> BotPlayer::Choose(const BoardTags& board, const std::vector<
   return *pool[static_cast<size_t>(random_.Range(static_cast<int>(pool.size())))];
 }
 
+std::optional<glm::vec2> SwipeVector(const std::string& dir, float pixels) {
+  if (dir == "left") return glm::vec2{-pixels, 0.0f};
+  if (dir == "right") return glm::vec2{pixels, 0.0f};
+  if (dir == "up") return glm::vec2{0.0f, pixels};
+  if (dir == "down") return glm::vec2{0.0f, -pixels};
+  return std::nullopt;
+}
+
 void BotHand::Frame(glm::vec2 pointer, bool down, bool held, bool up, glm::vec2 delta) {
   InputState& in = game_.world().input();
   in.pointer = pointer;
@@ -166,18 +174,9 @@ bool BotHand::Swipe(int row, int col, const std::string& dir) {
     }
     if (!found) return false;
   }
-  const float pixels = std::max(80.0f, board->swipeThreshold * 1.6f);
-  glm::vec2 d{0.0f};
-  if (dir == "left")
-    d = {-pixels, 0.0f};
-  else if (dir == "right")
-    d = {pixels, 0.0f};
-  else if (dir == "up")
-    d = {0.0f, pixels};
-  else if (dir == "down")
-    d = {0.0f, -pixels};
-  else
-    return false;
+  const std::optional<glm::vec2> drag = SwipeVector(dir, std::max(80.0f, board->swipeThreshold * 1.6f));
+  if (!drag) return false;
+  const glm::vec2 d = *drag;
   constexpr int kDragFrames = 4;
   Frame(from, true, true, false, {0.0f, 0.0f});
   glm::vec2 at = from;

@@ -43,6 +43,10 @@ class BotPlayer {
   Random random_;
 };
 
+/// The drag of a swipe `dir` ("left", "right", "up", "down") of `pixels` on screen (y up), or
+/// nullopt for any other direction.
+std::optional<glm::vec2> SwipeVector(const std::string& dir, float pixels);
+
 /// A finger on the game's input service: what a player's touch would give it, one frame at a time.
 class BotHand {
  public:

@@ -15,6 +15,7 @@
 #include "game/records/game_data.h"
 #include "game/startgrid/color_tools.h"
 #include "game/startgrid/grid_match_fixer.h"
+#include "hosts/headless/bot.h"
 
 namespace spindle {
 
@@ -324,17 +325,9 @@ json Driver::Swipe(const json& cmd) {
   const int row = static_cast<int>(Number(cmd, "row")), col = static_cast<int>(Number(cmd, "col"));
   const std::string dir = cmd.value("dir", "");
   const float pixels = cmd.contains("pixels") ? Number(cmd, "pixels") : 80.0f;
-  glm::vec2 d;
-  if (dir == "left")
-    d = {-pixels, 0};
-  else if (dir == "right")
-    d = {pixels, 0};
-  else if (dir == "up")
-    d = {0, pixels};
-  else if (dir == "down")
-    d = {0, -pixels};
-  else
-    Fail("dir must be left, right, up or down");
+  const std::optional<glm::vec2> drag = SwipeVector(dir, pixels);
+  if (!drag) Fail("dir must be left, right, up or down");
+  const glm::vec2 d = *drag;
   GameObject* sphere = SphereAt(*sm, row, col);
   if (!sphere) Fail("no sphere filed at row " + std::to_string(row) + ", col " + std::to_string(col));
   Camera* cam = Camera::Main(game_->world());

@@ -13,6 +13,7 @@
 #include <string>
 
 #include "hosts/headless/simulate.h"
+#include "hosts/headless/tool_options.h"
 
 using namespace spindle;
 using nlohmann::json;
@@ -28,15 +29,6 @@ int Usage(const std::string& why) {
                "usage: simulate [--levels FILE] [--level N|all] [--plays N] [--bot greedy|random|both]\n"
                "                [--seed S] [--jobs N] [--json] [--chart FILE.svg]\n");
   return 2;
-}
-
-bool ParseInt(const std::string& text, long long low, long long high, long long& out) {
-  char* end = nullptr;
-  errno = 0;
-  const long long v = std::strtoll(text.c_str(), &end, 10);
-  if (text.empty() || *end != '\0' || errno != 0 || v < low || v > high) return false;
-  out = v;
-  return true;
 }
 
 std::string Goal(const json& condition) {
@@ -74,10 +66,11 @@ int main(int argc, char** argv) {
       if (a == "--level") levelArg = *v;
       if (a == "--bot") botArg = *v;
       if (a == "--chart") chart = *v;
-      if (a == "--plays" && !ParseInt(*v, 1, 10'000'000, plays)) return Usage("--plays takes 1 to 10000000");
-      if (a == "--seed" && !ParseInt(*v, 0, INT64_MAX, seed))
+      if (a == "--plays" && !ParseIntOption(*v, 1, 10'000'000, plays))
+        return Usage("--plays takes 1 to 10000000");
+      if (a == "--seed" && !ParseIntOption(*v, 0, INT64_MAX, seed))
         return Usage("--seed takes a non-negative integer");
-      if (a == "--jobs" && !ParseInt(*v, 1, 1024, jobs)) return Usage("--jobs takes 1 to 1024");
+      if (a == "--jobs" && !ParseIntOption(*v, 1, 1024, jobs)) return Usage("--jobs takes 1 to 1024");
     } else if (a == "-h" || a == "--help") {
       return Usage("") == 2 ? 0 : 0;
     } else {
@@ -122,7 +115,7 @@ int main(int argc, char** argv) {
     for (size_t i = 0; i < levels.size(); ++i) chosen.push_back(static_cast<int>(i));
   } else {
     long long n = 0;
-    if (!ParseInt(levelArg, 1, static_cast<long long>(levels.size()), n))
+    if (!ParseIntOption(levelArg, 1, static_cast<long long>(levels.size()), n))
       return Usage("--level takes all or 1 to " + std::to_string(levels.size()));
     chosen.push_back(static_cast<int>(n) - 1);
   }

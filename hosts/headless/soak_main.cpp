@@ -8,6 +8,7 @@
 #include <string>
 
 #include "hosts/headless/soak.h"
+#include "hosts/headless/tool_options.h"
 
 using namespace spindle;
 
@@ -17,15 +18,6 @@ int Usage(const std::string& why) {
   if (!why.empty()) std::fprintf(stderr, "soak: %s\n", why.c_str());
   std::fprintf(stderr, "usage: soak [--turns N] [--levels FILE] [--seed S]\n");
   return 2;
-}
-
-bool ParseInt(const std::string& text, long long low, long long high, long long& out) {
-  char* end = nullptr;
-  errno = 0;
-  const long long v = std::strtoll(text.c_str(), &end, 10);
-  if (text.empty() || *end != '\0' || errno != 0 || v < low || v > high) return false;
-  out = v;
-  return true;
 }
 
 }  // namespace
@@ -43,8 +35,9 @@ int main(int argc, char** argv) {
     if (i + 1 >= argc) return Usage(a + " needs a value");
     const std::string v = argv[++i];
     if (a == "--levels") levels = v;
-    if (a == "--turns" && !ParseInt(v, 1, 100'000'000, turns)) return Usage("--turns takes 1 to 100000000");
-    if (a == "--seed" && !ParseInt(v, 0, INT64_MAX, seed))
+    if (a == "--turns" && !ParseIntOption(v, 1, 100'000'000, turns))
+      return Usage("--turns takes 1 to 100000000");
+    if (a == "--seed" && !ParseIntOption(v, 0, INT64_MAX, seed))
       return Usage("--seed takes a non-negative integer");
   }
   SoakOptions options;
