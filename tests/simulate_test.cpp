@@ -100,24 +100,28 @@ TEST(Simulate, RefusesBadOptions) {
 TEST(Simulate, CtrlCStopsWithTheFiguresSoFar) {
   TempDir dir;
   const std::string file = TwoLevels(dir), out = dir.File("out.txt");
-  const pid_t pid = fork();
-  ASSERT_GE(pid, 0);
-  if (pid == 0) {
-    std::freopen(out.c_str(), "w", stdout);
-    std::freopen("/dev/null", "w", stderr);
-    execl(SPINDLE_SIMULATE_PATH, SPINDLE_SIMULATE_PATH, "--levels", file.c_str(), "--plays", "1000000",
-          "--jobs", "2", "--json", static_cast<char*>(nullptr));
-    _exit(127);
+  // Interrupted before any play is done it has no figures to give; a loaded machine under
+  // the sanitizers may need a longer wait for the first plays.
+  std::vector<json> figures;
+  for (int wait = 2; wait <= 32 && figures.empty(); wait *= 2) {
+    const pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+      std::freopen(out.c_str(), "w", stdout);
+      std::freopen("/dev/null", "w", stderr);
+      execl(SPINDLE_SIMULATE_PATH, SPINDLE_SIMULATE_PATH, "--levels", file.c_str(), "--plays", "1000000",
+            "--jobs", "2", "--json", static_cast<char*>(nullptr));
+      _exit(127);
+    }
+    sleep(static_cast<unsigned>(wait));
+    kill(pid, SIGINT);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 130);
+    std::ifstream in(out);
+    figures = Figures(std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>()));
   }
-  sleep(4);  // time for some plays even on a loaded machine under the sanitizers
-  kill(pid, SIGINT);
-  int status = 0;
-  waitpid(pid, &status, 0);
-  ASSERT_TRUE(WIFEXITED(status));
-  EXPECT_EQ(WEXITSTATUS(status), 130);
-  std::ifstream in(out);
-  const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  const std::vector<json> figures = Figures(text);
   ASSERT_FALSE(figures.empty()) << "the figures of the plays done so far";
   EXPECT_GT(figures[0]["plays"].get<int>(), 0);
   EXPECT_LT(figures[0]["plays"].get<int>(), 1000000);
