@@ -15,9 +15,9 @@
 #include "hosts/desktop/asset_paths.h"
 #include "hosts/desktop/gl_window.h"
 #include "hosts/desktop/input_mapper.h"
+#include "hosts/desktop/program_options.h"
 #include "hosts/desktop/sdl_audio.h"
 #include "hosts/desktop/sdl_input.h"
-#include "hosts/desktop/size_option.h"
 #include "render/renderer.h"
 
 namespace {
@@ -30,49 +30,22 @@ struct Options {
   long frames = -1;  // stop after this many frames (smoke runs); -1 runs until closed
 };
 
-[[noreturn]] void Usage(int code) {
-  std::fprintf(
-      code ? stderr : stdout,
-      "usage: spindle_desktop [--ad-unit ID] [--levels FILE] [--settings FILE] [--seed N] [--size WxH] "
-      "[--frames N]\n");
-  std::exit(code);
-}
+constexpr const char* kUsage =
+    "usage: spindle_desktop [--ad-unit ID] [--levels FILE] [--settings FILE] [--seed N] [--size WxH] "
+    "[--frames N]\n";
 
 Options Parse(int argc, char** argv) {
   Options o;
-  for (int i = 1; i < argc; ++i) {
-    const std::string a = argv[i];
-    auto value = [&]() -> std::string {
-      if (i + 1 >= argc) {
-        std::fprintf(stderr, "spindle: %s needs a value\n", a.c_str());
-        Usage(2);
-      }
-      return argv[++i];
-    };
-    try {
-      if (a == "--ad-unit")
-        o.adUnitId = value();
-      else if (a == "--levels")
-        o.levels = value();
-      else if (a == "--settings")
-        o.settings = value();
-      else if (a == "--seed")
-        o.seed = std::stoull(value());
-      else if (a == "--frames")
-        o.frames = std::stol(value());
-      else if (a == "--size")
-        spindle::desktop::ParseSize(value(), o.width, o.height);
-      else if (a == "--help" || a == "-h")
-        Usage(0);
-      else {
-        std::fprintf(stderr, "spindle: unknown option %s\n", a.c_str());
-        Usage(2);
-      }
-    } catch (const std::exception&) {
-      std::fprintf(stderr, "spindle: bad value for %s\n", a.c_str());
-      Usage(2);
-    }
-  }
+  using spindle::desktop::Option;
+  spindle::desktop::ParseOptions(
+      argc, argv, "spindle", kUsage,
+      {Option{"--ad-unit", [&](const std::string& v) { o.adUnitId = v; }},
+       Option{"--levels", [&](const std::string& v) { o.levels = v; }},
+       Option{"--settings", [&](const std::string& v) { o.settings = v; }},
+       Option{"--seed", [&](const std::string& v) { o.seed = spindle::desktop::Seed(v); }},
+       Option{"--frames",
+              [&](const std::string& v) { o.frames = spindle::desktop::WholeNumber(v, -1, 1'000'000'000); }},
+       Option{"--size", [&](const std::string& v) { spindle::desktop::ParseSize(v, o.width, o.height); }}});
   return o;
 }
 

@@ -13,7 +13,7 @@
 
 #include "hosts/desktop/asset_paths.h"
 #include "hosts/desktop/gl_window.h"
-#include "hosts/desktop/size_option.h"
+#include "hosts/desktop/program_options.h"
 #include "hosts/headless/driver.h"
 #include "render/gl.h"
 #include "render/renderer.h"
@@ -27,49 +27,27 @@ struct Options {
   int samples = 4;
 };
 
-[[noreturn]] void Usage(int code) {
-  std::fprintf(
-      code ? stderr : stdout,
-      "usage: spindle_screenshot --out FILE.png [--commands FILE] [--size WxH] [--seed N] [--levels FILE]\n");
-  std::exit(code);
-}
+constexpr const char* kUsage =
+    "usage: spindle_screenshot --out FILE.png [--commands FILE] [--size WxH] [--seed N] [--levels FILE]\n";
 
 Options Parse(int argc, char** argv) {
   Options o;
-  for (int i = 1; i < argc; ++i) {
-    const std::string a = argv[i];
-    auto value = [&]() -> std::string {
-      if (i + 1 >= argc) {
-        std::fprintf(stderr, "screenshot: %s needs a value\n", a.c_str());
-        Usage(2);
-      }
-      return argv[++i];
-    };
-    try {
-      if (a == "--out")
-        o.out = value();
-      else if (a == "--commands")
-        o.commands = value();
-      else if (a == "--levels")
-        o.levels = value();
-      else if (a == "--seed")
-        o.seed = std::stoull(value());
-      else if (a == "--samples")
-        o.samples = std::stoi(value());
-      else if (a == "--size")
-        spindle::desktop::ParseSize(value(), o.width, o.height);
-      else if (a == "--help" || a == "-h")
-        Usage(0);
-      else {
-        std::fprintf(stderr, "screenshot: unknown option %s\n", a.c_str());
-        Usage(2);
-      }
-    } catch (const std::exception&) {
-      std::fprintf(stderr, "screenshot: bad value for %s\n", a.c_str());
-      Usage(2);
-    }
+  using spindle::desktop::Option;
+  spindle::desktop::ParseOptions(
+      argc, argv, "screenshot", kUsage,
+      {Option{"--out", [&](const std::string& v) { o.out = v; }},
+       Option{"--commands", [&](const std::string& v) { o.commands = v; }},
+       Option{"--levels", [&](const std::string& v) { o.levels = v; }},
+       Option{"--seed", [&](const std::string& v) { o.seed = spindle::desktop::Seed(v); }},
+       Option{"--samples",
+              [&](const std::string& v) {
+                o.samples = static_cast<int>(spindle::desktop::WholeNumber(v, 0, 64));
+              }},
+       Option{"--size", [&](const std::string& v) { spindle::desktop::ParseSize(v, o.width, o.height); }}});
+  if (o.out.empty()) {
+    std::fprintf(stderr, "screenshot: --out is needed\n%s", kUsage);
+    std::exit(2);
   }
-  if (o.out.empty()) Usage(2);
   return o;
 }
 

@@ -1,3 +1,5 @@
+// The driver's protocol: one command line in, one answer out; launching, stepping frames,
+// the pointer and keys, taps, calls and where things are on screen.
 #include "hosts/headless/driver.h"
 
 #include <cmath>
@@ -5,111 +7,22 @@
 #include <map>
 
 #include "game/ads/interstitial.h"
-#include "game/board/countdown_timer.h"
-#include "game/board/dressing.h"
 #include "game/board/swipe_match.h"
 #include "game/levels/level_manager.h"
-#include "game/levels/load_json_data.h"
-#include "game/presentation/camera_orbit.h"
 #include "game/rearrangement/rearrangement.h"
-#include "game/records/game_data.h"
 #include "game/startgrid/color_tools.h"
-#include "game/startgrid/grid_match_fixer.h"
 #include "hosts/headless/bot.h"
+#include "hosts/headless/driver_support.h"
 
 namespace spindle {
 
-using nlohmann::json;
+using namespace driver;
 
 namespace {
-
-struct CommandError {
-  std::string message;
-};
-
-[[noreturn]] void Fail(const std::string& message) { throw CommandError{message}; }
-
-json Vec(glm::vec3 v) { return json::array({v.x, v.y, v.z}); }
-json Vec(glm::vec2 v) { return json::array({v.x, v.y}); }
-
-glm::vec2 Point(const json& j, const char* what) {
-  if (!j.is_array() || j.size() != 2 || !j[0].is_number() || !j[1].is_number())
-    Fail(std::string(what) + " must be [x, y]");
-  return {j[0].get<float>(), j[1].get<float>()};
-}
-
-float Number(const json& cmd, const char* key) {
-  if (!cmd.contains(key) || !cmd[key].is_number()) Fail(std::string("\"") + key + "\" must be a number");
-  return cmd[key].get<float>();
-}
 
 // The answer line. Texts from outside (a parse error quoting half a character, a level file's
 // bytes in a log line) may not be valid UTF-8: bad bytes become U+FFFD instead of a throw.
 std::string Answer(const json& answer) { return answer.dump(-1, ' ', false, json::error_handler_t::replace); }
-
-json Text(const Ref<Label>& l) { return l ? json(l->text) : json(nullptr); }
-json Active(const Ref<GameObject>& o) { return o ? json(o->activeSelf()) : json(nullptr); }
-
-GameObject* SphereAt(SwipeMatch& sm, int row, int col) {
-  for (int c = 0; c < sm.towerCount(); ++c) {
-    GameObject* tower = sm.Tower(c);
-    if (!tower) continue;
-    for (int i = 0; i < tower->childCount(); ++i) {
-      GameObject* child = tower->GetChild(i);
-      auto* s = child->GetComponent<SphereScript>();
-      if (s && s->row == row && s->col == col && !child->destroyPending()) return child;
-    }
-  }
-  return nullptr;
-}
-
-/// set_tags kinds that make a special: "ColorBomb", "RowClearer:<colour>", "TowerClearer:<colour>".
-bool IsSpecialKind(const std::string& kind) {
-  return kind == "ColorBomb" || kind.rfind("RowClearer:", 0) == 0 || kind.rfind("TowerClearer:", 0) == 0;
-}
-
-/// Puts a real special in the sphere's cell, made from its template as a clearing makes it
-/// (same row, col, sibling index and position), and takes the sphere away.
-void PlaceSpecial(SwipeMatch& sm, GameObject* sphere, const std::string& kind) {
-  SpecialKind name = SpecialKind::ColorBomb;
-  LineType type = LineType::Normal;
-  std::string color;
-  if (kind != "ColorBomb") {
-    const size_t colon = kind.find(':');
-    name = SpecialKind::Enhanced;
-    type = kind.compare(0, colon, "RowClearer") == 0 ? LineType::Row : LineType::Col;
-    color = kind.substr(colon + 1);
-    if (ColorIndexOf(color) < 0)
-      Fail("a line clearer's colour is one of Red, Blue, Green, Yellow, Purple, Cyan: " + kind);
-  }
-  const auto* s = sphere->GetComponent<SphereScript>();
-  const int row = s->row, col = s->col;
-  GameObject* tower = sm.Tower(col);
-  const int before = tower ? tower->childCount() : 0;
-  sm.CreateSuperball(row, col, name, sphere->position(), type, color);
-  if (!tower || tower->childCount() != before + 1) Fail("no special could be made for " + kind);
-  GameObject* special = nullptr;
-  for (int i = 0; i < tower->childCount() && !special; ++i) {
-    GameObject* child = tower->GetChild(i);
-    const auto* cs = child->GetComponent<SphereScript>();
-    if (child != sphere && cs && cs->row == row && cs->col == col && !child->destroyPending())
-      special = child;
-  }
-  // Overlays still riding on the sphere move to the special instead of going with it.
-  for (int i = sphere->childCount() - 1; i >= 0; --i)
-    if (GameObject* child = sphere->GetChild(i); special && child->GetComponent<Iceball>())
-      child->SetParent(special);
-  sphere->SetActive(false);
-  sm.world().Destroy(sphere);
-}
-
-GameObject* FindAny(GameObject* o, const std::string& name, bool activeOnly) {
-  if (activeOnly && !o->activeSelf()) return nullptr;
-  if (o->name == name) return o;
-  for (int i = 0; i < o->childCount(); ++i)
-    if (GameObject* f = FindAny(o->GetChild(i), name, activeOnly)) return f;
-  return nullptr;
-}
 
 /// Where something is on screen (pixels, origin bottom-left), for hosts whose input is real
 /// touches: `name` (an active UI object), `level` (level button I) or `row` and `col` (a sphere,
@@ -408,205 +321,6 @@ json Driver::Call(const std::string& method) {
   if (it == actions.end()) Fail("unknown method: " + method);
   it->second(*sm);
   return json{{"ok", true}, {"frame", w.frame()}};
-}
-
-json Driver::SetTags(const json& cmd) {
-  SwipeMatch* sm = game_->board();
-  if (!sm) Fail("no board in this scene");
-  if (!cmd.contains("towers") || !cmd["towers"].is_array())
-    Fail("set_tags needs \"towers\": [[tag or null, ...], ...]");
-  const json& towers = cmd["towers"];
-  int changed = 0;
-  for (size_t c = 0; c < towers.size() && static_cast<int>(c) < sm->towerCount(); ++c) {
-    if (!towers[c].is_array()) Fail("each tower is an array of tags, bottom-up");
-    for (size_t r = 0; r < towers[c].size(); ++r) {
-      const json& t = towers[c][r];
-      if (t.is_null()) continue;
-      if (!t.is_string()) Fail("a tag is a string or null");
-      SphereScript* s = sm->GetSphereInRow(sm->Tower(static_cast<int>(c)), static_cast<int>(r));
-      if (!s) Fail("no sphere at row " + std::to_string(r) + " of tower " + std::to_string(c));
-      GameObject* sphere = s->gameObject();
-      const std::string tag = t.get<std::string>();
-      if (IsSpecialKind(tag)) {
-        PlaceSpecial(*sm, sphere, tag);
-        ++changed;
-        continue;
-      }
-      sphere->tag = tag;
-      if (auto* mr = sphere->GetComponent<MeshRenderer>())
-        if (MaterialRef m = sm->MaterialForTag(tag)) mr->material = m;
-      // Swap the inner object for the new colour's.
-      bool dressed = false;
-      for (int i = 0; i < sphere->childCount(); ++i) {
-        GameObject* child = sphere->GetChild(i);
-        if (child->GetComponent<MeshRenderer>() && !child->GetComponent<Iceball>()) {
-          child->SetActive(false);
-          sm->world().Destroy(child);
-          dressed = true;
-        }
-      }
-      auto* mr = sphere->GetComponent<MeshRenderer>();
-      if (dressed || (mr && !mr->rendererEnabled)) sm->PlaceInner(sphere);
-      ++changed;
-    }
-  }
-  return json{{"ok", true}, {"changed", changed}};
-}
-
-json Driver::SetField(const json& cmd) {
-  SwipeMatch* sm = game_->board();
-  if (!sm) Fail("no board in this scene");
-  if (!cmd.contains("field") || !cmd["field"].is_string() || !cmd.contains("value"))
-    Fail("set needs field and value");
-  const std::string f = cmd["field"].get<std::string>();
-  const json& v = cmd["value"];
-  if (f == "moveCount") {
-    sm->moveCount = v.get<int>();
-  } else if (f == "timeRemaining") {
-    if (CountdownTimer* t = sm->timer.Get()) t->timeRemaining = v.get<float>();
-  } else if (f == "currentPoints") {
-    sm->currentPoints = v.get<int>();
-  } else if (f == "level_id") {
-    LevelManager::level_id = v.get<int>();
-  } else if (f == "gameState") {
-    sm->gameState = v.get<bool>();
-  } else if (f == "inProcess") {
-    sm->inProcess = v.get<bool>();
-  } else {
-    Fail("unknown field: " + f);
-  }
-  return json{{"ok", true}};
-}
-
-json Driver::State() {
-  World& w = game_->world();
-  json st;
-  st["frame"] = w.frame();
-  st["time"] = w.time();
-  st["level_id"] = LevelManager::level_id;
-  SwipeMatch* sm = game_->board();
-  if (!sm) {
-    st["board"] = nullptr;
-    return st;
-  }
-  Rearrangement* re = sm->rearrangement();
-  st["flags"] = {{"gameState", sm->gameState},
-                 {"inProcess", sm->inProcess},
-                 {"rearranged", sm->rearranged},
-                 {"reverseSwap", sm->reverseSwap},
-                 {"colorBombing", sm->colorBombing},
-                 {"in3line", sm->in3line},
-                 {"fromrearrange", re ? json(re->fromrearrange) : json(nullptr)}};
-  st["moveCount"] = sm->moveCount;
-  Level* level = sm->CurrentLevel();
-  st["maxMoves"] = level ? json(level->MaxMoves) : json(nullptr);
-  st["currentPoints"] = sm->currentPoints;
-  st["addedTime"] = sm->addedTime;
-  st["scoreEachBall"] = sm->scoreEachBall;
-  if (CountdownTimer* t = sm->timer.Get())
-    st["timer"] = {
-        {"timeRemaining", t->timeRemaining}, {"gameStart", t->gameStart}, {"text", Text(t->timerText)}};
-  else
-    st["timer"] = nullptr;
-
-  json towers = json::array();
-  for (int c = 0; c < sm->towerCount(); ++c) {
-    json children = json::array();
-    if (GameObject* tower = sm->Tower(c))
-      for (int i = 0; i < tower->childCount(); ++i) {
-        GameObject* ch = tower->GetChild(i);
-        json e = {{"name", ch->name},
-                  {"tag", ch->tag},
-                  {"local", Vec(ch->localPosition)},
-                  {"world", Vec(ch->position())}};
-        if (auto* s = ch->GetComponent<SphereScript>()) {
-          e["row"] = s->row;
-          e["col"] = s->col;
-          e["isEnhanced"] = s->isEnhanced;
-          e["isHorizontal"] = s->isHorizontal;
-        } else {
-          e["row"] = e["col"] = e["isEnhanced"] = e["isHorizontal"] = nullptr;
-        }
-        e["destroyPending"] = ch->destroyPending();
-        children.push_back(e);
-      }
-    towers.push_back(children);
-  }
-  st["towers"] = towers;
-
-  LoadJsonData* data = sm->levelData.Get();
-  auto overlays = [](const std::vector<Ref<GameObject>>& list) {
-    json out = json::array();
-    for (const auto& r : list) {
-      json e = {{"present", static_cast<bool>(r)}, {"row", nullptr}, {"col", nullptr}};
-      if (GameObject* o = r.Get())
-        if (auto* m = o->GetComponent<Iceball>()) {
-          e["row"] = m->row;
-          e["col"] = m->col;
-          e["attached"] = o->parent() != nullptr;
-        }
-      out.push_back(e);
-    }
-    return out;
-  };
-  st["iceBalls"] = data ? overlays(data->iceBalls) : json(nullptr);
-  st["trapCells"] = data ? overlays(data->trapCells) : json(nullptr);
-  json conds = json::array();
-  const Level* shown = data && data->thisLevelRecord() ? data->thisLevelRecord() : level;
-  if (shown)
-    for (const WinCondition& c : shown->WinConditions)
-      conds.push_back({{"Ball", c.Ball}, {"Cell", c.Cell}, {"Need", c.Need}, {"Done", c.Done}});
-  st["winConditions"] = conds;
-  json supers = json::array();
-  for (const SuperballInfo& s : sm->Superballs)
-    supers.push_back({{"row", s.row},
-                      {"col", s.col},
-                      {"name", NameOf(s.name)},
-                      {"type", NameOf(s.type)},
-                      {"color", s.color}});
-  st["superballs"] = supers;
-
-  GridMatchFixer* fx = sm->fixer();
-  st["screens"] = {{"HomeScreen", Active(sm->HomeScreen)},
-                   {"LevelsScreen", Active(sm->LevelsScreen)},
-                   {"GameoverScreen", Active(sm->GameoverScreen)},
-                   {"RecordScreen", Active(sm->RecordScreen)},
-                   {"LoadingScreen", Active(sm->LoadingScreen)},
-                   {"Fade", Active(sm->Fade)},
-                   {"WaitScreen", fx ? Active(fx->WaitScreen) : json(nullptr)},
-                   {"wintitle", Active(sm->wintitle)},
-                   {"losetitle", Active(sm->losetitle)},
-                   {"NextLevelButton", Active(sm->NextLevelButton)}};
-  st["labels"] = {
-      {"PointsText", Text(sm->PointsText)},
-      {"StatusText", Text(sm->StatusText)},
-      {"movestext", Text(sm->movestext)},
-      {"totalMovesText", data ? Text(data->totalMovesText) : json(nullptr)},
-      {"levelnum", data ? Text(data->levelnum) : json(nullptr)},
-      {"timerText", sm->timer ? Text(sm->timer->timerText) : json(nullptr)},
-      {"AddedTime", Text(sm->AddedTime)},
-      {"AddedTimeShown", sm->AddedTime ? json(sm->AddedTime->gameObject()->activeSelf()) : json(nullptr)},
-      {"LevelNo", Text(sm->LevelNo)}};
-  json states = nullptr;
-  if (LevelManager* lm = LevelManager::Instance.Get()) {
-    states = json::array();
-    for (LevelState s : lm->levelStates) states.push_back(static_cast<int>(s));
-  }
-  st["levelStates"] = states;
-  st["highScores"] = {
-      {"scores", GameData::highScores}, {"moves", GameData::highMoves}, {"times", GameData::highTimes}};
-  json settings = json::object();
-  for (const auto& [k, v] : w.settings().All()) settings[k] = v;
-  st["settings"] = settings;
-  st["sfx"] = game_->audio().played;
-  if (GameObject* cam = sm->Cam.Get()) {
-    auto* orbit = cam->GetComponent<SwipeCameraController>();
-    st["camera"] = {{"position", Vec(cam->position())},
-                    {"orbitEnabled", orbit ? json(orbit->enabled()) : json(nullptr)}};
-  } else {
-    st["camera"] = nullptr;
-  }
-  return st;
 }
 
 }  // namespace spindle

@@ -1,0 +1,127 @@
+// The driver's fixtures: boards laid by tag and game fields set directly, for tests.
+#include "game/board/countdown_timer.h"
+#include "game/board/dressing.h"
+#include "game/board/swipe_match.h"
+#include "game/levels/level_manager.h"
+#include "game/levels/load_json_data.h"
+#include "game/startgrid/color_tools.h"
+#include "hosts/headless/driver.h"
+#include "hosts/headless/driver_support.h"
+
+namespace spindle {
+
+using namespace driver;
+
+namespace {
+
+/// set_tags kinds that make a special: "ColorBomb", "RowClearer:<colour>", "TowerClearer:<colour>".
+bool IsSpecialKind(const std::string& kind) {
+  return kind == "ColorBomb" || kind.rfind("RowClearer:", 0) == 0 || kind.rfind("TowerClearer:", 0) == 0;
+}
+
+/// Puts a real special in the sphere's cell, made from its template as a clearing makes it
+/// (same row, col, sibling index and position), and takes the sphere away.
+void PlaceSpecial(SwipeMatch& sm, GameObject* sphere, const std::string& kind) {
+  SpecialKind name = SpecialKind::ColorBomb;
+  LineType type = LineType::Normal;
+  std::string color;
+  if (kind != "ColorBomb") {
+    const size_t colon = kind.find(':');
+    name = SpecialKind::Enhanced;
+    type = kind.compare(0, colon, "RowClearer") == 0 ? LineType::Row : LineType::Col;
+    color = kind.substr(colon + 1);
+    if (ColorIndexOf(color) < 0)
+      Fail("a line clearer's colour is one of Red, Blue, Green, Yellow, Purple, Cyan: " + kind);
+  }
+  const auto* s = sphere->GetComponent<SphereScript>();
+  const int row = s->row, col = s->col;
+  GameObject* tower = sm.Tower(col);
+  const int before = tower ? tower->childCount() : 0;
+  sm.CreateSuperball(row, col, name, sphere->position(), type, color);
+  if (!tower || tower->childCount() != before + 1) Fail("no special could be made for " + kind);
+  GameObject* special = nullptr;
+  for (int i = 0; i < tower->childCount() && !special; ++i) {
+    GameObject* child = tower->GetChild(i);
+    const auto* cs = child->GetComponent<SphereScript>();
+    if (child != sphere && cs && cs->row == row && cs->col == col && !child->destroyPending())
+      special = child;
+  }
+  // Overlays still riding on the sphere move to the special instead of going with it.
+  for (int i = sphere->childCount() - 1; i >= 0; --i)
+    if (GameObject* child = sphere->GetChild(i); special && child->GetComponent<Iceball>())
+      child->SetParent(special);
+  sphere->SetActive(false);
+  sm.world().Destroy(sphere);
+}
+
+}  // namespace
+
+json Driver::SetTags(const json& cmd) {
+  SwipeMatch* sm = game_->board();
+  if (!sm) Fail("no board in this scene");
+  if (!cmd.contains("towers") || !cmd["towers"].is_array())
+    Fail("set_tags needs \"towers\": [[tag or null, ...], ...]");
+  const json& towers = cmd["towers"];
+  int changed = 0;
+  for (size_t c = 0; c < towers.size() && static_cast<int>(c) < sm->towerCount(); ++c) {
+    if (!towers[c].is_array()) Fail("each tower is an array of tags, bottom-up");
+    for (size_t r = 0; r < towers[c].size(); ++r) {
+      const json& t = towers[c][r];
+      if (t.is_null()) continue;
+      if (!t.is_string()) Fail("a tag is a string or null");
+      SphereScript* s = sm->GetSphereInRow(sm->Tower(static_cast<int>(c)), static_cast<int>(r));
+      if (!s) Fail("no sphere at row " + std::to_string(r) + " of tower " + std::to_string(c));
+      GameObject* sphere = s->gameObject();
+      const std::string tag = t.get<std::string>();
+      if (IsSpecialKind(tag)) {
+        PlaceSpecial(*sm, sphere, tag);
+        ++changed;
+        continue;
+      }
+      sphere->tag = tag;
+      if (auto* mr = sphere->GetComponent<MeshRenderer>())
+        if (MaterialRef m = sm->MaterialForTag(tag)) mr->material = m;
+      // Swap the inner object for the new colour's.
+      bool dressed = false;
+      for (int i = 0; i < sphere->childCount(); ++i) {
+        GameObject* child = sphere->GetChild(i);
+        if (child->GetComponent<MeshRenderer>() && !child->GetComponent<Iceball>()) {
+          child->SetActive(false);
+          sm->world().Destroy(child);
+          dressed = true;
+        }
+      }
+      auto* mr = sphere->GetComponent<MeshRenderer>();
+      if (dressed || (mr && !mr->rendererEnabled)) sm->PlaceInner(sphere);
+      ++changed;
+    }
+  }
+  return json{{"ok", true}, {"changed", changed}};
+}
+
+json Driver::SetField(const json& cmd) {
+  SwipeMatch* sm = game_->board();
+  if (!sm) Fail("no board in this scene");
+  if (!cmd.contains("field") || !cmd["field"].is_string() || !cmd.contains("value"))
+    Fail("set needs field and value");
+  const std::string f = cmd["field"].get<std::string>();
+  const json& v = cmd["value"];
+  if (f == "moveCount") {
+    sm->moveCount = v.get<int>();
+  } else if (f == "timeRemaining") {
+    if (CountdownTimer* t = sm->timer.Get()) t->timeRemaining = v.get<float>();
+  } else if (f == "currentPoints") {
+    sm->currentPoints = v.get<int>();
+  } else if (f == "level_id") {
+    LevelManager::level_id = v.get<int>();
+  } else if (f == "gameState") {
+    sm->gameState = v.get<bool>();
+  } else if (f == "inProcess") {
+    sm->inProcess = v.get<bool>();
+  } else {
+    Fail("unknown field: " + f);
+  }
+  return json{{"ok", true}};
+}
+
+}  // namespace spindle
