@@ -34,7 +34,7 @@ json Locate(World& w, SwipeMatch* sm, const json& cmd) {
         {"ok", true}, {"min", Vec(r.min)}, {"max", Vec(r.max)}, {"center", Vec((r.min + r.max) * 0.5f)}};
   };
   if (cmd.contains("level")) {
-    const int index = static_cast<int>(Number(cmd, "level"));
+    const int index = Int(cmd, "level");
     LevelManager* lm = LevelManager::Instance.Get();
     GameObject* content = lm ? lm->contentParent.Get() : nullptr;
     GameObject* b = content && content->activeInHierarchy() && index >= 0 && index < content->childCount()
@@ -52,7 +52,7 @@ json Locate(World& w, SwipeMatch* sm, const json& cmd) {
     Fail("no active UI object named " + target);
   }
   if (!sm) Fail("no board in this scene");
-  const int row = static_cast<int>(Number(cmd, "row")), col = static_cast<int>(Number(cmd, "col"));
+  const int row = Int(cmd, "row"), col = Int(cmd, "col");
   GameObject* sphere = SphereAt(*sm, row, col);
   if (!sphere) Fail("no sphere filed at row " + std::to_string(row) + ", col " + std::to_string(col));
   Camera* cam = Camera::Main(w);
@@ -97,13 +97,25 @@ json Driver::Command(const json& cmd) {
 
 void Driver::NewGame(const json& cmd) {
   HeadlessOptions o = defaults_;
-  if (cmd.contains("seed")) o.seed = cmd["seed"].get<uint64_t>();
-  if (cmd.contains("levels")) o.levelsFile = cmd["levels"].get<std::string>();
-  if (cmd.contains("settings")) o.settingsFile = cmd["settings"].get<std::string>();
-  if (cmd.contains("dt")) {
-    o.dt = cmd["dt"].get<float>();
-    if (!(o.dt > 0.0f) || o.dt > 1.0f) Fail("\"dt\" must be in (0, 1]");
+  if (cmd.contains("seed")) {
+    const json& seed = cmd["seed"];
+    // Whole numbers from 0 to 2^64 - 1; a double's integers up to 2^53 too.
+    if (seed.is_number_unsigned())
+      o.seed = seed.get<uint64_t>();
+    else if (seed.is_number_integer() && seed.get<int64_t>() >= 0)
+      o.seed = static_cast<uint64_t>(seed.get<int64_t>());
+    else if (const double v = Checked(seed, "\"seed\"", kSeeds); v == std::floor(v))
+      o.seed = static_cast<uint64_t>(v);
+    else
+      Fail("\"seed\" must be a whole number");
   }
+  auto text = [&](const char* key) {
+    if (!cmd[key].is_string()) Fail(std::string("\"") + key + "\" must be a file name");
+    return cmd[key].get<std::string>();
+  };
+  if (cmd.contains("levels")) o.levelsFile = text("levels");
+  if (cmd.contains("settings")) o.settingsFile = text("settings");
+  if (cmd.contains("dt")) o.dt = Number(cmd, "dt", kFrameTimes);
   pointer_ = Pointer{};
   game_.reset();  // the old world goes before the new launch, as a process would
   game_ = std::make_unique<HeadlessGame>(o, services_(o));
@@ -146,13 +158,14 @@ json Driver::Dispatch(const json& cmd) {
   if (name == "advance") {
     int frames = 0;
     if (cmd.contains("frames")) {
-      frames = static_cast<int>(Number(cmd, "frames"));
+      frames = Int(cmd, "frames", kFrameCounts);
     } else if (cmd.contains("seconds")) {
-      frames = static_cast<int>(std::ceil(Number(cmd, "seconds") / game_->options().dt - 1e-6));
+      const double dt = game_->options().dt;
+      const double seconds = Checked(cmd["seconds"], "\"seconds\"", {0.0, kFrameCounts.hi * dt});
+      frames = static_cast<int>(std::clamp(std::ceil(seconds / dt - 1e-6), 0.0, kFrameCounts.hi));
     } else {
       Fail("advance needs \"seconds\" or \"frames\"");
     }
-    if (frames < 0 || frames > 10'000'000) Fail("advance: frame count out of range");
     for (int i = 0; i < frames; ++i) Frame();
     return advanced();
   }
@@ -193,8 +206,7 @@ json Driver::Dispatch(const json& cmd) {
   }
   if (name == "swipe") return Swipe(cmd);
   if (name == "drag") {
-    const int frames = cmd.contains("frames") ? static_cast<int>(Number(cmd, "frames")) : 10;
-    if (frames < 1 || frames > 100000) Fail("drag: frames out of range");
+    const int frames = cmd.contains("frames") ? Int(cmd, "frames", {1, 100000}) : 10;
     return Drag(Point(cmd.value("from", json()), "from"), Point(cmd.value("to", json()), "to"), frames);
   }
   if (name == "tap" || name == "tap_level") return Tap(cmd);
@@ -204,7 +216,7 @@ json Driver::Dispatch(const json& cmd) {
       // The click handler of a level button, also for a locked one (whose button takes no clicks).
       LevelManager* lm = LevelManager::Instance.Get();
       if (!lm) Fail("no level manager");
-      lm->OnLevelButtonClicked(static_cast<int>(Number(cmd, "index")));
+      lm->OnLevelButtonClicked(Int(cmd, "index"));
       return json{{"ok", true}, {"frame", game_->world().frame()}};
     }
     return Call(cmd["method"].get<std::string>());
@@ -235,7 +247,7 @@ json Driver::Drag(glm::vec2 from, glm::vec2 to, int frames) {
 json Driver::Swipe(const json& cmd) {
   SwipeMatch* sm = game_->board();
   if (!sm) Fail("no board in this scene");
-  const int row = static_cast<int>(Number(cmd, "row")), col = static_cast<int>(Number(cmd, "col"));
+  const int row = Int(cmd, "row"), col = Int(cmd, "col");
   const std::string dir = cmd.value("dir", "");
   const float pixels = cmd.contains("pixels") ? Number(cmd, "pixels") : 80.0f;
   const std::optional<glm::vec2> drag = SwipeVector(dir, pixels);
@@ -258,13 +270,14 @@ json Driver::Tap(const json& cmd) {
   World& w = game_->world();
   Button* button = nullptr;
   if (cmd["cmd"] == "tap_level") {
-    const int index = static_cast<int>(Number(cmd, "index"));
+    const int index = Int(cmd, "index");
     LevelManager* lm = LevelManager::Instance.Get();
     GameObject* content = lm ? lm->contentParent.Get() : nullptr;
     GameObject* b = content && content->activeInHierarchy() ? content->GetChild(index) : nullptr;
     if (!b || b->destroyPending()) Fail("no level button " + std::to_string(index) + " on screen");
     button = b->GetComponent<Button>();
   } else if (cmd.contains("name")) {
+    if (!cmd["name"].is_string()) Fail("\"name\" must be a string");
     const std::string target = cmd["name"].get<std::string>();
     for (GameObject* r : w.Roots())
       if (GameObject* o = FindAny(r, target, true))

@@ -56,47 +56,69 @@ void PlaceSpecial(SwipeMatch& sm, GameObject* sphere, const std::string& kind) {
 
 }  // namespace
 
+/// A fixture that replaces spheres would, while a swap or a cascade runs, pull a moving sphere
+/// from its partner, so it waits for the board to rest. Fields (`set`) change no sphere.
+void RefuseDuringATurn(const SwipeMatch& sm, const std::string& what) {
+  if (sm.inProcess) Fail(what + " is refused while a swap or a cascade runs (inProcess)");
+}
+
 json Driver::SetTags(const json& cmd) {
   SwipeMatch* sm = game_->board();
   if (!sm) Fail("no board in this scene");
+  RefuseDuringATurn(*sm, "set_tags");
   if (!cmd.contains("towers") || !cmd["towers"].is_array())
     Fail("set_tags needs \"towers\": [[tag or null, ...], ...]");
   const json& towers = cmd["towers"];
-  int changed = 0;
-  for (size_t c = 0; c < towers.size() && static_cast<int>(c) < sm->towerCount(); ++c) {
+  if (towers.size() > static_cast<size_t>(sm->towerCount()))
+    Fail("set_tags: the board has " + std::to_string(sm->towerCount()) + " towers");
+  // Every tag is checked before any sphere changes: a refused fixture leaves the board as it was.
+  struct Change {
+    SphereScript* sphere;
+    std::string tag;
+  };
+  std::vector<Change> changes;
+  for (size_t c = 0; c < towers.size(); ++c) {
     if (!towers[c].is_array()) Fail("each tower is an array of tags, bottom-up");
     for (size_t r = 0; r < towers[c].size(); ++r) {
       const json& t = towers[c][r];
       if (t.is_null()) continue;
       if (!t.is_string()) Fail("a tag is a string or null");
+      const std::string tag = t.get<std::string>();
+      if (!IsSpecialKind(tag) && ColorIndexOf(tag) < 0)
+        Fail(
+            "a tag is a colour (Red, Blue, Green, Yellow, Purple, Cyan), \"ColorBomb\", "
+            "\"RowClearer:<colour>\" or \"TowerClearer:<colour>\"");
+      if (IsSpecialKind(tag) && tag != "ColorBomb" && ColorIndexOf(tag.substr(tag.find(':') + 1)) < 0)
+        Fail("a line clearer's colour is one of Red, Blue, Green, Yellow, Purple, Cyan: " + tag);
       SphereScript* s = sm->GetSphereInRow(sm->Tower(static_cast<int>(c)), static_cast<int>(r));
       if (!s) Fail("no sphere at row " + std::to_string(r) + " of tower " + std::to_string(c));
-      GameObject* sphere = s->gameObject();
-      const std::string tag = t.get<std::string>();
-      if (IsSpecialKind(tag)) {
-        PlaceSpecial(*sm, sphere, tag);
-        ++changed;
-        continue;
-      }
-      sphere->tag = tag;
-      if (auto* mr = sphere->GetComponent<MeshRenderer>())
-        if (MaterialRef m = sm->MaterialForTag(tag)) mr->material = m;
-      // Swap the inner object for the new colour's.
-      bool dressed = false;
-      for (int i = 0; i < sphere->childCount(); ++i) {
-        GameObject* child = sphere->GetChild(i);
-        if (child->GetComponent<MeshRenderer>() && !child->GetComponent<Iceball>()) {
-          child->SetActive(false);
-          sm->world().Destroy(child);
-          dressed = true;
-        }
-      }
-      auto* mr = sphere->GetComponent<MeshRenderer>();
-      if (dressed || (mr && !mr->rendererEnabled)) sm->PlaceInner(sphere);
-      ++changed;
+      changes.push_back({s, tag});
     }
   }
-  return json{{"ok", true}, {"changed", changed}};
+  for (const Change& change : changes) {
+    GameObject* sphere = change.sphere->gameObject();
+    const std::string& tag = change.tag;
+    if (IsSpecialKind(tag)) {
+      PlaceSpecial(*sm, sphere, tag);
+      continue;
+    }
+    sphere->tag = tag;
+    if (auto* mr = sphere->GetComponent<MeshRenderer>())
+      if (MaterialRef m = sm->MaterialForTag(tag)) mr->material = m;
+    // Swap the inner object for the new colour's.
+    bool dressed = false;
+    for (int i = 0; i < sphere->childCount(); ++i) {
+      GameObject* child = sphere->GetChild(i);
+      if (child->GetComponent<MeshRenderer>() && !child->GetComponent<Iceball>()) {
+        child->SetActive(false);
+        sm->world().Destroy(child);
+        dressed = true;
+      }
+    }
+    auto* mr = sphere->GetComponent<MeshRenderer>();
+    if (dressed || (mr && !mr->rendererEnabled)) sm->PlaceInner(sphere);
+  }
+  return json{{"ok", true}, {"changed", static_cast<int>(changes.size())}};
 }
 
 json Driver::SetField(const json& cmd) {
@@ -106,18 +128,25 @@ json Driver::SetField(const json& cmd) {
     Fail("set needs field and value");
   const std::string f = cmd["field"].get<std::string>();
   const json& v = cmd["value"];
+  // Counts stay far enough below INT_MAX that the moves and clears of a game cannot overflow them.
+  constexpr Range kCounts{0, 1e9};
+  auto flag = [&] {
+    if (!v.is_boolean()) Fail("\"value\" of " + f + " must be true or false");
+    return v.get<bool>();
+  };
   if (f == "moveCount") {
-    sm->moveCount = v.get<int>();
+    sm->moveCount = static_cast<int>(Checked(v, "\"value\" of moveCount", kCounts));
   } else if (f == "timeRemaining") {
-    if (CountdownTimer* t = sm->timer.Get()) t->timeRemaining = v.get<float>();
+    const float seconds = static_cast<float>(Checked(v, "\"value\" of timeRemaining", {-1e6, 1e6}));
+    if (CountdownTimer* t = sm->timer.Get()) t->timeRemaining = seconds;
   } else if (f == "currentPoints") {
-    sm->currentPoints = v.get<int>();
+    sm->currentPoints = static_cast<int>(Checked(v, "\"value\" of currentPoints", kCounts));
   } else if (f == "level_id") {
-    LevelManager::level_id = v.get<int>();
+    LevelManager::level_id = static_cast<int>(Checked(v, "\"value\" of level_id", {0, 1e6}));
   } else if (f == "gameState") {
-    sm->gameState = v.get<bool>();
+    sm->gameState = flag();
   } else if (f == "inProcess") {
-    sm->inProcess = v.get<bool>();
+    sm->inProcess = flag();
   } else {
     Fail("unknown field: " + f);
   }

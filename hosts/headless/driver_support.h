@@ -1,6 +1,7 @@
 #pragma once
 // What the driver's commands share: errors that become answers, reading numbers and points
 // from a command, positions as JSON, and finding spheres and objects by name.
+#include <cmath>
 #include <nlohmann/json.hpp>
 #include <string>
 
@@ -21,15 +22,58 @@ struct CommandError {
 inline json Vec(glm::vec3 v) { return json::array({v.x, v.y, v.z}); }
 inline json Vec(glm::vec2 v) { return json::array({v.x, v.y}); }
 
-inline glm::vec2 Point(const json& j, const char* what) {
-  if (!j.is_array() || j.size() != 2 || !j[0].is_number() || !j[1].is_number())
-    Fail(std::string(what) + " must be [x, y]");
-  return {j[0].get<float>(), j[1].get<float>()};
+/// Every number of a command is checked against its range before it is converted, so that
+/// no value wraps or overflows on its way into the game.
+struct Range {
+  double lo, hi;
+};
+/// Screen coordinates and distances: far beyond any screen, well inside a float.
+inline constexpr Range kPixels{-1e6, 1e6};
+/// Indices: rows, columns, level buttons.
+inline constexpr Range kIndex{-1e9, 1e9};
+/// Frames one command may step.
+inline constexpr Range kFrameCounts{0, 10'000'000};
+/// A frame's time in seconds: a tenth of a millisecond to a second.
+inline constexpr Range kFrameTimes{1e-4, 1.0};
+/// Seeds given as a double: its whole numbers, exactly.
+inline constexpr Range kSeeds{0, 9007199254740992.0};
+
+inline std::string RangeText(Range r) {
+  auto text = [](double v) {
+    std::string t = nlohmann::json(v).dump();
+    if (t.size() > 2 && t.compare(t.size() - 2, 2, ".0") == 0) t.resize(t.size() - 2);
+    return t;
+  };
+  return text(r.lo) + " to " + text(r.hi);
 }
 
-inline float Number(const json& cmd, const char* key) {
-  if (!cmd.contains(key) || !cmd[key].is_number()) Fail(std::string("\"") + key + "\" must be a number");
-  return cmd[key].get<float>();
+/// The number `j` (named `what` in the error) as a double within `r`.
+inline double Checked(const json& j, const std::string& what, Range r) {
+  if (!j.is_number()) Fail(what + " must be a number");
+  const double v = j.get<double>();
+  if (!std::isfinite(v) || v < r.lo || v > r.hi) Fail(what + " must be a number from " + RangeText(r));
+  return v;
+}
+
+/// cmd[key] as a float within `r`.
+inline float Number(const json& cmd, const char* key, Range r = kPixels) {
+  const std::string what = std::string("\"") + key + "\"";
+  if (!cmd.contains(key)) Fail(what + " must be a number");
+  return static_cast<float>(Checked(cmd[key], what, r));
+}
+
+/// cmd[key] as an int within `r` (a fraction is cut toward zero).
+inline int Int(const json& cmd, const char* key, Range r = kIndex) {
+  const std::string what = std::string("\"") + key + "\"";
+  if (!cmd.contains(key)) Fail(what + " must be a number");
+  return static_cast<int>(Checked(cmd[key], what, r));
+}
+
+inline glm::vec2 Point(const json& j, const char* what) {
+  if (!j.is_array() || j.size() != 2) Fail(std::string(what) + " must be [x, y]");
+  const std::string name = std::string("\"") + what + "\"";
+  return {static_cast<float>(Checked(j[0], name + " x", kPixels)),
+          static_cast<float>(Checked(j[1], name + " y", kPixels))};
 }
 
 /// The sphere filed at (row, col), wherever it stands, or null.
