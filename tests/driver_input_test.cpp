@@ -130,8 +130,10 @@ TEST_F(DriverInputTest, SetTagsWaitsUntilTheBoardRests) {
   EXPECT_EQ(State()["towers"], state["towers"]) << "nothing was replaced mid-turn";
   Advance(3.0);  // the cascade has settled; the flag is the game's to clear
   Cmd({{"cmd", "set"}, {"field", "inProcess"}, {"value", false}});
-  const json farTower = json::array({json::array(), json::array(), json::array(), json::array(), json::array({"Cyan"})});
-  EXPECT_EQ(Cmd({{"cmd", "set_tags"}, {"towers", farTower}})["changed"], 1) << "a board at rest takes fixtures";
+  const json farTower =
+      json::array({json::array(), json::array(), json::array(), json::array(), json::array({"Cyan"})});
+  EXPECT_EQ(Cmd({{"cmd", "set_tags"}, {"towers", farTower}})["changed"], 1)
+      << "a board at rest takes fixtures";
 }
 
 TEST_F(DriverInputTest, AnswersAreValidJsonWhateverBytesCameIn) {
@@ -140,9 +142,9 @@ TEST_F(DriverInputTest, AnswersAreValidJsonWhateverBytesCameIn) {
     bool error;
   };
   const Case cases[] = {
-      {"{\"cmd\":\"\xC3", true},              // half a two-byte character at the end
-      {"{\"cmd\":\"st\xFF\"}", true},          // a byte that is never UTF-8
-      {"\xE2\x80\x9C{\"cmd\":1}", true},      // typographic quotes
+      {"{\"cmd\":\"\xC3", true},                 // half a two-byte character at the end
+      {"{\"cmd\":\"st\xFF\"}", true},            // a byte that is never UTF-8
+      {"\xE2\x80\x9C{\"cmd\":1}", true},         // typographic quotes
       {"\xEF\xBB\xBF{\"cmd\":\"log\"}", false},  // a byte-order mark before a good command
   };
   for (const Case& c : cases) {

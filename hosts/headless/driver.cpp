@@ -169,7 +169,8 @@ json Driver::Dispatch(const json& cmd) {
     for (int i = 0; i < frames; ++i) Frame();
     return advanced();
   }
-  if (name == "state") return State();
+  if (name == "state") return cmd.contains("fields") ? StateOf(cmd["fields"]) : State();
+  if (name == "hash") return json{{"ok", true}, {"hash", Hash()}, {"frame", game_->world().frame()}};
   if (name == "log") {
     json lines = json::array();
     for (const LogLine& l : game_->world().log.Take())

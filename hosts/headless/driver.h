@@ -2,7 +2,9 @@
 // The headless driver: one JSON command in, exactly one JSON answer out.
 #include <memory>
 #include <nlohmann/json.hpp>
+#include <set>
 #include <string>
+#include <vector>
 
 #include "hosts/headless/headless_game.h"
 #include "platform/input.h"
@@ -22,8 +24,13 @@ class Driver {
   /// The same on parsed JSON; errors answer {"error": "..."}.
   nlohmann::json Command(const nlohmann::json& cmd);
   HeadlessGame& game() { return *game_; }
-  /// The state object (see the README's driver protocol).
-  nlohmann::json State();
+  /// The state object (see the README's driver protocol); with `only`, just those parts.
+  nlohmann::json State(const std::set<std::string>* only = nullptr);
+  /// The names of the state object's parts.
+  static const std::vector<std::string>& StateFields();
+  /// A hash of the game's course (tags, cells, overlays, points, moves, countdown, flags), the
+  /// same on every build of the game for the same game.
+  std::string Hash();
 
  private:
   nlohmann::json Dispatch(const nlohmann::json& cmd);
@@ -37,6 +44,7 @@ class Driver {
   nlohmann::json Call(const std::string& method);
   nlohmann::json SetTags(const nlohmann::json& cmd);
   nlohmann::json SetField(const nlohmann::json& cmd);
+  nlohmann::json StateOf(const nlohmann::json& fields);
 
   /// The pointer as the driver holds it between commands (also touch 0 while held).
   struct Pointer {

@@ -1,4 +1,9 @@
-// The driver's state object: the game as the README's protocol describes it.
+// The driver's state object: the game as the README's protocol describes it, whole or in
+// the parts asked for, and the hash of what makes one game the same as another.
+#include <algorithm>
+#include <cstdio>
+#include <set>
+
 #include "game/board/countdown_timer.h"
 #include "game/board/dressing.h"
 #include "game/board/swipe_match.h"
@@ -22,61 +27,78 @@ json Active(const Ref<GameObject>& o) { return o ? json(o->activeSelf()) : json(
 
 }  // namespace
 
-json Driver::State() {
+const std::vector<std::string>& Driver::StateFields() {
+  static const std::vector<std::string> fields = {
+      "frame",         "time",          "level_id",      "flags",   "moveCount", "maxMoves",
+      "currentPoints", "addedTime",     "scoreEachBall", "timer",   "towers",    "iceBalls",
+      "trapCells",     "winConditions", "superballs",    "screens", "labels",    "levelStates",
+      "highScores",    "settings",      "sfx",           "camera"};
+  return fields;
+}
+
+json Driver::State(const std::set<std::string>* only) {
+  // Only the parts asked for are built: a bot that reads a few flags each frame should not pay
+  // for the whole board.
+  auto want = [only](const char* part) { return !only || only->count(part) > 0; };
   World& w = game_->world();
-  json st;
-  st["frame"] = w.frame();
-  st["time"] = w.time();
-  st["level_id"] = LevelManager::level_id;
+  json st = json::object();
+  if (want("frame")) st["frame"] = w.frame();
+  if (want("time")) st["time"] = w.time();
+  if (want("level_id")) st["level_id"] = LevelManager::level_id;
   SwipeMatch* sm = game_->board();
   if (!sm) {
     st["board"] = nullptr;
     return st;
   }
   Rearrangement* re = sm->rearrangement();
-  st["flags"] = {{"gameState", sm->gameState},
-                 {"inProcess", sm->inProcess},
-                 {"rearranged", sm->rearranged},
-                 {"reverseSwap", sm->reverseSwap},
-                 {"colorBombing", sm->colorBombing},
-                 {"in3line", sm->in3line},
-                 {"fromrearrange", re ? json(re->fromrearrange) : json(nullptr)}};
-  st["moveCount"] = sm->moveCount;
+  if (want("flags"))
+    st["flags"] = {{"gameState", sm->gameState},
+                   {"inProcess", sm->inProcess},
+                   {"rearranged", sm->rearranged},
+                   {"reverseSwap", sm->reverseSwap},
+                   {"colorBombing", sm->colorBombing},
+                   {"in3line", sm->in3line},
+                   {"fromrearrange", re ? json(re->fromrearrange) : json(nullptr)}};
+  if (want("moveCount")) st["moveCount"] = sm->moveCount;
   Level* level = sm->CurrentLevel();
-  st["maxMoves"] = level ? json(level->MaxMoves) : json(nullptr);
-  st["currentPoints"] = sm->currentPoints;
-  st["addedTime"] = sm->addedTime;
-  st["scoreEachBall"] = sm->scoreEachBall;
-  if (CountdownTimer* t = sm->timer.Get())
-    st["timer"] = {
-        {"timeRemaining", t->timeRemaining}, {"gameStart", t->gameStart}, {"text", Text(t->timerText)}};
-  else
-    st["timer"] = nullptr;
-
-  json towers = json::array();
-  for (int c = 0; c < sm->towerCount(); ++c) {
-    json children = json::array();
-    if (GameObject* tower = sm->Tower(c))
-      for (int i = 0; i < tower->childCount(); ++i) {
-        GameObject* ch = tower->GetChild(i);
-        json e = {{"name", ch->name},
-                  {"tag", ch->tag},
-                  {"local", Vec(ch->localPosition)},
-                  {"world", Vec(ch->position())}};
-        if (auto* s = ch->GetComponent<SphereScript>()) {
-          e["row"] = s->row;
-          e["col"] = s->col;
-          e["isEnhanced"] = s->isEnhanced;
-          e["isHorizontal"] = s->isHorizontal;
-        } else {
-          e["row"] = e["col"] = e["isEnhanced"] = e["isHorizontal"] = nullptr;
-        }
-        e["destroyPending"] = ch->destroyPending();
-        children.push_back(e);
-      }
-    towers.push_back(children);
+  if (want("maxMoves")) st["maxMoves"] = level ? json(level->MaxMoves) : json(nullptr);
+  if (want("currentPoints")) st["currentPoints"] = sm->currentPoints;
+  if (want("addedTime")) st["addedTime"] = sm->addedTime;
+  if (want("scoreEachBall")) st["scoreEachBall"] = sm->scoreEachBall;
+  if (want("timer")) {
+    CountdownTimer* t = sm->timer.Get();
+    st["timer"] = t ? json{{"timeRemaining", t->timeRemaining},
+                           {"gameStart", t->gameStart},
+                           {"text", Text(t->timerText)}}
+                    : json(nullptr);
   }
-  st["towers"] = towers;
+
+  if (want("towers")) {
+    json towers = json::array();
+    for (int c = 0; c < sm->towerCount(); ++c) {
+      json children = json::array();
+      if (GameObject* tower = sm->Tower(c))
+        for (int i = 0; i < tower->childCount(); ++i) {
+          GameObject* ch = tower->GetChild(i);
+          json e = {{"name", ch->name},
+                    {"tag", ch->tag},
+                    {"local", Vec(ch->localPosition)},
+                    {"world", Vec(ch->position())}};
+          if (auto* s = ch->GetComponent<SphereScript>()) {
+            e["row"] = s->row;
+            e["col"] = s->col;
+            e["isEnhanced"] = s->isEnhanced;
+            e["isHorizontal"] = s->isHorizontal;
+          } else {
+            e["row"] = e["col"] = e["isEnhanced"] = e["isHorizontal"] = nullptr;
+          }
+          e["destroyPending"] = ch->destroyPending();
+          children.push_back(e);
+        }
+      towers.push_back(children);
+    }
+    st["towers"] = towers;
+  }
 
   LoadJsonData* data = sm->levelData.Get();
   auto overlays = [](const std::vector<Ref<GameObject>>& list) {
@@ -93,64 +115,123 @@ json Driver::State() {
     }
     return out;
   };
-  st["iceBalls"] = data ? overlays(data->iceBalls) : json(nullptr);
-  st["trapCells"] = data ? overlays(data->trapCells) : json(nullptr);
-  json conds = json::array();
-  const Level* shown = data && data->thisLevelRecord() ? data->thisLevelRecord() : level;
-  if (shown)
-    for (const WinCondition& c : shown->WinConditions)
-      conds.push_back({{"Ball", c.Ball}, {"Cell", c.Cell}, {"Need", c.Need}, {"Done", c.Done}});
-  st["winConditions"] = conds;
-  json supers = json::array();
-  for (const SuperballInfo& s : sm->Superballs)
-    supers.push_back({{"row", s.row},
-                      {"col", s.col},
-                      {"name", NameOf(s.name)},
-                      {"type", NameOf(s.type)},
-                      {"color", s.color}});
-  st["superballs"] = supers;
+  if (want("iceBalls")) st["iceBalls"] = data ? overlays(data->iceBalls) : json(nullptr);
+  if (want("trapCells")) st["trapCells"] = data ? overlays(data->trapCells) : json(nullptr);
+  if (want("winConditions")) {
+    json conds = json::array();
+    const Level* shown = data && data->thisLevelRecord() ? data->thisLevelRecord() : level;
+    if (shown)
+      for (const WinCondition& c : shown->WinConditions)
+        conds.push_back({{"Ball", c.Ball}, {"Cell", c.Cell}, {"Need", c.Need}, {"Done", c.Done}});
+    st["winConditions"] = conds;
+  }
+  if (want("superballs")) {
+    json supers = json::array();
+    for (const SuperballInfo& s : sm->Superballs)
+      supers.push_back({{"row", s.row},
+                        {"col", s.col},
+                        {"name", NameOf(s.name)},
+                        {"type", NameOf(s.type)},
+                        {"color", s.color}});
+    st["superballs"] = supers;
+  }
 
   GridMatchFixer* fx = sm->fixer();
-  st["screens"] = {{"HomeScreen", Active(sm->HomeScreen)},
-                   {"LevelsScreen", Active(sm->LevelsScreen)},
-                   {"GameoverScreen", Active(sm->GameoverScreen)},
-                   {"RecordScreen", Active(sm->RecordScreen)},
-                   {"LoadingScreen", Active(sm->LoadingScreen)},
-                   {"Fade", Active(sm->Fade)},
-                   {"WaitScreen", fx ? Active(fx->WaitScreen) : json(nullptr)},
-                   {"wintitle", Active(sm->wintitle)},
-                   {"losetitle", Active(sm->losetitle)},
-                   {"NextLevelButton", Active(sm->NextLevelButton)}};
-  st["labels"] = {
-      {"PointsText", Text(sm->PointsText)},
-      {"StatusText", Text(sm->StatusText)},
-      {"movestext", Text(sm->movestext)},
-      {"totalMovesText", data ? Text(data->totalMovesText) : json(nullptr)},
-      {"levelnum", data ? Text(data->levelnum) : json(nullptr)},
-      {"timerText", sm->timer ? Text(sm->timer->timerText) : json(nullptr)},
-      {"AddedTime", Text(sm->AddedTime)},
-      {"AddedTimeShown", sm->AddedTime ? json(sm->AddedTime->gameObject()->activeSelf()) : json(nullptr)},
-      {"LevelNo", Text(sm->LevelNo)}};
-  json states = nullptr;
-  if (LevelManager* lm = LevelManager::Instance.Get()) {
-    states = json::array();
-    for (LevelState s : lm->levelStates) states.push_back(static_cast<int>(s));
+  if (want("screens"))
+    st["screens"] = {{"HomeScreen", Active(sm->HomeScreen)},
+                     {"LevelsScreen", Active(sm->LevelsScreen)},
+                     {"GameoverScreen", Active(sm->GameoverScreen)},
+                     {"RecordScreen", Active(sm->RecordScreen)},
+                     {"LoadingScreen", Active(sm->LoadingScreen)},
+                     {"Fade", Active(sm->Fade)},
+                     {"WaitScreen", fx ? Active(fx->WaitScreen) : json(nullptr)},
+                     {"wintitle", Active(sm->wintitle)},
+                     {"losetitle", Active(sm->losetitle)},
+                     {"NextLevelButton", Active(sm->NextLevelButton)}};
+  if (want("labels"))
+    st["labels"] = {
+        {"PointsText", Text(sm->PointsText)},
+        {"StatusText", Text(sm->StatusText)},
+        {"movestext", Text(sm->movestext)},
+        {"totalMovesText", data ? Text(data->totalMovesText) : json(nullptr)},
+        {"levelnum", data ? Text(data->levelnum) : json(nullptr)},
+        {"timerText", sm->timer ? Text(sm->timer->timerText) : json(nullptr)},
+        {"AddedTime", Text(sm->AddedTime)},
+        {"AddedTimeShown", sm->AddedTime ? json(sm->AddedTime->gameObject()->activeSelf()) : json(nullptr)},
+        {"LevelNo", Text(sm->LevelNo)}};
+  if (want("levelStates")) {
+    json states = nullptr;
+    if (LevelManager* lm = LevelManager::Instance.Get()) {
+      states = json::array();
+      for (LevelState s : lm->levelStates) states.push_back(static_cast<int>(s));
+    }
+    st["levelStates"] = states;
   }
-  st["levelStates"] = states;
-  st["highScores"] = {
-      {"scores", GameData::highScores}, {"moves", GameData::highMoves}, {"times", GameData::highTimes}};
-  json settings = json::object();
-  for (const auto& [k, v] : w.settings().All()) settings[k] = v;
-  st["settings"] = settings;
-  st["sfx"] = game_->audio().played;
-  if (GameObject* cam = sm->Cam.Get()) {
-    auto* orbit = cam->GetComponent<SwipeCameraController>();
-    st["camera"] = {{"position", Vec(cam->position())},
-                    {"orbitEnabled", orbit ? json(orbit->enabled()) : json(nullptr)}};
-  } else {
-    st["camera"] = nullptr;
+  if (want("highScores"))
+    st["highScores"] = {
+        {"scores", GameData::highScores}, {"moves", GameData::highMoves}, {"times", GameData::highTimes}};
+  if (want("settings")) {
+    json settings = json::object();
+    for (const auto& [k, v] : w.settings().All()) settings[k] = v;
+    st["settings"] = settings;
+  }
+  if (want("sfx")) st["sfx"] = game_->audio().played;
+  if (want("camera")) {
+    GameObject* cam = sm->Cam.Get();
+    auto* orbit = cam ? cam->GetComponent<SwipeCameraController>() : nullptr;
+    st["camera"] = cam ? json{{"position", Vec(cam->position())},
+                              {"orbitEnabled", orbit ? json(orbit->enabled()) : json(nullptr)}}
+                       : json(nullptr);
   }
   return st;
+}
+
+json Driver::StateOf(const json& fields) {
+  if (!fields.is_array()) Fail("\"fields\" is a list of state parts");
+  std::set<std::string> only;
+  for (const json& f : fields) {
+    const std::vector<std::string>& known = StateFields();
+    if (!f.is_string() || std::find(known.begin(), known.end(), f.get<std::string>()) == known.end()) {
+      std::string list;
+      for (const std::string& k : known) list += (list.empty() ? "" : ", ") + k;
+      Fail("unknown state part " + f.dump() + "; the parts are " + list);
+    }
+    only.insert(f.get<std::string>());
+  }
+  return State(&only);
+}
+
+std::string Driver::Hash() {
+  // What makes one game the same as another: the spheres' tags and cells, the overlays, points,
+  // moves, the countdown and the flags. Positions are left out: they are drawing, and the
+  // trigonometry behind them may differ in the last bit between C libraries.
+  static const std::set<std::string> parts = {"flags",  "moveCount", "currentPoints", "timer",
+                                              "towers", "iceBalls",  "trapCells"};
+  const json st = State(&parts);
+  json towers = json::array();
+  for (const json& tower : st.value("towers", json::array())) {
+    json t = json::array();
+    for (const json& s : tower)
+      t.push_back({s["tag"], s["row"], s["col"], s["isEnhanced"], s["isHorizontal"], s["destroyPending"]});
+    towers.push_back(t);
+  }
+  const json timer = st.value("timer", json());
+  const json canonical = {towers,
+                          st.value("iceBalls", json()),
+                          st.value("trapCells", json()),
+                          st.value("currentPoints", json()),
+                          st.value("moveCount", json()),
+                          timer.is_object() ? timer["timeRemaining"] : json(),
+                          st.value("flags", json())};
+  // FNV-1a, 64 bits, over the canonical text.
+  uint64_t h = 14695981039346656037ull;
+  for (const unsigned char c : canonical.dump(-1, ' ', false, json::error_handler_t::replace)) {
+    h ^= c;
+    h *= 1099511628211ull;
+  }
+  char hex[17];
+  std::snprintf(hex, sizeof hex, "%016llx", static_cast<unsigned long long>(h));
+  return hex;
 }
 
 }  // namespace spindle
