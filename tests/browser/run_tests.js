@@ -570,6 +570,52 @@ test("the page's driver answers like the headless one and `new` relaunches the g
   }
 });
 
+// The scripted game of tests/determinism_test.cpp, played in the page between two of its frames:
+// the wasm build must reach the native build's recorded hash. Recorded there; a change of play
+// records it again in both places.
+const RECORDED_HASH = "208a15a3194ea459";
+
+test("200 scripted turns reach the native build's recorded hash", async ({ browser, url }) => {
+  const g = await GamePage.open(browser, url);
+  try {
+    const result = await g.page.evaluate(() => {
+      const run = (c) => window.spindle.command(c);
+      const canvas = document.querySelector("#canvas");
+      const size = [canvas.width, canvas.height];
+      for (const c of [
+        { cmd: "new", seed: 2026 },
+        { cmd: "advance", frames: 1 },
+        { cmd: "set", field: "level_id", value: 0 },
+        { cmd: "call", method: "ShowFade" },
+        { cmd: "advance", seconds: 4.2 },
+      ]) {
+        const a = run(c);
+        if (a.error) return { error: `${JSON.stringify(c)}: ${a.error}` };
+      }
+      const dirs = ["left", "right", "up", "down"];
+      const cells = 8 * 11;
+      for (let t = 0; t < 200; ++t) {
+        for (let k = 0; k < cells; ++k) {
+          const cell = (t * 37 + k * 11) % cells, row = cell % 11, col = Math.floor(cell / 11);
+          const at = run({ cmd: "locate", row, col });
+          if (at.error || !at.visible) continue;
+          run({ cmd: "swipe", row, col, dir: dirs[(t + k) % 4] });
+          break;
+        }
+        run({ cmd: "advance", seconds: 1.5 });
+      }
+      return { size, hash: run({ cmd: "hash" }).hash, moves: run({ cmd: "state", fields: ["moveCount"] }).moveCount };
+    });
+    assert(!result.error, result.error);
+    assertEq(result.size, [1170, 2532], "the canvas is the native script's screen");
+    assert(result.moves >= 10, `the script makes real moves (${result.moves})`);
+    assertEq(result.hash, RECORDED_HASH, "the page's game is the native game");
+    assertNoErrors(g);
+  } finally {
+    await g.close();
+  }
+});
+
 test("damaged stored settings are kept aside and the game starts afresh", async ({ browser, url }) => {
   const g = await GamePage.open(browser, url, {
     init: () => {
