@@ -133,9 +133,9 @@ TEST_F(CameraOrbitTest, ABrokenPointerReadingLeavesTheViewAsItIs) {
     orbit.RotateCamera(delta);
     EXPECT_TRUE(std::isfinite(Cam().position().x) && std::isfinite(Cam().position().z));
   }
-  // The same through the driver: a pointer thrown to x = 3e38 and back.
+  // Through the driver such a pointer never reaches the game: its number is refused first.
   Cmd({{"cmd", "press"}, {"x", kOffX}, {"y", kOffY}});
-  Cmd({{"cmd", "move"}, {"x", 3e38}, {"y", kOffY}});
+  EXPECT_TRUE(driver->Command({{"cmd", "move"}, {"x", 3e38}, {"y", kOffY}}).contains("error"));
   Cmd({{"cmd", "move"}, {"x", kOffX}, {"y", kOffY}});
   Cmd({{"cmd", "release"}, {"x", kOffX}, {"y", kOffY}});
   Advance(0.5);

@@ -10,7 +10,7 @@ namespace {
 
 // Recorded from this script; a change of play (how boards are coloured, a rule's course) changes
 // it, and whoever makes that change records it again (here and in tests/browser/run_tests.js).
-constexpr const char* kRecordedHash = "208a15a3194ea459";
+constexpr const char* kRecordedHash = "0f4d567d60cfe6ac";
 
 /// The phone of the browser test: 390 x 844 CSS pixels at device scale 3.
 constexpr glm::vec2 kPhoneCanvas{1170.0f, 2532.0f};
@@ -26,6 +26,7 @@ class DeterminismTest : public DriverTest {
   }
   std::string Play(int turns) {
     driver = std::make_unique<Driver>(HeadlessOptions{});
+    moves = levels = 0;
     for (const json& cmd :
          {json{{"cmd", "new"}, {"seed", 2026}}, json{{"cmd", "advance"}, {"frames", 1}},
           json{{"cmd", "set"}, {"field", "level_id"}, {"value", 0}},
@@ -34,24 +35,34 @@ class DeterminismTest : public DriverTest {
     static const char* const kDirs[] = {"left", "right", "up", "down"};
     constexpr int kCells = kTowers * kRows;
     for (int t = 0; t < turns; ++t) {
+      // A decided level is started again, as a player taps its button again.
+      if (Run({{"cmd", "state"}, {"fields", {"screens"}}})["screens"]["GameoverScreen"].get<bool>()) {
+        ++levels;
+        for (const json& cmd :
+             {json{{"cmd", "set"}, {"field", "level_id"}, {"value", 0}},
+              json{{"cmd", "call"}, {"method", "ShowFade"}}, json{{"cmd", "advance"}, {"seconds", 4.2}}})
+          EXPECT_FALSE(Run(cmd).contains("error")) << cmd.dump();
+      }
       for (int k = 0; k < kCells; ++k) {
         const int cell = (t * 37 + k * 11) % kCells, row = cell % kRows, col = cell / kRows;
         const json at = Run({{"cmd", "locate"}, {"row", row}, {"col", col}});
         if (at.contains("error") || !at["visible"].get<bool>()) continue;
-        Run({{"cmd", "swipe"}, {"row", row}, {"col", col}, {"dir", kDirs[(t + k) % 4]}});
+        moves += !Run({{"cmd", "swipe"}, {"row", row}, {"col", col}, {"dir", kDirs[(t + k) % 4]}})
+                      .contains("error");
         break;
       }
       Run({{"cmd", "advance"}, {"seconds", 1.5}});
     }
-    moves = State()["moveCount"].get<int>();
     return Run({{"cmd", "hash"}})["hash"].get<std::string>();
   }
-  int moves = 0;
+  int moves = 0;   ///< swipes made
+  int levels = 0;  ///< levels started again
 };
 
 TEST_F(DeterminismTest, TwoHundredScriptedTurnsReachTheRecordedHash) {
   const std::string first = Play(200);
-  EXPECT_GE(moves, 10) << "the script makes real moves";
+  EXPECT_GE(moves, 150) << "the script swipes on most turns";
+  EXPECT_GE(levels, 3) << "the script plays through several levels";
   EXPECT_EQ(first, Play(200)) << "the same game twice in one process";
   EXPECT_EQ(first, kRecordedHash);
 }

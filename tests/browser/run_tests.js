@@ -573,7 +573,7 @@ test("the page's driver answers like the headless one and `new` relaunches the g
 // The scripted game of tests/determinism_test.cpp, played in the page between two of its frames:
 // the wasm build must reach the native build's recorded hash. Recorded there; a change of play
 // records it again in both places.
-const RECORDED_HASH = "208a15a3194ea459";
+const RECORDED_HASH = "0f4d567d60cfe6ac";
 
 test("200 scripted turns reach the native build's recorded hash", async ({ browser, url }) => {
   const g = await GamePage.open(browser, url);
@@ -594,21 +594,28 @@ test("200 scripted turns reach the native build's recorded hash", async ({ brows
       }
       const dirs = ["left", "right", "up", "down"];
       const cells = 8 * 11;
+      let moves = 0, levels = 0;
       for (let t = 0; t < 200; ++t) {
+        if (run({ cmd: "state", fields: ["screens"] }).screens.GameoverScreen) {
+          ++levels;
+          run({ cmd: "set", field: "level_id", value: 0 });
+          run({ cmd: "call", method: "ShowFade" });
+          run({ cmd: "advance", seconds: 4.2 });
+        }
         for (let k = 0; k < cells; ++k) {
           const cell = (t * 37 + k * 11) % cells, row = cell % 11, col = Math.floor(cell / 11);
           const at = run({ cmd: "locate", row, col });
           if (at.error || !at.visible) continue;
-          run({ cmd: "swipe", row, col, dir: dirs[(t + k) % 4] });
+          if (!run({ cmd: "swipe", row, col, dir: dirs[(t + k) % 4] }).error) ++moves;
           break;
         }
         run({ cmd: "advance", seconds: 1.5 });
       }
-      return { size, hash: run({ cmd: "hash" }).hash, moves: run({ cmd: "state", fields: ["moveCount"] }).moveCount };
+      return { size, hash: run({ cmd: "hash" }).hash, moves, levels };
     });
     assert(!result.error, result.error);
     assertEq(result.size, [1170, 2532], "the canvas is the native script's screen");
-    assert(result.moves >= 10, `the script makes real moves (${result.moves})`);
+    assert(result.moves >= 150 && result.levels >= 3, `the script plays (${result.moves} swipes, ${result.levels} levels again)`);
     assertEq(result.hash, RECORDED_HASH, "the page's game is the native game");
     assertNoErrors(g);
   } finally {
