@@ -19,7 +19,8 @@ class DriverInputTest : public DriverTest {
   /// Every sphere's tag, tower by tower.
   std::string Tags() {
     std::string out;
-    for (const json& tower : State()["towers"]) {
+    const json st = State();
+    for (const json& tower : st["towers"]) {
       for (const json& s : tower) out += s["tag"].get<std::string>() + ",";
       out += "|";
     }
