@@ -621,6 +621,10 @@ TEST_F(SpecialsTest, TheClosingCheckOfTheThreeLineEffectClearsLinesWithoutSpecia
   EXPECT_TRUE(Board().Superballs.empty());
   for (const auto& [cell, tag] : line)
     EXPECT_EQ(At(cell), nullptr) << "row " << cell.row << ", col " << cell.col;
+  // The rings' refill was made while the effect ran: it must not end the turn over the holes
+  // the closing check has just made.
+  ASSERT_TRUE(AdvanceUntil([&] { return !Board().inProcess && !Board().swapTurnOpen; }, 10.0));
+  for (int col = 0; col < kTowers; ++col) EXPECT_EQ(LiveChildren(col), kRows) << "tower " << col;
   FinishTurn();
   ExpectBoardWhole();
 }

@@ -33,6 +33,9 @@ Task Rearrangement::regenerate() {
   SwipeMatch* sm = swipeMatch.Get();
   if (!sm) co_return;
   const int rows = std::max(sm->totalRows, 0);
+  // A refill made while the three-line effect runs is read by the effect's closing check,
+  // which comes after it even when the effect has ended by the time this refill would check.
+  const bool madeDuringEffect = sm->in3line;
   std::vector<char> marked;
   for (int c = 0; c < sm->towerCount(); ++c) {
     GameObject* tower = sm->Tower(c);
@@ -66,7 +69,7 @@ Task Rearrangement::regenerate() {
   co_await Seconds(0.5);
 
   sm = swipeMatch.Get();
-  if (!sm || sm->in3line) co_return;  // the three-line effect runs its own check when it ends
+  if (!sm || sm->in3line || madeDuringEffect) co_return;  // the three-line effect runs its own check
   fromrearrange = true;
   sm->CheckAllMatches();
 }
