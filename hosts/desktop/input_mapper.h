@@ -45,8 +45,6 @@ class InputMapper {
   // Primary pointer.
   glm::vec2 pointer_{0.0f}, lastPointer_{0.0f};
   bool held_ = false, down_ = false, up_ = false, upQueued_ = false;
-  bool mouseTouch_ = false;  // the held mouse stands in for touch 0
-  bool mouseBegan_ = false, mouseEnded_ = false;
   int64_t primaryFinger_ = -1;  // device id of the finger that drives the pointer, or -1
   std::vector<Finger> fingers_;
   bool keys_[static_cast<int>(Key::Count)] = {};
