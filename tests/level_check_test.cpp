@@ -37,7 +37,8 @@ json SoundLevel() {
                                   {"Enhanced", {{"isHorizontal", false}}},
                                   {"Cell", "Glass"}}})},
       {"WinConditions", json::array({json{{"Ball", "Red"}, {"Cell", ""}, {"Need", 5}, {"Done", 0}},
-                                     json{{"Ball", ""}, {"Cell", "Glass"}, {"Need", 1}, {"Done", 0}}})}};
+                                     json{{"Ball", ""}, {"Cell", "Glass"}, {"Need", 1}, {"Done", 0}}})},
+      {"Stars", {100, 250, 400}}};
 }
 
 /// A file of two levels: a sound one (LevelNumber 6) and the sound level above changed by `change`.
@@ -68,6 +69,15 @@ TEST(LevelFileReading, TheShapeOfASoundFileIsReadAsWritten) {
   EXPECT_EQ(l.WinConditions[0].Ball, "Red");
   EXPECT_EQ(l.WinConditions[0].Need, 5);
   EXPECT_EQ(l.WinConditions[1].Cell, "Glass");
+  EXPECT_EQ(l.Stars, (std::vector<int>{100, 250, 400}));
+}
+
+TEST(LevelFileReading, StarThresholdsAreOptional) {
+  const LevelFileReading r = Read(FileWith([](json& l) { l.erase("Stars"); }));
+  EXPECT_TRUE(r.sound()) << r.problems[0].Text();
+  ASSERT_TRUE(r.levels.has_value());
+  EXPECT_TRUE((*r.levels)[1].Stars.empty());
+  EXPECT_FALSE((*r.levels)[0].Stars.empty());
 }
 
 // One fault a case, in the second level of an otherwise sound file: exactly one problem,
@@ -200,6 +210,53 @@ TEST(LevelFileReading, EachFaultIsOneProblemNamingLevelFieldAndValue) {
        "is not positive"},
       {"Need 1e20", [](json& l) { l["WinConditions"][0]["Need"] = 1e20; }, "WinConditions[0].Need", "1e+20",
        "is too large", [](const Level& l) { EXPECT_EQ(l.WinConditions[0].Need, 0); }},
+      // Star thresholds: any fault leaves the level without stars.
+      {"Stars not a list", [](json& l) { l["Stars"] = 100; }, "Stars", "100", "is not a list",
+       [](const Level& l) { EXPECT_TRUE(l.Stars.empty()); }},
+      {"Stars of two",
+       [](json& l) {
+         l["Stars"] = {100, 200};
+       },
+       "Stars", "[100,200]", "does not hold three thresholds",
+       [](const Level& l) { EXPECT_TRUE(l.Stars.empty()); }},
+      {"Stars of four",
+       [](json& l) {
+         l["Stars"] = {1, 2, 3, 4};
+       },
+       "Stars", "[1,2,3,4]", "does not hold three thresholds",
+       [](const Level& l) { EXPECT_TRUE(l.Stars.empty()); }},
+      {"Stars empty", [](json& l) { l["Stars"] = json::array(); }, "Stars", "[]",
+       "does not hold three thresholds", [](const Level& l) { EXPECT_TRUE(l.Stars.empty()); }},
+      {"Stars descending",
+       [](json& l) {
+         l["Stars"] = {300, 200, 100};
+       },
+       "Stars", "[300,200,100]", "is not ascending", [](const Level& l) { EXPECT_TRUE(l.Stars.empty()); }},
+      {"Stars equal",
+       [](json& l) {
+         l["Stars"] = {100, 200, 200};
+       },
+       "Stars", "[100,200,200]", "is not ascending", [](const Level& l) { EXPECT_TRUE(l.Stars.empty()); }},
+      {"Stars negative",
+       [](json& l) {
+         l["Stars"] = {-5, 200, 300};
+       },
+       "Stars[0]", "-5", "is negative", [](const Level& l) { EXPECT_TRUE(l.Stars.empty()); }},
+      {"Stars fraction",
+       [](json& l) {
+         l["Stars"] = {100, 150.5, 300};
+       },
+       "Stars[1]", "150.5", "is not a whole number", [](const Level& l) { EXPECT_TRUE(l.Stars.empty()); }},
+      {"Stars text",
+       [](json& l) {
+         l["Stars"] = {100, 200, "300"};
+       },
+       "Stars[2]", "\"300\"", "is not a number", [](const Level& l) { EXPECT_TRUE(l.Stars.empty()); }},
+      {"Stars past 32 bits",
+       [](json& l) {
+         l["Stars"] = {1, 2, 5000000000};
+       },
+       "Stars[2]", "5000000000", "is too large", [](const Level& l) { EXPECT_TRUE(l.Stars.empty()); }},
       // The file as a whole.
       {"duplicate LevelNumber", [](json& l) { l["LevelNumber"] = 6; }, "LevelNumber", "6",
        "is also the LevelNumber of level index 0"},

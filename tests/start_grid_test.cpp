@@ -106,7 +106,7 @@ class FixerPassTest : public ::testing::Test {
     }
     world->Step(1.0f / 60.0f);  // first activation binds the companions
     LoadJsonData* data = world->CreateObject("Levels")->AddComponent<LoadJsonData>();
-    data->levels = {Level{1, levelColors, 20, {}, {}}};
+    data->levels = {Level{1, levelColors, 20, {}, {}, {}}};
     sm->levelData = data;
     LevelManager::level_id = 0;
     world->log.Take();

@@ -115,6 +115,7 @@ class LevelReader {
     if (const json* conditions = List(v, "WinConditions", "the level has no win conditions"))
       for (size_t k = 0; k < conditions->size(); ++k)
         level.WinConditions.push_back(ReadCondition((*conditions)[k], k));
+    ReadStars(v, level);
     CheckConditionColours(level);
     return level;
   }
@@ -211,6 +212,38 @@ class LevelReader {
       if (distinct.size() < 2) Note("Colors", *colours, "holds fewer than two distinct colours; " + palette);
     }
     if (distinct.size() < 2) level.Colors = ColorTagList();
+  }
+
+  /// The optional star thresholds: three whole numbers, none negative, each above the one
+  /// before. Any fault leaves the level without stars, as a file without the key.
+  void ReadStars(const json& v, Level& level) {
+    const auto it = v.find("Stars");
+    if (it == v.end()) return;
+    const std::string none = "the level shows no stars";
+    if (!it->is_array()) {
+      Note("Stars", *it, "is not a list; " + none);
+      return;
+    }
+    if (it->size() != 3) {
+      Note("Stars", *it, "does not hold three thresholds (one, two and three stars); " + none);
+      return;
+    }
+    std::vector<int> stars;
+    for (size_t k = 0; k < 3; ++k) {
+      const std::string field = "Stars[" + std::to_string(k) + "]";
+      int value = 0;
+      if (Int((*it)[k], field, none, value)) return;
+      if (value < 0) {
+        Note(field, (*it)[k], "is negative; " + none);
+        return;
+      }
+      if (!stars.empty() && value <= stars.back()) {
+        Note("Stars", *it, "is not ascending (each threshold above the one before); " + none);
+        return;
+      }
+      stars.push_back(value);
+    }
+    level.Stars = std::move(stars);
   }
 
   Ball ReadBall(const json& v, size_t b) {

@@ -31,7 +31,16 @@ struct Level {
   int MaxMoves = 0;
   std::vector<spindle::Ball> Balls;
   std::vector<WinCondition> WinConditions;
+  /// Score thresholds of one, two and three stars, ascending; empty when the level shows no stars.
+  std::vector<int> Stars;
 };
+
+/// Stars a score earns on `level`: one for each threshold it reaches, 0 without thresholds.
+inline int StarsEarned(const Level& level, int score) {
+  int stars = 0;
+  for (int threshold : level.Stars) stars += score >= threshold ? 1 : 0;
+  return stars;
+}
 
 struct LevelWrapper {
   std::vector<Level> Levels;
