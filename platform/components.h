@@ -46,6 +46,11 @@ class MeshRenderer final : public Component {
   Mesh mesh = Mesh::Sphere;
   MaterialRef material;
   bool rendererEnabled = true;  ///< the renderer's own switch (the component stays enabled)
+  /// How far the mesh is drawn lifted toward the viewer, 0 to 1: larger and a little nearer
+  /// about its own centre. A look only: the object's transform never changes.
+  float lift = 0.0f;
+  /// Extra light the mesh gives off, 0 to 1 (a held sphere).
+  float glow = 0.0f;
   const glm::vec4 color() const { return material ? material->color : glm::vec4(1.0f); }
 };
 
@@ -127,7 +132,8 @@ ScreenRect ScreenRectOf(const GameObject& object);
 struct Sprite {
   std::string name;
   glm::vec4 color{1.0f};
-  /// Drawn symbol, for pictures the renderer makes in code ("lock", "star", "ball", "glass", "trap").
+  /// Drawn symbol, for pictures the renderer makes in code ("lock", "star", "ball", "glass", "trap",
+  /// "hand": a pointing hand with its fingertip near the top, "dot": a soft spot).
   std::string symbol;
 };
 using SpriteRef = std::shared_ptr<Sprite>;

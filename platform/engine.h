@@ -228,6 +228,7 @@ struct Services {
   IResources* resources = nullptr;
   IAudio* audio = nullptr;
   class IAdsSdk* ads = nullptr;
+  IHaptics* haptics = nullptr;  ///< none: the device does not vibrate
 };
 
 /// The engine: owns every scene object and component and runs the frame.

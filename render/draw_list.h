@@ -25,7 +25,7 @@ struct MeshInstance {
   /// scale), worked out once here rather than for every vertex.
   glm::vec4 normal[3] = {{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}};
   glm::vec4 color{1.0f};
-  glm::vec4 params{0.0f};  ///< x: Look, y: a per-object number in [0, 1) for patterns
+  glm::vec4 params{0.0f};  ///< x: Look, y: a per-object number in [0, 1) for patterns, z: glow
 };
 
 /// Camera-facing quads in world space (particles, floating texts).
@@ -47,7 +47,9 @@ enum class UiMode : int {
   Star = 5,
   Lock = 6,
   Glass = 7,
-  Trap = 8
+  Trap = 8,
+  Hand = 9,
+  Dot = 10
 };
 struct UiVertex {
   glm::vec2 position{0.0f};  ///< screen pixels of World::screenSize, origin bottom-left
