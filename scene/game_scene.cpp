@@ -11,6 +11,8 @@
 #include "game/levels/level_manager.h"
 #include "game/levels/load_json_data.h"
 #include "game/presentation/camera_orbit.h"
+#include "game/presentation/first_level_guide.h"
+#include "game/presentation/touch_feedback.h"
 #include "game/rearrangement/rearrangement.h"
 #include "game/records/scoreboard_manager.h"
 #include "game/startgrid/color_tools.h"
@@ -164,6 +166,32 @@ void BuildGameScene(World& w, const SceneOptions& options) {
   winGrid->padding = {20.0f, 0.0f};
   layout->placements.push_back(
       {winCondParent, {0.0f, 0.02f}, {1.0f, 0.12f}, {0.64f, 0.10f}, {0.97f, 0.66f}, 4, 2});
+
+  // The first-level guide draws over the board and the HUD, under every screen.
+  GameObject* guide = nullptr;
+  GameObject* guideHand = nullptr;
+  Label* guideCaption = nullptr;
+  std::vector<Ref<GameObject>> guideTrail;
+  if (options.firstLevelGuide) {
+    guide = MakeUi(w, canvas, "Guide", {0, 0}, {1, 1});
+    GameObject* captionBadge =
+        Place(*layout, MakeUi(w, guide, "GuideCaption", {0.06f, 0.785f}, {0.94f, 0.83f}), {0.03f, 0.30f},
+              {0.36f, 0.40f});
+    captionBadge->AddComponent<Image>()->sprite = assets->badge;
+    guideCaption =
+        AddLabel(w, captionBadge, "Text", {0.04f, 0.0f}, {0.96f, 1.0f}, "", 40.0f, {1, 0.95f, 0.75f, 1});
+    // The trail is drawn over the hand: a swipe up leaves it under the finger.
+    guideHand = MakeUi(w, guide, "GuideHand", {0, 0}, {0, 0});
+    guideHand->AddComponent<Image>()->sprite = assets->hand;
+    guideHand->SetActive(false);
+    for (int i = 0; i < 4; ++i) {
+      GameObject* dot = MakeUi(w, guide, "GuideTrail" + std::to_string(i), {0, 0}, {0, 0});
+      dot->AddComponent<Image>()->sprite = assets->dot;
+      dot->SetActive(false);
+      guideTrail.push_back(dot);
+    }
+    guide->SetActive(false);
+  }
 
   GameObject* waitScreen = AddPanel(w, canvas, "WaitScreen", assets->panel, false);
   AddLabel(w, waitScreen, "Text", {0, 0.45f}, {1, 0.55f}, "Please wait...", 64.0f);
@@ -324,6 +352,16 @@ void BuildGameScene(World& w, const SceneOptions& options) {
   sm->PointsText = points;
   sm->StatusText = status;
   sm->movestext = moves;
+
+  board->AddComponent<TouchFeedback>()->board = sm;
+  if (guide) {
+    auto* g = board->AddComponent<FirstLevelGuide>();
+    g->board = sm;
+    g->guide = guide;
+    g->hand = guideHand;
+    g->trail = guideTrail;
+    g->caption = guideCaption;
+  }
 
   rearr->RearrangementTime = kRearrangementTime;
   rearr->spherePrefab = assets->sphere;

@@ -10,6 +10,7 @@
 #include "game/levels/level_manager.h"
 #include "game/levels/load_json_data.h"
 #include "game/presentation/camera_orbit.h"
+#include "game/presentation/first_level_guide.h"
 #include "game/rearrangement/rearrangement.h"
 #include "game/records/game_data.h"
 #include "game/startgrid/grid_match_fixer.h"
@@ -137,6 +138,7 @@ json Driver::State(const std::set<std::string>* only) {
   }
 
   GridMatchFixer* fx = sm->fixer();
+  const FirstLevelGuide* guide = sm->GetComponent<FirstLevelGuide>();
   if (want("screens"))
     st["screens"] = {{"HomeScreen", Active(sm->HomeScreen)},
                      {"LevelsScreen", Active(sm->LevelsScreen)},
@@ -147,7 +149,8 @@ json Driver::State(const std::set<std::string>* only) {
                      {"WaitScreen", fx ? Active(fx->WaitScreen) : json(nullptr)},
                      {"wintitle", Active(sm->wintitle)},
                      {"losetitle", Active(sm->losetitle)},
-                     {"NextLevelButton", Active(sm->NextLevelButton)}};
+                     {"NextLevelButton", Active(sm->NextLevelButton)},
+                     {"Guide", guide ? json(guide->showing()) : json(nullptr)}};
   if (want("labels"))
     st["labels"] = {
         {"PointsText", Text(sm->PointsText)},

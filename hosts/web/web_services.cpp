@@ -86,6 +86,15 @@ EM_JS(void, spindle_audio_stop, (), {
     a["voice"] = null;
   }
 });
+
+// Browsers without it (iPhones, desktops) have no navigator.vibrate, and a page not yet
+// touched may be refused: either way nothing happens.
+EM_JS(void, spindle_vibrate, (int ms), {
+  try {
+    if (navigator["vibrate"]) navigator["vibrate"](ms);
+  } catch (e) {
+  }
+});
 // clang-format on
 
 namespace spindle::web {
@@ -109,5 +118,7 @@ void WebAudio::Play(const AudioClip& clip) {
 }
 
 void WebAudio::Stop() { spindle_audio_stop(); }
+
+void WebHaptics::Vibrate(int milliseconds) { spindle_vibrate(milliseconds); }
 
 }  // namespace spindle::web
