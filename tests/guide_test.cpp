@@ -14,10 +14,6 @@
 namespace spindle::testing {
 namespace {
 
-/// Red stands only in these cells: a swipe of (6, 0) down makes a line around the seam on
-/// row 5 (towers 7, 0 and 1, the towers facing the player); the same sphere swiped up makes none.
-const Layout kOneRedLine = {{{5, 7}, "Red"}, {{5, 1}, "Red"}, {{6, 0}, "Red"}};
-
 class GuideTest : public DriverTest {
  protected:
   // Goals far out of reach: the game goes on after the swaps a test makes.
@@ -151,7 +147,8 @@ TEST_F(GuideTest, NotShownOnAnInstallThatIsNotFresh) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    Relaunch({{"settings", dir.Write(std::string("settings-") + std::to_string(&c - cases) + ".json", c.settings)}});
+    Relaunch({{"settings",
+               dir.Write(std::string("settings-") + std::to_string(&c - cases) + ".json", c.settings)}});
     StartLevel(0);
     EXPECT_EQ(Shown(), false);
     Advance(2.0);
@@ -188,17 +185,13 @@ TEST_F(GuideTest, AGuideIsTrueOrFalse) {
 TEST_F(GuideTest, NeverChangesTheGameItPlaysOver) {
   // The same seeded game, played frame by frame by the same fingers, with and without the
   // guide: every frame's state and the whole log agree, but for the guide's own screen and key.
-  const std::vector<json> script = {
-      {{"cmd", "set"}, {"field", "level_id"}, {"value", 0}},
-      {{"cmd", "call"}, {"method", "ShowFade"}},
-      {{"cmd", "advance"}, {"frames", 255}},
-      {{"cmd", "set_tags"}, {"towers", LayoutTowers(kOneRedLine)}},
-      {{"cmd", "advance"}, {"frames", 2}},
-      {{"cmd", "swipe"}, {"row", 6}, {"col", 0}, {"dir", "up"}},
-      {{"cmd", "advance"}, {"frames", 60}},
-      {{"cmd", "swipe"}, {"row", 6}, {"col", 0}, {"dir", "down"}},
-      {{"cmd", "advance"}, {"frames", 200}},
-  };
+  std::vector<json> script = FirstLevelWithOneRedLine();
+  script.insert(script.end(), {
+                                  {{"cmd", "swipe"}, {"row", 6}, {"col", 0}, {"dir", "up"}},
+                                  {{"cmd", "advance"}, {"frames", 60}},
+                                  {{"cmd", "swipe"}, {"row", 6}, {"col", 0}, {"dir", "down"}},
+                                  {{"cmd", "advance"}, {"frames", 200}},
+                              });
   auto trim = [](json& st) {
     st["screens"].erase("Guide");
     st["settings"].erase("GuideDone");
@@ -208,8 +201,7 @@ TEST_F(GuideTest, NeverChangesTheGameItPlaysOver) {
   const Course without = RecordCourse(*driver, script, trim);
   Relaunch();
   const Course with = RecordCourse(*driver, script, trim);
-  for (const std::string& line : with.log)
-    EXPECT_EQ(line.find("command failed"), std::string::npos) << line;
+  for (const std::string& line : with.log) EXPECT_EQ(line.find("command failed"), std::string::npos) << line;
   ASSERT_EQ(State()["settings"]["GuideDone"], 1) << "the guide did play and finish";
   ASSERT_GT(with.frames.back()["currentPoints"].get<int>(), 0);
   EXPECT_EQ(FirstDifference(without, with), -1);

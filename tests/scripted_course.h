@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "hosts/headless/driver.h"
+#include "tests/driver_fixture.h"
 
 namespace spindle::testing {
 
@@ -56,6 +57,22 @@ Course RecordCourse(Driver& driver, const std::vector<nlohmann::json>& script, T
   }
   for (const auto& l : driver.Command({{"cmd", "log"}})["lines"]) course.log.push_back(l["text"]);
   return course;
+}
+
+/// Red stands only in these cells of the base board: (6, 0) swiped down makes a line around
+/// the seam on row 5 (towers 7, 0 and 1, the towers facing the player); swiped up it makes none.
+inline const Layout kOneRedLine = {{{5, 7}, "Red"}, {{5, 1}, "Red"}, {{6, 0}, "Red"}};
+
+/// The script's start: the first level through its level change until input opens, on the
+/// board of kOneRedLine.
+inline std::vector<nlohmann::json> FirstLevelWithOneRedLine() {
+  return {
+      {{"cmd", "set"}, {"field", "level_id"}, {"value", 0}},
+      {{"cmd", "call"}, {"method", "ShowFade"}},
+      {{"cmd", "advance"}, {"frames", 255}},
+      {{"cmd", "set_tags"}, {"towers", LayoutTowers(kOneRedLine)}},
+      {{"cmd", "advance"}, {"frames", 2}},
+  };
 }
 
 /// The first frame at which two courses differ, or -1 when they are the same (frames and log).

@@ -1,5 +1,7 @@
 // Touch feedback: the sphere a finger holds lifts and glows and settles back when let go,
 // a clearing buzzes the device while sound effects are on, and none of it changes the game.
+#include "game/presentation/touch_feedback.h"
+
 #include <functional>
 #include <memory>
 #include <optional>
@@ -7,15 +9,11 @@
 #include <vector>
 
 #include "game/board/swipe_match.h"
-#include "game/presentation/touch_feedback.h"
 #include "tests/driver_fixture.h"
 #include "tests/scripted_course.h"
 
 namespace spindle::testing {
 namespace {
-
-/// Red stands only in these cells: (6, 0) swiped down makes a line on row 5, swiped up none.
-const Layout kOneRedLine = {{{5, 7}, "Red"}, {{5, 1}, "Red"}, {{6, 0}, "Red"}};
 
 /// Every mesh of a sphere (its inner object, a ball's shell), as the renderer would see them.
 void Meshes(GameObject& o, std::vector<MeshRenderer*>& out) {
@@ -29,8 +27,9 @@ class TouchFeedbackTest : public DriverTest {
     HeadlessOptions o;
     o.seed = 7;
     const json goal = json::array({{{"Ball", "Red"}, {"Need", 99}}});
-    o.levelsFile = dir.Write("LevelsData.json",
-                             json::array({LevelJson({"Red", "Blue", "Green", "Yellow"}, 20, json::array(), goal)}).dump());
+    o.levelsFile = dir.Write(
+        "LevelsData.json",
+        json::array({LevelJson({"Red", "Blue", "Green", "Yellow"}, 20, json::array(), goal)}).dump());
     // Each launch's services, with a vibration motor that writes down what it is asked.
     ServicesFor files = FileServices(std::make_shared<MemorySettingsStore>());
     driver = std::make_unique<Driver>(o, [files, h = haptics](const HeadlessOptions& options) {
@@ -40,7 +39,9 @@ class TouchFeedbackTest : public DriverTest {
     });
     Frames(1);
   }
-  GameObject& Sphere(int row, int col) { return *Board().GetSphereInRow(Board().Tower(col), row)->gameObject(); }
+  GameObject& Sphere(int row, int col) {
+    return *Board().GetSphereInRow(Board().Tower(col), row)->gameObject();
+  }
   glm::vec2 Centre(int row, int col) {
     const json at = Cmd({{"cmd", "locate"}, {"row", row}, {"col", col}});
     return {at["center"][0].get<float>(), at["center"][1].get<float>()};
@@ -128,7 +129,8 @@ TEST_F(TouchFeedbackTest, LiftsNothingWhereAReleaseWouldSwipeNothing) {
     Press(c.pressAt());
     Frames(10);
     for (int col = 0; col < kTowers; ++col)
-      for (int row = 0; row < kRows; ++row) ASSERT_EQ(Look(Sphere(row, col)).first, 0.0f) << row << "," << col;
+      for (int row = 0; row < kRows; ++row)
+        ASSERT_EQ(Look(Sphere(row, col)).first, 0.0f) << row << "," << col;
     Release(c.pressAt());
   }
 }
@@ -166,19 +168,16 @@ TEST_F(TouchFeedbackTest, AClearingBuzzesWhileSoundEffectsAreOn) {
 TEST_F(TouchFeedbackTest, TheGameRunsTheSameWithoutIt) {
   // The same seeded game, played frame by frame by the same fingers, once with the feedback
   // switched off: every frame's state (every sphere's transform included) and the log agree.
-  const std::vector<json> script = {
-      {{"cmd", "set"}, {"field", "level_id"}, {"value", 0}},
-      {{"cmd", "call"}, {"method", "ShowFade"}},
-      {{"cmd", "advance"}, {"frames", 255}},
-      {{"cmd", "set_tags"}, {"towers", LayoutTowers(kOneRedLine)}},
-      {{"cmd", "advance"}, {"frames", 2}},
-      {{"cmd", "swipe"}, {"row", 5}, {"col", 0}, {"dir", "left"}, {"pixels", 30}},  // too short
-      {{"cmd", "advance"}, {"frames", 20}},
-      {{"cmd", "swipe"}, {"row", 6}, {"col", 0}, {"dir", "up"}},
-      {{"cmd", "advance"}, {"frames", 60}},
-      {{"cmd", "swipe"}, {"row", 6}, {"col", 0}, {"dir", "down"}},
-      {{"cmd", "advance"}, {"frames", 200}},
-  };
+  std::vector<json> script = FirstLevelWithOneRedLine();
+  script.insert(script.end(),
+                {
+                    {{"cmd", "swipe"}, {"row", 5}, {"col", 0}, {"dir", "left"}, {"pixels", 30}},  // too short
+                    {{"cmd", "advance"}, {"frames", 20}},
+                    {{"cmd", "swipe"}, {"row", 6}, {"col", 0}, {"dir", "up"}},
+                    {{"cmd", "advance"}, {"frames", 60}},
+                    {{"cmd", "swipe"}, {"row", 6}, {"col", 0}, {"dir", "down"}},
+                    {{"cmd", "advance"}, {"frames", 200}},
+                });
   auto same = [](json&) {};
   Cmd({{"cmd", "new"}});
   Frames(1);

@@ -170,7 +170,9 @@ void FirstLevelGuide::Draw() {
     return;
   }
   const float s = Ease(std::clamp((u - kFadeIn) / kMove, 0.0f, 1.0f));
-  const float alpha = u < kFadeIn ? u / kFadeIn : u < kFadeIn + kMove ? 1.0f : 1.0f - (u - kFadeIn - kMove) / kFadeOut;
+  const float alpha = u < kFadeIn           ? u / kFadeIn
+                      : u < kFadeIn + kMove ? 1.0f
+                                            : 1.0f - (u - kFadeIn - kMove) / kFadeOut;
   PlaceHand(from, to, s, std::clamp(alpha, 0.0f, 1.0f));
 }
 

@@ -20,8 +20,8 @@ class FirstLevelGuide final : public Component {
   static constexpr const char* kDoneKey = "GuideDone";
 
   Ref<SwipeMatch> board;
-  Ref<GameObject> guide;  ///< the guide's layer of the UI, shown while it plays
-  Ref<GameObject> hand;   ///< the pointing hand ("hand" picture, fingertip near its top)
+  Ref<GameObject> guide;               ///< the guide's layer of the UI, shown while it plays
+  Ref<GameObject> hand;                ///< the pointing hand ("hand" picture, fingertip near its top)
   std::vector<Ref<GameObject>> trail;  ///< dots left behind the moving fingertip, nearest first
   Ref<Label> caption;
   float handSize = 220.0f;  ///< reference pixels

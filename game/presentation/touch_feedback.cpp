@@ -50,7 +50,8 @@ float TouchFeedback::LiftOf(const GameObject& sphere) const {
 
 void TouchFeedback::FollowFinger() {
   GameObject* held = HeldSphere();
-  if (held && std::none_of(lifted_.begin(), lifted_.end(), [held](const Lifted& l) { return l.sphere.Get() == held; }))
+  if (held && std::none_of(lifted_.begin(), lifted_.end(),
+                           [held](const Lifted& l) { return l.sphere.Get() == held; }))
     lifted_.push_back({held->ref(), 0.0f});
   const float dt = deltaTime();
   for (Lifted& l : lifted_) {

@@ -478,7 +478,10 @@ test("a reload in the middle of a loop of saving wins keeps the stored settings 
 });
 
 test("a screenshot of the board shows each sphere in its colour", async ({ browser, url }) => {
-  const g = await GamePage.open(browser, url);
+  // A player past the first-level guide: its hand and caption would cover spheres.
+  const g = await GamePage.open(browser, url, {
+    init: () => localStorage.setItem("spindle.settings", JSON.stringify({ GuideDone: 1 })),
+  });
   try {
     await g.startLevel(0);
     await g.frames(4);
@@ -540,6 +543,73 @@ test("a screenshot of the board shows each sphere in its colour", async ({ brows
     });
     assert(wrong.length === 0, `spheres not drawn in their colour:\n  ${wrong.join("\n  ")}`);
     assert(new Set(samples.map((s) => s.tag)).size >= 3, "the sampled spheres show several colours");
+    assertNoErrors(g);
+  } finally {
+    await g.close();
+  }
+});
+
+// Red only in these cells of a board of four other colours (no two neighbours alike): the
+// sphere at row 6 of tower 0 swiped down makes a line around the seam on row 5, towers 7, 0, 1.
+function oneRedLineTowers() {
+  const base = ["Blue", "Green", "Yellow", "Purple"];
+  const red = new Set(["5,7", "5,1", "6,0"]);
+  return [...Array(8).keys()].map((col) =>
+    [...Array(11).keys()].map((row) => (red.has(`${row},${col}`) ? "Red" : base[(col + 2 * row) % 4])),
+  );
+}
+
+// Every call to navigator.vibrate, kept on the page (headless Chromium has no motor to feel).
+const recordVibrations = () => {
+  window.buzzes = [];
+  Object.defineProperty(Navigator.prototype, "vibrate", {
+    configurable: true,
+    value: (ms) => {
+      window.buzzes.push(ms);
+      return true;
+    },
+  });
+};
+
+test("a fresh page shows the first-level guide until one real swipe makes a line, and buzzes at the clearing", async ({
+  browser,
+  url,
+}) => {
+  const g = await GamePage.open(browser, url, { init: recordVibrations });
+  try {
+    await g.startLevel(0);
+    await g.waitState((s) => s.screens.Guide === true, "the guide on the first level");
+    await g.cmd({ cmd: "set_tags", towers: oneRedLineTowers() });
+    const at = await g.cmd({ cmd: "locate", row: 6, col: 0 });
+    assert(at.visible, "the sphere to swipe faces the player");
+    await g.swipe(await g.toCss(at.center), 0, 45);  // down the screen
+    const st = await g.waitState((s) => s.settings.GuideDone === 1, "the guide to be done", 10000);
+    assertEq(st.screens.Guide, false, "the guide is gone");
+    assertEq(await g.page.evaluate(() => window.buzzes), [25], "one short buzz for the clearing");
+    const stored = await g.page.evaluate(() => JSON.parse(localStorage.getItem("spindle.settings")));
+    assertEq(stored.GuideDone, 1, "kept in the page's storage");
+    // The next visit plays the first level without it.
+    await g.load({ reload: true });
+    await g.startLevel(0);
+    await g.cmd({ cmd: "advance", seconds: 1 });
+    assertEq((await g.state()).screens.Guide, false, "not shown after a reload");
+    assertNoErrors(g);
+  } finally {
+    await g.close();
+  }
+});
+
+test("with sound effects off a clearing does not buzz", async ({ browser, url }) => {
+  const g = await GamePage.open(browser, url, {
+    init: `(${recordVibrations})(); localStorage.setItem("spindle.settings", JSON.stringify({ SoundOn: 0 }));`,
+  });
+  try {
+    await g.startLevel(0);
+    await g.cmd({ cmd: "set_tags", towers: oneRedLineTowers() });
+    await g.swipe(await g.toCss((await g.cmd({ cmd: "locate", row: 6, col: 0 })).center), 0, 45);
+    await g.waitState((s) => s.currentPoints > 0, "the line to clear", 10000);
+    await g.cmd({ cmd: "advance", seconds: 1 });
+    assertEq(await g.page.evaluate(() => window.buzzes), [], "no buzz");
     assertNoErrors(g);
   } finally {
     await g.close();
