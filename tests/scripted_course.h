@@ -55,7 +55,8 @@ Course RecordCourse(Driver& driver, const std::vector<nlohmann::json>& script, T
       take();
     }
   }
-  for (const auto& l : driver.Command({{"cmd", "log"}})["lines"]) course.log.push_back(l["text"]);
+  const json lines = driver.Command({{"cmd", "log"}})["lines"];
+  for (const auto& l : lines) course.log.push_back(l["text"]);
   return course;
 }
 
