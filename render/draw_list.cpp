@@ -279,13 +279,9 @@ class Gatherer {
     const glm::vec2 box = r.max - r.min;
     if (box.x <= 0.5f || box.y <= 0.5f) return;
     const FontAtlas& f = *font_;
-    float size = label.fontSize * uiScale_;
+    const float size = DrawnTextSize(f, label, box, uiScale_);
     if (size <= 0.0f) return;
     const auto lines = SplitLines(label.text);
-    // Text that would not fit its rectangle is shrunk to fit rather than spilling over.
-    float widest = 0.0f;
-    for (std::string_view line : lines) widest = std::max(widest, LineWidth(f, line, size));
-    if (widest > box.x) size *= box.x / widest;
     const float k = TextScale(f, size);
     const float lineH = LineHeight(f, size);
     const float block = (static_cast<float>(lines.size()) - 1.0f) * lineH + (f.ascent - f.descent) * k;
@@ -351,6 +347,16 @@ size_t FrameDrawList::MeshInstanceCount() const {
   for (const auto& l : opaque) n += l.size();
   for (const auto& l : translucent) n += l.size();
   return n;
+}
+
+float DrawnTextSize(const FontAtlas& font, const Label& label, glm::vec2 box, float uiScale) {
+  float size = label.fontSize * uiScale;
+  if (size <= 0.0f) return 0.0f;
+  // Text that would not fit its rectangle is shrunk to fit rather than spilling over.
+  float widest = 0.0f;
+  for (std::string_view line : SplitLines(label.text)) widest = std::max(widest, LineWidth(font, line, size));
+  if (widest > box.x) size *= box.x / widest;
+  return size;
 }
 
 void BuildDrawList(const World& world, const FontAtlas* font, FrameDrawList& out) {

@@ -81,6 +81,10 @@ struct FrameDrawList {
   size_t MeshInstanceCount() const;
 };
 
+/// The pixel size a label's text is drawn at inside `box` (its screen rectangle): its font
+/// size on this screen, shrunk where the widest line would not fit the width.
+float DrawnTextSize(const FontAtlas& font, const Label& label, glm::vec2 box, float uiScale);
+
 /// Gathers what `world` shows. Without a font, texts are left out.
 void BuildDrawList(const World& world, const FontAtlas* font, FrameDrawList& out);
 
