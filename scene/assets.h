@@ -16,6 +16,7 @@ struct SceneAssets {
   std::vector<SpriteRef> ballTypeSprites;  ///< six colours, Glass, Trap
   SpriteRef lockedSprite, unlockedSprite, completedSprite, panel, badge, button, fade, winTitle, loseTitle;
   std::vector<std::shared_ptr<AudioClip>> clips;  ///< 0 refill, 1 clear, 2 swap back
+  std::shared_ptr<AudioClip> music;               ///< the music loop
 
   PrefabRef sphere, colorBomb, enhancedBall, iceBall, trapCell, scoreText, starHit, electroHit;
   PrefabRef winCondEntry, statsLine, levelButton;

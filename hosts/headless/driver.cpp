@@ -222,6 +222,11 @@ json Driver::Dispatch(const json& cmd) {
     }
     return Call(cmd["method"].get<std::string>());
   }
+  if (name == "host_pause") {
+    // What the page does when it is hidden and the window when it is minimised or loses focus.
+    const bool paused = game_->Pause();
+    return json{{"ok", true}, {"paused", paused}};
+  }
   if (name == "set_tags") return SetTags(cmd);
   if (name == "set") return SetField(cmd);
   if (name == "locate") return Locate(game_->world(), game_->board(), cmd);
