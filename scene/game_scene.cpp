@@ -160,7 +160,8 @@ void BuildGameScene(World& w, const SceneOptions& options) {
   Place(*layout, addedTime->gameObject(), {0.03f, 0.48f}, {0.36f, 0.55f});
   addedTime->gameObject()->SetActive(false);
   // The pause control, square in the timer's row; its action is bound with the pause panel's.
-  GameObject* pauseButton = MakeUi(w, hud, "PauseButton", {0.04f, 0.865f}, {0.04f, 0.865f}, {0, -45}, {90, 45});
+  GameObject* pauseButton =
+      MakeUi(w, hud, "PauseButton", {0.04f, 0.865f}, {0.04f, 0.865f}, {0, -45}, {90, 45});
   pauseButton->AddComponent<Image>()->sprite = assets->button;
   AddLabel(w, pauseButton, "Text", {0, 0}, {1, 1}, "II", 56.0f);
   Place(*layout, pauseButton, {0.03f, 0.94f}, {0.03f, 0.94f});

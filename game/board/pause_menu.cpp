@@ -97,7 +97,8 @@ void PauseMenu::AbandonLevel() {
   if (!sm) return;
   Rearrangement* re = sm->rearrangement();
   GridMatchFixer* fixer = sm->fixer();
-  for (Component* c : std::initializer_list<Component*>{sm, re, fixer, sm->levelData.Get(), sm->timer.Get()}) {
+  for (Component* c :
+       std::initializer_list<Component*>{sm, re, fixer, sm->levelData.Get(), sm->timer.Get()}) {
     if (!c) continue;
     c->StopAllCoroutines();
     c->CancelInvoke();

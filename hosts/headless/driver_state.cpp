@@ -33,7 +33,7 @@ const std::vector<std::string>& Driver::StateFields() {
       "frame",         "time",          "level_id",      "flags",   "moveCount", "maxMoves",
       "currentPoints", "addedTime",     "scoreEachBall", "timer",   "towers",    "iceBalls",
       "trapCells",     "winConditions", "superballs",    "screens", "labels",    "levelStates",
-      "highScores",    "settings",      "sfx",           "camera",    "music"};
+      "highScores",    "settings",      "sfx",           "camera",  "music"};
   return fields;
 }
 
