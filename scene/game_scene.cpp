@@ -291,6 +291,7 @@ void BuildGameScene(World& w, const SceneOptions& options) {
   AddLabel(w, pauseCol, "Title", {0, 0.74f}, {1, 0.84f}, "Paused", 110.0f, {1, 0.85f, 0.35f, 1});
   GameObject* pauseObj = w.CreateObject("Pause");
   auto* pause = pauseObj->AddComponent<PauseMenu>();
+  pause->updateWhilePaused = true;
   auto* music = pauseObj->AddComponent<MusicLoop>();
   music->clip = assets->music;
   const Ref<PauseMenu> pauseRef = pause;

@@ -78,6 +78,19 @@ TEST_F(PauseTest, TheControlIsOfferedOnlyWhileALevelIsPlayed) {
   EXPECT_TRUE(Screen("GameoverScreen"));
 }
 
+TEST_F(PauseTest, EscapePausesAndResumesALevelOnly) {
+  Launch(Levels(30));
+  Cmd({{"cmd", "key"}, {"key", "Escape"}});
+  EXPECT_FALSE(Paused());  // home
+  PlayFirstLevel();
+  Cmd({{"cmd", "key"}, {"key", "Escape"}});
+  EXPECT_TRUE(Paused());
+  EXPECT_TRUE(Screen("PausePanel"));
+  Cmd({{"cmd", "key"}, {"key", "Escape"}});
+  EXPECT_FALSE(Paused());
+  EXPECT_FALSE(Screen("PausePanel"));
+}
+
 TEST_F(PauseTest, APausedGameStandsStillAndTakesNoInput) {
   Launch(Levels(30));
   PlayFirstLevel();

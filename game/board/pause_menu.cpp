@@ -43,9 +43,16 @@ void PauseMenu::Start() {
 }
 
 void PauseMenu::Update() {
+  // Escape pauses and resumes, as the control and the resume button do.
+  const bool escape = input().GetKeyDown(Key::Escape);
+  if (world().paused()) {
+    if (escape) Resume();
+    return;
+  }
   // Only a level being played can be paused; elsewhere the control is not offered.
   const bool offer = CanPause();
   if (Shown(PauseButton) != offer) SetShown(PauseButton, offer);
+  if (escape) Pause();
 }
 
 bool PauseMenu::CanPause() const {

@@ -50,6 +50,8 @@ class PauseMenu : public Component {
   bool paused() const { return world().paused(); }
 
   void Start() override;
+  /// Offers the pause control while a pause is possible; Escape pauses and resumes. Ticks also
+  /// while paused.
   void Update() override;
 
  private:
