@@ -55,8 +55,15 @@ TEST_F(PauseTest, TheControlIsOfferedOnlyWhileALevelIsPlayed) {
   };
   const Step steps[] = {
       {"home", [] {}, false},
-      {"level select", [&] { Cmd({{"cmd", "tap"}, {"name", "PlayButton"}}), Frames(1); }, false},
-      {"the level change, the cover still over the list", [&] { Cmd({{"cmd", "tap_level"}, {"index", 0}}); },
+      {"level select",
+       [&] {
+         Cmd({{"cmd", "tap"}, {"name", "PlayButton"}}), Frames(1);
+       },
+       false},
+      {"the level change, the cover still over the list",
+       [&] {
+         Cmd({{"cmd", "tap_level"}, {"index", 0}});
+       },
        false},
       {"the board being built", [&] { Advance(1.5); }, true},
       {"play", [&] { Advance(2.7); }, true},
@@ -131,7 +138,7 @@ TEST_F(PauseTest, AGameResumedGoesOnFrameByFrameAsOneNeverPaused) {
     straight.push_back(State());
   }
   EXPECT_NE(straight.back()["towers"], straight.front()["towers"]);  // the cascade goes on
-  EXPECT_FALSE(straight.back()["flags"]["inProcess"].get<bool>());  // to the end of the turn
+  EXPECT_FALSE(straight.back()["flags"]["inProcess"].get<bool>());   // to the end of the turn
 
   playToTheCascade();
   const json pause = Cmd({{"cmd", "locate"}, {"name", "PauseButton"}});
@@ -322,4 +329,4 @@ TEST_F(PauseTest, EffectsAreSilentWhileSoundIsOffAndTheChoiceOutlivesALaunch) {
 }
 
 }  // namespace
-}  // namespace spindle
+}  // namespace spindle::testing

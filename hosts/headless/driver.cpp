@@ -196,8 +196,11 @@ json Driver::Dispatch(const json& cmd) {
     return advanced();
   }
   if (name == "key") {
-    static const std::map<std::string, Key> keys = {
-        {"UpArrow", Key::UpArrow}, {"Space", Key::Space}, {"T", Key::T}, {"H", Key::H}, {"Escape", Key::Escape}};
+    static const std::map<std::string, Key> keys = {{"UpArrow", Key::UpArrow},
+                                                    {"Space", Key::Space},
+                                                    {"T", Key::T},
+                                                    {"H", Key::H},
+                                                    {"Escape", Key::Escape}};
     auto it =
         cmd.contains("key") && cmd["key"].is_string() ? keys.find(cmd["key"].get<std::string>()) : keys.end();
     if (it == keys.end()) Fail("key must be one of UpArrow, Space, T, H, Escape");
