@@ -2,6 +2,7 @@
 // companions, the level loader, countdown, ads, and the screens with their buttons.
 #include "scene/game_scene.h"
 
+#include <functional>
 #include <string>
 
 #include "game/ads/interstitial.h"
@@ -64,6 +65,14 @@ GameObject* AddPanel(World& w, GameObject* parent, const std::string& name, cons
   o->AddComponent<Image>()->sprite = sprite;
   o->SetActive(active);
   return o;
+}
+
+/// A button action: the member of the component, while the component lives.
+template <class C>
+std::function<void()> Bound(const Ref<C>& component, void (C::*method)()) {
+  return [component, method] {
+    if (C* c = component.Get()) (c->*method)();
+  };
 }
 
 /// A screen's contents: laid out in a column that the window layout keeps of a tall shape.
@@ -197,11 +206,7 @@ void BuildGameScene(World& w, const SceneOptions& options) {
   AddLabel(w, homeCol, "Title", {0, 0.70f}, {1, 0.82f}, "SPINDLE", 140.0f, {1, 0.85f, 0.35f, 1});
   AddLabel(w, homeCol, "Subtitle", {0, 0.64f}, {1, 0.70f}, "Swipe the spheres, make lines of three", 44.0f);
   const Ref<SwipeMatch> smRef = sm;
-  auto action = [smRef](void (SwipeMatch::*m)()) {
-    return [smRef, m] {
-      if (SwipeMatch* s = smRef.Get()) (s->*m)();
-    };
-  };
+  auto action = [smRef](void (SwipeMatch::*m)()) { return Bound(smRef, m); };
   AddButton(w, homeCol, "PlayButton", {0.25f, 0.42f}, {0.75f, 0.50f}, "Play", assets->button,
             action(&SwipeMatch::PlayButton));
   AddButton(w, homeCol, "RecordsButton", {0.25f, 0.30f}, {0.75f, 0.38f}, "Records", assets->button,
@@ -295,11 +300,7 @@ void BuildGameScene(World& w, const SceneOptions& options) {
   auto* music = pauseObj->AddComponent<MusicLoop>();
   music->clip = assets->music;
   const Ref<PauseMenu> pauseRef = pause;
-  auto pauseAction = [pauseRef](void (PauseMenu::*m)()) {
-    return [pauseRef, m] {
-      if (PauseMenu* p = pauseRef.Get()) (p->*m)();
-    };
-  };
+  auto pauseAction = [pauseRef](void (PauseMenu::*m)()) { return Bound(pauseRef, m); };
   pauseButton->AddComponent<Button>()->AddListener([pauseRef] {
     if (PauseMenu* p = pauseRef.Get()) p->Pause();
   });
