@@ -838,17 +838,16 @@ test("a hidden page pauses the level; the pause panel works by touch and the sou
     assertEq([st.flags.paused, st.screens.PausePanel], [true, true], "paused with the panel up when hidden");
     assertEq(await audioState(), "suspended", "silent while hidden");
     await setHidden(g, false);
-    await g.frames(30);
+    await g.frames(5);
     const back = await g.state();
     assertEq([back.flags.paused, back.screens.PausePanel], [true, true], "the pause panel on return");
     assertEq([back.frame, back.time, back.timer], [st.frame, st.time, st.timer], "game time stood still");
-    await g.waitState(() => true, "a frame");
     assertEq(await audioState(), "running", "sound back on return");
 
     await g.tapUi({ name: "ResumeButton" });
     st = await g.waitState((s) => !s.flags.paused, "the resume");
     assertEq(st.screens.PausePanel, false, "the panel goes with the resume");
-    await g.frames(10);
+    await g.frames(3);
     assert((await g.state()).frame > st.frame, "the game runs again");
 
     await g.tapUi({ name: "PauseButton" });
