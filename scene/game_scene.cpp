@@ -178,10 +178,10 @@ void BuildGameScene(World& w, const SceneOptions& options) {
   addedTime->gameObject()->SetActive(false);
   // The pause control, square in the timer's row; its action is bound with the pause panel's.
   GameObject* pauseButton =
-      MakeUi(w, hud, "PauseButton", {0.04f, 0.865f}, {0.04f, 0.865f}, {0, -45}, {90, 45});
+      MakeUi(w, hud, "PauseButton", {0.04f, 0.845f}, {0.04f, 0.845f}, {0, -65}, {130, 65});
   pauseButton->AddComponent<Image>()->sprite = assets->button;
   AddLabel(w, pauseButton, "Text", {0, 0}, {1, 1}, "II", 56.0f);
-  Place(*layout, pauseButton, {0.03f, 0.94f}, {0.03f, 0.94f});
+  Place(*layout, pauseButton, {0.03f, 0.92f}, {0.03f, 0.92f});
   GameObject* winCondParent = MakeUi(w, hud, "WinCondParent", {0.0f, 0.02f}, {1.0f, 0.12f});
   auto* winGrid = winCondParent->AddComponent<GridLayout>();
   winGrid->columns = 4;
