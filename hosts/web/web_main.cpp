@@ -21,6 +21,7 @@
 #include "hosts/web/input_queue.h"
 #include "hosts/web/web_services.h"
 #include "platform/ads.h"
+#include "platform/json.h"
 #include "platform/log.h"
 
 #ifdef SPINDLE_WEB_RENDERER
@@ -120,14 +121,16 @@ class WebHost {
 
   /// One driver command (JSON text) → its JSON answer.
   const std::string& Command(const char* text) {
-    const nlohmann::json cmd = nlohmann::json::parse(text ? text : "", nullptr, false);
-    if (cmd.is_discarded()) {
-      answer_ = driver_->Handle(text ? text : "");
+    const std::string line = text ? text : "";
+    std::string why;
+    const std::optional<nlohmann::json> cmd = spindle::ParseJson(line, why);
+    if (!cmd) {
+      answer_ = driver_->Handle(line);  // the driver's own answer to text it cannot read
       return answer_;
     }
     // Driver commands that step frames read the screen size, so it is current here too.
     driver_->game().world().screenSize = {static_cast<float>(width_), static_cast<float>(height_)};
-    answer_ = driver_->Command(cmd).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+    answer_ = driver_->Command(*cmd).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
     // A `new` made a new world, laid out for the canvas too.
     driver_->game().world().screenSize = {static_cast<float>(width_), static_cast<float>(height_)};
     return answer_;

@@ -10,10 +10,10 @@
 // through them (the optimiser leaves them out), so they are defined here too, reading as this
 // strtod does.
 #include <emscripten/emscripten.h>
+#include <locale.h>
 
 #include <cstddef>
 #include <cstdlib>
-#include <locale.h>
 
 namespace {
 
