@@ -75,6 +75,10 @@ class WebHost {
     attrs.antialias = EM_TRUE;
     attrs.premultipliedAlpha = EM_TRUE;
     attrs.powerPreference = EM_WEBGL_POWER_PREFERENCE_DEFAULT;
+    // The renderer needs nothing beyond WebGL2 itself, and switching on every extension the
+    // browser offers costs a fifth of a second before the first frame on some (one request to
+    // the GPU process each).
+    attrs.enableExtensionsByDefault = EM_FALSE;
     context_ = emscripten_webgl_create_context(kCanvas, &attrs);
     if (context_ <= 0) {
       *error = "WebGL2 is not available";
