@@ -317,8 +317,15 @@ void BuildGameScene(World& w, const SceneOptions& options) {
   pause->swipeMatch = sm;
   pause->PauseButton = pauseButton;
   pause->PausePanel = pausePanel;
-  pause->soundText = soundToggle->GetComponentInChildren<Label>(true);
-  pause->musicText = musicToggle->GetComponentInChildren<Label>(true);
+  // The same two toggles under the home screen's buttons.
+  GameObject* homeSound = AddButton(w, homeCol, "SoundToggle", {0.16f, 0.16f}, {0.49f, 0.22f}, "",
+                                    assets->button, pauseAction(&PauseMenu::SoundToggle));
+  GameObject* homeMusic = AddButton(w, homeCol, "MusicToggle", {0.51f, 0.16f}, {0.84f, 0.22f}, "",
+                                    assets->button, pauseAction(&PauseMenu::MusicToggle));
+  for (GameObject* t : {soundToggle, homeSound})
+    pause->soundTexts.push_back(t->GetComponentInChildren<Label>(true));
+  for (GameObject* t : {musicToggle, homeMusic})
+    pause->musicTexts.push_back(t->GetComponentInChildren<Label>(true));
   pause->music = music;
   pausePanel->SetActive(false);
 
