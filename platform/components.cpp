@@ -18,7 +18,8 @@ glm::mat4 Camera::View() const {
 glm::mat4 Camera::Projection() const {
   const glm::vec2 s = world().screenSize;
   const float aspect = s.y > 0 ? s.x / s.y : 1.0f;
-  return glm::perspective(glm::radians(fieldOfView), aspect, nearClip, farClip);
+  const glm::mat4 lens = glm::translate(glm::mat4(1.0f), glm::vec3(lensShift, 0.0f));
+  return lens * glm::perspective(glm::radians(fieldOfView), aspect, nearClip, farClip);
 }
 
 Ray Camera::ScreenPointToRay(glm::vec2 screen) const {
@@ -123,8 +124,9 @@ GameObject* Raycast(const World& world, const Ray& ray, uint32_t layerMask, floa
 }
 
 float UiScale(const World& world) {
-  const glm::vec2 s = world.screenSize;
-  return std::min(s.x / 1080.0f, s.y / 1920.0f);
+  const glm::vec2 s = world.screenSize, ref = world.uiReference;
+  if (ref.x <= 0.0f || ref.y <= 0.0f) return 1.0f;
+  return std::min(s.x / ref.x, s.y / ref.y);
 }
 
 ScreenRect ScreenRectOf(const GameObject& object) {

@@ -46,6 +46,11 @@ class MeshRenderer final : public Component {
   Mesh mesh = Mesh::Sphere;
   MaterialRef material;
   bool rendererEnabled = true;  ///< the renderer's own switch (the component stays enabled)
+  /// How far the mesh is drawn lifted toward the viewer, 0 to 1: larger and a little nearer
+  /// about its own centre. A look only: the object's transform never changes.
+  float lift = 0.0f;
+  /// Extra light the mesh gives off, 0 to 1 (a held sphere).
+  float glow = 0.0f;
   const glm::vec4 color() const { return material ? material->color : glm::vec4(1.0f); }
 };
 
@@ -72,6 +77,9 @@ struct Ray {
 class Camera final : public Component {
  public:
   float fieldOfView = 60.0f;  ///< vertical, degrees
+  /// Moves the picture off the view's axis, in shares of half the screen (a lens shift):
+  /// y = 0.1 draws everything a twentieth of the screen's height higher.
+  glm::vec2 lensShift{0.0f};
   float nearClip = 0.1f;
   float farClip = 100.0f;
   glm::vec4 background{0.08f, 0.09f, 0.16f, 1.0f};
@@ -97,7 +105,7 @@ class TextMesh final : public Component {
 };
 
 /// A UI element's rectangle: anchors in its parent's rectangle (0..1) plus offsets in
-/// reference pixels (the UI is laid out for 1080 × 1920 and scaled to the screen).
+/// reference pixels (the UI is laid out for `World::uiReference` and scaled to the screen).
 class RectTransform final : public Component {
  public:
   glm::vec2 anchorMin{0.0f}, anchorMax{1.0f};
@@ -117,7 +125,7 @@ struct ScreenRect {
   glm::vec2 min{0.0f}, max{0.0f};
   bool Contains(glm::vec2 p) const { return p.x >= min.x && p.x <= max.x && p.y >= min.y && p.y <= max.y; }
 };
-/// Reference-to-screen scale of the UI.
+/// Reference-to-screen scale of the UI: the reference size fitted into the screen.
 float UiScale(const World& world);
 /// The element's rectangle on screen in pixels (origin bottom-left); objects without a
 /// RectTransform fill their parent.
@@ -127,7 +135,8 @@ ScreenRect ScreenRectOf(const GameObject& object);
 struct Sprite {
   std::string name;
   glm::vec4 color{1.0f};
-  /// Drawn symbol, for pictures the renderer makes in code ("lock", "star", "ball", "glass", "trap").
+  /// Drawn symbol, for pictures the renderer makes in code ("lock", "star", "ball", "glass", "trap",
+  /// "hand": a pointing hand with its fingertip near the top, "dot": a soft spot).
   std::string symbol;
 };
 using SpriteRef = std::shared_ptr<Sprite>;

@@ -234,6 +234,7 @@ struct Services {
   IResources* resources = nullptr;
   IAudio* audio = nullptr;
   class IAdsSdk* ads = nullptr;
+  IHaptics* haptics = nullptr;  ///< none: the device does not vibrate
 };
 
 /// The engine: owns every scene object and component and runs the frame.
@@ -261,6 +262,8 @@ class World {
 
   // Screen (pixels) for cameras and UI.
   glm::vec2 screenSize{1080.0f, 1920.0f};
+  /// The screen size the UI is laid out for; the UI is scaled by `UiScale`.
+  glm::vec2 uiReference{1080.0f, 1920.0f};
 
   // Objects.
   GameObject* CreateObject(std::string name, GameObject* parent = nullptr);

@@ -83,6 +83,21 @@ class RecordingAudio : public IAudio {
   int loop = -1;  ///< id of the clip looping on the music voice; -1 when none
 };
 
+/// The device's vibration motor, where it has one.
+class IHaptics {
+ public:
+  virtual ~IHaptics() = default;
+  /// A short buzz of about this many milliseconds; nothing where the device cannot.
+  virtual void Vibrate(int milliseconds) = 0;
+};
+
+/// Headless haptics: records the buzzes asked for, in order.
+class RecordingHaptics : public IHaptics {
+ public:
+  void Vibrate(int milliseconds) override { buzzes.push_back(milliseconds); }
+  std::vector<int> buzzes;
+};
+
 /// Uniform random integers from a seeded generator; the same seed gives the same
 /// draws on every platform (no std distribution, whose algorithm varies by library).
 class Random {

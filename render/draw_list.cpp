@@ -72,19 +72,31 @@ class Gatherer {
     if (kind >= out_.opaque.size()) return;
     MeshInstance inst;
     inst.model = o.localToWorld();
+    if (r.lift > 0.0f) Lift(inst.model, std::min(r.lift, 1.0f));
     const glm::mat3 linear(inst.model);
     if (std::abs(glm::determinant(linear)) < 1e-12f) return;  // squashed flat: nothing to see
     const glm::mat3 n = glm::transpose(glm::inverse(linear));
     for (int c = 0; c < 3; ++c) inst.normal[c] = glm::vec4(n[c], 0.0f);
     inst.color = r.color();
     const Look look = r.material ? LookOf(r.material->look) : Look::Plain;
-    inst.params = {static_cast<float>(look), Unit(Hash(o.index())), 0.0f, 0.0f};
+    inst.params = {static_cast<float>(look), Unit(Hash(o.index())), std::clamp(r.glow, 0.0f, 1.0f), 0.0f};
     if (inst.color.a <= 0.002f) return;
     const float depth = glm::dot(glm::vec3(inst.model[3]) - out_.cameraPosition, forward_);
     nearest_ = std::min(nearest_, depth);
     farthest_ = std::max(farthest_, depth);
     const bool translucent = look == Look::Glass || inst.color.a < 0.999f;
     (translucent ? out_.translucent : out_.opaque)[kind].push_back(inst);
+  }
+
+  // Drawn larger about its own centre and a little toward the eye, by `k` of a full lift.
+  void Lift(glm::mat4& model, float k) const {
+    const glm::vec3 centre(model[3]);
+    const glm::vec3 toEye = out_.cameraPosition - centre;
+    const float distance = glm::length(toEye);
+    const float size = glm::length(glm::vec3(model[0]));
+    const float grow = 1.0f + 0.2f * k;
+    for (int c = 0; c < 3; ++c) model[c] *= grow;
+    if (distance > 1e-6f) model[3] += glm::vec4(toEye / distance * (0.3f * size * k), 0.0f);
   }
 
   void SortFarthestFirst(std::vector<MeshInstance>& list) const {
@@ -216,8 +228,12 @@ class Gatherer {
     const float side = std::min(size.x, size.y);
 
     // Pictures of a ball, an ice ball or a trap are icons: the symbol alone, square.
-    if (symbol == "ball" || symbol == "glass" || symbol == "trap") {
-      const UiMode mode = symbol == "ball" ? UiMode::Ball : symbol == "glass" ? UiMode::Glass : UiMode::Trap;
+    if (symbol == "ball" || symbol == "glass" || symbol == "trap" || symbol == "hand" || symbol == "dot") {
+      const UiMode mode = symbol == "ball"    ? UiMode::Ball
+                          : symbol == "glass" ? UiMode::Glass
+                          : symbol == "trap"  ? UiMode::Trap
+                          : symbol == "hand"  ? UiMode::Hand
+                                              : UiMode::Dot;
       Symbol(centre, side * 0.5f, mode, color);
       return;
     }
@@ -263,13 +279,9 @@ class Gatherer {
     const glm::vec2 box = r.max - r.min;
     if (box.x <= 0.5f || box.y <= 0.5f) return;
     const FontAtlas& f = *font_;
-    float size = label.fontSize * uiScale_;
+    const float size = DrawnTextSize(f, label, box, uiScale_);
     if (size <= 0.0f) return;
     const auto lines = SplitLines(label.text);
-    // Text that would not fit its rectangle is shrunk to fit rather than spilling over.
-    float widest = 0.0f;
-    for (std::string_view line : lines) widest = std::max(widest, LineWidth(f, line, size));
-    if (widest > box.x) size *= box.x / widest;
     const float k = TextScale(f, size);
     const float lineH = LineHeight(f, size);
     const float block = (static_cast<float>(lines.size()) - 1.0f) * lineH + (f.ascent - f.descent) * k;
@@ -335,6 +347,16 @@ size_t FrameDrawList::MeshInstanceCount() const {
   for (const auto& l : opaque) n += l.size();
   for (const auto& l : translucent) n += l.size();
   return n;
+}
+
+float DrawnTextSize(const FontAtlas& font, const Label& label, glm::vec2 box, float uiScale) {
+  float size = label.fontSize * uiScale;
+  if (size <= 0.0f) return 0.0f;
+  // Text that would not fit its rectangle is shrunk to fit rather than spilling over.
+  float widest = 0.0f;
+  for (std::string_view line : SplitLines(label.text)) widest = std::max(widest, LineWidth(font, line, size));
+  if (widest > box.x) size *= box.x / widest;
+  return size;
 }
 
 void BuildDrawList(const World& world, const FontAtlas* font, FrameDrawList& out) {

@@ -25,7 +25,7 @@ struct MeshInstance {
   /// scale), worked out once here rather than for every vertex.
   glm::vec4 normal[3] = {{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}};
   glm::vec4 color{1.0f};
-  glm::vec4 params{0.0f};  ///< x: Look, y: a per-object number in [0, 1) for patterns
+  glm::vec4 params{0.0f};  ///< x: Look, y: a per-object number in [0, 1) for patterns, z: glow
 };
 
 /// Camera-facing quads in world space (particles, floating texts).
@@ -47,7 +47,9 @@ enum class UiMode : int {
   Star = 5,
   Lock = 6,
   Glass = 7,
-  Trap = 8
+  Trap = 8,
+  Hand = 9,
+  Dot = 10
 };
 struct UiVertex {
   glm::vec2 position{0.0f};  ///< screen pixels of World::screenSize, origin bottom-left
@@ -78,6 +80,10 @@ struct FrameDrawList {
   void Clear();
   size_t MeshInstanceCount() const;
 };
+
+/// The pixel size a label's text is drawn at inside `box` (its screen rectangle): its font
+/// size on this screen, shrunk where the widest line would not fit the width.
+float DrawnTextSize(const FontAtlas& font, const Label& label, glm::vec2 box, float uiScale);
 
 /// Gathers what `world` shows. Without a font, texts are left out.
 void BuildDrawList(const World& world, const FontAtlas* font, FrameDrawList& out);

@@ -99,6 +99,8 @@ void main() {
   float depth = dot(v_world - u_eye, u_forward);
   float span = max(u_depthRange.y - u_depthRange.x, 1e-3);
   col = mix(col, u_haze, 0.5 * smoothstep(0.3, 1.0, (depth - u_depthRange.x) / span));
+  // A held sphere glows: brighter all over and a warm rim, above the haze.
+  col += (base * 0.45 + vec3(1.0, 0.95, 0.8) * (0.2 + fres * 1.4)) * v_params.z;
   float alpha = v_color.a;
   if (look == 1) {  // ice: a tinted shell, clear in the middle, bright at the rim
     alpha = clamp(v_color.a * 0.45 + fres * 0.75 + specular * 0.6, 0.0, 0.95);
@@ -219,6 +221,10 @@ float roundRect(vec2 p, vec2 hs, float r) {
   vec2 q = abs(p) - hs + r;
   return length(max(q, 0.0)) + min(max(q.x, q.y), 0.0) - r;
 }
+float segment(vec2 p, vec2 a, vec2 b) {  // distance to a line segment
+  vec2 pa = p - a, ba = b - a;
+  return length(pa - ba * clamp(dot(pa, ba) / dot(ba, ba), 0.0, 1.0));
+}
 float box(vec2 p, vec2 hs) {
   vec2 q = abs(p) - hs;
   return length(max(q, 0.0)) + min(max(q.x, q.y), 0.0);
@@ -328,6 +334,18 @@ void main() {
     float d = min(min(ring, bars), belt);
     outc = over(outc, vec3(0.08, 0.08, 0.1), clamp(0.5 - (length(p) - 0.8) / px, 0.0, 1.0) * 0.45);
     outc = over(outc, c.rgb * (1.0 + 0.3 * p.y), clamp(0.5 - d / px, 0.0, 1.0));
+  } else if (mode == 9) {  // a pointing hand, its fingertip at (0, 0.86)
+    float finger = segment(p, vec2(0.0, 0.12), vec2(0.0, 0.7)) - 0.16;
+    float palm = roundRect(p - vec2(0.14, -0.4), vec2(0.36, 0.36), 0.2);
+    float knuckles = min(length(p - vec2(0.29, -0.02)) - 0.14, length(p - vec2(0.47, -0.12)) - 0.12);
+    float thumb = segment(p, vec2(-0.18, -0.36), vec2(-0.4, -0.1)) - 0.12;
+    float d = min(min(finger, palm), min(knuckles, thumb));
+    outc = over(outc, vec3(0.0), clamp(0.5 - (d - 0.02) / (px * 6.0), 0.0, 1.0) * 0.35);
+    outc = over(outc, vec3(0.12, 0.1, 0.16), clamp(0.5 - (d - 0.06) / px, 0.0, 1.0));
+    outc = over(outc, c.rgb * (1.0 + 0.15 * p.y), clamp(0.5 - d / px, 0.0, 1.0));
+  } else if (mode == 10) {  // a soft dot: where a finger has just been
+    float r = length(p);
+    outc = vec4(c.rgb, 1.0) * (1.0 - smoothstep(0.35, 1.0, r));
   }
   o_color = outc * c.a;
 }

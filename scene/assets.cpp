@@ -157,6 +157,8 @@ std::shared_ptr<const SceneAssets> MakeSceneAssets() {
   a->completedSprite = Pic("Completed", {0.95f, 0.70f, 0.20f, 1.0f}, "star");
   a->panel = Pic("Panel", {0.10f, 0.11f, 0.20f, 0.94f});
   a->badge = Pic("Badge", {0.06f, 0.07f, 0.14f, 0.9f});
+  a->hand = Pic("Hand", {1.0f, 0.96f, 0.9f, 1.0f}, "hand");
+  a->dot = Pic("Dot", {1.0f, 1.0f, 1.0f, 1.0f}, "dot");
   a->button = Pic("Button", {0.25f, 0.55f, 0.95f, 1.0f});
   a->fade = Pic("Fade", {0.0f, 0.0f, 0.0f, 1.0f});
   a->winTitle = Pic("WinTitle", {0.20f, 0.70f, 0.30f, 1.0f}, "star");

@@ -15,6 +15,7 @@ struct SceneAssets {
   MaterialRef glass, cage, core, bomb, white, decoration;
   std::vector<SpriteRef> ballTypeSprites;  ///< six colours, Glass, Trap
   SpriteRef lockedSprite, unlockedSprite, completedSprite, panel, badge, button, fade, winTitle, loseTitle;
+  SpriteRef hand, dot;  ///< the first-level guide's pointing hand and the trail it leaves
   std::vector<std::shared_ptr<AudioClip>> clips;  ///< 0 refill, 1 clear, 2 swap back
   std::shared_ptr<AudioClip> music;               ///< the music loop
 

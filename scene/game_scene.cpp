@@ -13,6 +13,8 @@
 #include "game/levels/level_manager.h"
 #include "game/levels/load_json_data.h"
 #include "game/presentation/camera_orbit.h"
+#include "game/presentation/first_level_guide.h"
+#include "game/presentation/touch_feedback.h"
 #include "game/rearrangement/rearrangement.h"
 #include "game/records/scoreboard_manager.h"
 #include "game/startgrid/color_tools.h"
@@ -75,14 +77,16 @@ std::function<void()> Bound(const Ref<C>& component, void (C::*method)()) {
   };
 }
 
-/// A screen's contents: laid out in a column that the window layout keeps of a tall shape.
-GameObject* AddColumn(World& w, GameObject* panel, WindowLayout& layout) {
+/// A screen's contents: the whole window when tall, a centred column of `wideWidth`
+/// reference pixels when wide.
+GameObject* AddColumn(World& w, GameObject* panel, WindowLayout& layout, float wideWidth = 1080.0f) {
   GameObject* o = MakeUi(w, panel, "Column", {0, 0}, {1, 1});
-  layout.columns.push_back(o);
+  layout.columns.push_back({o, wideWidth});
   return o;
 }
 
-/// Places a HUD element for a tall window, and for a wide one beside the board.
+/// Places an element for a tall window, and for a wide one: the HUD beside the board, a
+/// screen's contents in its wide column, which is 1080 reference pixels high.
 GameObject* Place(WindowLayout& layout, GameObject* o, glm::vec2 wideMin, glm::vec2 wideMax) {
   const auto* rt = o->GetComponent<RectTransform>();
   layout.placements.push_back({o, rt->anchorMin, rt->anchorMax, wideMin, wideMax});
@@ -139,34 +143,38 @@ void BuildGameScene(World& w, const SceneOptions& options) {
   auto* layout = canvas->AddComponent<WindowLayout>();
   layout->camera = camera;
   layout->updateWhilePaused = true;  // a window resized during a pause is laid out again
+  layout->cameraTarget = target;
+  const float sphereRadius = 0.5f * kSphereScale;
+  layout->board = {SlotPosition(0).y, SlotPosition(kRows - 1).y, kRingRadius, sphereRadius};
 
   // In-game HUD: above and below the board in a tall window, in two columns beside it in a
-  // wide one (the board stands in the middle third).
+  // wide one (the board stands in the middle, clear of 0.3 to 0.7 of the width from an aspect
+  // of 1.2 on).
   GameObject* hud = MakeUi(w, canvas, "Hud", {0, 0}, {1, 1});
   const glm::vec4 captionInk{0.8f, 0.85f, 1, 1};
   Label* points = AddLabel(w, hud, "PointsText", {0.05f, 0.93f}, {0.5f, 0.99f}, "0", 64.0f);
-  Place(*layout, points->gameObject(), {0.03f, 0.80f}, {0.36f, 0.92f});
+  Place(*layout, points->gameObject(), {0.03f, 0.80f}, {0.30f, 0.92f});
   Label* status = AddLabel(w, hud, "StatusText", {0.05f, 0.89f}, {0.5f, 0.93f}, "", 34.0f, captionInk);
-  Place(*layout, status->gameObject(), {0.03f, 0.74f}, {0.36f, 0.80f});
+  Place(*layout, status->gameObject(), {0.03f, 0.74f}, {0.30f, 0.80f});
   Label* moves = AddLabel(w, hud, "MovesText", {0.5f, 0.93f}, {0.95f, 0.99f}, "", 64.0f);
-  Place(*layout, moves->gameObject(), {0.64f, 0.80f}, {0.97f, 0.92f});
+  Place(*layout, moves->gameObject(), {0.70f, 0.80f}, {0.97f, 0.92f});
   // The game writes only the number; the caption beside it says what it counts.
   Place(*layout,
         AddLabel(w, hud, "LevelCaption", {0.5f, 0.89f}, {0.72f, 0.93f}, "Level", 34.0f, captionInk)
             ->gameObject(),
-        {0.64f, 0.74f}, {0.86f, 0.80f});
+        {0.70f, 0.74f}, {0.88f, 0.80f});
   Label* levelnum = AddLabel(w, hud, "LevelNumText", {0.72f, 0.89f}, {0.82f, 0.93f}, "", 34.0f, captionInk);
-  Place(*layout, levelnum->gameObject(), {0.86f, 0.74f}, {0.95f, 0.80f});
+  Place(*layout, levelnum->gameObject(), {0.88f, 0.74f}, {0.97f, 0.80f});
   // The countdown on a plain badge of its own, so it never reads against a yellow piece or
   // the gold decoration behind it.
   GameObject* timerBadge = Place(*layout, MakeUi(w, hud, "TimerBadge", {0.36f, 0.843f}, {0.64f, 0.887f}),
-                                 {0.08f, 0.56f}, {0.31f, 0.66f});
+                                 {0.05f, 0.56f}, {0.28f, 0.66f});
   timerBadge->AddComponent<Image>()->sprite = assets->badge;
   Label* timerText =
       AddLabel(w, timerBadge, "TimerText", {0.0f, 0.0f}, {1.0f, 1.0f}, "5:00", 56.0f, {1, 0.9f, 0.5f, 1});
   Label* addedTime =
       AddLabel(w, hud, "AddedTime", {0.55f, 0.80f}, {0.95f, 0.84f}, "", 48.0f, {0.5f, 1, 0.6f, 1});
-  Place(*layout, addedTime->gameObject(), {0.03f, 0.48f}, {0.36f, 0.55f});
+  Place(*layout, addedTime->gameObject(), {0.03f, 0.48f}, {0.30f, 0.55f});
   addedTime->gameObject()->SetActive(false);
   // The pause control, square in the timer's row; its action is bound with the pause panel's.
   GameObject* pauseButton =
@@ -180,7 +188,33 @@ void BuildGameScene(World& w, const SceneOptions& options) {
   winGrid->cellSize = {230.0f, 110.0f};
   winGrid->padding = {20.0f, 0.0f};
   layout->placements.push_back(
-      {winCondParent, {0.0f, 0.02f}, {1.0f, 0.12f}, {0.64f, 0.10f}, {0.97f, 0.66f}, 4, 2});
+      {winCondParent, {0.0f, 0.02f}, {1.0f, 0.12f}, {0.70f, 0.10f}, {0.97f, 0.66f}, 4, 2});
+
+  // The first-level guide draws over the board and the HUD, under every screen.
+  GameObject* guide = nullptr;
+  GameObject* guideHand = nullptr;
+  Label* guideCaption = nullptr;
+  std::vector<Ref<GameObject>> guideTrail;
+  if (options.firstLevelGuide) {
+    guide = MakeUi(w, canvas, "Guide", {0, 0}, {1, 1});
+    GameObject* captionBadge =
+        Place(*layout, MakeUi(w, guide, "GuideCaption", {0.06f, 0.785f}, {0.94f, 0.83f}), {0.03f, 0.30f},
+              {0.36f, 0.40f});
+    captionBadge->AddComponent<Image>()->sprite = assets->badge;
+    guideCaption =
+        AddLabel(w, captionBadge, "Text", {0.04f, 0.0f}, {0.96f, 1.0f}, "", 40.0f, {1, 0.95f, 0.75f, 1});
+    // The trail is drawn over the hand: a swipe up leaves it under the finger.
+    guideHand = MakeUi(w, guide, "GuideHand", {0, 0}, {0, 0});
+    guideHand->AddComponent<Image>()->sprite = assets->hand;
+    guideHand->SetActive(false);
+    for (int i = 0; i < 4; ++i) {
+      GameObject* dot = MakeUi(w, guide, "GuideTrail" + std::to_string(i), {0, 0}, {0, 0});
+      dot->AddComponent<Image>()->sprite = assets->dot;
+      dot->SetActive(false);
+      guideTrail.push_back(dot);
+    }
+    guide->SetActive(false);
+  }
 
   GameObject* waitScreen = AddPanel(w, canvas, "WaitScreen", assets->panel, false);
   AddLabel(w, waitScreen, "Text", {0, 0.45f}, {1, 0.55f}, "Please wait...", 64.0f);
@@ -203,19 +237,36 @@ void BuildGameScene(World& w, const SceneOptions& options) {
   // Screens.
   GameObject* home = AddPanel(w, canvas, "HomeScreen", assets->panel, true);
   GameObject* homeCol = AddColumn(w, home, *layout);
-  AddLabel(w, homeCol, "Title", {0, 0.70f}, {1, 0.82f}, "SPINDLE", 140.0f, {1, 0.85f, 0.35f, 1});
-  AddLabel(w, homeCol, "Subtitle", {0, 0.64f}, {1, 0.70f}, "Swipe the spheres, make lines of three", 44.0f);
+  // A wide window's column is 1080 reference pixels high where a tall one's is 1920: the
+  // texts and buttons keep their size and stand closer.
+  Place(*layout,
+        AddLabel(w, homeCol, "Title", {0, 0.70f}, {1, 0.82f}, "SPINDLE", 140.0f, {1, 0.85f, 0.35f, 1})
+            ->gameObject(),
+        {0, 0.72f}, {1, 0.90f});
+  Place(*layout,
+        AddLabel(w, homeCol, "Subtitle", {0, 0.64f}, {1, 0.70f}, "Swipe the spheres, make lines of three",
+                 44.0f)
+            ->gameObject(),
+        {0, 0.62f}, {1, 0.70f});
   const Ref<SwipeMatch> smRef = sm;
   auto action = [smRef](void (SwipeMatch::*m)()) { return Bound(smRef, m); };
-  AddButton(w, homeCol, "PlayButton", {0.25f, 0.42f}, {0.75f, 0.50f}, "Play", assets->button,
-            action(&SwipeMatch::PlayButton));
-  AddButton(w, homeCol, "RecordsButton", {0.25f, 0.30f}, {0.75f, 0.38f}, "Records", assets->button,
-            action(&SwipeMatch::RecordsButton));
+  Place(*layout,
+        AddButton(w, homeCol, "PlayButton", {0.25f, 0.42f}, {0.75f, 0.50f}, "Play", assets->button,
+                  action(&SwipeMatch::PlayButton)),
+        {0.25f, 0.37f}, {0.75f, 0.54f});
+  Place(*layout,
+        AddButton(w, homeCol, "RecordsButton", {0.25f, 0.30f}, {0.75f, 0.38f}, "Records", assets->button,
+                  action(&SwipeMatch::RecordsButton)),
+        {0.25f, 0.15f}, {0.75f, 0.32f});
 
   GameObject* levels = AddPanel(w, canvas, "LevelsScreen", assets->panel, false);
-  GameObject* levelsCol = AddColumn(w, levels, *layout);
-  AddLabel(w, levelsCol, "Title", {0, 0.85f}, {1, 0.93f}, "Choose a level", 80.0f);
+  // Wide: six tiles a row, so that three rows hold what four hold in a tall window.
+  GameObject* levelsCol = AddColumn(w, levels, *layout, 1620.0f);
+  Place(*layout,
+        AddLabel(w, levelsCol, "Title", {0, 0.85f}, {1, 0.93f}, "Choose a level", 80.0f)->gameObject(),
+        {0, 0.86f}, {1, 0.97f});
   GameObject* content = MakeUi(w, levelsCol, "LevelGrid", {0.0f, 0.1f}, {1.0f, 0.82f});
+  layout->placements.push_back({content, {0.0f, 0.1f}, {1.0f, 0.82f}, {0.0f, 0.02f}, {1.0f, 0.85f}, 4, 6});
   auto* grid = content->AddComponent<GridLayout>();
   grid->columns = 4;
   grid->cellSize = {210.0f, 210.0f};
@@ -223,34 +274,46 @@ void BuildGameScene(World& w, const SceneOptions& options) {
   levels->AddComponent<EnableLevelManagerWhileShown>();
 
   GameObject* gameover = AddPanel(w, canvas, "GameoverScreen", assets->panel, false);
-  GameObject* gameoverCol = AddColumn(w, gameover, *layout);
+  // Wide: the banner across the top, the level and its goals on the left, the buttons on the
+  // right.
+  GameObject* gameoverCol = AddColumn(w, gameover, *layout, 1620.0f);
   // The banner keeps its height in step with the text's scale, so its text keeps clear of the
   // stars at its ends on any screen.
   GameObject* wintitle = MakeUi(w, gameoverCol, "wintitle", {0.1f, 0.83f}, {0.9f, 0.83f}, {0, -96}, {0, 96});
+  Place(*layout, wintitle, {0.2f, 0.86f}, {0.8f, 0.86f});
   wintitle->AddComponent<Image>()->sprite = assets->winTitle;
   AddLabel(w, wintitle, "Text", {0.23f, 0}, {0.77f, 1}, "LEVEL CLEARED", 72.0f);
   GameObject* losetitle =
       MakeUi(w, gameoverCol, "losetitle", {0.1f, 0.83f}, {0.9f, 0.83f}, {0, -96}, {0, 96});
+  Place(*layout, losetitle, {0.2f, 0.86f}, {0.8f, 0.86f});
   losetitle->AddComponent<Image>()->sprite = assets->loseTitle;
   AddLabel(w, losetitle, "Text", {0.23f, 0}, {0.77f, 1}, "LEVEL FAILED", 72.0f);
   Label* levelNo = AddLabel(w, gameoverCol, "LevelNo", {0, 0.70f}, {1, 0.76f}, "", 60.0f);
+  Place(*layout, levelNo->gameObject(), {0.05f, 0.62f}, {0.5f, 0.72f});
   GameObject* statsParent = MakeUi(w, gameoverCol, "StatsParent", {0.0f, 0.45f}, {1.0f, 0.68f});
+  Place(*layout, statsParent, {0.05f, 0.08f}, {0.5f, 0.60f});
   auto* statsGrid = statsParent->AddComponent<GridLayout>();
   statsGrid->columns = 1;
   statsGrid->cellSize = {90.0f, 90.0f};
   statsGrid->spacing = {10.0f, 10.0f};
   statsGrid->padding = {330.0f, 10.0f};
   GameObject* nextLevelButton = MakeUi(w, gameoverCol, "NextLevelButton", {0.2f, 0.30f}, {0.8f, 0.38f});
+  Place(*layout, nextLevelButton, {0.55f, 0.52f}, {0.95f, 0.69f});
   AddButton(w, nextLevelButton, "NextLevel", {0, 0}, {1, 1}, "Next level", assets->button,
             action(&SwipeMatch::NextLevel));
-  AddButton(w, gameoverCol, "PlayAgain", {0.2f, 0.20f}, {0.8f, 0.28f}, "Play again", assets->button,
-            action(&SwipeMatch::PlayAgain));
-  AddButton(w, gameoverCol, "HomeButton", {0.2f, 0.10f}, {0.8f, 0.18f}, "Levels", assets->button,
-            action(&SwipeMatch::HomeButton));
+  Place(*layout,
+        AddButton(w, gameoverCol, "PlayAgain", {0.2f, 0.20f}, {0.8f, 0.28f}, "Play again", assets->button,
+                  action(&SwipeMatch::PlayAgain)),
+        {0.55f, 0.32f}, {0.95f, 0.49f});
+  Place(*layout,
+        AddButton(w, gameoverCol, "HomeButton", {0.2f, 0.10f}, {0.8f, 0.18f}, "Levels", assets->button,
+                  action(&SwipeMatch::HomeButton)),
+        {0.55f, 0.12f}, {0.95f, 0.29f});
 
   GameObject* records = AddPanel(w, canvas, "RecordScreen", assets->panel, false);
   GameObject* recordsCol = AddColumn(w, records, *layout);
-  AddLabel(w, recordsCol, "Title", {0, 0.88f}, {1, 0.95f}, "Records", 90.0f);
+  Place(*layout, AddLabel(w, recordsCol, "Title", {0, 0.88f}, {1, 0.95f}, "Records", 90.0f)->gameObject(),
+        {0, 0.88f}, {1, 0.98f});
   // The headers stand in the columns of the rows below them.
   struct Column {
     const char* name;
@@ -261,15 +324,17 @@ void BuildGameScene(World& w, const SceneOptions& options) {
                          {"Score", "score", 0.15f, 0.45f},
                          {"Moves", "moves", 0.45f, 0.7f},
                          {"Time", "time", 0.7f, 1.0f}};
-  GameObject* header = MakeUi(w, recordsCol, "Header", {0.05f, 0.83f}, {0.95f, 0.87f});
+  GameObject* header = Place(*layout, MakeUi(w, recordsCol, "Header", {0.05f, 0.83f}, {0.95f, 0.87f}),
+                             {0.05f, 0.81f}, {0.95f, 0.87f});
   for (const Column& c : cols)
     if (*c.header)
       AddLabel(w, header, c.name, {c.from, 0}, {c.to, 1}, c.header, 40.0f, {0.7f, 0.75f, 0.9f, 1});
   auto* board10 = records->AddComponent<ScoreboardManager>();
   for (int i = 0; i < 10; ++i) {
-    const float top = 0.82f - i * 0.065f;
-    GameObject* row =
-        MakeUi(w, recordsCol, "Row" + std::to_string(i + 1), {0.05f, top - 0.06f}, {0.95f, top});
+    const float top = 0.82f - i * 0.065f, wideTop = 0.80f - i * 0.063f;
+    GameObject* row = Place(
+        *layout, MakeUi(w, recordsCol, "Row" + std::to_string(i + 1), {0.05f, top - 0.06f}, {0.95f, top}),
+        {0.05f, wideTop - 0.058f}, {0.95f, wideTop});
     Label* cells[4];
     for (int k = 0; k < 4; ++k)
       cells[k] = AddLabel(w, row, cols[k].name, {cols[k].from, 0}, {cols[k].to, 1}, "", 48.0f);
@@ -277,8 +342,10 @@ void BuildGameScene(World& w, const SceneOptions& options) {
     board10->movesText.push_back(cells[2]);
     board10->timeText.push_back(cells[3]);
   }
-  AddButton(w, recordsCol, "RecordsBack", {0.25f, 0.05f}, {0.75f, 0.12f}, "Back", assets->button,
-            action(&SwipeMatch::RecordsBack));
+  Place(*layout,
+        AddButton(w, recordsCol, "RecordsBack", {0.25f, 0.05f}, {0.75f, 0.12f}, "Back", assets->button,
+                  action(&SwipeMatch::RecordsBack)),
+        {0.25f, 0.01f}, {0.75f, 0.165f});
 
   GameObject* loading = AddPanel(w, canvas, "LoadingScreen", assets->panel, false);
   AddLabel(w, loading, "Text", {0, 0.45f}, {1, 0.55f}, "Loading...", 64.0f);
@@ -381,6 +448,16 @@ void BuildGameScene(World& w, const SceneOptions& options) {
   sm->PointsText = points;
   sm->StatusText = status;
   sm->movestext = moves;
+
+  board->AddComponent<TouchFeedback>()->board = sm;
+  if (guide) {
+    auto* g = board->AddComponent<FirstLevelGuide>();
+    g->board = sm;
+    g->guide = guide;
+    g->hand = guideHand;
+    g->trail = guideTrail;
+    g->caption = guideCaption;
+  }
 
   rearr->RearrangementTime = kRearrangementTime;
   rearr->spherePrefab = assets->sphere;

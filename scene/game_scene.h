@@ -8,6 +8,8 @@ namespace spindle::scene {
 struct SceneOptions {
   /// Advertising unit identifier; a setting of the build or the command line.
   std::string adUnitId;
+  /// Builds the first-level guide (the player's hosts; the driver asks for it).
+  bool firstLevelGuide = false;
 };
 
 /// Registers the game scene (index 0, "Game") and builds it: a launch of the game.

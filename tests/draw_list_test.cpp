@@ -138,6 +138,38 @@ TEST_F(DrawListTest, InstancesCarryWorldTransformColourAndLook) {
   for (const auto& c : looks) EXPECT_EQ(LookOf(c.name), c.look) << c.name;
 }
 
+TEST_F(DrawListTest, ALiftedMeshIsDrawnLargerNearerAndGlowingWhileItsTransformStays) {
+  GameObject* ball = Ball("Ball", {1, 0, 0});
+  ball->localScale = glm::vec3(0.5f);
+  auto* r = ball->GetComponent<MeshRenderer>();
+  struct Case {
+    float lift, glow;
+    float scale;      ///< the drawn size
+    float towardEye;  ///< how far the drawn centre came toward the camera
+    float drawnGlow;
+  };
+  const Case cases[] = {
+      {0.0f, 0.0f, 0.5f, 0.0f, 0.0f},
+      {1.0f, 0.7f, 0.6f, 0.15f, 0.7f},
+      {0.5f, 0.3f, 0.55f, 0.075f, 0.3f},
+      {3.0f, 2.0f, 0.6f, 0.15f, 1.0f},  // past a full lift is a full lift
+  };
+  const glm::vec3 eye{0, 0, 5}, centre{1, 0, 0};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.lift);
+    r->lift = c.lift;
+    r->glow = c.glow;
+    const MeshInstance inst = Gather().opaque[static_cast<size_t>(Mesh::Sphere)].at(0);
+    EXPECT_NEAR(glm::length(glm::vec3(inst.model[0])), c.scale, 1e-5f);
+    const glm::vec3 drawn(inst.model[3]);
+    EXPECT_NEAR(glm::length(drawn - centre), c.towardEye, 1e-5f);
+    EXPECT_NEAR(glm::distance(eye, centre) - glm::distance(eye, drawn), c.towardEye, 1e-5f);
+    EXPECT_NEAR(inst.params.z, c.drawnGlow, 1e-6f);
+    EXPECT_EQ(ball->position(), centre);
+    EXPECT_EQ(ball->localScale, glm::vec3(0.5f));
+  }
+}
+
 TEST_F(DrawListTest, TranslucentShellsAreSortedFarthestFirst) {
   Ball("Near", {0, 0, 1}, {0.8f, 0.9f, 1, 0.45f}, "glass");
   Ball("Far", {0, 0, -3}, {0.8f, 0.9f, 1, 0.45f}, "glass");
@@ -211,7 +243,11 @@ TEST_F(DrawListTest, PicturesWithASymbolAreIcons) {
   struct Case {
     const char* symbol;
     UiMode mode;
-  } cases[] = {{"ball", UiMode::Ball}, {"glass", UiMode::Glass}, {"trap", UiMode::Trap}};
+  } cases[] = {{"ball", UiMode::Ball},
+               {"glass", UiMode::Glass},
+               {"trap", UiMode::Trap},
+               {"hand", UiMode::Hand},
+               {"dot", UiMode::Dot}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.symbol);
     GameObject* icon = Ui("Icon", nullptr, {0.1f, 0.1f}, {0.3f, 0.2f});  // wider than tall

@@ -116,12 +116,14 @@ TEST(EngineCamera, ScreenPointAndRayRoundTrip) {
   struct Case {
     const char* name;
     glm::vec3 parentPosition, parentEuler, position, euler;
+    glm::vec2 lensShift{0.0f};
   };
   const std::vector<Case> cases = {
       {"looking down -z", {}, {}, {0, 0, 10}, {}},
       {"turned and tilted", {}, {}, {1, 2, 3}, {20, 140, 0}},
       {"orbiting under a parent", {0, 1, 0}, {0, 75, 0}, {0, 3, 8}, {-15, 0, 0}},
       {"rolled", {}, {}, {-2, 0, 4}, {0, 0, 30}},
+      {"with its lens shifted", {0, 1, 0}, {0, 75, 0}, {0, 3, 8}, {-15, 0, 0}, {0.1f, -0.3f}},
   };
   // Points ahead of the camera, in its own axes (it looks down its -z).
   const std::vector<glm::vec3> ahead = {{0, 0, -5}, {1, 0.5f, -4}, {-2, -1, -9}, {0.3f, 2, -6}};
@@ -135,6 +137,7 @@ TEST(EngineCamera, ScreenPointAndRayRoundTrip) {
     o->localPosition = c.position;
     o->SetLocalEulerAngles(c.euler);
     auto* cam = o->AddComponent<Camera>();
+    cam->lensShift = c.lensShift;
     for (const glm::vec3& local : ahead) {
       const glm::vec3 p = o->position() + o->rotation() * local;
       const glm::vec3 screen = cam->WorldToScreenPoint(p);
@@ -149,6 +152,45 @@ TEST(EngineCamera, ScreenPointAndRayRoundTrip) {
       EXPECT_NEAR(again.x, screen.x, 1e-2f);
       EXPECT_NEAR(again.y, screen.y, 1e-2f);
     }
+  }
+}
+
+TEST(EngineCamera, ALensShiftMovesThePictureByItsShareOfHalfTheScreen) {
+  World w(Services{});
+  w.screenSize = {800, 400};
+  GameObject* o = w.CreateObject("camera");
+  o->localPosition = {0, 0, 10};
+  auto* cam = o->AddComponent<Camera>();
+  const glm::vec3 before = cam->WorldToScreenPoint({0.5f, 0.5f, 0});
+  cam->lensShift = {-0.25f, 0.1f};
+  const glm::vec3 after = cam->WorldToScreenPoint({0.5f, 0.5f, 0});
+  EXPECT_NEAR(after.x - before.x, -0.25f * 400, 1e-2f);
+  EXPECT_NEAR(after.y - before.y, 0.1f * 200, 1e-2f);
+  EXPECT_NEAR(after.z, before.z, 1e-4f) << "the depth is the view's";
+}
+
+TEST(EngineUi, TheUiScaleFitsItsReferenceSizeIntoTheScreen) {
+  struct Case {
+    glm::vec2 screen, reference;
+    float scale;
+  };
+  const Case cases[] = {
+      {{1080, 1920}, {1080, 1920}, 1.0f},
+      {{540, 960}, {1080, 1920}, 0.5f},
+      {{390, 844}, {1080, 1920}, 390 / 1080.0f},  // limited by the width
+      {{1280, 720}, {1080, 1920}, 0.375f},        // limited by the height
+      {{1280, 720}, {1920, 1080}, 720 / 1080.0f},
+      {{844, 390}, {1920, 1080}, 390 / 1080.0f},
+      {{1000, 720}, {1920, 1080}, 1000 / 1920.0f},
+      {{500, 500}, {0, 1080}, 1.0f},  // no reference: unscaled, never a division by zero
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message()
+                 << c.screen.x << "x" << c.screen.y << " for " << c.reference.x << "x" << c.reference.y);
+    World w(Services{});
+    w.screenSize = c.screen;
+    w.uiReference = c.reference;
+    EXPECT_NEAR(UiScale(w), c.scale, 1e-5f);
   }
 }
 

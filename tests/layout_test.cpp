@@ -310,40 +310,195 @@ TEST_F(LayoutTest, TheHudKeepsToTheScreenAndBesideTheBoardInAWideWindow) {
 }
 
 TEST_F(LayoutTest, AWideWindowFramesTheBoardToItsHeight) {
-  // A wide window has no HUD above or below the board: the board fills more of the height
-  // (the shorter side), and is drawn larger than a tall framing would draw it there.
+  // A wide window has no HUD above or below the board: the board fills the height (the
+  // shorter side) but a thin margin, in the middle, at every angle of the orbit, and is drawn
+  // larger than a tall framing would draw it there.
   PlayLevel();
+  GameObject* cam = Camera::Main(GameWorld())->gameObject();
   for (const glm::vec2 size : kWide) {
     SCOPED_TRACE(::testing::Message() << size.x << "x" << size.y);
     Resize(size);
     const Box wide = BoardBox();
-    EXPECT_TRUE(wide.Inside({0, 0}, size)) << wide;
-    EXPECT_GE(wide.max.y - wide.min.y, 0.85f * size.y);
+    EXPECT_TRUE(wide.Inside({0, 0.01f * size.y}, {size.x, 0.99f * size.y})) << wide;
+    EXPECT_GE(wide.max.y - wide.min.y, 0.94f * size.y) << wide;
+    EXPECT_NEAR(wide.centre().y, 0.5f * size.y, 0.01f * size.y) << wide;
+    for (const float turn : {11.25f, 22.5f, 33.75f}) {
+      cam->RotateAround({0, 0, 0}, {0, 1, 0}, turn);
+      EXPECT_TRUE(BoardBox().Inside({0, 0}, size)) << "turned by " << turn << ": " << BoardBox();
+      cam->RotateAround({0, 0, 0}, {0, 1, 0}, -turn);
+    }
     Resize({size.y * 0.75f, size.y});  // a tall window of the same height
     const Box tall = BoardBox();
     EXPECT_GE(wide.max.y - wide.min.y, 1.15f * (tall.max.y - tall.min.y)) << "pieces larger than in portrait";
   }
 }
 
-TEST_F(LayoutTest, AWideWindowShowsEachScreenInAColumnOfItsTallShape) {
-  struct Case {
-    const char* open;
-    const char* element;
+class ScreenLayoutTest : public LayoutTest {
+ protected:
+  /// A screen as the player meets it, with the part of the scene that holds it.
+  struct Screen {
+    const char* name;
+    const char* root;
+    std::function<void()> open;
   };
-  for (const Case& c :
-       {Case{"", "PlayButton"}, Case{"PlayButton", "Title"}, Case{"RecordsButton", "RecordsBack"}}) {
-    SCOPED_TRACE(c.element);
+  std::vector<Screen> Screens() {
+    return {
+        {"home", "HomeScreen", [] {}},
+        {"level select", "LevelsScreen",
+         [this] {
+           Cmd({{"cmd", "tap"}, {"name", "PlayButton"}});
+         }},
+        {"records", "RecordScreen",
+         [this] {
+           Cmd({{"cmd", "tap"}, {"name", "RecordsButton"}});
+           FillRecords();
+         }},
+        {"level in play", "Hud", [this] { PlayLevel(); }},
+        {"level cleared", "GameoverScreen",
+         [this] {
+           PlayLevel();
+           Board().WinLevel();
+           Advance(1.5);
+         }},
+        {"level failed", "GameoverScreen",
+         [this] {
+           PlayLevel();
+           Board().LoseLevel();
+           Advance(1.5);
+         }},
+    };
+  }
+  struct Part {
+    std::string name;
+    Box box;
+    GameObject* object;
+  };
+  /// Every text drawn under `root` (by its ink) and every button (by its rectangle).
+  void Gather(GameObject* root, std::vector<Part>& texts, std::vector<Part>& buttons) {
+    const auto glyphs = Drawn(UiMode::Glyph);
+    std::function<void(GameObject*, const std::string&)> walk = [&](GameObject* o, const std::string& path) {
+      if (!o->activeInHierarchy()) return;
+      const std::string here = path + "/" + o->name;
+      if (auto* b = o->GetComponent<Button>(); b && o->GetComponent<RectTransform>()) {
+        const ScreenRect r = ScreenRectOf(*o);
+        Box box;
+        box.Add(r.min);
+        box.Add(r.max);
+        buttons.push_back({here, box, o});
+      }
+      if (auto it = glyphs.find(o->index()); it != glyphs.end()) texts.push_back({here, it->second, o});
+      for (int i = 0; i < o->childCount(); ++i) walk(o->GetChild(i), here);
+    };
+    walk(root, "");
+  }
+  /// The pixel size each text under `root` is drawn at, by its path.
+  std::map<std::string, float> TextSizes(GameObject* root) {
+    std::vector<Part> texts, buttons;
+    Gather(root, texts, buttons);
+    std::map<std::string, float> sizes;
+    for (const Part& t : texts) {
+      const ScreenRect r = ScreenRectOf(*t.object);
+      sizes[t.name] = render::DrawnTextSize(*font_, *t.object->GetComponent<Label>(), r.max - r.min,
+                                            UiScale(GameWorld()));
+    }
+    return sizes;
+  }
+  std::map<std::string, glm::vec2> ButtonSizes(GameObject* root) {
+    std::vector<Part> texts, buttons;
+    Gather(root, texts, buttons);
+    std::map<std::string, glm::vec2> sizes;
+    for (const Part& b : buttons) sizes[b.name] = b.box.max - b.box.min;
+    return sizes;
+  }
+  static bool IsUnder(const GameObject* o, const GameObject* ancestor) {
+    for (; o; o = o->parent())
+      if (o == ancestor) return true;
+    return false;
+  }
+  /// Records in every row, as wide as they come.
+  void FillRecords() {
+    for (int i = 1; i <= 10; ++i) {
+      GameObject* row = Find("Row" + std::to_string(i));
+      ASSERT_NE(row, nullptr);
+      const std::pair<const char*, std::string> cells[] = {
+          {"Rank", std::to_string(i) + "."}, {"Score", "8888888"}, {"Moves", "888"}, {"Time", "88:88"}};
+      for (const auto& [cell, text] : cells) Find(cell, row)->GetComponent<Label>()->text = text;
+    }
+  }
+};
+
+TEST_F(ScreenLayoutTest, EveryScreenKeepsItsTextsAndButtonsOnScreenApartAndLargeEnough) {
+  for (const Screen& screen : Screens()) {
+    SCOPED_TRACE(screen.name);
     Cmd({{"cmd", "new"}});
     Frames(2);
-    if (*c.open) Cmd({{"cmd", "tap"}, {"name", c.open}});
-    Resize({1080, 1920});
-    const ScreenRect tall = ScreenRectOf(*Find(c.element));
-    const float tallShape = (tall.max.x - tall.min.x) / (tall.max.y - tall.min.y);
-    for (const glm::vec2 size : kWide) {
+    screen.open();
+    std::vector<glm::vec2> sizes(std::begin(kTall), std::end(kTall));
+    sizes.insert(sizes.end(), std::begin(kWide), std::end(kWide));
+    for (const glm::vec2 size : sizes) {
+      SCOPED_TRACE(::testing::Message() << size.x << "x" << size.y);
       Resize(size);
-      const ScreenRect r = ScreenRectOf(*Find(c.element));
-      EXPECT_NEAR((r.max.x - r.min.x) / (r.max.y - r.min.y), tallShape, 0.02f * tallShape) << "not stretched";
-      EXPECT_NEAR((r.min.x + r.max.x) * 0.5f, size.x * 0.5f, 1.0f) << "centred";
+      GameObject* root = Find(screen.root);
+      ASSERT_NE(root, nullptr);
+      std::vector<Part> texts, buttons;
+      Gather(root, texts, buttons);
+      ASSERT_GE(texts.size(), 2u);
+      for (const Part& p : texts) EXPECT_TRUE(p.box.Inside({0, 0}, size)) << p.name << " " << p.box;
+      for (const Part& p : buttons) {
+        EXPECT_TRUE(p.box.Inside({0, 0}, size)) << p.name << " " << p.box;
+        // A fingertip's worth on a phone.
+        EXPECT_GE(p.box.max.x - p.box.min.x, 44.0f) << p.name;
+        EXPECT_GE(p.box.max.y - p.box.min.y, 44.0f) << p.name;
+      }
+      for (size_t i = 0; i < texts.size(); ++i)
+        for (size_t j = i + 1; j < texts.size(); ++j)
+          EXPECT_FALSE(texts[i].box.Overlaps(texts[j].box)) << texts[i].name << " and " << texts[j].name;
+      for (size_t i = 0; i < buttons.size(); ++i)
+        for (size_t j = i + 1; j < buttons.size(); ++j)
+          EXPECT_FALSE(buttons[i].box.Overlaps(buttons[j].box))
+              << buttons[i].name << " and " << buttons[j].name;
+      for (const Part& t : texts)
+        for (const Part& b : buttons)
+          if (IsUnder(t.object, b.object))
+            EXPECT_TRUE(t.box.Inside(b.box.min, b.box.max)) << t.name << " " << t.box << " in " << b.box;
+          else
+            EXPECT_FALSE(t.box.Overlaps(b.box)) << t.name << " on " << b.name;
+      // Readable: no text smaller than 11 pixels (a phone's smallest comfortable size).
+      for (const auto& [name, px] : TextSizes(root)) EXPECT_GE(px, 11.0f) << name;
+    }
+  }
+}
+
+TEST_F(ScreenLayoutTest, AWideWindowShowsEachScreenAtLeastAsLargeAsTheSameScreenHeldUpright) {
+  // The same device turned: its texts and buttons keep at least their upright size, and the
+  // screen stands in the middle.
+  for (const Screen& screen : Screens()) {
+    SCOPED_TRACE(screen.name);
+    Cmd({{"cmd", "new"}});
+    Frames(2);
+    screen.open();
+    for (const glm::vec2 size : kWide) {
+      SCOPED_TRACE(::testing::Message() << size.x << "x" << size.y);
+      Resize({size.y, size.x});
+      GameObject* root = Find(screen.root);
+      ASSERT_NE(root, nullptr);
+      const auto uprightTexts = TextSizes(root);
+      const auto uprightButtons = ButtonSizes(root);
+      Resize(size);
+      const auto wideTexts = TextSizes(root);
+      const auto wideButtons = ButtonSizes(root);
+      ASSERT_EQ(wideTexts.size(), uprightTexts.size());
+      ASSERT_EQ(wideButtons.size(), uprightButtons.size());
+      for (const auto& [name, px] : uprightTexts) EXPECT_GE(wideTexts.at(name), 0.98f * px) << name;
+      for (const auto& [name, box] : uprightButtons) {
+        EXPECT_GE(wideButtons.at(name).x, 0.98f * box.x) << name;
+        EXPECT_GE(wideButtons.at(name).y, 0.98f * box.y) << name;
+      }
+      if (GameObject* column = Find("Column", root)) {
+        const ScreenRect r = ScreenRectOf(*column);
+        EXPECT_NEAR((r.min.x + r.max.x) * 0.5f, size.x * 0.5f, 1.0f) << "centred";
+        EXPECT_LE(r.max.x - r.min.x, size.x) << "inside";
+      }
     }
   }
 }

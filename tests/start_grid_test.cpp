@@ -79,7 +79,7 @@ class FixerPassTest : public ::testing::Test {
  protected:
   /// `levelColors`: the colours of the one level being played, which recolouring draws from.
   void Build(const std::vector<std::string>& towers, const std::vector<std::string>& levelColors = kTags) {
-    world = std::make_unique<World>(Services{&store, &resources, &audio, nullptr}, 5);
+    world = std::make_unique<World>(Services{&store, &resources, &audio, nullptr, nullptr}, 5);
     sphere_ = std::make_shared<Prefab>(Prefab{"Sphere", [](GameObject& o) {
                                                 o.tag = "Red";
                                                 o.AddComponent<MeshRenderer>();

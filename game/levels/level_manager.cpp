@@ -9,9 +9,9 @@
 
 namespace spindle {
 
-namespace {
+std::string LevelStateKey(int levelIndex) { return "LevelState_" + std::to_string(levelIndex); }
 
-std::string StateKey(int levelIndex) { return "LevelState_" + std::to_string(levelIndex); }
+namespace {
 
 /// The states are read when the level list opens; a game started without it (a replay
 /// after a scene load, a level started by the driver) reads them before a win changes
@@ -65,17 +65,18 @@ void LevelManager::LoadLevelProgress() {
   const ISettingsStore* store = world().services.settings;
   if (!store) return;
   for (int i = 0; i < static_cast<int>(levelStates.size()); ++i)
-    levelStates[static_cast<size_t>(i)] = static_cast<LevelState>(store->GetInt(StateKey(i), 0));
+    levelStates[static_cast<size_t>(i)] = static_cast<LevelState>(store->GetInt(LevelStateKey(i), 0));
   // A fresh install has no keys at all: the first level opens in memory and reaches the
   // store with the first save.
-  if (!levelStates.empty() && store->GetInt(StateKey(0), -1) == -1) levelStates[0] = LevelState::Unlocked;
+  if (!levelStates.empty() && store->GetInt(LevelStateKey(0), -1) == -1)
+    levelStates[0] = LevelState::Unlocked;
 }
 
 void LevelManager::SaveLevelProgress() {
   ISettingsStore* store = world().services.settings;
   if (!store) return;
   for (int i = 0; i < static_cast<int>(levelStates.size()); ++i)
-    store->SetInt(StateKey(i), static_cast<int>(levelStates[static_cast<size_t>(i)]));
+    store->SetInt(LevelStateKey(i), static_cast<int>(levelStates[static_cast<size_t>(i)]));
   store->Save();
 }
 

@@ -1,4 +1,5 @@
 #pragma once
+#include <string>
 #include <vector>
 
 #include "platform/components.h"
@@ -10,6 +11,9 @@ class LoadJsonData;
 class SwipeMatch;
 
 enum class LevelState { Locked = 0, Unlocked = 1, Completed = 2 };
+
+/// The settings key of a level's state ("LevelState_" and its index).
+std::string LevelStateKey(int levelIndex);
 
 /// Level progress and the level-select buttons; one instance for the whole run.
 class LevelManager : public Component {

@@ -32,8 +32,9 @@ void PlayedSounds::StopLoop() {
 
 GameRunner::GameRunner(const RunnerOptions& options, RunnerServices services)
     : services_(std::move(services)), sounds_(std::make_unique<PlayedSounds>(services_.audio)) {
-  world_ = std::make_unique<World>(Services{nullptr, services_.resources.get(), sounds_.get(), nullptr},
-                                   options.seed);
+  world_ = std::make_unique<World>(
+      Services{nullptr, services_.resources.get(), sounds_.get(), nullptr, services_.haptics.get()},
+      options.seed);
   world_->log.capacity = kKeptLogLines;
   world_->log.sink = services_.logSink;
   if (services_.openSettings) settings_ = services_.openSettings(world_->log);
@@ -42,7 +43,7 @@ GameRunner::GameRunner(const RunnerOptions& options, RunnerServices services)
   // House ads stand in for a network SDK.
   ads_ = options.failAdLoads ? MakeFailingAds("No fill.") : MakeHouseAds(*world_);
   world_->services.ads = ads_.get();
-  scene::LaunchGame(*world_, scene::SceneOptions{options.adUnitId});
+  scene::LaunchGame(*world_, scene::SceneOptions{options.adUnitId, options.firstLevelGuide});
 }
 
 GameRunner::~GameRunner() {

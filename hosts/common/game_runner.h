@@ -44,12 +44,16 @@ struct RunnerOptions {
   uint64_t seed = 1;
   std::string adUnitId = "house-ads";
   bool failAdLoads = false;  ///< every ad load fails ("No fill.")
+  /// The first level of a fresh install shows how to play (the player's hosts; tools and
+  /// tests leave it out unless they ask for it).
+  bool firstLevelGuide = false;
 };
 
 /// What the host hands the game.
 struct RunnerServices {
   std::shared_ptr<IResources> resources;  ///< the packaged texts ("LevelsData"); none loads nothing
   std::shared_ptr<IAudio> audio;          ///< the host's sound output; none plays silently
+  std::shared_ptr<IHaptics> haptics;      ///< the device's vibration; none never vibrates
   /// Echo of every log line as it is written (stderr, the browser console); none keeps the
   /// lines for readers only.
   std::function<void(const LogLine&)> logSink;

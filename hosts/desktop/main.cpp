@@ -135,6 +135,7 @@ int main(int argc, char** argv) {
   ro.seed = opt.seed ? opt.seed
                      : static_cast<uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count());
   ro.adUnitId = opt.adUnitId;
+  ro.firstLevelGuide = true;
   RunnerServices services;
   services.logSink = [](const LogLine& line) {
     std::fprintf(stderr, "%s%s\n", line.level == LogLine::Level::Error ? "error: " : "", line.text.c_str());

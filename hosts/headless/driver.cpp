@@ -116,6 +116,10 @@ void Driver::NewGame(const json& cmd) {
   if (cmd.contains("levels")) o.levelsFile = text("levels");
   if (cmd.contains("settings")) o.settingsFile = text("settings");
   if (cmd.contains("dt")) o.dt = Number(cmd, "dt", kFrameTimes);
+  if (cmd.contains("guide")) {
+    if (!cmd["guide"].is_boolean()) Fail("\"guide\" must be true or false");
+    o.guide = cmd["guide"].get<bool>();
+  }
   pointer_ = Pointer{};
   game_.reset();  // the old world goes before the new launch, as a process would
   game_ = std::make_unique<HeadlessGame>(o, services_(o));

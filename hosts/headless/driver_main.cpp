@@ -10,7 +10,7 @@ namespace {
 
 void Usage() {
   std::cerr << "usage: spindle driver [--seed N] [--levels FILE] [--settings FILE] [--dt S] [--ad-unit ID] "
-               "[--fail-ads]\n";
+               "[--fail-ads] [--guide]\n";
 }
 
 }  // namespace
@@ -40,6 +40,8 @@ int main(int argc, char** argv) {
         o.adUnitId = next();
       } else if (a == "--fail-ads") {
         o.failAdLoads = true;
+      } else if (a == "--guide") {
+        o.guide = true;
       } else {
         Usage();
         return 2;

@@ -11,6 +11,7 @@
 #include "game/levels/level_manager.h"
 #include "game/levels/load_json_data.h"
 #include "game/presentation/camera_orbit.h"
+#include "game/presentation/first_level_guide.h"
 #include "game/rearrangement/rearrangement.h"
 #include "game/records/game_data.h"
 #include "game/startgrid/grid_match_fixer.h"
@@ -144,6 +145,7 @@ json Driver::State(const std::set<std::string>* only) {
     pause = p;
     return false;
   });
+  const FirstLevelGuide* guide = sm->GetComponent<FirstLevelGuide>();
   if (want("screens"))
     st["screens"] = {{"HomeScreen", Active(sm->HomeScreen)},
                      {"LevelsScreen", Active(sm->LevelsScreen)},
@@ -156,7 +158,8 @@ json Driver::State(const std::set<std::string>* only) {
                      {"losetitle", Active(sm->losetitle)},
                      {"NextLevelButton", Active(sm->NextLevelButton)},
                      {"PausePanel", pause ? Active(pause->PausePanel) : json(nullptr)},
-                     {"PauseButton", pause ? Active(pause->PauseButton) : json(nullptr)}};
+                     {"PauseButton", pause ? Active(pause->PauseButton) : json(nullptr)},
+                     {"Guide", guide ? json(guide->showing()) : json(nullptr)}};
   if (want("labels"))
     st["labels"] = {
         {"PointsText", Text(sm->PointsText)},

@@ -9,6 +9,7 @@ RunnerOptions RunnerOptionsOf(const HeadlessOptions& o) {
   r.seed = o.seed;
   r.adUnitId = o.adUnitId;
   r.failAdLoads = o.failAdLoads;
+  r.firstLevelGuide = o.guide;
   return r;
 }
 

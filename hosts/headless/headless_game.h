@@ -16,6 +16,7 @@ struct HeadlessOptions {
   float dt = 1.0f / 60.0f;
   std::string adUnitId = "house-ads";
   bool failAdLoads = false;  ///< every ad load fails
+  bool guide = false;        ///< the first-level guide plays (a fresh install's first level)
 };
 
 /// The services of one headless launch, chosen by the host from its options (files on disk

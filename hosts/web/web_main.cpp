@@ -59,6 +59,7 @@ class WebHost {
   WebHost() : settings_(std::make_shared<spindle::web::WebSettingsStore>(storage_)) {
     spindle::HeadlessOptions options;
     options.seed = static_cast<uint64_t>(emscripten_get_now() * 1000.0);
+    options.guide = true;  // a player's first level shows how to play
     driver_ = std::make_unique<spindle::Driver>(
         options, [this](const spindle::HeadlessOptions& o) { return Services(o); });
   }
@@ -174,6 +175,7 @@ class WebHost {
     spindle::RunnerServices s;
     s.resources = std::make_shared<spindle::web::EmbeddedResources>(o.levelsFile.has_value());
     s.audio = std::shared_ptr<spindle::IAudio>(&audio_, [](spindle::IAudio*) {});  // the page's own
+    s.haptics = std::make_shared<spindle::web::WebHaptics>();
     s.logSink = [](const spindle::LogLine& l) {
       spindle_console(l.level == spindle::LogLine::Level::Error, l.text.c_str());
     };

@@ -86,6 +86,15 @@ EM_JS(void, spindle_audio_stop, (), {
     a["voice"] = null;
   }
 });
+
+// Browsers without it (iPhones, desktops) have no navigator.vibrate, and a page not yet
+// touched may be refused: either way nothing happens.
+EM_JS(void, spindle_vibrate, (int ms), {
+  try {
+    if (navigator["vibrate"]) navigator["vibrate"](ms);
+  } catch (e) {
+  }
+});
 // clang-format on
 
 // The music loop is kept as samples until the page has unlocked audio, then looped through
@@ -171,5 +180,7 @@ void WebAudio::StopLoop() { spindle_audio_loop(nullptr, 0, 0); }
 void WebAudio::Tick() { spindle_audio_tick(); }
 
 void WebAudio::SetSuspended(bool suspended) { spindle_audio_suspend(suspended ? 1 : 0); }
+
+void WebHaptics::Vibrate(int milliseconds) { spindle_vibrate(milliseconds); }
 
 }  // namespace spindle::web

@@ -32,4 +32,10 @@ class WebAudio : public IAudio {
   void SetSuspended(bool suspended);
 };
 
+/// navigator.vibrate, where the browser and the device have it (most phones but iPhones).
+class WebHaptics : public IHaptics {
+ public:
+  void Vibrate(int milliseconds) override;
+};
+
 }  // namespace spindle::web

@@ -54,4 +54,7 @@ const PHONE = {
   isMobile: true,
 };
 
-module.exports = { findChromium, launchBrowser, PHONE };
+/** The same phone held sideways: 844 × 390 CSS pixels. */
+const PHONE_SIDEWAYS = { ...PHONE, viewport: { width: 844, height: 390 } };
+
+module.exports = { findChromium, launchBrowser, PHONE, PHONE_SIDEWAYS };

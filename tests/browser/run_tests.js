@@ -6,7 +6,7 @@
 "use strict";
 
 const path = require("path");
-const { launchBrowser, PHONE } = require("./browser.js");
+const { launchBrowser, PHONE, PHONE_SIDEWAYS } = require("./browser.js");
 const { startServer } = require("../../hosts/web/serve.js");
 
 const args = process.argv.slice(2);
@@ -36,12 +36,15 @@ class GamePage {
     page.on("requestfailed", (r) => this.errors.push(`request failed: ${r.url()}`));
   }
 
-  static async open(browser, url, { init } = {}) {
-    const context = await browser.newContext(PHONE);
+  /** `device`: a phone (upright by default); `before`: runs on the page's DevTools session
+   *  before the game loads (emulation overrides, say). */
+  static async open(browser, url, { init, device = PHONE, before } = {}) {
+    const context = await browser.newContext(device);
     if (init) await context.addInitScript(init);
     const page = await context.newPage();
     const g = new GamePage(context, page, url);
     g.cdp = await context.newCDPSession(page);
+    if (before) await before(g.cdp);
     await g.load();
     return g;
   }
@@ -84,13 +87,24 @@ class GamePage {
     );
   }
 
+  /** Where the canvas stands on the page (CSS pixels) and its drawing buffer's size. */
+  canvasBox() {
+    return this.page.evaluate(() => {
+      const c = document.getElementById("canvas");
+      const r = c.getBoundingClientRect();
+      return { left: r.left, top: r.top, width: r.width, height: r.height, pixels: [c.width, c.height] };
+    });
+  }
   /** Game screen pixels (origin bottom-left) → CSS pixels of the page (origin top-left). */
   async toCss([gx, gy]) {
-    const m = await this.page.evaluate(() => {
-      const c = document.getElementById("canvas");
-      return { w: c.width, h: c.height, cw: c.clientWidth, ch: c.clientHeight };
-    });
-    return { x: (gx * m.cw) / m.w, y: ((m.h - gy) * m.ch) / m.h };
+    const b = await this.canvasBox();
+    const [w, h] = b.pixels;
+    return { x: b.left + (gx * b.width) / w, y: b.top + ((h - gy) * b.height) / h };
+  }
+  /** Saves a screenshot into $SPINDLE_SHOTS (when set) under `name`. */
+  async shot(name) {
+    if (!process.env.SPINDLE_SHOTS) return;
+    await this.page.screenshot({ path: path.join(process.env.SPINDLE_SHOTS, name), type: "png" });
   }
 
   async touch(type, point) {
@@ -370,6 +384,91 @@ test("a real touch swipe on a sphere makes a move", async ({ browser, url }) => 
   }
 });
 
+test("on a phone held upright and sideways, the whole board and the HUD are on screen and touches play it", async ({ browser, url }) => {
+  for (const [name, device, suffix] of [["upright", PHONE, ""], ["sideways", PHONE_SIDEWAYS, "-wide"]]) {
+    const g = await GamePage.open(browser, url, { device });
+    try {
+      const { width, height } = device.viewport;
+      const box = await g.canvasBox();
+      assertEq([box.width, box.height, box.pixels], [width, height, [width * 3, height * 3]], `${name}: the canvas`);
+      await g.frames(4);
+      await g.shot(`phone-home${suffix}.png`);
+      // The buttons take a fingertip: 44 CSS pixels at the least.
+      for (const button of ["PlayButton", "RecordsButton"]) {
+        const at = await g.cmd({ cmd: "locate", name: button });
+        const [w, h] = [(at.max[0] - at.min[0]) / 3, (at.max[1] - at.min[1]) / 3];
+        assert(w >= 44 && h >= 44, `${name}: ${button} is ${w.toFixed(0)} × ${h.toFixed(0)} CSS pixels`);
+      }
+      await g.startLevel(0);
+      await g.frames(4);
+      // The tower that faces the player, bottom row to top, and the HUD's texts, all inside.
+      let front = null;
+      for (let col = 0; col < 8 && front === null; ++col) {
+        const at = await g.cmd({ cmd: "locate", row: 5, col });
+        if (at.visible && (front === null || at.depth < front.depth)) front = { col, depth: at.depth };
+      }
+      assert(front, `${name}: a tower faces the player`);
+      for (const row of [0, 10]) {
+        const at = await g.cmd({ cmd: "locate", row, col: front.col });
+        const [x, y] = at.center;
+        assert(at.visible && x > 0 && x < width * 3 && y > 0 && y < height * 3,
+               `${name}: row ${row} of tower ${front.col} is in view at ${at.center}`);
+      }
+      for (const label of ["PointsText", "MovesText", "TimerText"]) {
+        const at = await g.cmd({ cmd: "locate", name: label });
+        assert(at.min[0] >= 0 && at.min[1] >= 0 && at.max[0] <= width * 3 && at.max[1] <= height * 3,
+               `${name}: ${label} is on screen (${at.min} .. ${at.max})`);
+      }
+      await g.shot(`phone-board${suffix}.png`);
+      const at = await g.cmd({ cmd: "locate", row: 5, col: front.col });
+      await g.swipe(await g.toCss(at.center), 0, -45);
+      const st = await g.waitState((s) => s.moveCount >= 1, `${name}: the move to count`, 10000);
+      assertEq(st.moveCount, 1, `${name}: moveCount after one swipe`);
+      assertNoErrors(g);
+    } finally {
+      await g.close();
+    }
+  }
+});
+
+test("behind a notch and a home indicator the canvas keeps to the safe area, and touches still land", async ({ browser, url }) => {
+  const cases = [
+    ["upright", PHONE, { top: 47, bottom: 34, left: 0, right: 0 }],
+    ["sideways", PHONE_SIDEWAYS, { top: 0, bottom: 21, left: 47, right: 47 }],
+  ];
+  for (const [name, device, insets] of cases) {
+    // Headless Chromium has no notch: the DevTools protocol lends it the insets a phone reports.
+    const g = await GamePage.open(browser, url, {
+      device,
+      before: (cdp) => cdp.send("Emulation.setSafeAreaInsetsOverride", { insets }),
+    });
+    try {
+      await g.frames(4);
+      const { width, height } = device.viewport;
+      const css = await g.page.evaluate(() => {
+        const probe = document.createElement("div");
+        probe.style.cssText = "position:fixed;padding:env(safe-area-inset-top) env(safe-area-inset-right) " +
+                              "env(safe-area-inset-bottom) env(safe-area-inset-left)";
+        document.body.appendChild(probe);
+        const s = getComputedStyle(probe);
+        const read = [s.paddingTop, s.paddingRight, s.paddingBottom, s.paddingLeft].map(parseFloat);
+        probe.remove();
+        return read;
+      });
+      assertEq(css, [insets.top, insets.right, insets.bottom, insets.left], `${name}: the page sees the insets`);
+      const box = await g.canvasBox();
+      const inner = [width - insets.left - insets.right, height - insets.top - insets.bottom];
+      assertEq([box.left, box.top, box.width, box.height], [insets.left, insets.top, ...inner], `${name}: the canvas`);
+      assertEq(box.pixels, inner.map((v) => v * 3), `${name}: the drawing buffer and the game's screen`);
+      // Play, by a touch where the game draws it inside the inset canvas.
+      await g.openLevels();
+      assertNoErrors(g);
+    } finally {
+      await g.close();
+    }
+  }
+});
+
 test("a reload keeps the level progress that a won level wrote", async ({ browser, url }) => {
   const g = await GamePage.open(browser, url);
   try {
@@ -478,7 +577,10 @@ test("a reload in the middle of a loop of saving wins keeps the stored settings 
 });
 
 test("a screenshot of the board shows each sphere in its colour", async ({ browser, url }) => {
-  const g = await GamePage.open(browser, url);
+  // A player past the first-level guide: its hand and caption would cover spheres.
+  const g = await GamePage.open(browser, url, {
+    init: () => localStorage.setItem("spindle.settings", JSON.stringify({ GuideDone: 1 })),
+  });
   try {
     await g.startLevel(0);
     await g.frames(4);
@@ -540,6 +642,73 @@ test("a screenshot of the board shows each sphere in its colour", async ({ brows
     });
     assert(wrong.length === 0, `spheres not drawn in their colour:\n  ${wrong.join("\n  ")}`);
     assert(new Set(samples.map((s) => s.tag)).size >= 3, "the sampled spheres show several colours");
+    assertNoErrors(g);
+  } finally {
+    await g.close();
+  }
+});
+
+// Red only in these cells of a board of four other colours (no two neighbours alike): the
+// sphere at row 6 of tower 0 swiped down makes a line around the seam on row 5, towers 7, 0, 1.
+function oneRedLineTowers() {
+  const base = ["Blue", "Green", "Yellow", "Purple"];
+  const red = new Set(["5,7", "5,1", "6,0"]);
+  return [...Array(8).keys()].map((col) =>
+    [...Array(11).keys()].map((row) => (red.has(`${row},${col}`) ? "Red" : base[(col + 2 * row) % 4])),
+  );
+}
+
+// Every call to navigator.vibrate, kept on the page (headless Chromium has no motor to feel).
+const recordVibrations = () => {
+  window.buzzes = [];
+  Object.defineProperty(Navigator.prototype, "vibrate", {
+    configurable: true,
+    value: (ms) => {
+      window.buzzes.push(ms);
+      return true;
+    },
+  });
+};
+
+test("a fresh page shows the first-level guide until one real swipe makes a line, and buzzes at the clearing", async ({
+  browser,
+  url,
+}) => {
+  const g = await GamePage.open(browser, url, { init: recordVibrations });
+  try {
+    await g.startLevel(0);
+    await g.waitState((s) => s.screens.Guide === true, "the guide on the first level");
+    await g.cmd({ cmd: "set_tags", towers: oneRedLineTowers() });
+    const at = await g.cmd({ cmd: "locate", row: 6, col: 0 });
+    assert(at.visible, "the sphere to swipe faces the player");
+    await g.swipe(await g.toCss(at.center), 0, 45);  // down the screen
+    const st = await g.waitState((s) => s.settings.GuideDone === 1, "the guide to be done", 10000);
+    assertEq(st.screens.Guide, false, "the guide is gone");
+    assertEq(await g.page.evaluate(() => window.buzzes), [25], "one short buzz for the clearing");
+    const stored = await g.page.evaluate(() => JSON.parse(localStorage.getItem("spindle.settings")));
+    assertEq(stored.GuideDone, 1, "kept in the page's storage");
+    // The next visit plays the first level without it.
+    await g.load({ reload: true });
+    await g.startLevel(0);
+    await g.cmd({ cmd: "advance", seconds: 1 });
+    assertEq((await g.state()).screens.Guide, false, "not shown after a reload");
+    assertNoErrors(g);
+  } finally {
+    await g.close();
+  }
+});
+
+test("with sound effects off a clearing does not buzz", async ({ browser, url }) => {
+  const g = await GamePage.open(browser, url, {
+    init: `(${recordVibrations})(); localStorage.setItem("spindle.settings", JSON.stringify({ SoundOn: 0 }));`,
+  });
+  try {
+    await g.startLevel(0);
+    await g.cmd({ cmd: "set_tags", towers: oneRedLineTowers() });
+    await g.swipe(await g.toCss((await g.cmd({ cmd: "locate", row: 6, col: 0 })).center), 0, 45);
+    await g.waitState((s) => s.currentPoints > 0, "the line to clear", 10000);
+    await g.cmd({ cmd: "advance", seconds: 1 });
+    assertEq(await g.page.evaluate(() => window.buzzes), [], "no buzz");
     assertNoErrors(g);
   } finally {
     await g.close();

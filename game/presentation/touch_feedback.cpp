@@ -1,0 +1,85 @@
+#include "game/presentation/touch_feedback.h"
+
+#include <algorithm>
+
+#include "game/board/swipe_match.h"
+#include "platform/components.h"
+
+namespace spindle {
+
+namespace {
+
+void LiftMeshes(GameObject& o, float lift, float glow) {
+  if (auto* r = o.GetComponent<MeshRenderer>()) {
+    r->lift = lift;
+    r->glow = glow;
+  }
+  for (int i = 0; i < o.childCount(); ++i)
+    if (GameObject* c = o.GetChild(i)) LiftMeshes(*c, lift, glow);
+}
+
+}  // namespace
+
+void ShowLift(GameObject& sphere, float amount) {
+  const float a = std::clamp(amount, 0.0f, 1.0f);
+  // Eased, so the sphere pops up quickly and comes to rest softly.
+  const float eased = a * (2.0f - a);
+  LiftMeshes(sphere, eased, 0.7f * eased);
+}
+
+void TouchFeedback::Update() {
+  FollowFinger();
+  BuzzOnClearing();
+}
+
+GameObject* TouchFeedback::HeldSphere() const {
+  const SwipeMatch* sm = board.Get();
+  if (!sm || !sm->gameState || sm->inProcess || sm->swapTurnOpen || sm->levelDecided) return nullptr;
+  if (!input().buttonHeld) return nullptr;
+  GameObject* picked = sm->pressedObject.Get();
+  if (!picked || picked->destroyPending() || !picked->GetComponent<SphereScript>()) return nullptr;
+  const auto& tags = sm->tagsList;
+  return std::find(tags.begin(), tags.end(), picked->tag) != tags.end() ? picked : nullptr;
+}
+
+float TouchFeedback::LiftOf(const GameObject& sphere) const {
+  for (const Lifted& l : lifted_)
+    if (l.sphere.Get() == &sphere) return l.amount;
+  return 0.0f;
+}
+
+void TouchFeedback::FollowFinger() {
+  GameObject* held = HeldSphere();
+  if (held && std::none_of(lifted_.begin(), lifted_.end(),
+                           [held](const Lifted& l) { return l.sphere.Get() == held; }))
+    lifted_.push_back({held->ref(), 0.0f});
+  const float dt = deltaTime();
+  for (Lifted& l : lifted_) {
+    GameObject* sphere = l.sphere.Get();
+    if (!sphere) continue;
+    if (sphere == held)
+      l.amount = std::min(1.0f, l.amount + (riseSeconds > 0.0f ? dt / riseSeconds : 1.0f));
+    else
+      l.amount = std::max(0.0f, l.amount - (settleSeconds > 0.0f ? dt / settleSeconds : 1.0f));
+    ShowLift(*sphere, l.amount);
+  }
+  // A sphere at rest again, or gone with its meshes, needs no more looking after.
+  lifted_.erase(std::remove_if(lifted_.begin(), lifted_.end(),
+                               [](const Lifted& l) { return !l.sphere || l.amount <= 0.0f; }),
+                lifted_.end());
+}
+
+void TouchFeedback::BuzzOnClearing() {
+  const SwipeMatch* sm = board.Get();
+  if (!sm) return;
+  // A check that finds lines counts one more in a row; a special's effect marks its turn as
+  // one that cleared spheres. Either is a clearing the finger should feel.
+  const bool cleared = sm->cascadeChecks > seenChecks_ || (sm->rearranged && !seenRearranged_);
+  seenChecks_ = sm->cascadeChecks;
+  seenRearranged_ = sm->rearranged;
+  if (!cleared) return;
+  IHaptics* haptics = world().services.haptics;
+  if (haptics && world().settings().GetInt(kSoundKey, 1) != 0) haptics->Vibrate(buzzMilliseconds);
+}
+
+}  // namespace spindle
