@@ -142,10 +142,10 @@ void BuildGameScene(World& w, const SceneOptions& options) {
   GameObject* canvas = MakeUi(w, nullptr, "Canvas", {0, 0}, {1, 1});
   auto* layout = canvas->AddComponent<WindowLayout>();
   layout->camera = camera;
+  layout->updateWhilePaused = true;  // a window resized during a pause is laid out again
   layout->cameraTarget = target;
   const float sphereRadius = 0.5f * kSphereScale;
   layout->board = {SlotPosition(0).y, SlotPosition(kRows - 1).y, kRingRadius, sphereRadius};
-  layout->updateWhilePaused = true;  // a window resized during a pause is laid out again
 
   // In-game HUD: above and below the board in a tall window, in two columns beside it in a
   // wide one (the outer 30 % of the width on each side, which the board, framed to the
@@ -176,9 +176,9 @@ void BuildGameScene(World& w, const SceneOptions& options) {
       AddLabel(w, hud, "AddedTime", {0.55f, 0.80f}, {0.95f, 0.84f}, "", 48.0f, {0.5f, 1, 0.6f, 1});
   Place(*layout, addedTime->gameObject(), {0.03f, 0.48f}, {0.30f, 0.55f});
   addedTime->gameObject()->SetActive(false);
-  // The pause control, square in the timer's row; its action is bound with the pause panel's.
+  // The pause control, square in the top left corner; its action is bound with the pause panel's.
   GameObject* pauseButton =
-      MakeUi(w, hud, "PauseButton", {0.04f, 0.845f}, {0.04f, 0.845f}, {0, -65}, {130, 65});
+      MakeUi(w, hud, "PauseButton", {0.02f, 0.96f}, {0.02f, 0.96f}, {0, -65}, {130, 65});
   pauseButton->AddComponent<Image>()->sprite = assets->button;
   AddLabel(w, pauseButton, "Text", {0, 0}, {1, 1}, "II", 56.0f);
   Place(*layout, pauseButton, {0.03f, 0.92f}, {0.03f, 0.92f});
@@ -359,8 +359,12 @@ void BuildGameScene(World& w, const SceneOptions& options) {
   auto* pauseBackdrop = pausePanel->AddComponent<Image>();
   pauseBackdrop->sprite = assets->panel;
   pauseBackdrop->color = {1.0f, 1.0f, 1.0f, 0.82f};
-  GameObject* pauseCol = AddColumn(w, pausePanel, *layout);
-  AddLabel(w, pauseCol, "Title", {0, 0.74f}, {1, 0.84f}, "Paused", 110.0f, {1, 0.85f, 0.35f, 1});
+  // Wide: the buttons in two columns, the game's own beside the sound choices.
+  GameObject* pauseCol = AddColumn(w, pausePanel, *layout, 1620.0f);
+  Place(*layout,
+        AddLabel(w, pauseCol, "Title", {0, 0.74f}, {1, 0.84f}, "Paused", 110.0f, {1, 0.85f, 0.35f, 1})
+            ->gameObject(),
+        {0, 0.83f}, {1, 0.97f});
   GameObject* pauseObj = w.CreateObject("Pause");
   auto* pause = pauseObj->AddComponent<PauseMenu>();
   pause->updateWhilePaused = true;
@@ -371,21 +375,44 @@ void BuildGameScene(World& w, const SceneOptions& options) {
   pauseButton->AddComponent<Button>()->AddListener([pauseRef] {
     if (PauseMenu* p = pauseRef.Get()) p->Pause();
   });
-  AddButton(w, pauseCol, "ResumeButton", {0.25f, 0.58f}, {0.75f, 0.66f}, "Resume", assets->button,
-            pauseAction(&PauseMenu::ResumeButton));
-  AddButton(w, pauseCol, "RestartButton", {0.25f, 0.48f}, {0.75f, 0.56f}, "Restart", assets->button,
-            pauseAction(&PauseMenu::RestartButton));
-  AddButton(w, pauseCol, "LevelsButton", {0.25f, 0.38f}, {0.75f, 0.46f}, "Levels", assets->button,
-            pauseAction(&PauseMenu::LevelsButton));
-  GameObject* soundToggle = AddButton(w, pauseCol, "SoundToggle", {0.25f, 0.24f}, {0.75f, 0.32f}, "",
-                                      assets->button, pauseAction(&PauseMenu::SoundToggle));
-  GameObject* musicToggle = AddButton(w, pauseCol, "MusicToggle", {0.25f, 0.14f}, {0.75f, 0.22f}, "",
-                                      assets->button, pauseAction(&PauseMenu::MusicToggle));
+  struct PanelButton {
+    const char* name;
+    const char* text;
+    void (PauseMenu::*action)();
+    float tallTop, wideLeft, wideTop;
+  };
+  const PanelButton panelButtons[] = {
+      {"ResumeButton", "Resume", &PauseMenu::ResumeButton, 0.66f, 0.06f, 0.795f},
+      {"RestartButton", "Restart", &PauseMenu::RestartButton, 0.56f, 0.06f, 0.595f},
+      {"LevelsButton", "Levels", &PauseMenu::LevelsButton, 0.46f, 0.06f, 0.395f},
+      {"SoundToggle", "", &PauseMenu::SoundToggle, 0.32f, 0.60f, 0.695f},
+      {"MusicToggle", "", &PauseMenu::MusicToggle, 0.22f, 0.60f, 0.495f},
+  };
+  GameObject* soundToggle = nullptr;
+  GameObject* musicToggle = nullptr;
+  for (const PanelButton& b : panelButtons) {
+    GameObject* o = AddButton(w, pauseCol, b.name, {0.25f, b.tallTop - 0.08f}, {0.75f, b.tallTop}, b.text,
+                              assets->button, pauseAction(b.action));
+    Place(*layout, o, {b.wideLeft, b.wideTop - 0.175f}, {b.wideLeft + 0.34f, b.wideTop});
+    if (b.action == &PauseMenu::SoundToggle) soundToggle = o;
+    if (b.action == &PauseMenu::MusicToggle) musicToggle = o;
+  }
   pause->swipeMatch = sm;
   pause->PauseButton = pauseButton;
   pause->PausePanel = pausePanel;
-  pause->soundText = soundToggle->GetComponentInChildren<Label>(true);
-  pause->musicText = musicToggle->GetComponentInChildren<Label>(true);
+  // The same two toggles under the home screen's buttons.
+  GameObject* homeSound = Place(*layout,
+                                AddButton(w, homeCol, "SoundToggle", {0.16f, 0.155f}, {0.49f, 0.22f}, "",
+                                          assets->button, pauseAction(&PauseMenu::SoundToggle)),
+                                {0.16f, 0.003f}, {0.49f, 0.145f});
+  GameObject* homeMusic = Place(*layout,
+                                AddButton(w, homeCol, "MusicToggle", {0.51f, 0.155f}, {0.84f, 0.22f}, "",
+                                          assets->button, pauseAction(&PauseMenu::MusicToggle)),
+                                {0.51f, 0.003f}, {0.84f, 0.145f});
+  for (GameObject* t : {soundToggle, homeSound})
+    pause->soundTexts.push_back(t->GetComponentInChildren<Label>(true));
+  for (GameObject* t : {musicToggle, homeMusic})
+    pause->musicTexts.push_back(t->GetComponentInChildren<Label>(true));
   pause->music = music;
   pausePanel->SetActive(false);
 

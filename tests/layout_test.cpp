@@ -355,6 +355,11 @@ class ScreenLayoutTest : public LayoutTest {
            FillRecords();
          }},
         {"level in play", "Hud", [this] { PlayLevel(); }},
+        {"paused", "PausePanel",
+         [this] {
+           PlayLevel();
+           Cmd({{"cmd", "tap"}, {"name", "PauseButton"}});
+         }},
         {"level cleared", "GameoverScreen",
          [this] {
            PlayLevel();

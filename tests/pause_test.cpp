@@ -301,6 +301,23 @@ TEST_F(PauseTest, SoundAndMusicAreOnUntilTheKeysSayOtherwise) {
   }
 }
 
+TEST_F(PauseTest, TheHomeScreenTogglesAreTheSameChoice) {
+  Launch(Levels(30));
+  const auto caption = [&](const char* name) {
+    return Board().world().Find(name)->GetComponentInChildren<Label>()->text;
+  };
+  Touch("SoundToggle");  // the home screen's
+  Touch("MusicToggle");
+  EXPECT_EQ(State()["settings"]["SoundOn"], 0);
+  EXPECT_EQ(State()["settings"]["MusicOn"], 0);
+  EXPECT_FALSE(State()["music"].get<bool>());
+  EXPECT_EQ(caption("SoundToggle"), "Sound: off");
+  PlayFirstLevel();
+  Touch("PauseButton");
+  EXPECT_EQ(caption("SoundToggle"), "Sound: off");  // now the pause panel's
+  EXPECT_EQ(caption("MusicToggle"), "Music: off");
+}
+
 TEST_F(PauseTest, EffectsAreSilentWhileSoundIsOffAndTheChoiceOutlivesALaunch) {
   Launch(Levels(30));
   PlayFirstLevel();

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "game/board/sound_settings.h"
 #include "game/board/swipe_match.h"
 #include "tests/driver_fixture.h"
 #include "tests/scripted_course.h"
@@ -149,8 +150,8 @@ TEST_F(TouchFeedbackTest, AClearingBuzzesWhileSoundEffectsAreOn) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    if (c.soundOn) GameWorld().settings().SetInt(TouchFeedback::kSoundKey, *c.soundOn);
-    ASSERT_EQ(GameWorld().settings().HasKey(TouchFeedback::kSoundKey), c.soundOn.has_value());
+    if (c.soundOn) GameWorld().settings().SetInt(kSoundOnKey, *c.soundOn);
+    ASSERT_EQ(GameWorld().settings().HasKey(kSoundOnKey), c.soundOn.has_value());
     Cmd({{"cmd", "new"}});  // the setting as a launch reads it
     Frames(1);
     StartLevel(0);

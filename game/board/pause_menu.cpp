@@ -146,8 +146,10 @@ void PauseMenu::MusicToggle() {
 
 void PauseMenu::ShowToggles() {
   const ISettingsStore* store = world().services.settings;
-  if (Label* l = soundText.Get()) l->text = SettingOn(store, kSoundOnKey) ? "Sound: on" : "Sound: off";
-  if (Label* l = musicText.Get()) l->text = SettingOn(store, kMusicOnKey) ? "Music: on" : "Music: off";
+  for (const Ref<Label>& r : soundTexts)
+    if (Label* l = r.Get()) l->text = SettingOn(store, kSoundOnKey) ? "Sound: on" : "Sound: off";
+  for (const Ref<Label>& r : musicTexts)
+    if (Label* l = r.Get()) l->text = SettingOn(store, kMusicOnKey) ? "Music: on" : "Music: off";
 }
 
 }  // namespace spindle

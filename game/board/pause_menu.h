@@ -3,6 +3,7 @@
 // the world's game time (every sequence, delayed call, countdown, animation and effect waits)
 // while the pause panel's buttons still take touches.
 #include <memory>
+#include <vector>
 
 #include "platform/components.h"
 #include "platform/engine.h"
@@ -31,8 +32,9 @@ class PauseMenu : public Component {
   Ref<SwipeMatch> swipeMatch;
   Ref<GameObject> PauseButton;  ///< in the HUD; shown only while a pause is possible
   Ref<GameObject> PausePanel;   ///< a root of its own, raised above everything when shown
-  Ref<Label> soundText;         ///< the toggles' captions
-  Ref<Label> musicText;
+  /// The toggles' captions: on the pause panel, and on the home screen too.
+  std::vector<Ref<Label>> soundTexts;
+  std::vector<Ref<Label>> musicTexts;
   Ref<MusicLoop> music;
 
   /// A level is being played: its board is up with no screen over it and it is not decided.

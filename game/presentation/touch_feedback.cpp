@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "game/board/sound_settings.h"
 #include "game/board/swipe_match.h"
 #include "platform/components.h"
 
@@ -79,7 +80,7 @@ void TouchFeedback::BuzzOnClearing() {
   seenRearranged_ = sm->rearranged;
   if (!cleared) return;
   IHaptics* haptics = world().services.haptics;
-  if (haptics && world().settings().GetInt(kSoundKey, 1) != 0) haptics->Vibrate(buzzMilliseconds);
+  if (haptics && SettingOn(world().services.settings, kSoundOnKey)) haptics->Vibrate(buzzMilliseconds);
 }
 
 }  // namespace spindle

@@ -20,9 +20,7 @@ class TouchFeedback final : public Component {
   Ref<SwipeMatch> board;
   float riseSeconds = 0.08f;    ///< from rest to a full lift
   float settleSeconds = 0.15f;  ///< from a full lift back to rest
-  int buzzMilliseconds = 25;
-  /// The settings key that says whether sound effects play (absent: they do); the buzz goes with them.
-  static constexpr const char* kSoundKey = "SoundOn";
+  int buzzMilliseconds = 25;    ///< the buzz goes with the sound effects (kSoundOnKey)
 
   void Update() override;
   /// The sphere a finger holds now: the pick made at the press, while its release would
