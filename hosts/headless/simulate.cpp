@@ -194,7 +194,7 @@ std::vector<LevelFigures> Summarise(const std::vector<PlayRecord>& records,
                                     const std::vector<std::vector<std::string>>& goalNames) {
   std::vector<LevelFigures> out;
   std::map<std::pair<int, int>, size_t> index;
-  std::vector<std::vector<int>> winMoves, scores;
+  std::vector<std::vector<int>> winMoves, winScores, scores;
   std::vector<std::vector<std::vector<int>>>
       openDone;  // per figure, per goal: Done in the losses leaving it open
   for (const PlayRecord& r : records) {
@@ -209,6 +209,7 @@ std::vector<LevelFigures> Summarise(const std::vector<PlayRecord>& records,
                           : r.task.level + 1;
       out.push_back(f);
       winMoves.emplace_back();
+      winScores.emplace_back();
       scores.emplace_back();
       openDone.emplace_back();
     }
@@ -225,6 +226,7 @@ std::vector<LevelFigures> Summarise(const std::vector<PlayRecord>& records,
     if (r.result.won) {
       ++f.wins;
       winMoves[i].push_back(r.result.moves);
+      winScores[i].push_back(r.result.score);
       continue;
     }
     ++f.losses;
@@ -241,6 +243,9 @@ std::vector<LevelFigures> Summarise(const std::vector<PlayRecord>& records,
     f.movesMedianWins = Median(winMoves[i]);
     f.movesP90Wins = Quantile(winMoves[i], 0.9);
     f.scoreMedian = Median(scores[i]);
+    f.winScoreP30 = Quantile(winScores[i], 0.3);
+    f.winScoreP60 = Quantile(winScores[i], 0.6);
+    f.winScoreP90 = Quantile(winScores[i], 0.9);
     std::map<int, int> byMoves;
     for (int m : winMoves[i]) ++byMoves[m];
     f.winsByMoves.assign(byMoves.begin(), byMoves.end());
@@ -289,6 +294,9 @@ json FiguresJson(const LevelFigures& f, int jobs) {
               {"movesMedianWins", f.movesMedianWins},
               {"movesP90Wins", f.movesP90Wins},
               {"scoreMedian", f.scoreMedian},
+              {"winScoreP30", f.winScoreP30},
+              {"winScoreP60", f.winScoreP60},
+              {"winScoreP90", f.winScoreP90},
               {"openGoal", open},
               {"playsPerSecond", f.playSeconds > 0 ? f.plays * jobs / f.playSeconds : 0.0},
               {"counts",
