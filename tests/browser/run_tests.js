@@ -742,7 +742,7 @@ test("the page's driver answers like the headless one and `new` relaunches the g
 // The scripted game of tests/determinism_test.cpp, played in the page between two of its frames:
 // the wasm build must reach the native build's recorded hash. Recorded there; a change of play
 // records it again in both places.
-const RECORDED_HASH = "0f4d567d60cfe6ac";
+const RECORDED_HASH = "9983e084195f3880";
 
 test("200 scripted turns reach the native build's recorded hash", async ({ browser, url }) => {
   const g = await GamePage.open(browser, url);
