@@ -14,7 +14,8 @@ const std::vector<std::string> kFour = {"Red", "Blue", "Green", "Yellow"};
 const std::vector<std::string> kFive = {"Red", "Blue", "Green", "Yellow", "Purple"};
 const std::vector<std::string> kSix = {"Red", "Blue", "Green", "Yellow", "Purple", "Cyan"};
 
-Level MakeLevel(std::vector<std::string> colours, std::vector<WinCondition> goals, std::vector<Ball> balls = {}) {
+Level MakeLevel(std::vector<std::string> colours, std::vector<WinCondition> goals,
+                std::vector<Ball> balls = {}) {
   Level l;
   l.Colors = std::move(colours);
   l.MaxMoves = 20;
@@ -50,7 +51,8 @@ TEST(LevelsPage, EachLevelNamesWhatItBringsFirst) {
       {},
       {"five colours", "ice balls", "an ice-ball goal", "goals of two kinds at once"},
       {"a colour-bomb goal", "two colour goals"},
-      {"six colours", "trap cells", "preset line clearers", "a trap-cell goal", "goals of three kinds at once"},
+      {"six colours", "trap cells", "preset line clearers", "a trap-cell goal",
+       "goals of three kinds at once"},
       {},
   };
   EXPECT_EQ(NewInLevels(levels), expected);
@@ -105,6 +107,11 @@ TEST(LevelsPage, StarThresholdsAreTheThirtiethSixtiethAndNinetiethPercentilesOfW
   EXPECT_DOUBLE_EQ(f[0].winScoreP90, 900);
   EXPECT_EQ(MeasuredStars(f[0]), (std::array<int, 3>{300, 600, 900}));
   EXPECT_EQ(FiguresJson(f[0], 1)["winScoreP60"], 600);
+  // Thresholds ascend even where percentiles tie.
+  LevelFigures tied = f[0];
+  tied.winScoreP60 = tied.winScoreP30;
+  tied.winScoreP90 = tied.winScoreP30;
+  EXPECT_EQ(MeasuredStars(tied), (std::array<int, 3>{300, 301, 302}));
   LevelFigures none = f[0];
   none.wins = 0;
   EXPECT_EQ(MeasuredStars(none), std::nullopt);
@@ -112,11 +119,12 @@ TEST(LevelsPage, StarThresholdsAreTheThirtiethSixtiethAndNinetiethPercentilesOfW
 
 TEST(LevelsPage, NotesAreReadByLevelNumber) {
   std::string error;
-  const std::vector<std::string> notes =
-      ParseLevelNotes("# the designer's notes\n1: first steps\r\n\n3:  a hard one\n3: with traps\n", 3, error);
+  const std::vector<std::string> notes = ParseLevelNotes(
+      "# the designer's notes\n1: first steps\r\n\n3:  a hard one\n3: with traps\n", 3, error);
   EXPECT_EQ(error, "");
   EXPECT_EQ(notes, (std::vector<std::string>{"first steps", "", "a hard one with traps"}));
-  for (const char* bad : {"4: past the end\n", "0: before the start\n", "one: not a number\n", "no colon\n"}) {
+  for (const char* bad :
+       {"4: past the end\n", "0: before the start\n", "one: not a number\n", "no colon\n"}) {
     std::string why;
     ParseLevelNotes(std::string("1: fine\n") + bad, 3, why);
     EXPECT_EQ(why.rfind("line 2 is not \"N: text\"", 0), 0u) << bad << why;
@@ -128,15 +136,17 @@ TEST(LevelsPage, ThePageChecksTheCurveAndTheFilesStars) {
   in.levels = {MakeLevel(kFour, {Goal("Red", "", 10)}), MakeLevel(kFour, {Goal("Blue", "", 12)}),
                MakeLevel(kFive, {Goal("", "Glass", 1)}, {Preset("2,1", "Glass")})};
   const BotKind g = BotKind::Greedy, r = BotKind::Random;
-  in.figures = {Figures(g, 0, 0.99, 0.97, 1.0), Figures(g, 1, 0.96, 0.93, 0.98), Figures(g, 2, 0.10, 0.06, 0.16),
-                Figures(r, 0, 0.50, 0.45, 0.55), Figures(r, 1, 0.94, 0.91, 0.97), Figures(r, 2, 0.02, 0.0, 0.05)};
+  in.figures = {Figures(g, 0, 0.99, 0.97, 1.0),  Figures(g, 1, 0.96, 0.93, 0.98),
+                Figures(g, 2, 0.10, 0.06, 0.16), Figures(r, 0, 0.50, 0.45, 0.55),
+                Figures(r, 1, 0.94, 0.91, 0.97), Figures(r, 2, 0.02, 0.0, 0.05)};
   in.figures[0].winScoreP30 = 100;
   in.figures[0].winScoreP60 = 200;
   in.figures[0].winScoreP90 = 300;
   in.figures[1].winScoreP30 = 150;
   in.figures[1].winScoreP60 = 250;
   in.figures[1].winScoreP90 = 350.5;
-  in.stars = {std::array<int, 3>{100, 200, 300}, std::array<int, 3>{150, 250, 999}, std::nullopt};
+  in.levels[0].Stars = {100, 200, 300};
+  in.levels[1].Stars = {150, 250, 999};
   in.notes = {"first | steps", "", ""};
   in.levelsFile = "levels.json";
   in.chartLink = "levels/win_rate.svg";

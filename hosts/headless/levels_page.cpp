@@ -79,6 +79,11 @@ std::string StarsText(const std::optional<std::array<int, 3>>& s) {
   return std::to_string((*s)[0]) + " / " + std::to_string((*s)[1]) + " / " + std::to_string((*s)[2]);
 }
 
+std::optional<std::array<int, 3>> FileStars(const Level& level) {
+  if (level.Stars.size() != 3) return std::nullopt;
+  return std::array<int, 3>{level.Stars[0], level.Stars[1], level.Stars[2]};
+}
+
 std::string Escape(std::string text) {
   std::string out;
   for (char ch : text) out += ch == '|' ? std::string("\\|") : std::string(1, ch);
@@ -102,7 +107,8 @@ std::vector<std::vector<std::string>> NewInLevels(const std::vector<Level>& leve
     std::set<std::string> colours;
     for (const std::string& c : level.Colors)
       if (IsColour(c)) colours.insert(c);
-    if (colourCounts.insert(colours.size()).second) fresh.push_back(Word(static_cast<int>(colours.size())) + " colours");
+    if (colourCounts.insert(colours.size()).second)
+      fresh.push_back(Word(static_cast<int>(colours.size())) + " colours");
     const Board b = BoardOf(level);
     if (b.ice && !ice) fresh.push_back("ice balls");
     if (b.traps && !traps) fresh.push_back("trap cells");
@@ -134,9 +140,11 @@ std::vector<std::vector<std::string>> NewInLevels(const std::vector<Level>& leve
 
 std::optional<std::array<int, 3>> MeasuredStars(const LevelFigures& greedy) {
   if (greedy.wins == 0) return std::nullopt;
-  return std::array<int, 3>{static_cast<int>(std::floor(greedy.winScoreP30)),
-                            static_cast<int>(std::floor(greedy.winScoreP60)),
-                            static_cast<int>(std::floor(greedy.winScoreP90))};
+  std::array<int, 3> stars = {static_cast<int>(std::floor(greedy.winScoreP30)),
+                              static_cast<int>(std::floor(greedy.winScoreP60)),
+                              static_cast<int>(std::floor(greedy.winScoreP90))};
+  for (size_t k = 1; k < stars.size(); ++k) stars[k] = std::max(stars[k], stars[k - 1] + 1);
+  return stars;
 }
 
 std::vector<int> ClearlyHarderThanNeighbours(const std::vector<LevelFigures>& greedy) {
@@ -225,8 +233,8 @@ std::string LevelsPage(const LevelsPageInput& in) {
     std::vector<std::string> hard;
     for (int level : ClearlyHarderThanNeighbours(greedyList)) hard.push_back(std::to_string(level + 1));
     s << "- Clearly harder than both neighbours (the top of its 95 % interval under the bottom of"
-      << " each neighbour's): " << (hard.empty() ? "none" : (hard.size() == 1 ? "level " : "levels ") + Join(hard, ", "))
-      << ".\n";
+      << " each neighbour's): "
+      << (hard.empty() ? "none" : (hard.size() == 1 ? "level " : "levels ") + Join(hard, ", ")) << ".\n";
     if (!random.empty()) {
       double smallest = 2;
       int at = -1;
@@ -241,7 +249,8 @@ std::string LevelsPage(const LevelsPageInput& in) {
           }
         }
       s << "- The random bot below the greedy one on every level (the top of its interval under the"
-        << " bottom of greedy's): " << (notBelow == 0 ? "yes"
+        << " bottom of greedy's): "
+        << (notBelow == 0 ? "yes"
                           : "**no**, on " + std::to_string(notBelow) + (notBelow == 1 ? " level" : " levels"))
         << "; the smallest gap is " << Percent(smallest) << " points, on level " << at + 1 << ".\n";
     }
@@ -251,7 +260,8 @@ std::string LevelsPage(const LevelsPageInput& in) {
   s << "## Stars\n\n"
     << "A level's `\"Stars\": [one, two, three]` are the scores that earn one, two and three stars. They"
     << " are set from this run: the 30th, 60th and 90th percentiles (nearest rank, whole points) of the"
-    << " scores of the greedy bot's wins on that level, so about seven in ten of its wins earn a star"
+    << " scores of the greedy bot's wins on that level (each raised, where two would tie, to one point above"
+    << " the one before), so about seven in ten of its wins earn a star"
     << " or more, four in ten two stars and one in ten all three. A player who plays better than the bot"
     << " (longer lines, more cascades) earns more.\n\n";
   std::vector<std::string> mismatched;
@@ -259,8 +269,7 @@ std::string LevelsPage(const LevelsPageInput& in) {
     const auto g = greedy.find(static_cast<int>(i));
     if (g == greedy.end()) continue;
     const std::optional<std::array<int, 3>> measured = MeasuredStars(*g->second);
-    const std::optional<std::array<int, 3>> file = i < in.stars.size() ? in.stars[i] : std::nullopt;
-    if (measured != file) mismatched.push_back(std::to_string(i + 1));
+    if (measured != FileStars(in.levels[i])) mismatched.push_back(std::to_string(i + 1));
   }
   if (!greedy.empty())
     s << "The level file's thresholds "
@@ -298,8 +307,8 @@ std::string LevelsPage(const LevelsPageInput& in) {
     if (r != random.end()) rText = Percent(r->second->winRate) + " %";
     s << "| " << i + 1 << " | " << colours.size() << " | " << level.MaxMoves << " | "
       << (goals.empty() ? "-" : Join(goals, ", ")) << " | " << BoardText(BoardOf(level)) << " | " << gText
-      << " | " << rText << " | " << moves << " | " << StarsText(i < in.stars.size() ? in.stars[i] : std::nullopt)
-      << " | " << measured << " | " << (fresh[i].empty() ? "-" : Join(fresh[i], ", ")) << " | "
+      << " | " << rText << " | " << moves << " | " << StarsText(FileStars(level)) << " | " << measured
+      << " | " << (fresh[i].empty() ? "-" : Join(fresh[i], ", ")) << " | "
       << Escape(i < in.notes.size() && !in.notes[i].empty() ? in.notes[i] : "-") << " |\n";
   }
   s << "\nA preset line clearer is a ball the level file presets with the line clearer's look"

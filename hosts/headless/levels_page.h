@@ -19,7 +19,8 @@ namespace spindle {
 std::vector<std::vector<std::string>> NewInLevels(const std::vector<Level>& levels);
 
 /// The star thresholds a level's greedy wins give: the 30th, 60th and 90th percentiles of their
-/// scores, rounded down to whole points. None without wins.
+/// scores, rounded down to whole points, each raised where needed to one point above the one
+/// before (thresholds ascend). None without wins.
 std::optional<std::array<int, 3>> MeasuredStars(const LevelFigures& greedy);
 
 /// A level counts as hard when the top of its greedy 95 % interval lies below the bottom of each
@@ -27,13 +28,12 @@ std::optional<std::array<int, 3>> MeasuredStars(const LevelFigures& greedy);
 std::vector<int> ClearlyHarderThanNeighbours(const std::vector<LevelFigures>& greedy);
 
 struct LevelsPageInput {
-  std::vector<Level> levels;                              ///< as the game reads them
-  std::vector<std::optional<std::array<int, 3>>> stars;   ///< each level's "Stars" in the file
-  std::vector<std::string> notes;                         ///< the designer's line per level (may be empty)
-  std::vector<LevelFigures> figures;                      ///< of the run, both bots or one
-  std::string levelsFile;                                 ///< as named on the command line
-  std::string chartLink;                                  ///< the chart, relative to the page; empty: none
-  std::string command;                                    ///< the command that makes the page
+  std::vector<Level> levels;          ///< as the game reads them, "Stars" too
+  std::vector<std::string> notes;     ///< the designer's line per level (may be empty)
+  std::vector<LevelFigures> figures;  ///< of the run, both bots or one
+  std::string levelsFile;             ///< as named on the command line
+  std::string chartLink;              ///< the chart, relative to the page; empty: none
+  std::string command;                ///< the command that makes the page
   int plays = 0;
   uint64_t seed = 1;
 };

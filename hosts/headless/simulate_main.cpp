@@ -121,22 +121,12 @@ int main(int argc, char** argv) {
   // The page reads the levels as the game does, the notes as the designer wrote them.
   std::vector<std::string> notes;
   std::vector<Level> levelRecords;
-  std::vector<std::optional<std::array<int, 3>>> fileStars;
   if (markdown) {
     std::ifstream in(path, std::ios::binary);
     std::ostringstream text;
     text << in.rdbuf();
     const LevelFileReading reading = ReadLevelFile(text.str(), BoardShape{scene::kRows, scene::kTowers});
     if (reading.levels) levelRecords = *reading.levels;
-    for (const json& l : levels) {
-      std::optional<std::array<int, 3>> stars;
-      if (l.is_object() && l.contains("Stars") && l["Stars"].is_array() && l["Stars"].size() == 3 &&
-          std::all_of(l["Stars"].begin(), l["Stars"].end(),
-                      [](const json& v) { return v.is_number_integer(); }))
-        stars =
-            std::array<int, 3>{l["Stars"][0].get<int>(), l["Stars"][1].get<int>(), l["Stars"][2].get<int>()};
-      fileStars.push_back(stars);
-    }
     if (notesFile) {
       std::ifstream notesIn(*notesFile, std::ios::binary);
       if (!notesIn) {
@@ -242,7 +232,6 @@ int main(int argc, char** argv) {
     namespace fs = std::filesystem;
     LevelsPageInput page;
     page.levels = levelRecords;
-    page.stars = fileStars;
     page.notes = notes;
     page.figures = figures;
     page.levelsFile = levelsFile.value_or("assets/LevelsData.json");
