@@ -316,7 +316,10 @@ std::string WinRateChart(const std::vector<LevelFigures>& figures) {
     if (std::find(bots.begin(), bots.end(), f.bot) == bots.end()) bots.push_back(f.bot);
   }
   std::sort(levels.begin(), levels.end());
-  const double left = 70, top = 50, plotH = 300, groupW = std::max(60.0, 40.0 * bots.size() + 20);
+  // A campaign of many levels stays about a screen wide: narrower bars past a dozen levels.
+  const bool many = levels.size() > 12;
+  const double left = 70, top = 50, plotH = 300,
+               groupW = many ? 11.0 * bots.size() + 6 : std::max(60.0, 40.0 * bots.size() + 20);
   const double plotW = groupW * std::max<size_t>(levels.size(), 1), width = left + plotW + 30,
                height = top + plotH + 70;
   const char* const colours[] = {"#2b7bba", "#e07b39"};
@@ -334,11 +337,13 @@ std::string WinRateChart(const std::vector<LevelFigures>& figures) {
       << "\" stroke=\"#ddd\"/>\n<text x=\"" << left - 8 << "\" y=\"" << y + 4 << "\" text-anchor=\"end\">"
       << p << " %</text>\n";
   }
-  const double barW = (groupW - 20) / std::max<size_t>(bots.size(), 1);
+  const double pad = many ? 3 : 10, barW = (groupW - 2 * pad) / std::max<size_t>(bots.size(), 1);
+  const double inset = many ? 0.5 : 2, whisker = many ? 2.5 : 5;
   for (size_t li = 0; li < levels.size(); ++li) {
-    const double gx = left + groupW * li + 10;
-    s << "<text x=\"" << gx + (groupW - 20) / 2 << "\" y=\"" << top + plotH + 20
-      << "\" text-anchor=\"middle\">" << levels[li] + 1 << "</text>\n";
+    const double gx = left + groupW * li + pad;
+    s << "<text x=\"" << gx + (groupW - 2 * pad) / 2 << "\" y=\"" << top + plotH + 20
+      << "\" text-anchor=\"middle\"" << (many ? " font-size=\"11\"" : "") << ">" << levels[li] + 1
+      << "</text>\n";
     for (size_t bi = 0; bi < bots.size(); ++bi) {
       auto it = std::find_if(figures.begin(), figures.end(), [&](const LevelFigures& f) {
         return f.level == levels[li] && f.bot == bots[bi];
@@ -346,12 +351,13 @@ std::string WinRateChart(const std::vector<LevelFigures>& figures) {
       if (it == figures.end()) continue;
       const double x = gx + barW * bi, y = top + plotH * (1 - it->winRate), cx = x + barW / 2;
       const double yLow = top + plotH * (1 - it->winLow), yHigh = top + plotH * (1 - it->winHigh);
-      s << "<rect x=\"" << x + 2 << "\" y=\"" << y << "\" width=\"" << barW - 4 << "\" height=\""
+      s << "<rect x=\"" << x + inset << "\" y=\"" << y << "\" width=\"" << barW - 2 * inset << "\" height=\""
         << top + plotH - y << "\" fill=\"" << colours[bi % 2] << "\"><title>" << BotName(bots[bi])
         << ", level " << levels[li] + 1 << ": " << 100 * it->winRate << " % of " << it->plays
         << " plays</title></rect>\n"
-        << "<path d=\"M" << cx << " " << yLow << "V" << yHigh << "M" << cx - 5 << " " << yLow << "h10M"
-        << cx - 5 << " " << yHigh << "h10\" stroke=\"black\" stroke-width=\"1.5\" fill=\"none\"/>\n";
+        << "<path d=\"M" << cx << " " << yLow << "V" << yHigh << "M" << cx - whisker << " " << yLow << "h"
+        << 2 * whisker << "M" << cx - whisker << " " << yHigh << "h" << 2 * whisker
+        << "\" stroke=\"black\" stroke-width=\"" << (many ? 1 : 1.5) << "\" fill=\"none\"/>\n";
     }
   }
   s << "<line x1=\"" << left << "\" y1=\"" << top + plotH << "\" x2=\"" << left + plotW << "\" y2=\""

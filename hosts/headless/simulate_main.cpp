@@ -50,6 +50,11 @@ std::string Fixed(double v, int digits) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // First of all, so that a Ctrl-C while the run is still being set up ends it as cleanly as one later.
+  struct sigaction sa {};
+  sa.sa_handler = OnInterrupt;
+  sigaction(SIGINT, &sa, nullptr);
+  sigaction(SIGTERM, &sa, nullptr);
   std::optional<std::string> levelsFile;
   std::string levelArg = "all", botArg = "greedy";
   std::optional<std::string> chart, markdown, notesFile;
@@ -157,11 +162,6 @@ int main(int argc, char** argv) {
   for (BotKind bot : bots)
     for (int level : chosen)
       for (int p = 0; p < plays; ++p) tasks.push_back(PlayTask{bot, level, p});
-
-  struct sigaction sa {};
-  sa.sa_handler = OnInterrupt;
-  sigaction(SIGINT, &sa, nullptr);
-  sigaction(SIGTERM, &sa, nullptr);
 
   SimulateOptions options;
   options.levelsFile = levelsFile;
