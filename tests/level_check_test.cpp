@@ -281,6 +281,22 @@ TEST(LevelFileReading, EachFaultIsOneProblemNamingLevelFieldAndValue) {
   }
 }
 
+TEST(LevelFileReading, AColourBombConditionIsSound) {
+  // Cleared colour bombs count towards a condition on their tag, so it can be met.
+  const LevelFileReading r = Read(FileWith([](json& l) {
+    l["WinConditions"].push_back(json{{"Ball", "ColorBomb"}, {"Cell", ""}, {"Need", 2}, {"Done", 0}});
+  }));
+  for (const LevelProblem& p : r.problems) ADD_FAILURE() << p.Text();
+  ASSERT_TRUE(r.levels.has_value());
+  const WinCondition& c = (*r.levels)[1].WinConditions.at(2);
+  EXPECT_EQ(c.Ball, "ColorBomb");
+  EXPECT_EQ(c.Need, 2);
+  // Spelt otherwise it is no tag the board gives.
+  const LevelFileReading lower = Read(FileWith([](json& l) { l["WinConditions"][0]["Ball"] = "colorbomb"; }));
+  ASSERT_EQ(lower.problems.size(), 1u);
+  EXPECT_EQ(lower.problems[0].field, "WinConditions[0].Ball");
+}
+
 TEST(LevelFileReading, TextThatIsNoListOfLevelsIsOneProblemForTheWholeFile) {
   struct Case {
     const char* text;

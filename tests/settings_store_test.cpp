@@ -585,10 +585,12 @@ TEST(ShippedLevels, EveryLevelFitsTheBoardAndCanBeWon) {
       if (ball.empty()) {
         EXPECT_TRUE(cell == "Glass" || cell == "Trap") << cell;
         EXPECT_LE(need, overlays[cell]) << "more to clear than the level places";
-      } else {
+      } else if (ball != "ColorBomb") {  // colour bombs come of lines of five
         EXPECT_TRUE(cell.empty());
         EXPECT_NE(std::find(levelColours.begin(), levelColours.end(), ball), levelColours.end())
             << "a colour the refills never bring";
+      } else {
+        EXPECT_TRUE(cell.empty());
       }
     }
   }

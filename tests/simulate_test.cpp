@@ -89,8 +89,11 @@ TEST(Simulate, PrintsATableRowPerLevelAndWritesTheChart) {
 }
 
 TEST(Simulate, RefusesBadOptions) {
-  for (const char* args : {"--plays 0", "--bot clever", "--level 0", "--level 9", "--jobs x", "--frobnicate",
-                           "--levels /nonexistent/levels.json"}) {
+  TempDir dir;
+  const std::string two = " --levels " + TwoLevels(dir);
+  for (const std::string& args : std::vector<std::string>{
+           "--plays 0", "--bot clever", "--level 0" + two, "--level 3" + two, "--jobs x", "--frobnicate",
+           std::string("--levels /nonexistent/levels.json"), "--notes n.txt" + two}) {
     const auto [out, status] = RunTool(std::string(SPINDLE_SIMULATE_PATH) + " " + args + " 2>/dev/null");
     EXPECT_NE(status, 0) << args;
     EXPECT_EQ(out, "") << args;

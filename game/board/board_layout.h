@@ -37,6 +37,8 @@ constexpr float DropHeight(int rows) { return kRowPitch * static_cast<float>(row
 /// The index picks a sphere material, an inner object and a win-condition picture.
 inline constexpr std::array<const char*, 6> kColorTags = {"Red", "Blue", "Green", "Yellow", "Purple", "Cyan"};
 inline constexpr int kColorCount = static_cast<int>(kColorTags.size());
+/// The tag of a colour bomb; a win condition with it as its `Ball` counts cleared colour bombs.
+inline constexpr std::string_view kColorBombTag = "ColorBomb";
 
 /// The colour index of a tag; -1 for any other tag ("ColorBomb", say).
 constexpr int ColorIndexOf(std::string_view tag) {

@@ -317,9 +317,12 @@ class LevelReader {
     const std::string never = "the condition can never be met";
     c.Ball = Text(v, "Ball", at + ".Ball", true, "it reads as \"\"");
     c.Cell = Text(v, "Cell", at + ".Cell", true, "it reads as \"\"");
-    const bool ballKnown = c.Ball.empty() || IsColour(c.Ball);
+    // A colour bomb is cleared, and counted, like a sphere: by its tag.
+    const bool ballKnown = c.Ball.empty() || IsColour(c.Ball) || c.Ball == kColorBombTag;
     const bool cellKnown = c.Cell.empty() || c.Cell == "Glass" || c.Cell == "Trap";
-    if (!ballKnown) Note(at + ".Ball", json(c.Ball), "is not a colour (" + AllColours() + "); " + never);
+    if (!ballKnown)
+      Note(at + ".Ball", json(c.Ball),
+           "is not a colour (" + AllColours() + ") nor \"" + std::string(kColorBombTag) + "\"; " + never);
     if (!cellKnown) Note(at + ".Cell", json(c.Cell), "is neither \"Glass\" nor \"Trap\"; " + never);
     if (ballKnown && cellKnown && c.Ball.empty() == c.Cell.empty())
       NoteText(at, std::nullopt,

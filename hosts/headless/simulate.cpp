@@ -194,7 +194,7 @@ std::vector<LevelFigures> Summarise(const std::vector<PlayRecord>& records,
                                     const std::vector<std::vector<std::string>>& goalNames) {
   std::vector<LevelFigures> out;
   std::map<std::pair<int, int>, size_t> index;
-  std::vector<std::vector<int>> winMoves, scores;
+  std::vector<std::vector<int>> winMoves, winScores, scores;
   std::vector<std::vector<std::vector<int>>>
       openDone;  // per figure, per goal: Done in the losses leaving it open
   for (const PlayRecord& r : records) {
@@ -209,6 +209,7 @@ std::vector<LevelFigures> Summarise(const std::vector<PlayRecord>& records,
                           : r.task.level + 1;
       out.push_back(f);
       winMoves.emplace_back();
+      winScores.emplace_back();
       scores.emplace_back();
       openDone.emplace_back();
     }
@@ -225,6 +226,7 @@ std::vector<LevelFigures> Summarise(const std::vector<PlayRecord>& records,
     if (r.result.won) {
       ++f.wins;
       winMoves[i].push_back(r.result.moves);
+      winScores[i].push_back(r.result.score);
       continue;
     }
     ++f.losses;
@@ -241,6 +243,9 @@ std::vector<LevelFigures> Summarise(const std::vector<PlayRecord>& records,
     f.movesMedianWins = Median(winMoves[i]);
     f.movesP90Wins = Quantile(winMoves[i], 0.9);
     f.scoreMedian = Median(scores[i]);
+    f.winScoreP30 = Quantile(winScores[i], 0.3);
+    f.winScoreP60 = Quantile(winScores[i], 0.6);
+    f.winScoreP90 = Quantile(winScores[i], 0.9);
     std::map<int, int> byMoves;
     for (int m : winMoves[i]) ++byMoves[m];
     f.winsByMoves.assign(byMoves.begin(), byMoves.end());
@@ -289,6 +294,9 @@ json FiguresJson(const LevelFigures& f, int jobs) {
               {"movesMedianWins", f.movesMedianWins},
               {"movesP90Wins", f.movesP90Wins},
               {"scoreMedian", f.scoreMedian},
+              {"winScoreP30", f.winScoreP30},
+              {"winScoreP60", f.winScoreP60},
+              {"winScoreP90", f.winScoreP90},
               {"openGoal", open},
               {"playsPerSecond", f.playSeconds > 0 ? f.plays * jobs / f.playSeconds : 0.0},
               {"counts",
@@ -308,7 +316,10 @@ std::string WinRateChart(const std::vector<LevelFigures>& figures) {
     if (std::find(bots.begin(), bots.end(), f.bot) == bots.end()) bots.push_back(f.bot);
   }
   std::sort(levels.begin(), levels.end());
-  const double left = 70, top = 50, plotH = 300, groupW = std::max(60.0, 40.0 * bots.size() + 20);
+  // A campaign of many levels stays about a screen wide: narrower bars past a dozen levels.
+  const bool many = levels.size() > 12;
+  const double left = 70, top = 50, plotH = 300,
+               groupW = many ? 11.0 * bots.size() + 6 : std::max(60.0, 40.0 * bots.size() + 20);
   const double plotW = groupW * std::max<size_t>(levels.size(), 1), width = left + plotW + 30,
                height = top + plotH + 70;
   const char* const colours[] = {"#2b7bba", "#e07b39"};
@@ -326,11 +337,13 @@ std::string WinRateChart(const std::vector<LevelFigures>& figures) {
       << "\" stroke=\"#ddd\"/>\n<text x=\"" << left - 8 << "\" y=\"" << y + 4 << "\" text-anchor=\"end\">"
       << p << " %</text>\n";
   }
-  const double barW = (groupW - 20) / std::max<size_t>(bots.size(), 1);
+  const double pad = many ? 3 : 10, barW = (groupW - 2 * pad) / std::max<size_t>(bots.size(), 1);
+  const double inset = many ? 0.5 : 2, whisker = many ? 2.5 : 5;
   for (size_t li = 0; li < levels.size(); ++li) {
-    const double gx = left + groupW * li + 10;
-    s << "<text x=\"" << gx + (groupW - 20) / 2 << "\" y=\"" << top + plotH + 20
-      << "\" text-anchor=\"middle\">" << levels[li] + 1 << "</text>\n";
+    const double gx = left + groupW * li + pad;
+    s << "<text x=\"" << gx + (groupW - 2 * pad) / 2 << "\" y=\"" << top + plotH + 20
+      << "\" text-anchor=\"middle\"" << (many ? " font-size=\"11\"" : "") << ">" << levels[li] + 1
+      << "</text>\n";
     for (size_t bi = 0; bi < bots.size(); ++bi) {
       auto it = std::find_if(figures.begin(), figures.end(), [&](const LevelFigures& f) {
         return f.level == levels[li] && f.bot == bots[bi];
@@ -338,12 +351,13 @@ std::string WinRateChart(const std::vector<LevelFigures>& figures) {
       if (it == figures.end()) continue;
       const double x = gx + barW * bi, y = top + plotH * (1 - it->winRate), cx = x + barW / 2;
       const double yLow = top + plotH * (1 - it->winLow), yHigh = top + plotH * (1 - it->winHigh);
-      s << "<rect x=\"" << x + 2 << "\" y=\"" << y << "\" width=\"" << barW - 4 << "\" height=\""
+      s << "<rect x=\"" << x + inset << "\" y=\"" << y << "\" width=\"" << barW - 2 * inset << "\" height=\""
         << top + plotH - y << "\" fill=\"" << colours[bi % 2] << "\"><title>" << BotName(bots[bi])
         << ", level " << levels[li] + 1 << ": " << 100 * it->winRate << " % of " << it->plays
         << " plays</title></rect>\n"
-        << "<path d=\"M" << cx << " " << yLow << "V" << yHigh << "M" << cx - 5 << " " << yLow << "h10M"
-        << cx - 5 << " " << yHigh << "h10\" stroke=\"black\" stroke-width=\"1.5\" fill=\"none\"/>\n";
+        << "<path d=\"M" << cx << " " << yLow << "V" << yHigh << "M" << cx - whisker << " " << yLow << "h"
+        << 2 * whisker << "M" << cx - whisker << " " << yHigh << "h" << 2 * whisker
+        << "\" stroke=\"black\" stroke-width=\"" << (many ? 1 : 1.5) << "\" fill=\"none\"/>\n";
     }
   }
   s << "<line x1=\"" << left << "\" y1=\"" << top + plotH << "\" x2=\"" << left + plotW << "\" y2=\""

@@ -6,14 +6,18 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <nlohmann/json.hpp>
 #include <sstream>
 #include <string>
 
+#include "game/levels/level_check.h"
+#include "hosts/headless/levels_page.h"
 #include "hosts/headless/simulate.h"
 #include "hosts/headless/tool_options.h"
+#include "scene/scene_values.h"
 
 using namespace spindle;
 using nlohmann::json;
@@ -27,7 +31,8 @@ int Usage(const std::string& why) {
   if (!why.empty()) std::fprintf(stderr, "simulate: %s\n", why.c_str());
   std::fprintf(stderr,
                "usage: simulate [--levels FILE] [--level N|all] [--plays N] [--bot greedy|random|both]\n"
-               "                [--seed S] [--jobs N] [--json] [--chart FILE.svg]\n");
+               "                [--seed S] [--jobs N] [--json] [--chart FILE.svg]\n"
+               "                [--markdown FILE.md [--notes FILE]]\n");
   return 2;
 }
 
@@ -45,9 +50,14 @@ std::string Fixed(double v, int digits) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // First of all, so that a Ctrl-C while the run is still being set up ends it as cleanly as one later.
+  struct sigaction sa {};
+  sa.sa_handler = OnInterrupt;
+  sigaction(SIGINT, &sa, nullptr);
+  sigaction(SIGTERM, &sa, nullptr);
   std::optional<std::string> levelsFile;
   std::string levelArg = "all", botArg = "greedy";
-  std::optional<std::string> chart;
+  std::optional<std::string> chart, markdown, notesFile;
   long long plays = 100, seed = 1, jobs = sysconf(_SC_NPROCESSORS_ONLN);
   bool asJson = false;
   for (int i = 1; i < argc; ++i) {
@@ -60,12 +70,14 @@ int main(int argc, char** argv) {
     if (a == "--json") {
       asJson = true;
     } else if (a == "--levels" || a == "--level" || a == "--plays" || a == "--bot" || a == "--seed" ||
-               a == "--jobs" || a == "--chart") {
+               a == "--jobs" || a == "--chart" || a == "--markdown" || a == "--notes") {
       if (!(v = value())) return Usage(a + " needs a value");
       if (a == "--levels") levelsFile = *v;
       if (a == "--level") levelArg = *v;
       if (a == "--bot") botArg = *v;
       if (a == "--chart") chart = *v;
+      if (a == "--markdown") markdown = *v;
+      if (a == "--notes") notesFile = *v;
       if (a == "--plays" && !ParseIntOption(*v, 1, 10'000'000, plays))
         return Usage("--plays takes 1 to 10000000");
       if (a == "--seed" && !ParseIntOption(*v, 0, INT64_MAX, seed))
@@ -77,6 +89,7 @@ int main(int argc, char** argv) {
       return Usage("unknown option " + a);
     }
   }
+  if (notesFile && !markdown) return Usage("--notes goes with --markdown");
   std::vector<BotKind> bots;
   if (botArg == "both") {
     bots = {BotKind::Greedy, BotKind::Random};
@@ -110,6 +123,31 @@ int main(int argc, char** argv) {
       for (const json& c : l["WinConditions"]) names.push_back(c.is_object() ? Goal(c) : "?");
     goalNames.push_back(names);
   }
+  // The page reads the levels as the game does, the notes as the designer wrote them.
+  std::vector<std::string> notes;
+  std::vector<Level> levelRecords;
+  if (markdown) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    const LevelFileReading reading = ReadLevelFile(text.str(), BoardShape{scene::kRows, scene::kTowers});
+    if (reading.levels) levelRecords = *reading.levels;
+    if (notesFile) {
+      std::ifstream notesIn(*notesFile, std::ios::binary);
+      if (!notesIn) {
+        std::fprintf(stderr, "simulate: the notes file %s cannot be read\n", notesFile->c_str());
+        return 1;
+      }
+      std::ostringstream notesText;
+      notesText << notesIn.rdbuf();
+      std::string error;
+      notes = ParseLevelNotes(notesText.str(), levels.size(), error);
+      if (!error.empty()) {
+        std::fprintf(stderr, "simulate: the notes file %s: %s\n", notesFile->c_str(), error.c_str());
+        return 1;
+      }
+    }
+  }
   std::vector<int> chosen;
   if (levelArg == "all") {
     for (size_t i = 0; i < levels.size(); ++i) chosen.push_back(static_cast<int>(i));
@@ -124,11 +162,6 @@ int main(int argc, char** argv) {
   for (BotKind bot : bots)
     for (int level : chosen)
       for (int p = 0; p < plays; ++p) tasks.push_back(PlayTask{bot, level, p});
-
-  struct sigaction sa {};
-  sa.sa_handler = OnInterrupt;
-  sigaction(SIGINT, &sa, nullptr);
-  sigaction(SIGTERM, &sa, nullptr);
 
   SimulateOptions options;
   options.levelsFile = levelsFile;
@@ -163,8 +196,9 @@ int main(int argc, char** argv) {
   if (asJson) {
     for (const LevelFigures& f : figures) std::cout << FiguresJson(f, options.jobs).dump() << "\n";
   } else {
-    std::printf("%-7s %-5s %6s %6s %-15s %10s %10s %8s  %-26s %8s\n", "bot", "level", "plays", "win",
-                "95% interval", "moves med", "moves p90", "score", "open in losses (median)", "plays/s");
+    std::printf("%-7s %-5s %6s %6s %-15s %10s %10s %8s  %-20s %-26s %8s\n", "bot", "level", "plays", "win",
+                "95% interval", "moves med", "moves p90", "score", "win score p30/60/90",
+                "open in losses (median)", "plays/s");
     for (const LevelFigures& f : figures) {
       std::string open = "-";
       if (f.openGoal >= 0)
@@ -172,11 +206,14 @@ int main(int argc, char** argv) {
                " in " + std::to_string(f.openGoalLosses);
       const std::string interval = Fixed(100 * f.winLow, 1) + "-" + Fixed(100 * f.winHigh, 1) + " %";
       const double rate = f.playSeconds > 0 ? f.plays * options.jobs / f.playSeconds : 0;
-      std::printf("%-7s %-5d %6d %5s%% %-15s %10s %10s %8s  %-26s %8.0f\n", BotName(f.bot), f.level + 1,
+      const std::string stars =
+          f.wins ? Fixed(f.winScoreP30, 0) + "/" + Fixed(f.winScoreP60, 0) + "/" + Fixed(f.winScoreP90, 0)
+                 : "-";
+      std::printf("%-7s %-5d %6d %5s%% %-15s %10s %10s %8s  %-20s %-26s %8.0f\n", BotName(f.bot), f.level + 1,
                   f.plays, Fixed(100 * f.winRate, 1).c_str(), interval.c_str(),
                   f.wins ? Fixed(f.movesMedianWins, 1).c_str() : "-",
                   f.wins ? Fixed(f.movesP90Wins, 0).c_str() : "-", Fixed(f.scoreMedian, 0).c_str(),
-                  open.c_str(), rate);
+                  stars.c_str(), open.c_str(), rate);
       if (f.errors)
         std::printf("        %d plays could not be finished; the first: %s\n", f.errors,
                     f.firstError.c_str());
@@ -188,6 +225,28 @@ int main(int argc, char** argv) {
     out << WinRateChart(figures);
     if (!out) {
       std::fprintf(stderr, "simulate: the chart could not be written to %s\n", chart->c_str());
+      return 1;
+    }
+  }
+  if (markdown) {
+    namespace fs = std::filesystem;
+    LevelsPageInput page;
+    page.levels = levelRecords;
+    page.notes = notes;
+    page.figures = figures;
+    page.levelsFile = levelsFile.value_or("assets/LevelsData.json");
+    page.plays = static_cast<int>(plays);
+    page.seed = static_cast<uint64_t>(seed);
+    if (chart) {
+      const fs::path base = fs::absolute(*markdown).parent_path();
+      page.chartLink = fs::absolute(*chart).lexically_relative(base).generic_string();
+    }
+    page.command = "./spindle simulate";
+    for (int i = 1; i < argc; ++i) page.command += std::string(" ") + argv[i];
+    std::ofstream out(*markdown, std::ios::binary);
+    out << LevelsPage(page);
+    if (!out) {
+      std::fprintf(stderr, "simulate: the page could not be written to %s\n", markdown->c_str());
       return 1;
     }
   }

@@ -475,8 +475,8 @@ test("a reload keeps the level progress that a won level wrote", async ({ browse
     const fresh = await g.openLevels();
     assertEq(fresh.levelStates.slice(0, 2), [1, 0], "first level open, second locked at the start");
     await g.enterLevel(0);
-    // Level 1 asks for 15 red spheres: two red rings give 16 in one check.
-    const red = Array.from({ length: 8 }, () => ["Red", "Red"]);
+    // Level 1 asks for 44 red spheres: six red rings give 48 in one check.
+    const red = Array.from({ length: 8 }, () => Array(6).fill("Red"));
     await g.cmd({ cmd: "set_tags", towers: red });
     await g.cmd({ cmd: "call", method: "CheckAllMatches" });
     await g.cmd({ cmd: "advance", seconds: 1.5 });
@@ -508,7 +508,7 @@ test("a reload in the middle of a loop of saving wins keeps the stored settings 
     t = (t + Math.imul(t ^ (t >>> 7), 61 | t)) ^ t;
     return ((t ^ (t >>> 14)) >>> 0) / 4294967296;
   };
-  // Inside the page: level 1 won again and again (two red rings meet its 15 reds), each win with
+  // Inside the page: level 1 won again and again (six red rings meet its 44 reds), each win with
   // a score of its own, each saving the level states and the high-score table; it runs until the
   // reload ends the page.
   const startWinLoop = () =>
@@ -523,7 +523,7 @@ test("a reload in the middle of a loop of saving wins keeps the stored settings 
           { cmd: "set", field: "gameState", value: true },
           { cmd: "set", field: "moveCount", value: 0 },
           { cmd: "set", field: "currentPoints", value: 100 + 10 * win++ },
-          { cmd: "set_tags", towers: Array.from({ length: 8 }, () => ["Red", "Red"]) },
+          { cmd: "set_tags", towers: Array.from({ length: 8 }, () => Array(6).fill("Red")) },
           { cmd: "call", method: "CheckAllMatches" },
           { cmd: "advance", seconds: 1.5 },
         ])
@@ -765,7 +765,7 @@ test("the page reads every form of a JSON number as the native build does", asyn
 // The scripted game of tests/determinism_test.cpp, played in the page between two of its frames:
 // the wasm build must reach the native build's recorded hash. Recorded there; a change of play
 // records it again in both places.
-const RECORDED_HASH = "0f4d567d60cfe6ac";
+const RECORDED_HASH = "9983e084195f3880";
 
 test("200 scripted turns reach the native build's recorded hash", async ({ browser, url }) => {
   const g = await GamePage.open(browser, url);
