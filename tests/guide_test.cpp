@@ -70,6 +70,7 @@ TEST_F(GuideTest, TheSwipeItShowsMakesALineOnTheTowersFacingThePlayer) {
   EXPECT_EQ(EvaluateSwap(tags, s.row, s.col, s.dir).effect, SwapResult::Effect::Lines);
   int toRow = 0, toCol = 0;
   ASSERT_TRUE(SwipeTarget(tags, s.row, s.col, s.dir, toRow, toCol));
+  EXPECT_EQ(std::pair(s.toRow, s.toCol), std::pair(toRow, toCol)) << "the hand goes to the neighbour";
   for (auto [row, col] : {std::pair(s.row, s.col), std::pair(toRow, toCol)}) {
     SCOPED_TRACE(std::to_string(row) + "," + std::to_string(col));
     EXPECT_EQ(Cmd({{"cmd", "locate"}, {"row", row}, {"col", col}})["visible"], true);

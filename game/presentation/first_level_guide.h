@@ -32,6 +32,7 @@ class FirstLevelGuide final : public Component {
     int row = 0;
     int col = 0;
     std::string dir;
+    int toRow = 0, toCol = 0;  ///< the neighbour it swaps with
   };
 
   void Start() override;
