@@ -124,6 +124,26 @@ TEST_F(GuideTest, GoesAtTheFirstSuccessfulSwapAndNeverComesBack) {
   EXPECT_EQ(Shown(), false);
 }
 
+TEST_F(GuideTest, StepsAsideWhileTheGameIsPaused) {
+  Relaunch();
+  // As a player comes to it: Play, the first level's button, the level change.
+  Cmd({{"cmd", "tap"}, {"name", "PlayButton"}});
+  Advance(0.3);
+  Cmd({{"cmd", "tap_level"}, {"index", 0}});
+  Advance(4.5);
+  ASSERT_EQ(Shown(), true);
+  Cmd({{"cmd", "tap"}, {"name", "PauseButton"}});
+  Frames(1);
+  ASSERT_EQ(State()["flags"]["paused"], true);
+  EXPECT_EQ(Shown(), false);
+  Advance(2.0);
+  EXPECT_EQ(Shown(), false);
+  Cmd({{"cmd", "tap"}, {"name", "ResumeButton"}});
+  Frames(1);
+  ASSERT_EQ(State()["flags"]["paused"], false);
+  EXPECT_EQ(Shown(), true);
+}
+
 TEST_F(GuideTest, NotShownOnAnotherLevel) {
   Relaunch();
   StartLevel(1);

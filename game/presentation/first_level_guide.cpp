@@ -43,8 +43,8 @@ bool FirstLevelGuide::showing() const {
 
 bool FirstLevelGuide::Wanted() const {
   const SwipeMatch* sm = board.Get();
-  return sm && LevelManager::level_id == 0 && sm->gameState && !sm->inProcess && !sm->swapTurnOpen &&
-         !sm->levelDecided && !sm->levelChanging && !input().buttonHeld;
+  return sm && !world().paused() && LevelManager::level_id == 0 && sm->gameState && !sm->inProcess &&
+         !sm->swapTurnOpen && !sm->levelDecided && !sm->levelChanging && !input().buttonHeld;
 }
 
 void FirstLevelGuide::Update() {

@@ -52,7 +52,7 @@ class FirstLevelGuide final : public Component {
                          kRound = 4.4f;
 
  private:
-  /// The guide may play now: level 1, input open, nothing under way, no finger down.
+  /// The guide may play now: level 1, input open, not paused, nothing under way, no finger down.
   bool Wanted() const;
   void Finish();
   void Hide();
