@@ -472,6 +472,7 @@ void BuildGameScene(World& w, const SceneOptions& options) {
   board->AddComponent<TouchFeedback>()->board = sm;
   if (guide) {
     auto* g = board->AddComponent<FirstLevelGuide>();
+    g->updateWhilePaused = true;  // it steps aside for the pause panel
     g->board = sm;
     g->guide = guide;
     g->hand = guideHand;

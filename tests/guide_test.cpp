@@ -70,6 +70,7 @@ TEST_F(GuideTest, TheSwipeItShowsMakesALineOnTheTowersFacingThePlayer) {
   EXPECT_EQ(EvaluateSwap(tags, s.row, s.col, s.dir).effect, SwapResult::Effect::Lines);
   int toRow = 0, toCol = 0;
   ASSERT_TRUE(SwipeTarget(tags, s.row, s.col, s.dir, toRow, toCol));
+  EXPECT_EQ(std::pair(s.toRow, s.toCol), std::pair(toRow, toCol)) << "the hand goes to the neighbour";
   for (auto [row, col] : {std::pair(s.row, s.col), std::pair(toRow, toCol)}) {
     SCOPED_TRACE(std::to_string(row) + "," + std::to_string(col));
     EXPECT_EQ(Cmd({{"cmd", "locate"}, {"row", row}, {"col", col}})["visible"], true);
@@ -121,6 +122,26 @@ TEST_F(GuideTest, GoesAtTheFirstSuccessfulSwapAndNeverComesBack) {
   EXPECT_TRUE(Guide()->done());
   Advance(FirstLevelGuide::kRound);
   EXPECT_EQ(Shown(), false);
+}
+
+TEST_F(GuideTest, StepsAsideWhileTheGameIsPaused) {
+  Relaunch();
+  // As a player comes to it: Play, the first level's button, the level change.
+  Cmd({{"cmd", "tap"}, {"name", "PlayButton"}});
+  Advance(0.3);
+  Cmd({{"cmd", "tap_level"}, {"index", 0}});
+  Advance(4.5);
+  ASSERT_EQ(Shown(), true);
+  Cmd({{"cmd", "tap"}, {"name", "PauseButton"}});
+  Frames(1);
+  ASSERT_EQ(State()["flags"]["paused"], true);
+  EXPECT_EQ(Shown(), false);
+  Advance(2.0);
+  EXPECT_EQ(Shown(), false);
+  Cmd({{"cmd", "tap"}, {"name", "ResumeButton"}});
+  Frames(1);
+  ASSERT_EQ(State()["flags"]["paused"], false);
+  EXPECT_EQ(Shown(), true);
 }
 
 TEST_F(GuideTest, NotShownOnAnotherLevel) {

@@ -43,8 +43,8 @@ bool FirstLevelGuide::showing() const {
 
 bool FirstLevelGuide::Wanted() const {
   const SwipeMatch* sm = board.Get();
-  return sm && LevelManager::level_id == 0 && sm->gameState && !sm->inProcess && !sm->swapTurnOpen &&
-         !sm->levelDecided && !sm->levelChanging && !input().buttonHeld;
+  return sm && !world().paused() && LevelManager::level_id == 0 && sm->gameState && !sm->inProcess &&
+         !sm->swapTurnOpen && !sm->levelDecided && !sm->levelChanging && !input().buttonHeld;
 }
 
 void FirstLevelGuide::Update() {
@@ -119,7 +119,7 @@ std::optional<FirstLevelGuide::Swipe> FirstLevelGuide::ChooseSwipe() const {
                         std::abs(at.y - middle) / std::max(screen.y, 1.0f);
     if (score < bestScore) {
       bestScore = score;
-      best = Swipe{m.row, m.col, m.dir};
+      best = Swipe{m.row, m.col, m.dir, toRow, toCol};
     }
   }
   return best;
@@ -138,11 +138,7 @@ void FirstLevelGuide::Draw() {
   const bool swipePart = roundTime_ < kOrbitFrom;
   if (swipePart && swipe_) {
     const SphereScript* a = sm->GetSphereInRow(sm->Tower(swipe_->col), swipe_->row);
-    int toRow = 0, toCol = 0;
-    const BoardTags tags = ReadBoardTags(*sm);
-    const SphereScript* b = SwipeTarget(tags, swipe_->row, swipe_->col, swipe_->dir, toRow, toCol)
-                                ? sm->GetSphereInRow(sm->Tower(toCol), toRow)
-                                : nullptr;
+    const SphereScript* b = sm->GetSphereInRow(sm->Tower(swipe_->toCol), swipe_->toRow);
     if (a && b) {
       from = screenOf(a->gameObject()->position());
       // A finger goes on past the neighbour's centre, as a real swipe does.

@@ -32,6 +32,7 @@ class FirstLevelGuide final : public Component {
     int row = 0;
     int col = 0;
     std::string dir;
+    int toRow = 0, toCol = 0;  ///< the neighbour it swaps with
   };
 
   void Start() override;
@@ -51,7 +52,7 @@ class FirstLevelGuide final : public Component {
                          kRound = 4.4f;
 
  private:
-  /// The guide may play now: level 1, input open, nothing under way, no finger down.
+  /// The guide may play now: level 1, input open, not paused, nothing under way, no finger down.
   bool Wanted() const;
   void Finish();
   void Hide();
