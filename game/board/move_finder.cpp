@@ -407,8 +407,9 @@ bool MakesRunAt(const BoardTags& board, int row, int col, const std::string& tag
 
 void DealWithoutRuns(BoardTags& board, const std::vector<std::pair<int, int>>& cells,
                      std::vector<std::string>& deck) {
-  for (const auto& [row, col] : cells) {
+  for (const std::pair<int, int>& cell : cells) {
     if (deck.empty()) return;
+    const int row = cell.first, col = cell.second;
     auto card = std::find_if(deck.begin(), deck.end(),
                              [&](const std::string& tag) { return !MakesRunAt(board, row, col, tag); });
     if (card == deck.end()) card = deck.begin();

@@ -209,7 +209,9 @@ class SwipeMatch : public Component {
   /// cylinder's core included, or null; never a sphere the player cannot see.
   GameObject* PickAt(glm::vec2 screen) const;  // swipe.cpp
   /// The pointer ray through the sphere's centre hits it first.
-  bool IsVisible(const GameObject& sphere) const;                  // swipe.cpp
+  bool IsVisible(const GameObject& sphere) const;  // swipe.cpp
+  /// A touch can pick the sphere: its centre is on the screen and IsVisible.
+  bool IsTouchable(const GameObject& sphere) const;                // swipe.cpp
   void Start() override;                                           // grid.cpp (first activation)
   void PlayButton();                                               // screens.cpp
   void LevelsNext();                                               // screens.cpp

@@ -37,7 +37,7 @@ std::optional<HintMove> ChooseHint(const SwipeMatch& board) {
   if (moves.empty()) return std::nullopt;
   auto visible = [&board](int row, int col) {
     const SphereScript* s = board.GetSphereInRow(board.Tower(col), row);
-    return s && board.IsVisible(*s->gameObject());
+    return s && board.IsTouchable(*s->gameObject());
   };
   std::optional<HintMove> oneSide;
   for (const Move& m : moves) {

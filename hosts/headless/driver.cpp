@@ -61,9 +61,7 @@ json Locate(World& w, SwipeMatch* sm, const json& cmd) {
   if (!cam) Fail("no camera");
   const glm::vec3 s = cam->WorldToScreenPoint(sphere->position());
   const glm::vec2 p{s.x, s.y};
-  const bool onScreen = s.z > 0 && p.x >= 0 && p.y >= 0 && p.x <= w.screenSize.x && p.y <= w.screenSize.y;
-  const bool hit = onScreen && sm->IsVisible(*sphere);
-  return json{{"ok", true}, {"center", Vec(p)}, {"depth", s.z}, {"visible", hit}};
+  return json{{"ok", true}, {"center", Vec(p)}, {"depth", s.z}, {"visible", sm->IsTouchable(*sphere)}};
 }
 
 /// The swap the game's hint would show on the board as it stands, and whether it is on show.
@@ -292,9 +290,7 @@ json Driver::Swipe(const json& cmd) {
   if (!cam) Fail("no camera");
   const glm::vec3 s = cam->WorldToScreenPoint(sphere->position());
   const glm::vec2 from{s.x, s.y};
-  const glm::vec2 screen = game_->world().screenSize;
-  const bool onScreen = s.z > 0 && from.x >= 0 && from.y >= 0 && from.x <= screen.x && from.y <= screen.y;
-  if (!onScreen || !sm->IsVisible(*sphere))
+  if (!sm->IsTouchable(*sphere))
     Fail("the sphere at row " + std::to_string(row) + ", col " + std::to_string(col) + " is not on screen");
   return Drag(from, from + d, 4);
 }
