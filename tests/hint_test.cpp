@@ -100,6 +100,18 @@ TEST_F(HintTest, ABoardWithOneMoveGetsThatMoveAndSwipingItMakesALine) {
   }
 }
 
+TEST_F(HintTest, OfTwoMovesInViewTheOneNearerTheMiddleOfTheScreen) {
+  // One swap at the foot of tower 0 (first in board order), one halfway up it.
+  LayTags({{{0, 7}, "Red"},
+           {{0, 1}, "Red"},
+           {{1, 0}, "Red"},
+           {{5, 7}, "Cyan"},
+           {{5, 1}, "Cyan"},
+           {{6, 0}, "Cyan"}});
+  ASSERT_EQ(FindMoves(ReadBoardTags(Board())).size(), 2u);
+  EXPECT_EQ(CellsOf(Hint()), (std::set<Cell>{{5, 0}, {6, 0}}));
+}
+
 TEST_F(HintTest, AMoveFreeBoardGetsNone) {
   LayTags({});
   const json hint = Hint();

@@ -39,15 +39,31 @@ std::optional<HintMove> ChooseHint(const SwipeMatch& board) {
     const SphereScript* s = board.GetSphereInRow(board.Tower(col), row);
     return s && board.IsTouchable(*s->gameObject());
   };
-  std::optional<HintMove> oneSide;
+  // How far the swiped sphere stands from the middle of the screen, where the eye rests.
+  const Camera* cam = Camera::Main(board.world());
+  auto offCentre = [&](int row, int col) {
+    const SphereScript* s = board.GetSphereInRow(board.Tower(col), row);
+    if (!cam || !s) return 0.0f;
+    const glm::vec3 p = cam->WorldToScreenPoint(s->gameObject()->position());
+    return glm::distance(glm::vec2(p.x, p.y), board.world().screenSize * 0.5f);
+  };
+  std::optional<HintMove> both, oneSide;
+  float bothOff = 0.0f;
   for (const Move& m : moves) {
     int toRow = 0, toCol = 0;
     if (!SwipeTarget(tags, m.row, m.col, m.dir, toRow, toCol)) continue;
     const bool a = visible(m.row, m.col), b = visible(toRow, toCol);
-    if (a && b) return HintMove{m.row, m.col, m.dir, true, 0};
+    if (a && b) {
+      const float off = offCentre(m.row, m.col);
+      if (!both || off < bothOff) {
+        both = HintMove{m.row, m.col, m.dir, true, 0};
+        bothOff = off;
+      }
+    }
     if (!oneSide && a) oneSide = HintMove{m.row, m.col, m.dir, true, 0};
     if (!oneSide && b) oneSide = HintMove{toRow, toCol, Opposite(m.dir), true, 0};
   }
+  if (both) return both;
   if (oneSide) return oneSide;
   const Move* nearest = nullptr;
   float nearestTurn = 0.0f;

@@ -28,9 +28,9 @@ struct HintMove {
 };
 
 /// The swap a hint shows on the board as it stands, or none when no swap makes a line. Of the
-/// swaps that make one, the first in board order with both spheres on towers facing the camera,
-/// else one with the swiped sphere there (swiped from whichever of its two spheres is), else the
-/// one whose tower is the shortest turn of the view away.
+/// swaps that make one, of those with both spheres on towers facing the camera the one nearest
+/// the middle of the screen (the first in board order of equals), else the first with one of
+/// its spheres there (swiped from that one), else the one the shortest turn of the view away.
 std::optional<HintMove> ChooseHint(const SwipeMatch& board);
 
 class MoveHint : public Component {
