@@ -225,6 +225,16 @@ TEST_F(HintTest, AMoveRoundTheBackShowsWhichWayToTurnTheView) {
   EXPECT_EQ(ways, (std::set<std::string>{"left", "right"})) << "the two cases lie on either side";
 }
 
+TEST_F(HintTest, NoHintWhileTheFirstLevelGuideShowsItsOwnSwipe) {
+  Cmd({{"cmd", "new"}, {"guide", true}});
+  Frames(1);
+  StartLevel(0);
+  ASSERT_EQ(State()["screens"]["Guide"], true);
+  Advance(6.0);
+  EXPECT_EQ(State()["screens"]["Guide"], true);
+  EXPECT_FALSE(Shown()) << "one help on screen at a time";
+}
+
 TEST(SpherePulseFactor, RisesToItsDepthHalfwayAndComesBack) {
   struct Case {
     float seconds, factor;

@@ -6,6 +6,7 @@
 #include "game/board/reshuffler.h"
 #include "game/board/swipe_match.h"
 #include "game/presentation/camera_orbit.h"
+#include "game/presentation/first_level_guide.h"
 
 namespace spindle {
 
@@ -81,7 +82,9 @@ void MoveHint::Update() {
   SwipeMatch* board = GetComponent<SwipeMatch>();
   const InputState& in = input();
   const bool touched = in.buttonDown || in.buttonHeld || in.buttonUp || !in.touches.empty();
-  if (!board || touched || !BoardAtRest(*board)) {
+  // The first level's guide shows a swipe of its own; one help on screen at a time.
+  const FirstLevelGuide* guide = GetComponent<FirstLevelGuide>();
+  if (!board || touched || !BoardAtRest(*board) || (guide && guide->showing())) {
     idle_ = 0.0f;
     if (shown_) Hide();
     return;
