@@ -5,6 +5,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace spindle {
@@ -107,6 +108,12 @@ class Random {
   /// Uniform in [0, n); 0 when n <= 0.
   int Range(int n);
   uint64_t Next();
+  /// Puts `items` in a uniformly random order (Fisher-Yates, from the back).
+  template <class T>
+  void Shuffle(std::vector<T>& items) {
+    for (size_t i = items.size(); i > 1; --i)
+      std::swap(items[i - 1], items[static_cast<size_t>(Range(static_cast<int>(i)))]);
+  }
 
  private:
   uint64_t s_[4];

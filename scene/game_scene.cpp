@@ -8,12 +8,14 @@
 #include "game/ads/interstitial.h"
 #include "game/board/countdown_timer.h"
 #include "game/board/pause_menu.h"
+#include "game/board/reshuffler.h"
 #include "game/board/swipe_match.h"
 #include "game/game_statics.h"
 #include "game/levels/level_manager.h"
 #include "game/levels/load_json_data.h"
 #include "game/presentation/camera_orbit.h"
 #include "game/presentation/first_level_guide.h"
+#include "game/presentation/move_hint.h"
 #include "game/presentation/touch_feedback.h"
 #include "game/rearrangement/rearrangement.h"
 #include "game/records/scoreboard_manager.h"
@@ -172,6 +174,18 @@ void BuildGameScene(World& w, const SceneOptions& options) {
   timerBadge->AddComponent<Image>()->sprite = assets->badge;
   Label* timerText =
       AddLabel(w, timerBadge, "TimerText", {0.0f, 0.0f}, {1.0f, 1.0f}, "5:00", 56.0f, {1, 0.9f, 0.5f, 1});
+  // The hint's arrows: which way to turn the view when the swap it shows is round the back.
+  const glm::vec4 arrowInk{1, 0.85f, 0.35f, 1};
+  GameObject* orbitLeft = Place(
+      *layout,
+      AddLabel(w, hud, "HintOrbitLeft", {0.0f, 0.42f}, {0.16f, 0.56f}, "<", 200.0f, arrowInk)->gameObject(),
+      {0.22f, 0.42f}, {0.33f, 0.56f});
+  GameObject* orbitRight = Place(
+      *layout,
+      AddLabel(w, hud, "HintOrbitRight", {0.84f, 0.42f}, {1.0f, 0.56f}, ">", 200.0f, arrowInk)->gameObject(),
+      {0.67f, 0.42f}, {0.78f, 0.56f});
+  orbitLeft->SetActive(false);
+  orbitRight->SetActive(false);
   Label* addedTime =
       AddLabel(w, hud, "AddedTime", {0.55f, 0.80f}, {0.95f, 0.84f}, "", 48.0f, {0.5f, 1, 0.6f, 1});
   Place(*layout, addedTime->gameObject(), {0.03f, 0.48f}, {0.30f, 0.55f});
@@ -225,6 +239,11 @@ void BuildGameScene(World& w, const SceneOptions& options) {
   auto* rearr = board->AddComponent<Rearrangement>();
   auto* fixer = board->AddComponent<GridMatchFixer>();
   board->AddComponent<SphereColorAssigner>();
+  // After the controller, so that it sees each frame's turn as the controller has left it.
+  board->AddComponent<Reshuffler>()->reshuffleOn = options.reshuffle;
+  auto* hint = board->AddComponent<MoveHint>();  // after the reshuffle: it hints on the board left
+  hint->orbitLeft = orbitLeft;
+  hint->orbitRight = orbitRight;
 
   GameObject* levelDataObj = w.CreateObject("LevelData");
   auto* data = levelDataObj->AddComponent<LoadJsonData>();

@@ -10,6 +10,8 @@ struct SceneOptions {
   std::string adUnitId;
   /// Builds the first-level guide (the player's hosts; the driver asks for it).
   bool firstLevelGuide = false;
+  /// A board that comes to rest with no move is reshuffled (off for fixtures that want it so).
+  bool reshuffle = true;
 };
 
 /// Registers the game scene (index 0, "Game") and builds it: a launch of the game.

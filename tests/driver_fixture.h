@@ -98,6 +98,7 @@ class DriverTest : public ::testing::Test {
     HeadlessOptions o;
     o.seed = seed;
     o.levelsFile = dir.Write("LevelsData.json", levelsText);
+    o.reshuffle = reshuffle;
     driver = std::make_unique<Driver>(o);
     Frames(1);  // the first frame runs every component's first activation (the level file loads)
   }
@@ -141,6 +142,9 @@ class DriverTest : public ::testing::Test {
 
   TempDir dir;
   std::unique_ptr<Driver> driver;
+  /// Launches reshuffle a board that comes to rest with no move; a test that plays on such a
+  /// board as it is turns this off before it launches.
+  bool reshuffle = true;
 };
 
 }  // namespace spindle::testing

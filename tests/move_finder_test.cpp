@@ -256,6 +256,73 @@ TEST(MoveFinder, IceUnderAClearedSphereBreaks) {
   EXPECT_EQ(EvaluateSwap(b, 3, 2, "up").iceBroken, 1);
 }
 
+TEST(MoveFinder, MakesRunAtLooksUpDownAndAroundTheRing) {
+  struct Case {
+    const char* name;
+    Layout cells;
+    int towers;
+    Cell at;
+    const char* tag;
+    bool run;
+  };
+  const Case cases[] = {
+      {"two below in the tower", {{{3, 2}, "Red"}, {{4, 2}, "Red"}}, kTowers, {5, 2}, "Red", true},
+      {"one below and one above", {{{4, 2}, "Red"}, {{6, 2}, "Red"}}, kTowers, {5, 2}, "Red", true},
+      {"two above", {{{6, 2}, "Red"}, {{7, 2}, "Red"}}, kTowers, {5, 2}, "Red", true},
+      {"a gap in the tower", {{{3, 2}, "Red"}, {{6, 2}, "Red"}}, kTowers, {5, 2}, "Red", false},
+      {"across the seam", {{{5, 7}, "Red"}, {{5, 0}, "Red"}}, kTowers, {5, 1}, "Red", true},
+      {"both sides of the seam", {{{5, 7}, "Red"}, {{5, 1}, "Red"}}, kTowers, {5, 0}, "Red", true},
+      {"another colour beside", {{{5, 0}, "Red"}, {{5, 1}, "Blue"}}, kTowers, {5, 2}, "Red", false},
+      {"a tag no cell holds", {}, kTowers, {5, 2}, "Cyan", false},
+      {"two towers make no ring", {{{5, 1}, "Red"}}, 2, {5, 0}, "Red", false},
+      {"the cell's own tag is not looked at",
+       {{{5, 2}, "Red"}, {{4, 2}, "Red"}},
+       kTowers,
+       {5, 2},
+       "Red",
+       false},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(MakesRunAt(MakeBoard(c.cells, c.towers), c.at.row, c.at.col, c.tag), c.run) << c.name;
+}
+
+TEST(MoveFinder, DealWithoutRunsTakesTheFirstCardThatFits) {
+  BoardTags b = MakeBoard({{{3, 2}, "Red"}, {{4, 2}, "Red"}, {{5, 0}, "Cyan"}, {{5, 1}, "Cyan"}});
+  for (int r = 5; r <= 8; ++r) b.Clear(r, 2);
+  // (5, 2): Red would stand on two reds, Cyan beside two cyans: Blue, the first that fits.
+  // (6, 2) and (7, 2) take the cards left in order; (8, 2) finds the deck run out.
+  std::vector<std::string> deck = {"Red", "Cyan", "Blue"};
+  DealWithoutRuns(b, {{5, 2}, {6, 2}, {7, 2}, {8, 2}}, deck);
+  EXPECT_EQ(b.Tag(5, 2), "Blue");
+  EXPECT_EQ(b.Tag(6, 2), "Red");
+  EXPECT_EQ(b.Tag(7, 2), "Cyan");
+  EXPECT_EQ(b.Tag(8, 2), "") << "a cell beyond the deck stays as it was";
+  EXPECT_TRUE(deck.empty());
+
+  // Where every card makes a run, the first card left is dealt all the same.
+  BoardTags full = MakeBoard({{{3, 2}, "Red"}, {{4, 2}, "Red"}});
+  full.Clear(5, 2);
+  std::vector<std::string> reds = {"Red", "Red"};
+  DealWithoutRuns(full, {{5, 2}}, reds);
+  EXPECT_EQ(full.Tag(5, 2), "Red");
+  EXPECT_EQ(reds.size(), 1u);
+}
+
+TEST(MoveFinder, SameBoardComparesTagsLooksAndOverlays) {
+  const BoardTags base = MakeBoard({{{2, 2}, "Row:Red"}});
+  EXPECT_TRUE(SameBoard(base, MakeBoard({{{2, 2}, "Row:Red"}})));
+  EXPECT_FALSE(SameBoard(base, MakeBoard({{{2, 2}, "Tower:Red"}}))) << "the clearer's direction";
+  EXPECT_FALSE(SameBoard(base, MakeBoard({{{2, 2}, "Red"}}))) << "a plain sphere of the clearer's colour";
+  EXPECT_FALSE(SameBoard(base, MakeBoard({{{2, 3}, "Row:Red"}}))) << "another cell";
+  BoardTags iced = MakeBoard({{{2, 2}, "Row:Red"}});
+  iced.SetIce(4, 4);
+  EXPECT_FALSE(SameBoard(base, iced));
+  BoardTags trapped = MakeBoard({{{2, 2}, "Row:Red"}});
+  trapped.SetTrap(4, 4);
+  EXPECT_FALSE(SameBoard(base, trapped));
+  EXPECT_FALSE(SameBoard(base, MakeBoard({{{2, 2}, "Row:Red"}}, kTowers - 1)));
+}
+
 /// The finder's figures are the game's: each predicted line swap, made through the real input
 /// path on a real board, gives the predicted points and spheres in the turn's first check, and
 /// a swap predicted to make nothing is swapped back.

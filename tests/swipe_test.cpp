@@ -25,6 +25,8 @@ class SwipeTest : public DriverTest {
   void SetUp() override { LaunchBoard(); }
 
   void LaunchBoard() {
+    // The base board has no move, and input opens on it: these tests swipe on it as it is.
+    reshuffle = false;
     json trap = {{"Coordinates", "2,7"}, {"Type", "Blue"}, {"Cell", "Trap"}};
     Launch(json::array({LevelJson({"Red", "Blue", "Green", "Yellow", "Purple"}, 20, json::array({trap}),
                                   json::array({{{"Ball", "Cyan"}, {"Cell", ""}, {"Need", 500}}}))}));

@@ -21,6 +21,10 @@ std::optional<float> YawOfColumn(const std::vector<float>& rots, int col) {
   return rots[static_cast<size_t>(col)];
 }
 
+bool IsInnerObject(const GameObject& child) {
+  return child.GetComponent<MeshRenderer>() && !child.GetComponent<Iceball>() && !child.destroyPending();
+}
+
 GameObject* DressSphere(GameObject& sphere, const std::vector<PrefabRef>& innerObjects,
                         std::optional<float> yaw) {
   GameObject* inner = nullptr;
@@ -44,6 +48,22 @@ void SwipeMatch::PlaceInner(GameObject* sphere) {
   const GridMatchFixer* f = fixer();
   const auto* s = sphere->GetComponent<SphereScript>();
   DressSphere(*sphere, f ? f->InnerObjects : kNone, s ? YawOfColumn(Rots, s->col) : std::nullopt);
+}
+
+void SwipeMatch::RecolorSphere(GameObject* sphere, const std::string& tag) {
+  if (!sphere) return;
+  ColorSphere(sphere, tag);
+  bool dressed = false;
+  for (int i = 0; i < sphere->childCount(); ++i) {
+    GameObject* child = sphere->GetChild(i);
+    if (IsInnerObject(*child)) {
+      child->SetActive(false);
+      Destroy(child);
+      dressed = true;
+    }
+  }
+  const auto* mr = sphere->GetComponent<MeshRenderer>();
+  if (dressed || (mr && !mr->rendererEnabled)) PlaceInner(sphere);
 }
 
 std::vector<std::string> SwipeMatch::LevelColors() {

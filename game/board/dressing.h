@@ -16,6 +16,10 @@ namespace spindle {
 GameObject* DressSphere(GameObject& sphere, const std::vector<PrefabRef>& innerObjects,
                         std::optional<float> yaw);
 
+/// A child of a sphere that is its inner object (a shape with a renderer that is no overlay and
+/// is not on its way out).
+bool IsInnerObject(const GameObject& child);
+
 /// `Rots[col]`, or nothing when the column has no yaw.
 std::optional<float> YawOfColumn(const std::vector<float>& rots, int col);
 

@@ -2,6 +2,7 @@
 #include <algorithm>
 
 #include "game/board/board_layout.h"
+#include "game/board/move_finder.h"
 #include "game/board/swipe_match.h"
 #include "game/levels/level_manager.h"
 #include "game/levels/load_json_data.h"
@@ -93,37 +94,23 @@ void SwipeMatch::DealStartColors() {
   for (const Columns& column : NewCols) cells += column.SelectedCols.size();
   std::vector<int> deck(cells);
   for (size_t i = 0; i < cells; ++i) deck[i] = static_cast<int>(i % colors.size());
-  for (size_t i = cells; i > 1; --i)
-    std::swap(deck[i - 1], deck[static_cast<size_t>(world().random.Range(static_cast<int>(i)))]);
+  world().random.Shuffle(deck);
 
   // Dealt tower by tower, bottom up; each cell takes the first card left that makes no line
   // with the cells dealt before it (the first card left where every card would), so the
   // fixer has little to recolour and the shares stay even.
-  std::vector<std::vector<int>> dealt(static_cast<size_t>(towers));
-  auto at = [&](int col, int row) {
-    const std::vector<int>& tower = dealt[static_cast<size_t>(((col % towers) + towers) % towers)];
-    return row >= 0 && row < static_cast<int>(tower.size()) ? tower[static_cast<size_t>(row)] : -1;
-  };
-  auto makesLine = [&](int col, int row, int color) {
-    if (at(col, row - 1) == color && at(col, row - 2) == color) return true;
-    if (towers < 3) return false;
-    for (int first = col - 2; first <= col; ++first) {
-      int same = 0;
-      for (int k = first; k < first + 3; ++k) same += k == col || at(k, row) == color ? 1 : 0;
-      if (same == 3) return true;
-    }
-    return false;
-  };
-  for (int c = 0; c < towers; ++c) {
-    const std::vector<Ref<GameObject>>& column = NewCols[static_cast<size_t>(c)].SelectedCols;
-    for (int r = 0; r < static_cast<int>(column.size()); ++r) {
-      auto card = std::find_if(deck.begin(), deck.end(), [&](int color) { return !makesLine(c, r, color); });
-      if (card == deck.end()) card = deck.begin();
-      dealt[static_cast<size_t>(c)].push_back(*card);
-      ColorSphere(column[static_cast<size_t>(r)].Get(), colors[static_cast<size_t>(*card)]);
-      deck.erase(card);
-    }
-  }
+  BoardTags dealt(towers, totalRows);
+  std::vector<std::pair<int, int>> order;
+  for (int c = 0; c < towers; ++c)
+    for (int r = 0;
+         r < static_cast<int>(NewCols[static_cast<size_t>(c)].SelectedCols.size()) && r < totalRows; ++r)
+      order.emplace_back(r, c);
+  std::vector<std::string> cards;
+  cards.reserve(deck.size());
+  for (int card : deck) cards.push_back(colors[static_cast<size_t>(card)]);
+  DealWithoutRuns(dealt, order, cards);
+  for (const auto& [r, c] : order)
+    ColorSphere(NewCols[static_cast<size_t>(c)].SelectedCols[static_cast<size_t>(r)].Get(), dealt.Tag(r, c));
 }
 
 Task SwipeMatch::CreateNewGrid() {

@@ -390,4 +390,44 @@ bool HasLine(const BoardTags& board) {
   return clearing.FindLines() > 0;
 }
 
+bool MakesRunAt(const BoardTags& board, int row, int col, const std::string& tag) {
+  const int kind = board.KindOf(tag);
+  if (kind < 0) return false;  // no sphere on the board has this tag
+  const int n = board.towers(), rows = board.rows();
+  auto same = [&](int r, int c) { return (r == row && c == col) || board.at(r, c).kind == kind; };
+  for (int first = row - 2; first <= row; ++first)
+    if (first >= 0 && first + 2 < rows && same(first, col) && same(first + 1, col) && same(first + 2, col))
+      return true;
+  if (n < 3) return false;
+  auto ring = [n](int c) { return ((c % n) + n) % n; };
+  for (int first = col - 2; first <= col; ++first)
+    if (same(row, ring(first)) && same(row, ring(first + 1)) && same(row, ring(first + 2))) return true;
+  return false;
+}
+
+void DealWithoutRuns(BoardTags& board, const std::vector<std::pair<int, int>>& cells,
+                     std::vector<std::string>& deck) {
+  for (const std::pair<int, int>& cell : cells) {
+    if (deck.empty()) return;
+    const int row = cell.first, col = cell.second;
+    auto card = std::find_if(deck.begin(), deck.end(),
+                             [&](const std::string& tag) { return !MakesRunAt(board, row, col, tag); });
+    if (card == deck.end()) card = deck.begin();
+    board.Set(row, col, *card);
+    deck.erase(card);
+  }
+}
+
+bool SameBoard(const BoardTags& a, const BoardTags& b) {
+  if (a.towers() != b.towers() || a.rows() != b.rows()) return false;
+  for (int c = 0; c < a.towers(); ++c)
+    for (int r = 0; r < a.rows(); ++r) {
+      const BoardTags::Cell &x = a.at(r, c), &y = b.at(r, c);
+      if (a.Tag(r, c) != b.Tag(r, c) || x.lineClearer != y.lineClearer || x.clearsRow != y.clearsRow ||
+          x.trap != y.trap || x.ice != y.ice)
+        return false;
+    }
+  return true;
+}
+
 }  // namespace spindle

@@ -5,6 +5,7 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace spindle {
@@ -97,5 +98,20 @@ std::vector<Move> FindMoves(const BoardTags& board);
 
 /// True when the board, as it stands, holds a line (the start grid and a reshuffle avoid it).
 bool HasLine(const BoardTags& board);
+
+/// True when a sphere of `tag` in (row, col) would stand in a run of three equal tags with
+/// the spheres already on the board: around its ring (across the seam, on a ring of three
+/// towers or more) or up its tower. Whatever stands in (row, col) itself is not looked at.
+bool MakesRunAt(const BoardTags& board, int row, int col, const std::string& tag);
+
+/// Deals `deck` onto `cells` ({row, col} pairs) in the order given: each cell takes the first
+/// card left that makes no run of three with the spheres on the board by then
+/// (MakesRunAt), or the first card left where every card would. Dealt cards leave the deck;
+/// cells beyond the deck's end stay as they are.
+void DealWithoutRuns(BoardTags& board, const std::vector<std::pair<int, int>>& cells,
+                     std::vector<std::string>& deck);
+
+/// The same tag, look and overlays in every cell of two boards of one size.
+bool SameBoard(const BoardTags& a, const BoardTags& b);
 
 }  // namespace spindle

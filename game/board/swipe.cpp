@@ -98,6 +98,14 @@ bool SwipeMatch::IsVisible(const GameObject& sphere) const {
   return s.z > 0 && Raycast(world(), cam->ScreenPointToRay({s.x, s.y}), swipeLayerMask) == &sphere;
 }
 
+bool SwipeMatch::IsTouchable(const GameObject& sphere) const {
+  const Camera* cam = Camera::Main(world());
+  if (!cam) return false;
+  const glm::vec3 s = cam->WorldToScreenPoint(sphere.position());
+  const glm::vec2 screen = world().screenSize;
+  return s.z > 0 && s.x >= 0 && s.y >= 0 && s.x <= screen.x && s.y <= screen.y && IsVisible(sphere);
+}
+
 void SwipeMatch::DetectNeighbor(SwipeAxis side, SwipeDirection dir, int row, int col) {
   log().Info(std::string("Asked: ") + NameOf(side) + " " + NameOf(dir) + " " + std::to_string(row) + " " +
              std::to_string(col));

@@ -209,7 +209,9 @@ class SwipeMatch : public Component {
   /// cylinder's core included, or null; never a sphere the player cannot see.
   GameObject* PickAt(glm::vec2 screen) const;  // swipe.cpp
   /// The pointer ray through the sphere's centre hits it first.
-  bool IsVisible(const GameObject& sphere) const;                  // swipe.cpp
+  bool IsVisible(const GameObject& sphere) const;  // swipe.cpp
+  /// A touch can pick the sphere: its centre is on the screen and IsVisible.
+  bool IsTouchable(const GameObject& sphere) const;                // swipe.cpp
   void Start() override;                                           // grid.cpp (first activation)
   void PlayButton();                                               // screens.cpp
   void LevelsNext();                                               // screens.cpp
@@ -251,6 +253,9 @@ class SwipeMatch : public Component {
   GameObject* MakeSphere(const PrefabRef& prefab, int col, int row, glm::vec3 localPosition);  // grid.cpp
   /// Gives a sphere a colour tag and that colour's material (a tag without one keeps the old).
   void ColorSphere(GameObject* sphere, const std::string& tag) const;  // grid.cpp
+  /// Recolours a sphere on the board: its tag, material and inner object (the old inner
+  /// object goes at the end of the frame; overlays riding on it stay).
+  void RecolorSphere(GameObject* sphere, const std::string& tag);  // clearing.cpp
   /// A new column of `totalRows` spheres for tower `col`, made above it in row order. With
   /// `colored`, each takes a random level colour and its inner object as it is made.
   std::vector<Ref<GameObject>> MakeColumn(int col, bool colored);  // grid.cpp

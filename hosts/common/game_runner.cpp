@@ -43,7 +43,8 @@ GameRunner::GameRunner(const RunnerOptions& options, RunnerServices services)
   // House ads stand in for a network SDK.
   ads_ = options.failAdLoads ? MakeFailingAds("No fill.") : MakeHouseAds(*world_);
   world_->services.ads = ads_.get();
-  scene::LaunchGame(*world_, scene::SceneOptions{options.adUnitId, options.firstLevelGuide});
+  scene::LaunchGame(*world_,
+                    scene::SceneOptions{options.adUnitId, options.firstLevelGuide, options.reshuffle});
 }
 
 GameRunner::~GameRunner() {

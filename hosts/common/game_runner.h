@@ -47,6 +47,7 @@ struct RunnerOptions {
   /// The first level of a fresh install shows how to play (the player's hosts; tools and
   /// tests leave it out unless they ask for it).
   bool firstLevelGuide = false;
+  bool reshuffle = true;  ///< a board at rest with no move is reshuffled
 };
 
 /// What the host hands the game.

@@ -144,8 +144,7 @@ bool BotHand::Reachable(int row, int col, glm::vec2& screen) {
   if (!cam || !sphere) return false;
   const glm::vec3 s = cam->WorldToScreenPoint(sphere->position());
   screen = {s.x, s.y};
-  if (s.z <= 0 || s.x < 0 || s.y < 0 || s.x > world.screenSize.x || s.y > world.screenSize.y) return false;
-  return Raycast(world, cam->ScreenPointToRay(screen), board->swipeLayerMask) == sphere;
+  return board->IsTouchable(*sphere);
 }
 
 bool BotHand::Swipe(int row, int col, const std::string& dir) {

@@ -9,6 +9,7 @@
 #include "game/ads/interstitial.h"
 #include "game/board/swipe_match.h"
 #include "game/levels/level_manager.h"
+#include "game/presentation/move_hint.h"
 #include "game/rearrangement/rearrangement.h"
 #include "game/startgrid/color_tools.h"
 #include "hosts/headless/bot.h"
@@ -60,9 +61,20 @@ json Locate(World& w, SwipeMatch* sm, const json& cmd) {
   if (!cam) Fail("no camera");
   const glm::vec3 s = cam->WorldToScreenPoint(sphere->position());
   const glm::vec2 p{s.x, s.y};
-  const bool onScreen = s.z > 0 && p.x >= 0 && p.y >= 0 && p.x <= w.screenSize.x && p.y <= w.screenSize.y;
-  const bool hit = onScreen && sm->IsVisible(*sphere);
-  return json{{"ok", true}, {"center", Vec(p)}, {"depth", s.z}, {"visible", hit}};
+  return json{{"ok", true}, {"center", Vec(p)}, {"depth", s.z}, {"visible", sm->IsTouchable(*sphere)}};
+}
+
+/// The swap the game's hint would show on the board as it stands, and whether it is on show.
+json Hint(SwipeMatch* sm) {
+  if (!sm) Fail("no board in this scene");
+  const MoveHint* hint = sm->GetComponent<MoveHint>();
+  const bool shown = hint && hint->shown();
+  const std::optional<HintMove> move = ChooseHint(*sm);
+  if (!move) return json{{"ok", true}, {"none", true}, {"shown", shown}};
+  json answer = {{"ok", true},       {"row", move->row},         {"col", move->col},
+                 {"dir", move->dir}, {"visible", move->visible}, {"shown", shown}};
+  if (!move->visible) answer["orbit"] = move->orbit > 0 ? "right" : "left";
+  return answer;
 }
 
 }  // namespace
@@ -120,6 +132,10 @@ void Driver::NewGame(const json& cmd) {
   if (cmd.contains("guide")) {
     if (!cmd["guide"].is_boolean()) Fail("\"guide\" must be true or false");
     o.guide = cmd["guide"].get<bool>();
+  }
+  if (cmd.contains("reshuffle")) {
+    if (!cmd["reshuffle"].is_boolean()) Fail("\"reshuffle\" must be true or false");
+    o.reshuffle = cmd["reshuffle"].get<bool>();
   }
   pointer_ = Pointer{};
   game_.reset();  // the old world goes before the new launch, as a process would
@@ -238,6 +254,7 @@ json Driver::Dispatch(const json& cmd) {
   if (name == "set_tags") return SetTags(cmd);
   if (name == "set") return SetField(cmd);
   if (name == "locate") return Locate(game_->world(), game_->board(), cmd);
+  if (name == "hint") return Hint(game_->board());
   Fail("unknown command: " + name);
 }
 
@@ -273,9 +290,7 @@ json Driver::Swipe(const json& cmd) {
   if (!cam) Fail("no camera");
   const glm::vec3 s = cam->WorldToScreenPoint(sphere->position());
   const glm::vec2 from{s.x, s.y};
-  const glm::vec2 screen = game_->world().screenSize;
-  const bool onScreen = s.z > 0 && from.x >= 0 && from.y >= 0 && from.x <= screen.x && from.y <= screen.y;
-  if (!onScreen || !sm->IsVisible(*sphere))
+  if (!sm->IsTouchable(*sphere))
     Fail("the sphere at row " + std::to_string(row) + ", col " + std::to_string(col) + " is not on screen");
   return Drag(from, from + d, 4);
 }

@@ -102,21 +102,7 @@ json Driver::SetTags(const json& cmd) {
       PlaceSpecial(*sm, sphere, tag);
       continue;
     }
-    sphere->tag = tag;
-    if (auto* mr = sphere->GetComponent<MeshRenderer>())
-      if (MaterialRef m = sm->MaterialForTag(tag)) mr->material = m;
-    // Swap the inner object for the new colour's.
-    bool dressed = false;
-    for (int i = 0; i < sphere->childCount(); ++i) {
-      GameObject* child = sphere->GetChild(i);
-      if (child->GetComponent<MeshRenderer>() && !child->GetComponent<Iceball>()) {
-        child->SetActive(false);
-        sm->world().Destroy(child);
-        dressed = true;
-      }
-    }
-    auto* mr = sphere->GetComponent<MeshRenderer>();
-    if (dressed || (mr && !mr->rendererEnabled)) sm->PlaceInner(sphere);
+    sm->RecolorSphere(sphere, tag);
   }
   return json{{"ok", true}, {"changed", static_cast<int>(changes.size())}};
 }

@@ -10,7 +10,7 @@ namespace {
 
 void Usage() {
   std::cerr << "usage: spindle driver [--seed N] [--levels FILE] [--settings FILE] [--dt S] [--ad-unit ID] "
-               "[--fail-ads] [--guide]\n";
+               "[--fail-ads] [--guide] [--no-reshuffle]\n";
 }
 
 }  // namespace
@@ -42,6 +42,8 @@ int main(int argc, char** argv) {
         o.failAdLoads = true;
       } else if (a == "--guide") {
         o.guide = true;
+      } else if (a == "--no-reshuffle") {
+        o.reshuffle = false;
       } else {
         Usage();
         return 2;

@@ -10,6 +10,7 @@ RunnerOptions RunnerOptionsOf(const HeadlessOptions& o) {
   r.adUnitId = o.adUnitId;
   r.failAdLoads = o.failAdLoads;
   r.firstLevelGuide = o.guide;
+  r.reshuffle = o.reshuffle;
   return r;
 }
 

@@ -17,6 +17,7 @@ struct HeadlessOptions {
   std::string adUnitId = "house-ads";
   bool failAdLoads = false;  ///< every ad load fails
   bool guide = false;        ///< the first-level guide plays (a fresh install's first level)
+  bool reshuffle = true;     ///< a board at rest with no move is reshuffled
 };
 
 /// The services of one headless launch, chosen by the host from its options (files on disk
