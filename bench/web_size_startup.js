@@ -74,22 +74,29 @@ async function measureStartup(browser, game, minimal) {
 }
 
 /**
- * First and second visits in one browser context: the second starts from the service worker's
- * copy. Resolves with both lists of first-frame times.
+ * First and second visits in one browser context: the second, in a new tab as a player comes
+ * back, starts from the service worker's copy. A reload of the tab that still runs the game is
+ * measured beside them: its new page waits while the old one, with its WebGL context and heap,
+ * is taken down in the same process, which costs more than the offline copy saves.
+ * Resolves with the three lists of first-frame times.
  */
 async function measureSecondVisit(browser, game) {
-  const times = { first: [], second: [] };
+  const times = { first: [], second: [], reload: [] };
   const marker = () => window.spindle && window.spindle.firstFrameAt;
+  const visit = async (page, list) => {
+    await page.goto(game.url);
+    await page.waitForFunction(marker, null, { timeout: 60000 });
+    list.push(await page.evaluate(marker));
+  };
   for (let i = 0; i < RUNS; ++i) {
     const context = await browser.newContext(PHONE);
-    const page = await context.newPage();
-    await page.goto(game.url);
-    await page.waitForFunction(marker, null, { timeout: 60000 });
-    times.first.push(await page.evaluate(marker));
-    if (!(await page.evaluate(() => window.spindle.offline))) throw new Error("the page made no offline copy");
-    await page.goto(game.url);
-    await page.waitForFunction(marker, null, { timeout: 60000 });
-    times.second.push(await page.evaluate(marker));
+    const first = await context.newPage();
+    await visit(first, times.first);
+    if (!(await first.evaluate(() => window.spindle.offline))) throw new Error("the page made no offline copy");
+    await first.close();
+    const second = await context.newPage();
+    await visit(second, times.second);
+    await visit(second, times.reload);
     await context.close();
   }
   return times;
@@ -174,9 +181,10 @@ async function main() {
                 `ratio load by load: median ${medianAndSpread(ratios, (x) => x.toFixed(2))}`);
     verdicts.push(["first frame", g <= STARTUP_GOAL * m]);
     const visits = await measureSecondVisit(browser, game);
-    console.log(`First and second visit in one browser (the second from the offline copy), ${RUNS} each:`);
+    console.log(`First and second visit in one browser (the second in a new tab, from the offline copy), ${RUNS} each:`);
     console.log(`  first visit   median ${medianAndSpread(visits.first, ms)}`);
     console.log(`  second visit  median ${medianAndSpread(visits.second, ms)}`);
+    console.log(`  reload of the running tab  median ${medianAndSpread(visits.reload, ms)}`);
 
     const { samples, swipes, logLines } = await measureMemory(browser, game, ROUNDS);
     const first = samples[0], last = samples[samples.length - 1];

@@ -68,6 +68,7 @@ int main() {
   attrs.depth = EM_TRUE;
   attrs.stencil = EM_FALSE;
   attrs.antialias = EM_TRUE;
+  attrs.enableExtensionsByDefault = EM_FALSE;
   EMSCRIPTEN_WEBGL_CONTEXT_HANDLE ctx = emscripten_webgl_create_context("#canvas", &attrs);
   if (ctx <= 0) return 1;
   emscripten_webgl_make_context_current(ctx);

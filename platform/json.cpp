@@ -1,6 +1,7 @@
 #include "platform/json.h"
 
 #include <algorithm>
+#include <exception>
 
 namespace spindle {
 
@@ -27,16 +28,19 @@ class RecordingSax {
   bool end_object() { return dom_.end_object(); }
   bool start_array(std::size_t n) { return dom_.start_array(n); }
   bool end_array() { return dom_.end_array(); }
-  bool parse_error(std::size_t position, const std::string&, const json::exception& e) {
+  template <class Error>
+  bool parse_error(std::size_t position, const std::string&, const Error& e) {
     failed = true;
     byte = position;
     message = e.what();
+    error = std::make_exception_ptr(e);  // of its own kind, for ParseJsonOrThrow
     return false;
   }
 
   bool failed = false;
   std::size_t byte = 0;
   std::string message;
+  std::exception_ptr error;
 
  private:
   nlohmann::detail::json_sax_dom_parser<json> dom_;
@@ -57,6 +61,14 @@ std::string Plain(std::string what) {
 }
 
 }  // namespace
+
+json ParseJsonOrThrow(const std::string& text) {
+  json root;
+  RecordingSax sax(root);
+  json::sax_parse(text, &sax);
+  if (sax.failed) std::rethrow_exception(sax.error);
+  return root;
+}
 
 std::optional<json> ParseJson(const std::string& text, std::string& error) {
   json root;

@@ -12,6 +12,11 @@ namespace spindle {
 /// as "line L, column C: message". Never throws a reader's error.
 std::optional<nlohmann::json> ParseJson(const std::string& text, std::string& error);
 
+/// Parses `text` as nlohmann::json::parse(text) does, throwing the reader's own error (with
+/// its own message) on failure. The one reader of the code: every JSON text the game, the
+/// settings and the driver read goes through this reader or ParseJson.
+nlohmann::json ParseJsonOrThrow(const std::string& text);
+
 /// Fills a record from JSON text through its from_json; nullopt and `error` on failure.
 template <class T>
 std::optional<T> FromJson(const std::string& text, std::string& error) {

@@ -160,8 +160,15 @@ std::optional<FontAtlas> BakeFontAtlas(const std::vector<uint8_t>& ttf, float pi
   return atlas;
 }
 
+void QuantizeDistances(FontAtlas& atlas, int step) {
+  if (step <= 1) return;
+  for (uint8_t& v : atlas.pixels) v = static_cast<uint8_t>(std::min(255, (v + step / 2) / step * step));
+}
+
 std::optional<FontAtlas> BakeGameFontAtlas(const std::vector<uint8_t>& ttf, std::string* error) {
-  return BakeFontAtlas(ttf, kGameFontPixelHeight, DefaultCodepoints(), kGameFontPadding, error);
+  auto atlas = BakeFontAtlas(ttf, kGameFontPixelHeight, DefaultCodepoints(), kGameFontPadding, error);
+  if (atlas) QuantizeDistances(*atlas, kGameFontDistanceStep);
+  return atlas;
 }
 
 namespace {

@@ -52,7 +52,13 @@ std::optional<FontAtlas> BakeFontAtlas(const std::vector<uint8_t>& ttf, float pi
 /// The game's atlas: its base size and distance-field spread, in pixels.
 inline constexpr float kGameFontPixelHeight = 24.0f;
 inline constexpr int kGameFontPadding = 4;
-/// DefaultCodepoints of the TrueType font at the game's size.
+/// The game's distance values are kept in steps of this many units (of 255): a step is an
+/// eighth of a base pixel of outline, finer than any text the game draws can show, and a field
+/// of fewer values takes a third less of the download.
+inline constexpr int kGameFontDistanceStep = 4;
+/// Rounds every distance value to the nearest multiple of `step` (at most 255).
+void QuantizeDistances(FontAtlas& atlas, int step);
+/// DefaultCodepoints of the TrueType font at the game's size, in the game's distance steps.
 std::optional<FontAtlas> BakeGameFontAtlas(const std::vector<uint8_t>& ttf, std::string* error);
 
 /// The atlas as bytes: metrics, glyph and kerning tables and the distance values. Decoding

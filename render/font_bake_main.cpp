@@ -31,6 +31,7 @@ int main(int argc, char** argv) {
       return 2;
     }
     atlas = spindle::render::BakeFontAtlas(ttf, size, spindle::render::DefaultCodepoints(), padding, &error);
+    if (atlas) spindle::render::QuantizeDistances(*atlas, spindle::render::kGameFontDistanceStep);
   } else {
     atlas = spindle::render::BakeGameFontAtlas(ttf, &error);
   }

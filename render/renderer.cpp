@@ -3,7 +3,9 @@
 #include <array>
 #include <cstddef>
 #include <glm/gtc/type_ptr.hpp>
+#include <iterator>
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include "render/draw_list.h"
@@ -18,46 +20,49 @@ using namespace render;
 
 namespace {
 
-GLuint Compile(GLenum type, const char* source, std::string* error) {
-  GLuint s = glCreateShader(type);
-  glShaderSource(s, 1, &source, nullptr);
-  glCompileShader(s);
-  GLint ok = 0;
-  glGetShaderiv(s, GL_COMPILE_STATUS, &ok);
-  if (!ok) {
-    char log[2048] = {};
-    glGetShaderInfoLog(s, sizeof log, nullptr, log);
-    if (error) *error = std::string(type == GL_VERTEX_SHADER ? "vertex" : "fragment") + " shader: " + log;
-    glDeleteShader(s);
-    return 0;
+// A program's compiling and linking are started for every program at once, and their outcome
+// is asked for only after the meshes and the font are uploaded: each question waits for the
+// driver (in a browser, a round trip to the GPU process), and the compiler works meanwhile.
+struct PendingProgram {
+  GLuint program = 0, vertex = 0, fragment = 0;
+};
+
+PendingProgram StartProgram(const char* vs, const char* fs) {
+  PendingProgram p{glCreateProgram(), glCreateShader(GL_VERTEX_SHADER), glCreateShader(GL_FRAGMENT_SHADER)};
+  for (auto [shader, source] : {std::pair{p.vertex, vs}, std::pair{p.fragment, fs}}) {
+    glShaderSource(shader, 1, &source, nullptr);
+    glCompileShader(shader);
+    glAttachShader(p.program, shader);
   }
-  return s;
+  glLinkProgram(p.program);
+  return p;
 }
 
-GLuint Link(const char* vs, const char* fs, std::string* error) {
-  GLuint v = Compile(GL_VERTEX_SHADER, vs, error);
-  if (!v) return 0;
-  GLuint f = Compile(GL_FRAGMENT_SHADER, fs, error);
-  if (!f) {
-    glDeleteShader(v);
-    return 0;
-  }
-  GLuint p = glCreateProgram();
-  glAttachShader(p, v);
-  glAttachShader(p, f);
-  glLinkProgram(p);
-  glDeleteShader(v);
-  glDeleteShader(f);
+/// The linked program, or 0 and why not: the first shader that failed to compile, else the link.
+GLuint FinishProgram(const PendingProgram& p, std::string* error) {
   GLint ok = 0;
-  glGetProgramiv(p, GL_LINK_STATUS, &ok);
-  if (!ok) {
+  glGetProgramiv(p.program, GL_LINK_STATUS, &ok);
+  if (!ok && error) {
     char log[2048] = {};
-    glGetProgramInfoLog(p, sizeof log, nullptr, log);
-    if (error) *error = std::string("program link: ") + log;
-    glDeleteProgram(p);
-    return 0;
+    *error = "";
+    for (auto [shader, kind] : {std::pair{p.vertex, "vertex"}, std::pair{p.fragment, "fragment"}}) {
+      GLint compiled = 0;
+      glGetShaderiv(shader, GL_COMPILE_STATUS, &compiled);
+      if (compiled) continue;
+      glGetShaderInfoLog(shader, sizeof log, nullptr, log);
+      *error = std::string(kind) + " shader: " + log;
+      break;
+    }
+    if (error->empty()) {
+      glGetProgramInfoLog(p.program, sizeof log, nullptr, log);
+      *error = std::string("program link: ") + log;
+    }
   }
-  return p;
+  glDeleteShader(p.vertex);
+  glDeleteShader(p.fragment);
+  if (ok) return p.program;
+  glDeleteProgram(p.program);
+  return 0;
 }
 
 // Only real changes reach GL, and each one is counted.
@@ -278,10 +283,22 @@ struct Renderer::Impl {
                     {&backgroundProgram, shaders::kBackgroundVertex, shaders::kBackgroundFragment},
                     {&spriteProgram, shaders::kSpriteVertex, shaders::kSpriteFragment},
                     {&uiProgram, shaders::kUiVertex, shaders::kUiFragment}};
-    for (auto& p : programs) {
-      *p.program = Link(p.vs, p.fs, error);
-      if (!*p.program) return false;
+    PendingProgram pending[std::size(programs)];
+    for (size_t i = 0; i < std::size(programs); ++i)
+      pending[i] = StartProgram(programs[i].vs, programs[i].fs);
+    BuildMeshes();
+    BuildQuadBuffers();
+    UploadFont();
+    bool linked = true;
+    for (size_t i = 0; i < std::size(programs); ++i) {
+      std::string why;
+      *programs[i].program = FinishProgram(pending[i], &why);
+      if (!*programs[i].program && linked) {
+        linked = false;
+        if (error) *error = why;
+      }
     }
+    if (!linked) return false;
     meshViewProj = glGetUniformLocation(meshProgram, "u_viewProj");
     meshEye = glGetUniformLocation(meshProgram, "u_eye");
     meshLight = glGetUniformLocation(meshProgram, "u_light");
@@ -295,9 +312,6 @@ struct Renderer::Impl {
     spriteFont = glGetUniformLocation(spriteProgram, "u_font");
     uiScreen = glGetUniformLocation(uiProgram, "u_screen");
     uiFont = glGetUniformLocation(uiProgram, "u_font");
-    BuildMeshes();
-    BuildQuadBuffers();
-    UploadFont();
     ready = true;
     return true;
   }

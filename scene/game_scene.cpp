@@ -142,14 +142,14 @@ void BuildGameScene(World& w, const SceneOptions& options) {
   GameObject* canvas = MakeUi(w, nullptr, "Canvas", {0, 0}, {1, 1});
   auto* layout = canvas->AddComponent<WindowLayout>();
   layout->camera = camera;
-  layout->updateWhilePaused = true;  // a window resized during a pause is laid out again
   layout->cameraTarget = target;
   const float sphereRadius = 0.5f * kSphereScale;
   layout->board = {SlotPosition(0).y, SlotPosition(kRows - 1).y, kRingRadius, sphereRadius};
+  layout->updateWhilePaused = true;  // a window resized during a pause is laid out again
 
   // In-game HUD: above and below the board in a tall window, in two columns beside it in a
-  // wide one (the board stands in the middle, clear of 0.3 to 0.7 of the width from an aspect
-  // of 1.2 on).
+  // wide one (the outer 30 % of the width on each side, which the board, framed to the
+  // height, leaves clear from the wide layout's aspect of 1.2 on).
   GameObject* hud = MakeUi(w, canvas, "Hud", {0, 0}, {1, 1});
   const glm::vec4 captionInk{0.8f, 0.85f, 1, 1};
   Label* points = AddLabel(w, hud, "PointsText", {0.05f, 0.93f}, {0.5f, 0.99f}, "0", 64.0f);

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <fstream>
 #include <functional>
 #include <iterator>
@@ -195,6 +196,29 @@ TEST_F(FontAtlasTest, LinesAreLaidOutLeftToRightAtTheirSize) {
   EXPECT_EQ(SplitLines("one\ntwo\n").size(), 3u);
   EXPECT_EQ(SplitLines("one").size(), 1u);
   EXPECT_NEAR(LineHeight(a, 64), 2 * LineHeight(a, 32), 1e-3f);
+}
+
+// The game's atlas keeps its distance values in steps (a smaller download), each the nearest
+// step to the exact value, so an edge moves by at most half a step.
+TEST_F(FontAtlasTest, TheGameAtlasRoundsDistancesToTheNearestStep) {
+  std::string error;
+  auto game = BakeGameFontAtlas(*ttf_, &error);
+  ASSERT_TRUE(game) << error;
+  auto exact = BakeFontAtlas(*ttf_, kGameFontPixelHeight, DefaultCodepoints(), kGameFontPadding, &error);
+  ASSERT_TRUE(exact) << error;
+  ASSERT_EQ(game->pixels.size(), exact->pixels.size());
+  const int step = kGameFontDistanceStep;
+  ASSERT_GT(step, 1);
+  size_t changed = 0;
+  for (size_t i = 0; i < game->pixels.size(); ++i) {
+    const int q = game->pixels[i], v = exact->pixels[i];
+    ASSERT_TRUE(q % step == 0 || q == 255) << "value " << q << " at " << i;
+    ASSERT_LE(std::abs(q - v), step / 2) << "value " << v << " at " << i << " became " << q;
+    changed += q != v;
+  }
+  EXPECT_GT(changed, 0u);
+  // The edge value itself is a step: a glyph's outline stays where the exact field puts it.
+  EXPECT_EQ(128 % step, 0);
 }
 
 // Every text on every screen (labels, 3D texts, the house ad), on the game's own level file,

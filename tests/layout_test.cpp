@@ -138,8 +138,9 @@ class LayoutTest : public DriverTest {
 };
 render::FontAtlas* LayoutTest::font_ = nullptr;
 
-const glm::vec2 kTall[] = {{1080, 1920}, {540, 960}, {390, 844}};
-const glm::vec2 kWide[] = {{1280, 720}, {844, 390}, {1920, 1080}};
+// The last of each stands just either side of the aspect at which the wide layout begins.
+const glm::vec2 kTall[] = {{1080, 1920}, {540, 960}, {390, 844}, {860, 720}};
+const glm::vec2 kWide[] = {{1280, 720}, {844, 390}, {1920, 1080}, {880, 720}};
 
 TEST_F(LayoutTest, NoTextShowsThroughTheScreenAboveIt) {
   struct Case {
@@ -476,13 +477,15 @@ TEST_F(ScreenLayoutTest, EveryScreenKeepsItsTextsAndButtonsOnScreenApartAndLarge
 
 TEST_F(ScreenLayoutTest, AWideWindowShowsEachScreenAtLeastAsLargeAsTheSameScreenHeldUpright) {
   // The same device turned: its texts and buttons keep at least their upright size, and the
-  // screen stands in the middle.
+  // screen stands in the middle. (Phones and 16:9 screens: turned, a squat window near the
+  // wide layout's threshold stretches its tall layout sideways, which no device held upright
+  // does.)
   for (const Screen& screen : Screens()) {
     SCOPED_TRACE(screen.name);
     Cmd({{"cmd", "new"}});
     Frames(2);
     screen.open();
-    for (const glm::vec2 size : kWide) {
+    for (const glm::vec2 size : {kWide[0], kWide[1], kWide[2]}) {
       SCOPED_TRACE(::testing::Message() << size.x << "x" << size.y);
       Resize({size.y, size.x});
       GameObject* root = Find(screen.root);

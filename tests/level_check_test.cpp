@@ -389,6 +389,39 @@ TEST(JsonReader, EveryFailureOfTheReaderIsAnErrorAndNoThrow) {
   EXPECT_EQ(ParseJson("[1e300]", error), json::array({1e300}));
 }
 
+// The throwing form reads as nlohmann's own parse: the same document, or an error of the same
+// kind with the same message.
+TEST(JsonReader, TheThrowingFormReadsAsTheLibrarysOwnParse) {
+  const char* const texts[] = {"{\"cmd\":\"state\",\"fields\":[\"timer\",1,2.5,-3e2,true,null]}",
+                               " [1, {\"a\": []}] ",
+                               "1e400",
+                               "[-1e400]",
+                               "[1] x",
+                               "{\"a\": }",
+                               "\"\\ud800\"",
+                               "[\"\xff\"]",
+                               "",
+                               "not json",
+                               "{\"a\":1}{"};
+  for (const char* text : texts) {
+    SCOPED_TRACE(text);
+    std::string ours, theirs;
+    json a, b;
+    try {
+      a = ParseJsonOrThrow(text);
+    } catch (const json::exception& e) {
+      ours = std::to_string(e.id) + " " + e.what();
+    }
+    try {
+      b = json::parse(text);
+    } catch (const json::exception& e) {
+      theirs = std::to_string(e.id) + " " + e.what();
+    }
+    EXPECT_EQ(ours, theirs);
+    EXPECT_EQ(a, b);
+  }
+}
+
 TEST(JsonReader, ASettingsFileWithANumberTooLargeForADoubleIsSetAsideAndTheGameStarts) {
   TempDir dir;
   const std::string path = dir.Write("settings.json", "{\"LevelState_0\": 1e400}");

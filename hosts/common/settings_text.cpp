@@ -3,6 +3,8 @@
 #include <climits>
 #include <nlohmann/json.hpp>
 
+#include "platform/json.h"
+
 namespace spindle {
 
 namespace {
@@ -61,7 +63,7 @@ std::optional<std::map<std::string, int>> ParseSettingsText(const std::string& t
   }
   json doc;
   try {
-    doc = json::parse(text);
+    doc = ParseJsonOrThrow(text);
   } catch (const json::exception& e) {
     why = std::string("cannot be parsed: ") + e.what();
     return std::nullopt;

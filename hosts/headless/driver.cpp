@@ -13,6 +13,7 @@
 #include "game/startgrid/color_tools.h"
 #include "hosts/headless/bot.h"
 #include "hosts/headless/driver_support.h"
+#include "platform/json.h"
 
 namespace spindle {
 
@@ -76,7 +77,7 @@ Driver::~Driver() = default;
 std::string Driver::Handle(const std::string& line) {
   json cmd;
   try {
-    cmd = json::parse(line);
+    cmd = ParseJsonOrThrow(line);
   } catch (const json::exception& e) {
     return Answer(json{{"error", std::string("malformed command: ") + e.what()}});
   }

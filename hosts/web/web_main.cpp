@@ -21,6 +21,7 @@
 #include "hosts/web/input_queue.h"
 #include "hosts/web/web_services.h"
 #include "platform/ads.h"
+#include "platform/json.h"
 #include "platform/log.h"
 
 #ifdef SPINDLE_WEB_RENDERER
@@ -75,6 +76,10 @@ class WebHost {
     attrs.antialias = EM_TRUE;
     attrs.premultipliedAlpha = EM_TRUE;
     attrs.powerPreference = EM_WEBGL_POWER_PREFERENCE_DEFAULT;
+    // The renderer needs nothing beyond WebGL2 itself, and switching on every extension the
+    // browser offers costs a fifth of a second before the first frame on some (one request to
+    // the GPU process each).
+    attrs.enableExtensionsByDefault = EM_FALSE;
     context_ = emscripten_webgl_create_context(kCanvas, &attrs);
     if (context_ <= 0) {
       *error = "WebGL2 is not available";
@@ -123,14 +128,16 @@ class WebHost {
 
   /// One driver command (JSON text) → its JSON answer.
   const std::string& Command(const char* text) {
-    const nlohmann::json cmd = nlohmann::json::parse(text ? text : "", nullptr, false);
-    if (cmd.is_discarded()) {
-      answer_ = driver_->Handle(text ? text : "");
+    const std::string line = text ? text : "";
+    std::string why;
+    const std::optional<nlohmann::json> cmd = spindle::ParseJson(line, why);
+    if (!cmd) {
+      answer_ = driver_->Handle(line);  // the driver's own answer to text it cannot read
       return answer_;
     }
     // Driver commands that step frames read the screen size, so it is current here too.
     driver_->game().world().screenSize = {static_cast<float>(width_), static_cast<float>(height_)};
-    answer_ = driver_->Command(cmd).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+    answer_ = driver_->Command(*cmd).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
     // A `new` made a new world, laid out for the canvas too.
     driver_->game().world().screenSize = {static_cast<float>(width_), static_cast<float>(height_)};
     return answer_;

@@ -739,6 +739,29 @@ test("the page's driver answers like the headless one and `new` relaunches the g
   }
 });
 
+// The page reads decimal numbers with the browser's own conversion (hosts/web/web_strtod.cpp):
+// every form of a JSON number must read as the native build's reader gives it, rounded to the
+// nearest double and then to the countdown's float, and an overflow stays an error.
+test("the page reads every form of a JSON number as the native build does", async ({ browser, url }) => {
+  const g = await GamePage.open(browser, url);
+  try {
+    const texts = ["250", "2.5e2", "2.5E+2", "25000e-2", "-0.75", "0.1", "123.456", "1e-7", "-1E-45",
+                   "0.30000000000000004441", "999999.99999999999999999", "0.000000000000000000000000001e27",
+                   "0.5e0", "-0", "7e-400"];
+    const read = await g.page.evaluate((list) => list.map((t) => {
+      const set = window.spindle.command(`{"cmd":"set","field":"timeRemaining","value":${t}}`);
+      const st = window.spindle.command({ cmd: "state", fields: ["timer"] });
+      return set.error ? set.error : st.timer.timeRemaining;
+    }), texts);
+    texts.forEach((t, i) => assertEq(read[i], Math.fround(Number(t)), `the text ${t} reads as its nearest float`));
+    const overflow = await g.page.evaluate(() => window.spindle.command('{"cmd":"set","field":"timeRemaining","value":1e400}'));
+    assert(/number overflow parsing '1e400'/.test(overflow.error || ""), `1e400 is refused: ${JSON.stringify(overflow)}`);
+    assertNoErrors(g);
+  } finally {
+    await g.close();
+  }
+});
+
 // The scripted game of tests/determinism_test.cpp, played in the page between two of its frames:
 // the wasm build must reach the native build's recorded hash. Recorded there; a change of play
 // records it again in both places.
