@@ -142,10 +142,10 @@ void BuildGameScene(World& w, const SceneOptions& options) {
   GameObject* canvas = MakeUi(w, nullptr, "Canvas", {0, 0}, {1, 1});
   auto* layout = canvas->AddComponent<WindowLayout>();
   layout->camera = camera;
+  layout->updateWhilePaused = true;  // a window resized during a pause is laid out again
   layout->cameraTarget = target;
   const float sphereRadius = 0.5f * kSphereScale;
   layout->board = {SlotPosition(0).y, SlotPosition(kRows - 1).y, kRingRadius, sphereRadius};
-  layout->updateWhilePaused = true;  // a window resized during a pause is laid out again
 
   // In-game HUD: above and below the board in a tall window, in two columns beside it in a
   // wide one (the outer 30 % of the width on each side, which the board, framed to the

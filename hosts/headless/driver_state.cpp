@@ -140,12 +140,12 @@ json Driver::State(const std::set<std::string>* only) {
   }
 
   GridMatchFixer* fx = sm->fixer();
-  const FirstLevelGuide* guide = sm->GetComponent<FirstLevelGuide>();
   PauseMenu* pause = nullptr;
   w.ForEachOfType<PauseMenu>([&](PauseMenu* p) {
     pause = p;
     return false;
   });
+  const FirstLevelGuide* guide = sm->GetComponent<FirstLevelGuide>();
   if (want("screens"))
     st["screens"] = {{"HomeScreen", Active(sm->HomeScreen)},
                      {"LevelsScreen", Active(sm->LevelsScreen)},
@@ -157,9 +157,9 @@ json Driver::State(const std::set<std::string>* only) {
                      {"wintitle", Active(sm->wintitle)},
                      {"losetitle", Active(sm->losetitle)},
                      {"NextLevelButton", Active(sm->NextLevelButton)},
-                     {"Guide", guide ? json(guide->showing()) : json(nullptr)},
                      {"PausePanel", pause ? Active(pause->PausePanel) : json(nullptr)},
-                     {"PauseButton", pause ? Active(pause->PauseButton) : json(nullptr)}};
+                     {"PauseButton", pause ? Active(pause->PauseButton) : json(nullptr)},
+                     {"Guide", guide ? json(guide->showing()) : json(nullptr)}};
   if (want("labels"))
     st["labels"] = {
         {"PointsText", Text(sm->PointsText)},

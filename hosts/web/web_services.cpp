@@ -171,8 +171,6 @@ void WebAudio::Play(const AudioClip& clip) {
 
 void WebAudio::Stop() { spindle_audio_stop(); }
 
-void WebHaptics::Vibrate(int milliseconds) { spindle_vibrate(milliseconds); }
-
 void WebAudio::PlayLoop(const AudioClip& clip) {
   spindle_audio_loop(clip.samples.data(), static_cast<int>(clip.samples.size()), clip.sampleRate);
 }
@@ -182,5 +180,7 @@ void WebAudio::StopLoop() { spindle_audio_loop(nullptr, 0, 0); }
 void WebAudio::Tick() { spindle_audio_tick(); }
 
 void WebAudio::SetSuspended(bool suspended) { spindle_audio_suspend(suspended ? 1 : 0); }
+
+void WebHaptics::Vibrate(int milliseconds) { spindle_vibrate(milliseconds); }
 
 }  // namespace spindle::web
