@@ -121,6 +121,13 @@ mkdir -p "$OUT"
 rm -f "$OUT"/spindle.* "$OUT"/index.html* "$OUT"/page.js* "$OUT"/sw.js* "$OUT"/manifest.webmanifest* "$OUT"/icon-*.png
 cp "$BUILD/cmake/spindle.js" "$BUILD/cmake/spindle.wasm" "$OUT/"
 cp "$ROOT"/hosts/web/page/{index.html,page.js,sw.js,manifest.webmanifest} "$OUT/"
+# The page's own scripts are shrunk as the runtime is, in a release build (names kept).
+if [[ "$TYPE" != Debug ]]; then
+  for js in page.js sw.js; do
+    "$EM_CLOSURE_COMPILER" --compilation_level SIMPLE --language_out ECMASCRIPT_2017 \
+      --js "$ROOT/hosts/web/page/$js" --js_output_file "$OUT/$js" || { say "shrinking $js failed"; exit 1; }
+  done
+fi
 # Icons, the service worker's file list, precompressed copies (.br, .gz).
 node "$ROOT/hosts/web/dist.js" "$OUT"
 say "done: $(du -ch "$OUT"/* | tail -n 1 | cut -f1) in $OUT"
