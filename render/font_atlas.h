@@ -52,10 +52,10 @@ std::optional<FontAtlas> BakeFontAtlas(const std::vector<uint8_t>& ttf, float pi
 /// The game's atlas: its base size and distance-field spread, in pixels.
 inline constexpr float kGameFontPixelHeight = 24.0f;
 inline constexpr int kGameFontPadding = 4;
-/// The game's distance values are kept in steps of this many units (of 255): a step is an
-/// eighth of a base pixel of outline, finer than any text the game draws can show, and a field
-/// of fewer values takes a third less of the download.
-inline constexpr int kGameFontDistanceStep = 4;
+/// The game's distance values are kept in steps of this many units (of 255): a step is a
+/// quarter of a base pixel of outline (an edge moves by an eighth at most, a third of a screen
+/// pixel on the largest title), and a field of fewer values takes half the download.
+inline constexpr int kGameFontDistanceStep = 8;
 /// Rounds every distance value to the nearest multiple of `step` (at most 255).
 void QuantizeDistances(FontAtlas& atlas, int step);
 /// DefaultCodepoints of the TrueType font at the game's size, in the game's distance steps.

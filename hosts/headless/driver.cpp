@@ -2,9 +2,11 @@
 // the pointer and keys, taps, calls and where things are on screen.
 #include "hosts/headless/driver.h"
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <map>
+#include <set>
 
 #include "game/ads/interstitial.h"
 #include "game/board/swipe_match.h"
@@ -106,6 +108,21 @@ json Driver::Command(const json& cmd) {
   } catch (const std::exception& e) {
     return json{{"error", std::string("command failed: ") + e.what()}};
   }
+}
+
+json Driver::StateOf(const json& fields) {
+  if (!fields.is_array()) Fail("\"fields\" is a list of state parts");
+  std::set<std::string> only;
+  for (const json& f : fields) {
+    const std::vector<std::string>& known = StateFields();
+    if (!f.is_string() || std::find(known.begin(), known.end(), f.get<std::string>()) == known.end()) {
+      std::string list;
+      for (const std::string& k : known) list += (list.empty() ? "" : ", ") + k;
+      Fail("unknown state part " + f.dump() + "; the parts are " + list);
+    }
+    only.insert(f.get<std::string>());
+  }
+  return State(&only);
 }
 
 void Driver::NewGame(const json& cmd) {

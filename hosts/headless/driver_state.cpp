@@ -1,5 +1,7 @@
 // The driver's state object: the game as the README's protocol describes it, whole or in
-// the parts asked for, and the hash of what makes one game the same as another.
+// the parts asked for, and the hash of what makes one game the same as another. Nothing here
+// throws (the check of the parts asked for is Driver::StateOf, in driver.cpp): the page builds
+// this file without the clean-up code exceptions would need (hosts/web/CMakeLists.txt).
 #include <algorithm>
 #include <cstdio>
 #include <set>
@@ -197,21 +199,6 @@ json Driver::State(const std::set<std::string>* only) {
                        : json(nullptr);
   }
   return st;
-}
-
-json Driver::StateOf(const json& fields) {
-  if (!fields.is_array()) Fail("\"fields\" is a list of state parts");
-  std::set<std::string> only;
-  for (const json& f : fields) {
-    const std::vector<std::string>& known = StateFields();
-    if (!f.is_string() || std::find(known.begin(), known.end(), f.get<std::string>()) == known.end()) {
-      std::string list;
-      for (const std::string& k : known) list += (list.empty() ? "" : ", ") + k;
-      Fail("unknown state part " + f.dump() + "; the parts are " + list);
-    }
-    only.insert(f.get<std::string>());
-  }
-  return State(&only);
 }
 
 std::string Driver::Hash() {

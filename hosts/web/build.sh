@@ -34,7 +34,7 @@ say() { printf 'web build: %s\n' "$*" >&2; }
 # Debian's emscripten runs its tools under the system node and finds its modules here.
 export NODE_PATH="${NODE_PATH:-/usr/share/nodejs}"
 
-for tool in emcc emcmake cmake ninja c++; do
+for tool in emcc emcmake cmake ninja c++ wasm-opt; do
   if ! command -v "$tool" >/dev/null 2>&1; then
     say "missing $tool; install the build tools with:"
     echo "sudo apt-get install -y --no-install-recommends emscripten cmake ninja-build build-essential" >&2
@@ -120,7 +120,24 @@ cmake --build "$BUILD/cmake" -j "$JOBS" >&2
 mkdir -p "$OUT"
 rm -f "$OUT"/spindle.* "$OUT"/index.html* "$OUT"/page.js* "$OUT"/sw.js* "$OUT"/manifest.webmanifest* "$OUT"/icon-*.png
 cp "$BUILD/cmake/spindle.js" "$BUILD/cmake/spindle.wasm" "$OUT/"
+# One more pass of the code optimiser over the linked code finds what the link's own passes
+# left (0.7 KB); it changes no import or export the runtime names.
+if [[ "$TYPE" != Debug ]]; then
+  wasm-opt -Oz --enable-exception-handling --enable-bulk-memory --enable-sign-ext --enable-mutable-globals \
+    --enable-nontrapping-float-to-int "$OUT/spindle.wasm" -o "$OUT/spindle.wasm" || { say "wasm-opt failed"; exit 1; }
+fi
 cp "$ROOT"/hosts/web/page/{index.html,page.js,sw.js,manifest.webmanifest} "$OUT/"
+# The page's own scripts are shrunk as the runtime is, in a release build (names kept).
+if [[ "$TYPE" != Debug ]]; then
+  # index.html without its comments and indentation (the build fills in data-wasm-bytes next).
+  node -e 'const fs = require("fs"), f = process.argv[1];
+    fs.writeFileSync(f, fs.readFileSync(f, "utf8").replace(/<!--[\s\S]*?-->|\/\*[\s\S]*?\*\//g, "").replace(/\n\s*/g, "\n"));' \
+    "$OUT/index.html" || { say "shrinking index.html failed"; exit 1; }
+  for js in page.js sw.js; do
+    "$EM_CLOSURE_COMPILER" --compilation_level SIMPLE --language_out ECMASCRIPT_2017 \
+      --js "$ROOT/hosts/web/page/$js" --js_output_file "$OUT/$js" || { say "shrinking $js failed"; exit 1; }
+  done
+fi
 # Icons, the service worker's file list, precompressed copies (.br, .gz).
 node "$ROOT/hosts/web/dist.js" "$OUT"
 say "done: $(du -ch "$OUT"/* | tail -n 1 | cut -f1) in $OUT"
