@@ -149,6 +149,9 @@ class Label final : public Component {
   float fontSize = 48.0f;  ///< reference pixels
   glm::vec4 color{1.0f};
   Align align = Align::Center;
+  /// Breaks the text at spaces where a line would not fit the width, as long as the lines fit
+  /// the height; otherwise (and when off) the text is shrunk to fit the width.
+  bool wrap = false;
 };
 
 /// UI image (also panels and the fade cover).

@@ -279,9 +279,10 @@ class Gatherer {
     const glm::vec2 box = r.max - r.min;
     if (box.x <= 0.5f || box.y <= 0.5f) return;
     const FontAtlas& f = *font_;
-    const float size = DrawnTextSize(f, label, box, uiScale_);
+    const LabelText text = LayOutLabelText(f, label, box, uiScale_);
+    const float size = text.size;
     if (size <= 0.0f) return;
-    const auto lines = SplitLines(label.text);
+    const std::vector<std::string>& lines = text.lines;
     const float k = TextScale(f, size);
     const float lineH = LineHeight(f, size);
     const float block = (static_cast<float>(lines.size()) - 1.0f) * lineH + (f.ascent - f.descent) * k;
@@ -349,14 +350,45 @@ size_t FrameDrawList::MeshInstanceCount() const {
   return n;
 }
 
-float DrawnTextSize(const FontAtlas& font, const Label& label, glm::vec2 box, float uiScale) {
-  float size = label.fontSize * uiScale;
-  if (size <= 0.0f) return 0.0f;
-  // Text that would not fit its rectangle is shrunk to fit rather than spilling over.
-  float widest = 0.0f;
-  for (std::string_view line : SplitLines(label.text)) widest = std::max(widest, LineWidth(font, line, size));
-  if (widest > box.x) size *= box.x / widest;
-  return size;
+LabelText LayOutLabelText(const FontAtlas& font, const Label& label, glm::vec2 box, float uiScale) {
+  LabelText out;
+  out.size = label.fontSize * uiScale;
+  if (out.size <= 0.0f) return out;
+  for (std::string_view line : SplitLines(label.text)) out.lines.emplace_back(line);
+  auto widest = [&](const std::vector<std::string>& lines) {
+    float w = 0.0f;
+    for (const std::string& line : lines) w = std::max(w, LineWidth(font, line, out.size));
+    return w;
+  };
+  if (widest(out.lines) <= box.x) return out;
+  if (label.wrap) {
+    // Greedy: each line takes words while they fit.
+    std::vector<std::string> wrapped;
+    for (const std::string& line : out.lines) {
+      std::string current;
+      size_t start = 0;
+      while (start <= line.size()) {
+        const size_t end = std::min(line.find(' ', start), line.size());
+        const std::string word = line.substr(start, end - start);
+        const std::string joined = current.empty() ? word : current + " " + word;
+        if (!current.empty() && LineWidth(font, joined, out.size) > box.x) {
+          wrapped.push_back(current);
+          current = word;
+        } else {
+          current = joined;
+        }
+        start = end + 1;
+      }
+      wrapped.push_back(current);
+    }
+    const float block = (static_cast<float>(wrapped.size()) - 1.0f) * LineHeight(font, out.size) +
+                        (font.ascent - font.descent) * TextScale(font, out.size);
+    if (block <= box.y) out.lines = std::move(wrapped);
+  }
+  // Text that would still not fit its rectangle is shrunk to fit rather than spilling over.
+  const float w = widest(out.lines);
+  if (w > box.x) out.size *= box.x / w;
+  return out;
 }
 
 void BuildDrawList(const World& world, const FontAtlas* font, FrameDrawList& out) {

@@ -81,9 +81,14 @@ struct FrameDrawList {
   size_t MeshInstanceCount() const;
 };
 
-/// The pixel size a label's text is drawn at inside `box` (its screen rectangle): its font
-/// size on this screen, shrunk where the widest line would not fit the width.
-float DrawnTextSize(const FontAtlas& font, const Label& label, glm::vec2 box, float uiScale);
+/// A label's text as drawn inside `box` (its screen rectangle): its lines and their pixel size
+/// (its font size on this screen; a wrapping label broken at spaces to fit the width where the
+/// lines fit the height, any other shrunk until its widest line fits the width).
+struct LabelText {
+  std::vector<std::string> lines;
+  float size = 0.0f;
+};
+LabelText LayOutLabelText(const FontAtlas& font, const Label& label, glm::vec2 box, float uiScale);
 
 /// Gathers what `world` shows. Without a font, texts are left out.
 void BuildDrawList(const World& world, const FontAtlas* font, FrameDrawList& out);

@@ -212,11 +212,13 @@ void BuildGameScene(World& w, const SceneOptions& options) {
   if (options.firstLevelGuide) {
     guide = MakeUi(w, canvas, "Guide", {0, 0}, {1, 1});
     GameObject* captionBadge =
-        Place(*layout, MakeUi(w, guide, "GuideCaption", {0.06f, 0.785f}, {0.94f, 0.83f}), {0.03f, 0.30f},
-              {0.36f, 0.40f});
+        Place(*layout, MakeUi(w, guide, "GuideCaption", {0.18f, 0.785f}, {0.94f, 0.83f}), {0.03f, 0.28f},
+              {0.30f, 0.44f});
     captionBadge->AddComponent<Image>()->sprite = assets->badge;
     guideCaption =
         AddLabel(w, captionBadge, "Text", {0.04f, 0.0f}, {0.96f, 1.0f}, "", 40.0f, {1, 0.95f, 0.75f, 1});
+    // Two lines where it is narrow: beside the pause control, or beside the board of a wide window.
+    guideCaption->wrap = true;
     // The trail is drawn over the hand: a swipe up leaves it under the finger.
     guideHand = MakeUi(w, guide, "GuideHand", {0, 0}, {0, 0});
     guideHand->AddComponent<Image>()->sprite = assets->hand;

@@ -327,6 +327,55 @@ TEST_F(DrawListTest, LabelsAreAlignedAndFitTheirRectangle) {
   EXPECT_GT(firstTop, secondTop);
 }
 
+TEST_F(DrawListTest, AWrappingLabelBreaksAtSpacesWhereItsLinesFitTheHeight) {
+  GameObject* o = Ui("Label", nullptr, {0.25f, 0.5f}, {0.75f, 0.5f});  // 540 px wide
+  auto* rt = o->GetComponent<RectTransform>();
+  auto* label = o->AddComponent<Label>();
+  label->text = "Swipe a sphere to make a line of three";  // about 900 px at 48
+  label->fontSize = 48;
+  const glm::vec2 box = {540, 0};
+  struct Case {
+    const char* name;
+    bool wrap;
+    float height;  // of the rectangle, px
+    size_t lines;
+    bool fullSize;
+  };
+  const Case cases[] = {
+      {"off: shrunk", false, 200, 1, false},
+      {"room for two lines: two at full size", true, 200, 2, true},
+      {"room for one line only: shrunk", true, 60, 1, false},
+      {"a short text stays whole", true, 200, 1, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    label->wrap = c.wrap;
+    if (std::string(c.name) == "a short text stays whole") label->text = "Swipe";
+    rt->offsetMin = {0, -c.height / 2};
+    rt->offsetMax = {0, c.height / 2};
+    const LabelText text = LayOutLabelText(*font_, *label, {box.x, c.height}, 1.0f);
+    EXPECT_EQ(text.lines.size(), c.lines);
+    EXPECT_EQ(text.size == 48.0f, c.fullSize) << text.size;
+    for (const std::string& line : text.lines)
+      EXPECT_LE(LineWidth(*font_, line, text.size), box.x + 0.01f) << line;
+    std::string joined;
+    for (const std::string& line : text.lines) joined += (joined.empty() ? "" : " ") + line;
+    EXPECT_EQ(joined, label->text) << "every word kept, in order";
+    // And drawn so: the glyphs stay inside the rectangle.
+    Gather();
+    size_t glyphs = 0;
+    for (const UiVertex& v : list.ui)
+      if (std::lround(v.shape.x) == static_cast<long>(UiMode::Glyph)) {
+        ++glyphs;
+        EXPECT_GE(v.position.x, 270.0f - 4.0f);
+        EXPECT_LE(v.position.x, 810.0f + 4.0f);
+        EXPECT_GE(v.position.y, 960.0f - c.height / 2 - 6.0f);
+        EXPECT_LE(v.position.y, 960.0f + c.height / 2 + 6.0f);
+      }
+    EXPECT_GT(glyphs, 0u);
+  }
+}
+
 TEST_F(DrawListTest, UiFollowsTheScreenSize) {
   GameObject* o = Ui("Label", nullptr, {0, 0.5f}, {1, 0.6f});
   o->AddComponent<Label>()->text = "Play";

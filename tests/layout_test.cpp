@@ -360,6 +360,14 @@ class ScreenLayoutTest : public LayoutTest {
            PlayLevel();
            Cmd({{"cmd", "tap"}, {"name", "PauseButton"}});
          }},
+        // The guide's caption over the HUD: the whole UI is checked together.
+        {"first-level guide", "Canvas",
+         [this] {
+           Cmd({{"cmd", "new"}, {"guide", true}});
+           Frames(2);
+           PlayLevel();
+           ASSERT_EQ(State()["screens"]["Guide"], true);
+         }},
         {"level cleared", "GameoverScreen",
          [this] {
            PlayLevel();
@@ -404,8 +412,9 @@ class ScreenLayoutTest : public LayoutTest {
     std::map<std::string, float> sizes;
     for (const Part& t : texts) {
       const ScreenRect r = ScreenRectOf(*t.object);
-      sizes[t.name] = render::DrawnTextSize(*font_, *t.object->GetComponent<Label>(), r.max - r.min,
-                                            UiScale(GameWorld()));
+      sizes[t.name] = render::LayOutLabelText(*font_, *t.object->GetComponent<Label>(), r.max - r.min,
+                                              UiScale(GameWorld()))
+                          .size;
     }
     return sizes;
   }
