@@ -8,6 +8,7 @@
 #include "game/board/dressing.h"
 #include "game/board/swipe_match.h"
 #include "game/levels/level_manager.h"
+#include "game/levels/level_stars.h"
 #include "game/levels/load_json_data.h"
 #include "game/presentation/camera_orbit.h"
 #include "game/presentation/first_level_guide.h"
@@ -30,10 +31,10 @@ json Active(const Ref<GameObject>& o) { return o ? json(o->activeSelf()) : json(
 
 const std::vector<std::string>& Driver::StateFields() {
   static const std::vector<std::string> fields = {
-      "frame",         "time",          "level_id",      "flags",   "moveCount", "maxMoves",
-      "currentPoints", "addedTime",     "scoreEachBall", "timer",   "towers",    "iceBalls",
-      "trapCells",     "winConditions", "superballs",    "screens", "labels",    "levelStates",
-      "highScores",    "settings",      "sfx",           "camera"};
+      "frame",         "time",          "level_id",      "flags",   "moveCount",   "maxMoves",
+      "currentPoints", "addedTime",     "scoreEachBall", "timer",   "towers",      "iceBalls",
+      "trapCells",     "winConditions", "superballs",    "screens", "labels",      "levelStates",
+      "highScores",    "settings",      "sfx",           "camera",  "levelSelect", "stars"};
   return fields;
 }
 
@@ -169,6 +170,29 @@ json Driver::State(const std::set<std::string>* only) {
       for (LevelState s : lm->levelStates) states.push_back(static_cast<int>(s));
     }
     st["levelStates"] = states;
+  }
+  if (want("levelSelect")) {
+    // The page of level buttons on show, and which buttons it shows.
+    const LevelPager* pager = sm->LevelsScreen ? sm->LevelsScreen->GetComponent<LevelPager>() : nullptr;
+    const LevelManager* lm = LevelManager::Instance.Get();
+    const GameObject* content = lm ? lm->contentParent.Get() : nullptr;
+    if (pager) {
+      json shown = json::array();
+      for (int i = 0; content && i < content->childCount(); ++i)
+        if (content->GetChild(i)->activeSelf()) shown.push_back(i);
+      st["levelSelect"] = {{"page", pager->page}, {"pages", pager->PageCount()}, {"shown", shown}};
+    } else {
+      st["levelSelect"] = nullptr;
+    }
+  }
+  if (want("stars")) {
+    // The best stars of every level as the store keeps them, and those the win panel shows.
+    json best = json::array();
+    const int levels = data ? static_cast<int>(data->levels.size()) : 0;
+    for (int i = 0; i < levels; ++i) best.push_back(BestStars(w.settings(), i));
+    const WinStars* panel = sm->GameoverScreen ? sm->GameoverScreen->GetComponent<WinStars>() : nullptr;
+    st["stars"] = {{"best", best},
+                   {"winPanel", panel && panel->shownStars >= 0 ? json(panel->shownStars) : json(nullptr)}};
   }
   if (want("highScores"))
     st["highScores"] = {
