@@ -30,7 +30,12 @@ class LevelSelectTest : public DriverTest {
     Cmd({{"cmd", "call"}, {"method", "PlayButton"}});
     Frames(1);
   }
-  json Page() { return Cmd({{"cmd", "state"}, {"fields", {"levelSelect"}}})["levelSelect"]; }
+  /// The list's page, its pages and the levels shown (the stars each tile shows left out).
+  json Page() {
+    json page = Cmd({{"cmd", "state"}, {"fields", {"levelSelect"}}})["levelSelect"];
+    page.erase("stars");
+    return page;
+  }
   static json Range(int from, int to) {
     json out = json::array();
     for (int i = from; i <= to; ++i) out.push_back(i);
@@ -258,7 +263,8 @@ TEST_F(LevelSelectTest, TheBestStarsAreKeptAndShownOnTheLevelsButtonAcrossALaunc
   EXPECT_EQ(Store().GetInt("LevelStars_0", -1), 2);
   OpenLevelSelect();
   EXPECT_EQ(Stars(ButtonStars(0)), "EEm");
-  EXPECT_EQ(Stars(ButtonStars(1)), "mmm") << "an unplayed level with thresholds shows three empty stars";
+  EXPECT_EQ(Stars(ButtonStars(1)), "mmm") << "an open level not won yet shows three empty stars";
+  EXPECT_EQ(Stars(ButtonStars(2)), "") << "a locked level shows none";
   // The level-state keys are those they always were.
   EXPECT_EQ(Store().GetInt("LevelState_0", -1), 2);
   EXPECT_EQ(Store().GetInt("LevelState_1", -1), 1);
@@ -268,11 +274,40 @@ TEST_F(LevelSelectTest, TheBestStarsAreKeptAndShownOnTheLevelsButtonAcrossALaunc
   OpenLevelSelect();
   EXPECT_EQ(Stars(ButtonStars(0)), "EEm");
   EXPECT_EQ(State()["stars"]["best"][0], 2);
+  // The state says what the tiles show: two stars, none yet, and no row on the locked ones.
+  const json tiles = State()["levelSelect"]["stars"];
+  ASSERT_EQ(tiles.size(), 16u);
+  EXPECT_EQ(tiles[0], 2);
+  EXPECT_EQ(tiles[1], 0);
+  EXPECT_TRUE(tiles[2].is_null());
   // Three stars beat two.
   WinLevel(0, 5000);
   EXPECT_EQ(Store().GetInt("LevelStars_0", -1), 3);
   OpenLevelSelect();
   EXPECT_EQ(Stars(ButtonStars(0)), "EEE");
+}
+
+// The page has no files: a relaunch can carry the level file's text itself.
+TEST_F(LevelSelectTest, ARelaunchCanCarryTheLevelFilesTextInsteadOfAFile) {
+  const json forty = FortyLevels();
+  const json two = json::array({forty[0], forty[1]});
+  Cmd({{"cmd", "new"}, {"levelsText", two.dump()}});
+  Frames(1);
+  OpenLevelSelect();
+  EXPECT_EQ(LevelManager::Instance->contentParent->childCount(), 2);
+  EXPECT_EQ(Page(), json({{"page", 0}, {"pages", 1}, {"shown", {0, 1}}}));
+  EXPECT_FALSE(Board().LevelsScreen->GetComponent<LevelPager>()->nextButton->gameObject()->activeSelf())
+      << "one page needs no controls";
+  for (const json& bad : {json{{"cmd", "new"}, {"levelsText", 5}},
+                          json{{"cmd", "new"}, {"levelsText", "[]"}, {"levels", "x.json"}}}) {
+    SCOPED_TRACE(bad.dump());
+    EXPECT_TRUE(driver->Command(bad).contains("error"));
+    EXPECT_EQ(LevelManager::Instance->numberOfLevels, 2) << "the game runs on";
+  }
+  // Text that is no level file loads nothing, as a missing file does.
+  Cmd({{"cmd", "new"}, {"levelsText", "not json"}});
+  Frames(1);
+  EXPECT_EQ(Board().levelData->totalLevels, 0);
 }
 
 TEST(BestStars, AStoredValueOutOfRangeReadsWithinZeroToThree) {

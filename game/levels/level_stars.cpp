@@ -73,7 +73,10 @@ void LevelPager::Refresh() {
         if (button->GetChild(k)->name == "Stars") row = button->GetChild(k);
       if (!row) continue;
       const Level* level = data ? data->LevelAt(i) : nullptr;
-      if (level && !level->Stars.empty())
+      // A locked level has nothing won yet to show.
+      const bool open = i < static_cast<int>(lm->levelStates.size()) &&
+                        lm->levelStates[static_cast<size_t>(i)] != LevelState::Locked;
+      if (level && !level->Stars.empty() && open)
         ShowStarRow(*row, store ? BestStars(*store, i) : 0, earnedSprite, missingSprite);
       else
         row->SetActive(false);

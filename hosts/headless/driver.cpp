@@ -115,6 +115,12 @@ void Driver::NewGame(const json& cmd) {
     return cmd[key].get<std::string>();
   };
   if (cmd.contains("levels")) o.levelsFile = text("levels");
+  if (cmd.contains("levelsText")) {
+    if (!cmd["levelsText"].is_string()) Fail("\"levelsText\" must be the level file's text");
+    if (cmd.contains("levels")) Fail("\"levels\" and \"levelsText\" both give the level file; give one");
+    o.levelsFile.reset();  // in place of the file the driver was started with
+    o.levelsText = cmd["levelsText"].get<std::string>();
+  }
   if (cmd.contains("settings")) o.settingsFile = text("settings");
   if (cmd.contains("dt")) o.dt = Number(cmd, "dt", kFrameTimes);
   if (cmd.contains("guide")) {

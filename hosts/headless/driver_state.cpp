@@ -177,10 +177,25 @@ json Driver::State(const std::set<std::string>* only) {
     const LevelManager* lm = LevelManager::Instance.Get();
     const GameObject* content = lm ? lm->contentParent.Get() : nullptr;
     if (pager) {
-      json shown = json::array();
-      for (int i = 0; content && i < content->childCount(); ++i)
-        if (content->GetChild(i)->activeSelf()) shown.push_back(i);
-      st["levelSelect"] = {{"page", pager->page}, {"pages", pager->PageCount()}, {"shown", shown}};
+      json shown = json::array(), stars = json::array();
+      for (int i = 0; content && i < content->childCount(); ++i) {
+        const GameObject* button = content->GetChild(i);
+        if (!button->activeSelf()) continue;
+        shown.push_back(i);
+        // The stars its tile shows: how many are earned, or null without a row of stars.
+        json earned = nullptr;
+        for (int k = 0; k < button->childCount(); ++k)
+          if (const GameObject* row = button->GetChild(k); row->name == "Stars" && row->activeSelf()) {
+            int n = 0;
+            for (int j = 0; j < row->childCount(); ++j)
+              if (const auto* image = row->GetChild(j)->GetComponent<Image>())
+                n += image->sprite && image->sprite == pager->earnedSprite ? 1 : 0;
+            earned = n;
+          }
+        stars.push_back(earned);
+      }
+      st["levelSelect"] = {
+          {"page", pager->page}, {"pages", pager->PageCount()}, {"shown", shown}, {"stars", stars}};
     } else {
       st["levelSelect"] = nullptr;
     }
