@@ -53,8 +53,9 @@ class LevelSelectTest : public DriverTest {
     ADD_FAILURE() << "no " << name;
     return false;
   }
-  /// A board with no line and one swap (row 1 of tower 1, down) that lines up three Purple.
-  void WinByOneMove() {
+  /// A board with no line and one swap (row 1 of tower 1, down) that lines up three of
+  /// `colour`; the swap is played and the turn waited out.
+  void PlayOneLineOf(const char* colour) {
     const char* colours[] = {"Red", "Blue", "Green", "Yellow"};
     json towers = json::array();
     for (int c = 0; c < kTowers; ++c) {
@@ -62,11 +63,13 @@ class LevelSelectTest : public DriverTest {
       for (int r = 0; r < kRows; ++r) tower.push_back(colours[(c + 2 * r) % 4]);
       towers.push_back(tower);
     }
-    towers[7][0] = towers[0][0] = towers[1][1] = "Purple";
+    towers[7][0] = towers[0][0] = towers[1][1] = colour;
     Cmd({{"cmd", "set_tags"}, {"towers", towers}});
     Cmd({{"cmd", "swipe"}, {"row", 1}, {"col", 1}, {"dir", "down"}});
     Advance(2.5);
   }
+  /// Three Purple meet every level's goal.
+  void WinByOneMove() { PlayOneLineOf("Purple"); }
   /// Plays level `index` from its button and wins it with `points` already scored.
   void WinLevel(int index, int points) {
     OpenLevelSelect();
@@ -173,26 +176,25 @@ TEST_F(LevelSelectTest, TheListOpensOnThePageOfTheCurrentLevel) {
 }
 
 TEST_F(LevelSelectTest, TheBackButtonLeadsHomeAndRecordsStillWorkAnyNumberOfTimes) {
-  auto screens = [this] { return State()["screens"]; };
-  for (int round = 0; round < 3; ++round) {
-    SCOPED_TRACE(round);
-    Cmd({{"cmd", "tap"}, {"name", "PlayButton"}});
-    Frames(1);
-    EXPECT_TRUE(screens()["LevelsScreen"].get<bool>());
-    EXPECT_FALSE(screens()["HomeScreen"].get<bool>());
-    Cmd({{"cmd", "tap"}, {"name", "LevelsBackButton"}});
-    Frames(1);
-    EXPECT_FALSE(screens()["LevelsScreen"].get<bool>());
-    EXPECT_TRUE(screens()["HomeScreen"].get<bool>());
-    Cmd({{"cmd", "tap"}, {"name", "RecordsButton"}});
-    Frames(1);
-    EXPECT_TRUE(screens()["RecordScreen"].get<bool>());
-    EXPECT_FALSE(screens()["HomeScreen"].get<bool>());
-    Cmd({{"cmd", "tap"}, {"name", "RecordsBack"}});
-    Frames(1);
-    EXPECT_FALSE(screens()["RecordScreen"].get<bool>());
-    EXPECT_TRUE(screens()["HomeScreen"].get<bool>());
-  }
+  // Each tap by name, and the screen it leaves open in place of the one it closed.
+  struct Step {
+    const char* tap;
+    const char* shown;
+    const char* hidden;
+  };
+  const Step round[] = {{"PlayButton", "LevelsScreen", "HomeScreen"},
+                        {"LevelsBackButton", "HomeScreen", "LevelsScreen"},
+                        {"RecordsButton", "RecordScreen", "HomeScreen"},
+                        {"RecordsBack", "HomeScreen", "RecordScreen"}};
+  for (int r = 0; r < 3; ++r)
+    for (const Step& step : round) {
+      SCOPED_TRACE(::testing::Message() << "round " << r << ", " << step.tap);
+      Cmd({{"cmd", "tap"}, {"name", step.tap}});
+      Frames(1);
+      const json screens = State()["screens"];
+      EXPECT_TRUE(screens[step.shown].get<bool>());
+      EXPECT_FALSE(screens[step.hidden].get<bool>());
+    }
   // The list opened again is one set of 40 buttons.
   OpenLevelSelect();
   EXPECT_EQ(LevelManager::Instance->contentParent->childCount(), 40);
@@ -235,17 +237,7 @@ TEST_F(LevelSelectTest, ALossOrALevelWithoutThresholdsShowsNoStars) {
   Advance(4.5);
   Cmd({{"cmd", "set"}, {"field", "moveCount"}, {"value", 19}});
   Cmd({{"cmd", "set"}, {"field", "currentPoints"}, {"value", 5000}});
-  const char* colours[] = {"Red", "Blue", "Green", "Yellow"};
-  json towers = json::array();
-  for (int c = 0; c < kTowers; ++c) {
-    json tower = json::array();
-    for (int r = 0; r < kRows; ++r) tower.push_back(colours[(c + 2 * r) % 4]);
-    towers.push_back(tower);
-  }
-  towers[7][0] = towers[0][0] = towers[1][1] = "Red";  // a line, but not of the Purple the level needs
-  Cmd({{"cmd", "set_tags"}, {"towers", towers}});
-  Cmd({{"cmd", "swipe"}, {"row", 1}, {"col", 1}, {"dir", "down"}});
-  Advance(2.5);
+  PlayOneLineOf("Red");  // a line on the last move, but not of the Purple the level needs
   ASSERT_TRUE(State()["screens"]["losetitle"].get<bool>());
   EXPECT_EQ(Stars(Panel().starRow.Get()), "");
   EXPECT_FALSE(Panel().scoreText->gameObject()->activeSelf());
