@@ -256,10 +256,10 @@ std::shared_ptr<const SceneAssets> MakeSceneAssets() {
     o.AddComponent<Image>()->sprite = button;
     o.AddComponent<Button>();
     // Below the corner badge (a lock or a star) that the tile shows top right.
-    GameObject* text = MakeUi(o.world(), &o, "Text", {0.06f, 0.28f}, {0.94f, 0.60f});
-    text->AddComponent<Label>()->fontSize = 40.0f;
+    GameObject* text = MakeUi(o.world(), &o, "Text", {0.06f, 0.26f}, {0.94f, 0.58f});
+    text->AddComponent<Label>()->fontSize = 38.0f;
     // The level's best stars, shown by the level list where the level has thresholds.
-    MakeStarRow(o.world(), &o, {0.12f, 0.05f}, {0.88f, 0.25f})->SetActive(false);
+    MakeStarRow(o.world(), &o, {0.12f, 0.04f}, {0.88f, 0.24f})->SetActive(false);
   });
   return a;
 }

@@ -209,9 +209,7 @@ TEST_F(LayoutTest, LockBadgesKeepClearOfTheLevelTexts) {
 }
 
 TEST_F(LayoutTest, APageOfFortyLevelsItsControlsAndTheWayBackNeitherOverlapNorFallBelowAFingertip) {
-  // A phone held sideways shows every screen in a column of its short side; that is the wide
-  // layout's own concern, left out here.
-  for (const glm::vec2 size : {kTall[0], kTall[1], kTall[2], kWide[0], kWide[2]}) {
+  for (const glm::vec2 size : {kTall[0], kTall[1], kTall[2], kWide[0], kWide[1], kWide[2]}) {
     SCOPED_TRACE(::testing::Message() << size.x << "x" << size.y);
     Cmd({{"cmd", "new"}, {"levels", std::string(SPINDLE_TEST_FIXTURES) + "/levels_40.json"}});
     Frames(2);
@@ -243,8 +241,8 @@ TEST_F(LayoutTest, APageOfFortyLevelsItsControlsAndTheWayBackNeitherOverlapNorFa
         targets.push_back({"level " + std::to_string(i + 1), box(b)});
       }
     EXPECT_EQ(shown, 16);
-    // A fingertip needs 44 points: on the 390 x 844 phone a pixel here is a point of the page,
-    // and no window here is smaller.
+    // A fingertip needs 44 points: on the 390 x 844 phone (either way up) a pixel here is a
+    // point of the page, and no window here is smaller.
     const float fingertip = 44.0f;
     for (size_t a = 0; a < targets.size(); ++a) {
       const auto& [name, b] = targets[a];
