@@ -445,6 +445,13 @@ void World::AddDelayedCall(Component* owner, double delay, std::function<void(Co
 
 void World::Step(float dt) {
   dt_ = dt;
+  if (paused_) {
+    RunPausedUpdates();
+    FlushDestroyed();
+    DoPendingSceneLoad();
+    input_.ClearEdges();
+    return;
+  }
   ++frame_;
   time_ += static_cast<double>(dt);
   RunStarts();
@@ -496,6 +503,15 @@ void World::RunUpdates() {
   for (size_t i = 0; i < n; ++i) {
     Component* c = components_[updaters_[i]].component.get();
     if (!c || !c->started_ || !c->isActiveAndEnabled()) continue;
+    c->Update();
+  }
+}
+
+void World::RunPausedUpdates() {
+  const size_t n = updaters_.size();
+  for (size_t i = 0; i < n; ++i) {
+    Component* c = components_[updaters_[i]].component.get();
+    if (!c || !c->updateWhilePaused || !c->started_ || !c->isActiveAndEnabled()) continue;
     c->Update();
   }
 }
@@ -660,6 +676,7 @@ void World::DoPendingSceneLoad() {
   if (pendingScene_ < 0) return;
   const int index = pendingScene_;
   pendingScene_ = -1;
+  paused_ = false;
   for (GameObject* r : Roots())
     if (!r->dontDestroyOnLoad_) Destroy(r);
   FlushDestroyed();

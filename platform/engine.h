@@ -173,20 +173,26 @@ class Component {
   /// Enabled and on an active object.
   bool isActiveAndEnabled() const;
   uint32_t index() const { return index_; }
+  /// Ticks also while the world is paused (the UI's own upkeep, such as following the window's
+  /// shape); every other component's Update waits with game time.
+  bool updateWhilePaused = false;
 
   template <class T>
   T* GetComponent() const {
     return gameObject()->GetComponent<T>();
   }
 
+  /// Ends every frame sequence of this component (a level given up mid-turn, say).
+  void StopAllCoroutines();
+  /// Drops every delayed call of this component not made yet.
+  void CancelInvoke();
+
  protected:
   /// Starts a frame sequence owned by this component; its first step runs now.
   void StartCoroutine(Task task);
-  void StopAllCoroutines();
   /// Calls a member of this component `delay` seconds from now; `name` is kept for the log.
   template <class C>
   void Invoke(void (C::*method)(), float delay, const char* name);
-  void CancelInvoke();
 
   GameObject* Instantiate(const Prefab& prefab, GameObject* parent = nullptr) const;
   GameObject* Instantiate(const Prefab& prefab, const glm::vec3& position, const glm::quat& rotation,
@@ -241,8 +247,13 @@ class World {
 
   // Frame.
   /// One frame: input and dt are taken, then Start, Update, delayed calls, sequences,
-  /// deferred destruction (and a pending scene load).
+  /// deferred destruction (and a pending scene load). While paused only the components marked
+  /// `updateWhilePaused` tick, then destruction and a scene load: game time, the frame count,
+  /// sequences and delayed calls stand still, so a game resumed goes on exactly as one never paused.
   void Step(float dt);
+  /// Pauses or resumes game time. A scene load resumes it: a new scene starts running.
+  void SetPaused(bool paused) { paused_ = paused; }
+  bool paused() const { return paused_; }
   InputState& input() { return input_; }
   const InputState& input() const { return input_; }
   float deltaTime() const { return dt_; }
@@ -328,6 +339,7 @@ class World {
   void RunDelayedCalls();
   void RunStarts();
   void RunUpdates();
+  void RunPausedUpdates();
   void DoPendingSceneLoad();
   uint32_t NewObjectSlot();
   uint32_t NewComponentSlot();
@@ -337,6 +349,7 @@ class World {
   double time_ = 0.0;
   int64_t frame_ = 0;
   int batch_ = 0;
+  bool paused_ = false;
 
   std::vector<ObjectSlot> objects_;  // slot 0 is the null/scene-root sentinel
   std::vector<uint32_t> freeObjects_;

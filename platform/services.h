@@ -59,21 +59,28 @@ struct AudioClip {
   std::vector<int16_t> samples;
 };
 
-/// The host's sound output. Play cuts whatever this voice was playing.
+/// The host's sound output: one voice for the effects, where Play cuts whatever it was playing,
+/// and one for the music, which loops its clip quietly under the effects until stopped.
 class IAudio {
  public:
   virtual ~IAudio() = default;
   virtual void Play(const AudioClip& clip) = 0;
   virtual void Stop() = 0;
+  /// Loops `clip` on the music voice from its start, in place of any loop playing.
+  virtual void PlayLoop(const AudioClip& clip) = 0;
+  virtual void StopLoop() = 0;
 };
 
-/// Headless audio: records the clip ids played, in order.
+/// Headless audio: records the clip ids played, in order, and the loop playing.
 class RecordingAudio : public IAudio {
  public:
   void Play(const AudioClip& clip) override { played.push_back(clip.id); }
   void Stop() override { ++stops; }
+  void PlayLoop(const AudioClip& clip) override { loop = clip.id; }
+  void StopLoop() override { loop = -1; }
   std::vector<int> played;
   int stops = 0;
+  int loop = -1;  ///< id of the clip looping on the music voice; -1 when none
 };
 
 /// The device's vibration motor, where it has one.

@@ -49,6 +49,53 @@ std::shared_ptr<AudioClip> Tone(int id, std::string name, float f0, float f1, fl
   return c;
 }
 
+// The music: a loop of plucked notes over a soft bass, written as notes and synthesised once
+// per process, so it costs the download a few dozen bytes. Quiet, to sit under the effects.
+std::shared_ptr<AudioClip> BuildMusicLoop() {
+  // MIDI note numbers, one per step; 0 rests. Thirty-two steps of melody, one bass note per four.
+  static constexpr unsigned char kMelody[] = {76, 79, 83, 79, 74, 78, 81, 78, 72, 76, 79, 84, 71, 74, 79, 0,
+                                              76, 79, 83, 86, 74, 78, 81, 78, 72, 76, 79, 76, 74, 71, 67, 0};
+  static constexpr unsigned char kBass[] = {52, 50, 48, 43, 52, 50, 48, 43};
+  constexpr float kStep = 0.25f;
+  constexpr int kSteps = static_cast<int>(sizeof kMelody);
+  constexpr int kStepsPerBass = kSteps / static_cast<int>(sizeof kBass);
+  constexpr float kTwoPi = 2.0f * 3.14159265f;
+  auto c = std::make_shared<AudioClip>();
+  c->id = 3;
+  c->name = "music";
+  c->sampleRate = 16000;  // the notes stay well below 8 kHz
+  const int perStep = static_cast<int>(kStep * static_cast<float>(c->sampleRate));
+  c->samples.resize(static_cast<size_t>(perStep * kSteps));
+  const auto hz = [](int note) { return 440.0f * std::pow(2.0f, static_cast<float>(note - 69) / 12.0f); };
+  for (int step = 0; step < kSteps; ++step) {
+    const int note = kMelody[step];
+    const float f = note ? hz(note) : 0.0f;
+    const float fb = hz(kBass[step / kStepsPerBass]);
+    const float bassFrom = static_cast<float>(step % kStepsPerBass) * kStep;  // into the bass note
+    const float bassLength = kStep * kStepsPerBass;
+    for (int k = 0; k < perStep; ++k) {
+      const float t = static_cast<float>(k) / static_cast<float>(c->sampleRate);
+      float v = 0.0f;
+      if (note) {
+        // A pluck: a quick attack, an exponential fall, a little second harmonic.
+        const float env = std::min(1.0f, t * 200.0f) * std::exp(-6.0f * t);
+        v += env * (std::sin(kTwoPi * f * t) + 0.3f * std::sin(2.0f * kTwoPi * f * t)) * 0.07f;
+      }
+      // The bass rises and falls within a few milliseconds at its ends, so the loop joins clean.
+      const float tb = bassFrom + t;
+      const float bassEnv = std::min(1.0f, tb * 50.0f) * std::min(1.0f, (bassLength - tb) * 50.0f);
+      v += bassEnv * std::sin(kTwoPi * fb * tb) * 0.06f;
+      c->samples[static_cast<size_t>(step * perStep + k)] = static_cast<int16_t>(v * 32767.0f);
+    }
+  }
+  return c;
+}
+
+std::shared_ptr<AudioClip> MusicLoop() {
+  static const std::shared_ptr<AudioClip> clip = BuildMusicLoop();  // every launch plays the same
+  return clip;
+}
+
 }  // namespace
 
 GameObject* MakeStarRow(World& world, GameObject* parent, glm::vec2 anchorMin, glm::vec2 anchorMax) {
@@ -136,6 +183,7 @@ std::shared_ptr<const SceneAssets> MakeSceneAssets() {
   a->clips.push_back(Tone(0, "refill", 520.0f, 880.0f, 0.12f, 0.0f));
   a->clips.push_back(Tone(1, "clear", 880.0f, 1320.0f, 0.25f, 0.15f));
   a->clips.push_back(Tone(2, "swapback", 300.0f, 180.0f, 0.2f, 0.05f));
+  a->music = MusicLoop();
 
   const MaterialRef defaultMat = a->materials[0];
   a->sphere = MakePrefab("Sphere", [defaultMat](GameObject& o) {

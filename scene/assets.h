@@ -18,6 +18,7 @@ struct SceneAssets {
   SpriteRef hand, dot;                ///< the first-level guide's pointing hand and the trail it leaves
   SpriteRef starEarned, starMissing;  ///< a star won, a star still to win
   std::vector<std::shared_ptr<AudioClip>> clips;  ///< 0 refill, 1 clear, 2 swap back
+  std::shared_ptr<AudioClip> music;               ///< the music loop
 
   PrefabRef sphere, colorBomb, enhancedBall, iceBall, trapCell, scoreText, starHit, electroHit;
   PrefabRef winCondEntry, statsLine, levelButton;

@@ -2,10 +2,12 @@
 // companions, the level loader, countdown, ads, and the screens with their buttons.
 #include "scene/game_scene.h"
 
+#include <functional>
 #include <string>
 
 #include "game/ads/interstitial.h"
 #include "game/board/countdown_timer.h"
+#include "game/board/pause_menu.h"
 #include "game/board/swipe_match.h"
 #include "game/game_statics.h"
 #include "game/levels/level_manager.h"
@@ -68,6 +70,14 @@ GameObject* AddPanel(World& w, GameObject* parent, const std::string& name, cons
   o->AddComponent<Image>()->sprite = sprite;
   o->SetActive(active);
   return o;
+}
+
+/// A button action: the member of the component, while the component lives.
+template <class C>
+std::function<void()> Bound(const Ref<C>& component, void (C::*method)()) {
+  return [component, method] {
+    if (C* c = component.Get()) (c->*method)();
+  };
 }
 
 /// A screen's contents: the whole window when tall, a centred column of `wideWidth`
@@ -138,6 +148,7 @@ void BuildGameScene(World& w, const SceneOptions& options) {
   layout->cameraTarget = target;
   const float sphereRadius = 0.5f * kSphereScale;
   layout->board = {SlotPosition(0).y, SlotPosition(kRows - 1).y, kRingRadius, sphereRadius};
+  layout->updateWhilePaused = true;  // a window resized during a pause is laid out again
 
   // In-game HUD: above and below the board in a tall window, in two columns beside it in a
   // wide one (the board stands in the middle, clear of 0.3 to 0.7 of the width from an aspect
@@ -168,6 +179,12 @@ void BuildGameScene(World& w, const SceneOptions& options) {
       AddLabel(w, hud, "AddedTime", {0.55f, 0.80f}, {0.95f, 0.84f}, "", 48.0f, {0.5f, 1, 0.6f, 1});
   Place(*layout, addedTime->gameObject(), {0.03f, 0.48f}, {0.30f, 0.55f});
   addedTime->gameObject()->SetActive(false);
+  // The pause control, square in the timer's row; its action is bound with the pause panel's.
+  GameObject* pauseButton =
+      MakeUi(w, hud, "PauseButton", {0.04f, 0.845f}, {0.04f, 0.845f}, {0, -65}, {130, 65});
+  pauseButton->AddComponent<Image>()->sprite = assets->button;
+  AddLabel(w, pauseButton, "Text", {0, 0}, {1, 1}, "II", 56.0f);
+  Place(*layout, pauseButton, {0.03f, 0.92f}, {0.03f, 0.92f});
   GameObject* winCondParent = MakeUi(w, hud, "WinCondParent", {0.0f, 0.02f}, {1.0f, 0.12f});
   auto* winGrid = winCondParent->AddComponent<GridLayout>();
   winGrid->columns = 4;
@@ -235,11 +252,7 @@ void BuildGameScene(World& w, const SceneOptions& options) {
             ->gameObject(),
         {0, 0.62f}, {1, 0.70f});
   const Ref<SwipeMatch> smRef = sm;
-  auto action = [smRef](void (SwipeMatch::*m)()) {
-    return [smRef, m] {
-      if (SwipeMatch* s = smRef.Get()) (s->*m)();
-    };
-  };
+  auto action = [smRef](void (SwipeMatch::*m)()) { return Bound(smRef, m); };
   Place(*layout,
         AddButton(w, homeCol, "PlayButton", {0.25f, 0.42f}, {0.75f, 0.50f}, "Play", assets->button,
                   action(&SwipeMatch::PlayButton)),
@@ -383,6 +396,43 @@ void BuildGameScene(World& w, const SceneOptions& options) {
   AddLabel(w, loading, "Text", {0, 0.45f}, {1, 0.55f}, "Loading...", 64.0f);
   GameObject* fade = AddPanel(w, canvas, "Fade", assets->fade, false);
   fade->tag = "Blocker";
+
+  // The pause panel: a root of its own, so that it can stand over an advertisement too. The
+  // frozen board shows through it.
+  GameObject* pausePanel = MakeUi(w, nullptr, "PausePanel", {0, 0}, {1, 1});
+  pausePanel->tag = "Blocker";  // the HUD and the board underneath take no touch
+  auto* pauseBackdrop = pausePanel->AddComponent<Image>();
+  pauseBackdrop->sprite = assets->panel;
+  pauseBackdrop->color = {1.0f, 1.0f, 1.0f, 0.82f};
+  GameObject* pauseCol = AddColumn(w, pausePanel, *layout);
+  AddLabel(w, pauseCol, "Title", {0, 0.74f}, {1, 0.84f}, "Paused", 110.0f, {1, 0.85f, 0.35f, 1});
+  GameObject* pauseObj = w.CreateObject("Pause");
+  auto* pause = pauseObj->AddComponent<PauseMenu>();
+  pause->updateWhilePaused = true;
+  auto* music = pauseObj->AddComponent<MusicLoop>();
+  music->clip = assets->music;
+  const Ref<PauseMenu> pauseRef = pause;
+  auto pauseAction = [pauseRef](void (PauseMenu::*m)()) { return Bound(pauseRef, m); };
+  pauseButton->AddComponent<Button>()->AddListener([pauseRef] {
+    if (PauseMenu* p = pauseRef.Get()) p->Pause();
+  });
+  AddButton(w, pauseCol, "ResumeButton", {0.25f, 0.58f}, {0.75f, 0.66f}, "Resume", assets->button,
+            pauseAction(&PauseMenu::ResumeButton));
+  AddButton(w, pauseCol, "RestartButton", {0.25f, 0.48f}, {0.75f, 0.56f}, "Restart", assets->button,
+            pauseAction(&PauseMenu::RestartButton));
+  AddButton(w, pauseCol, "LevelsButton", {0.25f, 0.38f}, {0.75f, 0.46f}, "Levels", assets->button,
+            pauseAction(&PauseMenu::LevelsButton));
+  GameObject* soundToggle = AddButton(w, pauseCol, "SoundToggle", {0.25f, 0.24f}, {0.75f, 0.32f}, "",
+                                      assets->button, pauseAction(&PauseMenu::SoundToggle));
+  GameObject* musicToggle = AddButton(w, pauseCol, "MusicToggle", {0.25f, 0.14f}, {0.75f, 0.22f}, "",
+                                      assets->button, pauseAction(&PauseMenu::MusicToggle));
+  pause->swipeMatch = sm;
+  pause->PauseButton = pauseButton;
+  pause->PausePanel = pausePanel;
+  pause->soundText = soundToggle->GetComponentInChildren<Label>(true);
+  pause->musicText = musicToggle->GetComponentInChildren<Label>(true);
+  pause->music = music;
+  pausePanel->SetActive(false);
 
   // The level manager lives on its own root object and survives scene loads.
   GameObject* lmObj = w.CreateObject("LevelManager");

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "game/board/floating_text.h"
+#include "game/board/sound_settings.h"
 #include "game/board/swipe_match.h"
 
 namespace spindle {
@@ -22,6 +23,7 @@ void SwipeMatch::PlaySfx(int id) {
     log().Error("No sound clip " + std::to_string(id));
     return;
   }
+  if (!SettingOn(world().services.settings, kSoundOnKey)) return;  // the player has effects off
   // A new sound cuts the one playing.
   source->Stop();
   source->clip = audioClips[static_cast<size_t>(id)];

@@ -13,18 +13,32 @@ class ButtonClicks {
  public:
   /// The button clicked in this frame, if any (its listeners have run).
   Button* Process(World& world, const InputState& in) {
-    if (in.buttonDown) pressed_ = ButtonAt(world, in.pointer);
+    if (in.buttonDown) {
+      pressed_ = ButtonAt(world, in.pointer);
+      captured_ = pressed_ != nullptr && world.paused();
+    }
+    capturedThisFrame_ = captured_ && (in.buttonDown || in.buttonHeld || in.buttonUp);
+    if (!in.buttonHeld) captured_ = false;
     if (!in.buttonUp) return nullptr;
     Button* pressed = pressed_.Get();
     pressed_ = nullptr;
     if (!pressed || ButtonAt(world, in.pointer) != pressed) return nullptr;
     return pressed->Click() ? pressed : nullptr;
   }
+  /// This frame's pointer belongs to the pause panel: it went down on a button while the game
+  /// was paused and has not come up before this frame. Such a press is no touch on the board or
+  /// the camera, also in the frame of its release, which may have resumed the game.
+  bool Captured() const { return capturedThisFrame_; }
   /// Forgets the pressed button (its world is going away).
-  void Reset() { pressed_ = nullptr; }
+  void Reset() {
+    pressed_ = nullptr;
+    captured_ = capturedThisFrame_ = false;
+  }
 
  private:
   Ref<Button> pressed_;
+  bool captured_ = false;
+  bool capturedThisFrame_ = false;
 };
 
 }  // namespace spindle

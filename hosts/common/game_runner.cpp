@@ -1,5 +1,6 @@
 #include "hosts/common/game_runner.h"
 
+#include "game/board/pause_menu.h"
 #include "game/board/swipe_match.h"
 #include "game/game_statics.h"
 #include "game/levels/level_manager.h"
@@ -17,6 +18,16 @@ void PlayedSounds::Play(const AudioClip& clip) {
 void PlayedSounds::Stop() {
   RecordingAudio::Stop();
   if (out_) out_->Stop();
+}
+
+void PlayedSounds::PlayLoop(const AudioClip& clip) {
+  RecordingAudio::PlayLoop(clip);
+  if (out_) out_->PlayLoop(clip);
+}
+
+void PlayedSounds::StopLoop() {
+  RecordingAudio::StopLoop();
+  if (out_) out_->StopLoop();
 }
 
 GameRunner::GameRunner(const RunnerOptions& options, RunnerServices services)
@@ -50,8 +61,23 @@ void GameRunner::Frame(float dt, const InputState& input) {
   InputState& in = world_->input();
   if (&input != &in) in = input;
   clicks_.Process(*world_, in);
+  if (clicks_.Captured()) {
+    // A touch on the pause panel is the panel's alone.
+    in.buttonDown = in.buttonUp = in.buttonHeld = false;
+    in.mouseX = 0.0f;
+    in.touches.clear();
+  }
   if (ads_) ads_->Poll();
   world_->Step(dt);
+}
+
+bool GameRunner::Pause() {
+  PauseMenu* menu = nullptr;
+  world_->ForEachOfType<PauseMenu>([&](PauseMenu* m) {
+    menu = m;
+    return false;
+  });
+  return menu && menu->Pause();
 }
 
 SwipeMatch* GameRunner::board() const {

@@ -33,6 +33,8 @@ class PlayedSounds : public RecordingAudio {
   explicit PlayedSounds(std::shared_ptr<IAudio> out = nullptr) : out_(std::move(out)) {}
   void Play(const AudioClip& clip) override;
   void Stop() override;
+  void PlayLoop(const AudioClip& clip) override;
+  void StopLoop() override;
 
  private:
   std::shared_ptr<IAudio> out_;
@@ -82,6 +84,9 @@ class GameRunner {
   IAdsSdk* ads() { return ads_.get(); }
   PlayedSounds& audio() { return *sounds_; }
   ISettingsStore& settings() { return *settings_; }
+  /// The host's pause (the page hidden, the window minimised or out of focus): the game's pause
+  /// panel, when a level is being played. Whether the game is paused now.
+  bool Pause();
   /// Forgets a button pressed in an earlier frame (the host's pointer was taken away).
   void CancelClick() { clicks_.Reset(); }
 

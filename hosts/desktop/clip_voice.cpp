@@ -51,4 +51,12 @@ void ClipVoice::Mix(int16_t* out, int count) {
   }
 }
 
+void LoopVoice::MixInto(int16_t* out, int count) {
+  if (loop_.empty()) return;
+  for (int i = 0; i < count; ++i) {
+    out[i] = static_cast<int16_t>(std::clamp(out[i] + loop_[pos_], -32768, 32767));
+    if (++pos_ == loop_.size()) pos_ = 0;
+  }
+}
+
 }  // namespace spindle::desktop

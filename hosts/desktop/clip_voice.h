@@ -2,6 +2,7 @@
 // One sound voice: a new clip cuts the one playing (with a few milliseconds of fade so the
 // cut does not click). Free of SDL; the audio callback calls Mix.
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 #include "platform/services.h"
@@ -28,6 +29,23 @@ class ClipVoice {
   std::vector<int16_t> current_, fading_;
   size_t pos_ = 0, fadePos_ = 0;
   int fadeLeft_ = 0;
+};
+
+/// The music voice: loops its samples from the start until stopped; Mix adds it to what the
+/// effects voice wrote.
+class LoopVoice {
+ public:
+  void Start(std::vector<int16_t> samples) {
+    loop_ = std::move(samples);
+    pos_ = 0;
+  }
+  void Stop() { loop_.clear(); }
+  void MixInto(int16_t* out, int count);
+  bool playing() const { return !loop_.empty(); }
+
+ private:
+  std::vector<int16_t> loop_;
+  size_t pos_ = 0;
 };
 
 }  // namespace spindle::desktop

@@ -160,6 +160,10 @@ int main(int argc, char** argv) {
     while (SDL_PollEvent(&e)) {
       if (e.type == SDL_QUIT) running = false;
       desktop::FeedEvent(e, window->window(), input);
+      const desktop::WindowPresence presence = desktop::PresenceOf(e);
+      if (presence == desktop::WindowPresence::Away) game->Pause();
+      if (presence != desktop::WindowPresence::Unchanged && audio)
+        audio->SetSuspended(presence == desktop::WindowPresence::Away);
     }
     window->DrawableSize(&dw, &dh);
     World& world = game->world();

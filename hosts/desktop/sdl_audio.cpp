@@ -39,9 +39,31 @@ void SdlAudio::Stop() {
   SDL_UnlockAudioDevice(device_);
 }
 
+void SdlAudio::PlayLoop(const AudioClip& clip) {
+  if (!device_) return;
+  auto samples = ClipVoice::Resample(clip, voice_->rate());
+  SDL_LockAudioDevice(device_);
+  music_.Start(std::move(samples));
+  SDL_UnlockAudioDevice(device_);
+}
+
+void SdlAudio::StopLoop() {
+  if (!device_) return;
+  SDL_LockAudioDevice(device_);
+  music_.Stop();
+  SDL_UnlockAudioDevice(device_);
+}
+
+void SdlAudio::SetSuspended(bool suspended) {
+  if (device_) SDL_PauseAudioDevice(device_, suspended ? 1 : 0);
+}
+
 void SdlAudio::Callback(void* self, Uint8* stream, int bytes) {
   auto* audio = static_cast<SdlAudio*>(self);
-  audio->voice_->Mix(reinterpret_cast<int16_t*>(stream), bytes / static_cast<int>(sizeof(int16_t)));
+  auto* out = reinterpret_cast<int16_t*>(stream);
+  const int count = bytes / static_cast<int>(sizeof(int16_t));
+  audio->voice_->Mix(out, count);
+  audio->music_.MixInto(out, count);
 }
 
 }  // namespace spindle::desktop

@@ -1,5 +1,6 @@
 #pragma once
-// The game's sound output on an SDL audio device: one voice, a new clip cuts the last.
+// The game's sound output on an SDL audio device: an effects voice, where a new clip cuts the
+// last, and the music loop under it.
 #include <SDL2/SDL.h>
 
 #include <memory>
@@ -17,6 +18,10 @@ class SdlAudio : public IAudio {
   ~SdlAudio() override;
   void Play(const AudioClip& clip) override;
   void Stop() override;
+  void PlayLoop(const AudioClip& clip) override;
+  void StopLoop() override;
+  /// Silences the device while the window is away (minimised, out of focus), and back.
+  void SetSuspended(bool suspended);
   bool open() const { return device_ != 0; }
   const std::string& error() const { return error_; }
 
@@ -24,6 +29,7 @@ class SdlAudio : public IAudio {
   static void Callback(void* self, Uint8* stream, int bytes);
   SDL_AudioDeviceID device_ = 0;
   std::unique_ptr<ClipVoice> voice_;
+  LoopVoice music_;
   std::string error_;
 };
 

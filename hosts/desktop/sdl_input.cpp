@@ -77,4 +77,20 @@ void FeedEvent(const SDL_Event& e, SDL_Window* window, InputMapper& mapper) {
   }
 }
 
+WindowPresence PresenceOf(const SDL_Event& e) {
+  if (e.type != SDL_WINDOWEVENT) return WindowPresence::Unchanged;
+  switch (e.window.event) {
+    case SDL_WINDOWEVENT_FOCUS_LOST:
+    case SDL_WINDOWEVENT_MINIMIZED:
+    case SDL_WINDOWEVENT_HIDDEN:
+      return WindowPresence::Away;
+    case SDL_WINDOWEVENT_FOCUS_GAINED:
+    case SDL_WINDOWEVENT_RESTORED:
+    case SDL_WINDOWEVENT_SHOWN:
+      return WindowPresence::Back;
+    default:
+      return WindowPresence::Unchanged;
+  }
+}
+
 }  // namespace spindle::desktop

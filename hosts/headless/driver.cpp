@@ -207,11 +207,14 @@ json Driver::Dispatch(const json& cmd) {
     return advanced();
   }
   if (name == "key") {
-    static const std::map<std::string, Key> keys = {
-        {"UpArrow", Key::UpArrow}, {"Space", Key::Space}, {"T", Key::T}, {"H", Key::H}};
+    static const std::map<std::string, Key> keys = {{"UpArrow", Key::UpArrow},
+                                                    {"Space", Key::Space},
+                                                    {"T", Key::T},
+                                                    {"H", Key::H},
+                                                    {"Escape", Key::Escape}};
     auto it =
         cmd.contains("key") && cmd["key"].is_string() ? keys.find(cmd["key"].get<std::string>()) : keys.end();
-    if (it == keys.end()) Fail("key must be one of UpArrow, Space, T, H");
+    if (it == keys.end()) Fail("key must be one of UpArrow, Space, T, H, Escape");
     game_->world().input().keyDown[static_cast<int>(it->second)] = true;
     Frame();
     return advanced();
@@ -232,6 +235,11 @@ json Driver::Dispatch(const json& cmd) {
       return json{{"ok", true}, {"frame", game_->world().frame()}};
     }
     return Call(cmd["method"].get<std::string>());
+  }
+  if (name == "host_pause") {
+    // What the page does when it is hidden and the window when it is minimised or loses focus.
+    const bool paused = game_->Pause();
+    return json{{"ok", true}, {"paused", paused}};
   }
   if (name == "set_tags") return SetTags(cmd);
   if (name == "set") return SetField(cmd);

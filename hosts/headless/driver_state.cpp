@@ -6,6 +6,7 @@
 
 #include "game/board/countdown_timer.h"
 #include "game/board/dressing.h"
+#include "game/board/pause_menu.h"
 #include "game/board/swipe_match.h"
 #include "game/levels/level_manager.h"
 #include "game/levels/level_stars.h"
@@ -31,10 +32,10 @@ json Active(const Ref<GameObject>& o) { return o ? json(o->activeSelf()) : json(
 
 const std::vector<std::string>& Driver::StateFields() {
   static const std::vector<std::string> fields = {
-      "frame",         "time",          "level_id",      "flags",   "moveCount",   "maxMoves",
-      "currentPoints", "addedTime",     "scoreEachBall", "timer",   "towers",      "iceBalls",
-      "trapCells",     "winConditions", "superballs",    "screens", "labels",      "levelStates",
-      "highScores",    "settings",      "sfx",           "camera",  "levelSelect", "stars"};
+      "frame",      "time",          "level_id",    "flags",       "moveCount",  "maxMoves",  "currentPoints",
+      "addedTime",  "scoreEachBall", "timer",       "towers",      "iceBalls",   "trapCells", "winConditions",
+      "superballs", "screens",       "labels",      "levelStates", "highScores", "settings",  "sfx",
+      "camera",     "music",         "levelSelect", "stars"};
   return fields;
 }
 
@@ -60,7 +61,8 @@ json Driver::State(const std::set<std::string>* only) {
                    {"reverseSwap", sm->reverseSwap},
                    {"colorBombing", sm->colorBombing},
                    {"in3line", sm->in3line},
-                   {"fromrearrange", re ? json(re->fromrearrange) : json(nullptr)}};
+                   {"fromrearrange", re ? json(re->fromrearrange) : json(nullptr)},
+                   {"paused", w.paused()}};
   if (want("moveCount")) st["moveCount"] = sm->moveCount;
   Level* level = sm->CurrentLevel();
   if (want("maxMoves")) st["maxMoves"] = level ? json(level->MaxMoves) : json(nullptr);
@@ -140,6 +142,11 @@ json Driver::State(const std::set<std::string>* only) {
 
   GridMatchFixer* fx = sm->fixer();
   const FirstLevelGuide* guide = sm->GetComponent<FirstLevelGuide>();
+  PauseMenu* pause = nullptr;
+  w.ForEachOfType<PauseMenu>([&](PauseMenu* p) {
+    pause = p;
+    return false;
+  });
   if (want("screens"))
     st["screens"] = {{"HomeScreen", Active(sm->HomeScreen)},
                      {"LevelsScreen", Active(sm->LevelsScreen)},
@@ -151,7 +158,9 @@ json Driver::State(const std::set<std::string>* only) {
                      {"wintitle", Active(sm->wintitle)},
                      {"losetitle", Active(sm->losetitle)},
                      {"NextLevelButton", Active(sm->NextLevelButton)},
-                     {"Guide", guide ? json(guide->showing()) : json(nullptr)}};
+                     {"Guide", guide ? json(guide->showing()) : json(nullptr)},
+                     {"PausePanel", pause ? Active(pause->PausePanel) : json(nullptr)},
+                     {"PauseButton", pause ? Active(pause->PauseButton) : json(nullptr)}};
   if (want("labels"))
     st["labels"] = {
         {"PointsText", Text(sm->PointsText)},
@@ -218,6 +227,7 @@ json Driver::State(const std::set<std::string>* only) {
     st["settings"] = settings;
   }
   if (want("sfx")) st["sfx"] = game_->audio().played;
+  if (want("music")) st["music"] = game_->audio().loop >= 0;
   if (want("camera")) {
     GameObject* cam = sm->Cam.Get();
     auto* orbit = cam ? cam->GetComponent<SwipeCameraController>() : nullptr;
@@ -258,13 +268,16 @@ std::string Driver::Hash() {
     towers.push_back(t);
   }
   const json timer = st.value("timer", json());
+  // A game paused and resumed is the same game as one never paused.
+  json flags = st.value("flags", json());
+  if (flags.is_object()) flags.erase("paused");
   const json canonical = {towers,
                           st.value("iceBalls", json()),
                           st.value("trapCells", json()),
                           st.value("currentPoints", json()),
                           st.value("moveCount", json()),
                           timer.is_object() ? timer["timeRemaining"] : json(),
-                          st.value("flags", json())};
+                          flags};
   // FNV-1a, 64 bits, over the canonical text.
   uint64_t h = 14695981039346656037ull;
   for (const unsigned char c : canonical.dump(-1, ' ', false, json::error_handler_t::replace)) {

@@ -95,6 +95,7 @@ class WebHost {
     emscripten_set_mouseleave_callback(kCanvas, this, EM_TRUE, &WebHost::OnMouse);
     emscripten_set_keydown_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, this, EM_TRUE, &WebHost::OnKey);
     emscripten_set_blur_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, this, EM_TRUE, &WebHost::OnBlur);
+    emscripten_set_visibilitychange_callback(this, EM_TRUE, &WebHost::OnVisibility);
     emscripten_set_webglcontextlost_callback(kCanvas, this, EM_TRUE, &WebHost::OnContextLost);
     emscripten_set_webglcontextrestored_callback(kCanvas, this, EM_TRUE, &WebHost::OnContextRestored);
   }
@@ -111,6 +112,7 @@ class WebHost {
     world.screenSize = {static_cast<float>(width_), static_cast<float>(height_)};
     input_.BuildFrame(frameInput_);
     game.Frame(dt, frameInput_);
+    audio_.Tick();
     if (contextLost_) return;
     Draw(world);
     if (!firstFrameShown_) {
@@ -287,6 +289,19 @@ class WebHost {
     auto* host = static_cast<WebHost*>(self);
     host->input_.CancelAll();
     host->mouseDown_ = false;
+    return EM_FALSE;
+  }
+
+  // A hidden page pauses a level being played and goes silent; back in view, it shows the pause
+  // panel and its sound returns.
+  static EM_BOOL OnVisibility(int, const EmscriptenVisibilityChangeEvent* e, void* self) {
+    auto* host = static_cast<WebHost*>(self);
+    if (e->hidden) {
+      host->input_.CancelAll();
+      host->mouseDown_ = false;
+      host->driver_->game().Pause();
+    }
+    host->audio_.SetSuspended(e->hidden != 0);
     return EM_FALSE;
   }
 

@@ -97,6 +97,58 @@ EM_JS(void, spindle_vibrate, (int ms), {
 });
 // clang-format on
 
+// The music loop is kept as samples until the page has unlocked audio, then looped through
+// its own source; Tick starts it in the first frame the context runs.
+// clang-format off
+EM_JS(void, spindle_audio_loop, (const short* samples, int count, int rate), {
+  var a = Module["spindleAudio"];
+  if (!a) return;
+  if (a["music"]) {
+    try {
+      a["music"].stop();
+    } catch (e) {
+    }
+  }
+  a["music"] = null;
+  a["loopClip"] = null;
+  if (count <= 0) return;
+  var data = new Float32Array(count);
+  var start = samples >> 1;
+  for (var i = 0; i < count; ++i) data[i] = HEAP16[start + i] / 32768;
+  a["loopClip"] = {"data": data, "rate": rate};
+});
+// clang-format on
+
+// clang-format off
+EM_JS(void, spindle_audio_tick, (), {
+  var a = Module["spindleAudio"];
+  if (!a || !a["loopClip"] || a["music"] || !a["context"] || a["context"].state !== "running") return;
+  var clip = a["loopClip"];
+  var buffer = a["context"].createBuffer(1, clip["data"].length, clip["rate"]);
+  buffer.getChannelData(0).set(clip["data"]);
+  var src = a["context"].createBufferSource();
+  src.buffer = buffer;
+  src.loop = true;
+  src.connect(a["context"].destination);
+  src.start();
+  a["music"] = src;
+});
+// clang-format on
+
+// clang-format off
+EM_JS(void, spindle_audio_suspend, (int suspended), {
+  var a = Module["spindleAudio"];
+  if (!a || !a["context"]) return;
+  try {
+    if (suspended)
+      a["context"].suspend();
+    else
+      a["context"].resume();
+  } catch (e) {
+  }
+});
+// clang-format on
+
 namespace spindle::web {
 
 bool LocalStorage::Available() const { return spindle_storage_available() != 0; }
@@ -120,5 +172,15 @@ void WebAudio::Play(const AudioClip& clip) {
 void WebAudio::Stop() { spindle_audio_stop(); }
 
 void WebHaptics::Vibrate(int milliseconds) { spindle_vibrate(milliseconds); }
+
+void WebAudio::PlayLoop(const AudioClip& clip) {
+  spindle_audio_loop(clip.samples.data(), static_cast<int>(clip.samples.size()), clip.sampleRate);
+}
+
+void WebAudio::StopLoop() { spindle_audio_loop(nullptr, 0, 0); }
+
+void WebAudio::Tick() { spindle_audio_tick(); }
+
+void WebAudio::SetSuspended(bool suspended) { spindle_audio_suspend(suspended ? 1 : 0); }
 
 }  // namespace spindle::web

@@ -16,12 +16,20 @@ class LocalStorage : public KeyValueStorage {
   bool Write(const std::string& key, const std::string& value) override;
 };
 
-/// One Web Audio voice. Browsers keep audio locked until the first touch or key press; the
-/// page unlocks it then, and clips played before that are dropped rather than heard late.
+/// One Web Audio voice for the effects and a loop for the music. Browsers keep audio locked
+/// until the first touch or key press; the page unlocks it then, and clips played before that
+/// are dropped rather than heard late, while the music waits and starts with the first frame
+/// after the unlock.
 class WebAudio : public IAudio {
  public:
   void Play(const AudioClip& clip) override;
   void Stop() override;
+  void PlayLoop(const AudioClip& clip) override;
+  void StopLoop() override;
+  /// Once a frame: starts the music loop once audio is unlocked.
+  void Tick();
+  /// Silences the page's audio while it is hidden, and back.
+  void SetSuspended(bool suspended);
 };
 
 /// navigator.vibrate, where the browser and the device have it (most phones but iPhones).

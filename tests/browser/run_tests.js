@@ -1055,6 +1055,69 @@ test("keyboard shortcuts reach the game in the frame the key goes down", async (
   }
 });
 
+/** The page hidden (another app, the phone locked) or shown again, as the browser reports it. */
+function setHidden(g, hidden) {
+  return g.page.evaluate((h) => {
+    if (h) {
+      Object.defineProperty(document, "hidden", { configurable: true, get: () => true });
+      Object.defineProperty(document, "visibilityState", { configurable: true, get: () => "hidden" });
+    } else {
+      delete document.hidden;
+      delete document.visibilityState;
+    }
+    document.dispatchEvent(new Event("visibilitychange"));
+  }, hidden);
+}
+
+test("a hidden page pauses the level; the pause panel works by touch and the sound choice is kept", async ({ browser, url }) => {
+  const g = await GamePage.open(browser, url);
+  try {
+    await g.startLevel(0);
+    const audioState = () => g.page.evaluate(() => Module.spindleAudio.context && Module.spindleAudio.context.state);
+    const music = () => g.page.evaluate(() => Boolean(Module.spindleAudio.music && Module.spindleAudio.music.loop));
+    await g.frames(3);
+    assert(await music(), "the music loops once sound is unlocked");
+
+    await setHidden(g, true);
+    await g.frames(3);
+    let st = await g.state();
+    assertEq([st.flags.paused, st.screens.PausePanel], [true, true], "paused with the panel up when hidden");
+    assertEq(await audioState(), "suspended", "silent while hidden");
+    await setHidden(g, false);
+    await g.frames(5);
+    const back = await g.state();
+    assertEq([back.flags.paused, back.screens.PausePanel], [true, true], "the pause panel on return");
+    assertEq([back.frame, back.time, back.timer], [st.frame, st.time, st.timer], "game time stood still");
+    assertEq(await audioState(), "running", "sound back on return");
+
+    await g.tapUi({ name: "ResumeButton" });
+    st = await g.waitState((s) => !s.flags.paused, "the resume");
+    assertEq(st.screens.PausePanel, false, "the panel goes with the resume");
+    await g.frames(3);
+    assert((await g.state()).frame > st.frame, "the game runs again");
+
+    await g.tapUi({ name: "PauseButton" });
+    st = await g.waitState((s) => s.flags.paused, "the pause by touch");
+    assertEq(st.screens.PausePanel, true, "the panel is up");
+    await g.tapUi({ name: "SoundToggle" });
+    await g.tapUi({ name: "MusicToggle" });
+    st = await g.state();
+    assertEq([st.settings.SoundOn, st.settings.MusicOn], [0, 0], "both toggles off");
+    assertEq(st.flags.paused, true, "still paused");
+    assert(!(await music()), "the music stops at once");
+    const stored = await g.page.evaluate(() => JSON.parse(localStorage.getItem("spindle.settings")));
+    assertEq([stored.SoundOn, stored.MusicOn], [0, 0], "the choice is stored");
+    assertNoErrors(g);
+
+    await g.load({ reload: true });
+    st = await g.state();
+    assertEq([st.settings.SoundOn, st.settings.MusicOn, st.music], [0, 0, false], "kept after a reload");
+    assertNoErrors(g);
+  } finally {
+    await g.close();
+  }
+});
+
 // ---------------------------------------------------------------------------------------
 
 function withTimeout(promise, ms, what) {
