@@ -140,7 +140,12 @@ ScreenRect ScreenRectOf(const GameObject& object) {
   // A grid layout on the parent places its children itself.
   if (p) {
     if (const auto* grid = p->GetComponent<GridLayout>()) {
-      const int i = std::max(0, object.GetSiblingIndex());
+      int i = std::max(0, object.GetSiblingIndex());
+      if (grid->skipInactive) {
+        const int at = i;
+        for (int k = 0; k < at; ++k)
+          if (const GameObject* sibling = p->GetChild(k); !sibling || !sibling->activeSelf()) --i;
+      }
       const int cols = std::max(1, grid->columns);
       const int cx = i % cols, cy = i / cols;
       const glm::vec2 cell = grid->cellSize * k, gap = grid->spacing * k, pad = grid->padding * k;

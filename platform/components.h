@@ -119,6 +119,9 @@ class GridLayout final : public Component {
   glm::vec2 spacing{20.0f, 20.0f};
   glm::vec2 padding{40.0f, 40.0f};
   int columns = 4;
+  /// Inactive children give up their cells to the next active ones (a page of a longer list);
+  /// otherwise every child keeps the cell of its sibling index.
+  bool skipInactive = false;
 };
 
 struct ScreenRect {
@@ -136,7 +139,8 @@ struct Sprite {
   std::string name;
   glm::vec4 color{1.0f};
   /// Drawn symbol, for pictures the renderer makes in code ("lock", "star", "ball", "glass", "trap",
-  /// "hand": a pointing hand with its fingertip near the top, "dot": a soft spot).
+  /// "hand": a pointing hand with its fingertip near the top, "dot": a soft spot, "staricon": a
+  /// star alone).
   std::string symbol;
 };
 using SpriteRef = std::shared_ptr<Sprite>;

@@ -227,13 +227,16 @@ class Gatherer {
     const glm::vec2 centre = (r.min + r.max) * 0.5f;
     const float side = std::min(size.x, size.y);
 
-    // Pictures of a ball, an ice ball or a trap are icons: the symbol alone, square.
-    if (symbol == "ball" || symbol == "glass" || symbol == "trap" || symbol == "hand" || symbol == "dot") {
+    // Pictures of a ball, an ice ball, a trap, a lone star, the guide's hand and its trail are
+    // icons: the symbol alone, square.
+    if (symbol == "ball" || symbol == "glass" || symbol == "trap" || symbol == "hand" || symbol == "dot" ||
+        symbol == "staricon") {
       const UiMode mode = symbol == "ball"    ? UiMode::Ball
                           : symbol == "glass" ? UiMode::Glass
                           : symbol == "trap"  ? UiMode::Trap
                           : symbol == "hand"  ? UiMode::Hand
-                                              : UiMode::Dot;
+                          : symbol == "dot"   ? UiMode::Dot
+                                              : UiMode::Star;
       Symbol(centre, side * 0.5f, mode, color);
       return;
     }

@@ -96,6 +96,20 @@ std::shared_ptr<AudioClip> MusicLoop() {
   return clip;
 }
 
+}  // namespace
+
+GameObject* MakeStarRow(World& world, GameObject* parent, glm::vec2 anchorMin, glm::vec2 anchorMax) {
+  GameObject* row = MakeUi(world, parent, "Stars", anchorMin, anchorMax);
+  for (int i = 0; i < 3; ++i) {
+    const float from = static_cast<float>(i) / 3.0f;
+    MakeUi(world, row, "Star" + std::to_string(i + 1), {from, 0.0f}, {from + 1.0f / 3.0f, 1.0f})
+        ->AddComponent<Image>();
+  }
+  return row;
+}
+
+namespace {
+
 PrefabRef MakePrefab(std::string name, std::function<void(GameObject&)> build) {
   auto p = std::make_shared<Prefab>();
   p->name = std::move(name);
@@ -155,6 +169,8 @@ std::shared_ptr<const SceneAssets> MakeSceneAssets() {
   a->lockedSprite = Pic("Locked", {0.35f, 0.35f, 0.40f, 1.0f}, "lock");
   a->unlockedSprite = Pic("Unlocked", {0.25f, 0.55f, 0.95f, 1.0f});
   a->completedSprite = Pic("Completed", {0.95f, 0.70f, 0.20f, 1.0f}, "star");
+  a->starEarned = Pic("StarEarned", {1.0f, 0.82f, 0.25f, 1.0f}, "staricon");
+  a->starMissing = Pic("StarMissing", {0.30f, 0.31f, 0.38f, 1.0f}, "staricon");
   a->panel = Pic("Panel", {0.10f, 0.11f, 0.20f, 0.94f});
   a->badge = Pic("Badge", {0.06f, 0.07f, 0.14f, 0.9f});
   a->hand = Pic("Hand", {1.0f, 0.96f, 0.9f, 1.0f}, "hand");
@@ -288,8 +304,10 @@ std::shared_ptr<const SceneAssets> MakeSceneAssets() {
     o.AddComponent<Image>()->sprite = button;
     o.AddComponent<Button>();
     // Below the corner badge (a lock or a star) that the tile shows top right.
-    GameObject* text = MakeUi(o.world(), &o, "Text", {0.06f, 0.06f}, {0.94f, 0.58f});
-    text->AddComponent<Label>()->fontSize = 44.0f;
+    GameObject* text = MakeUi(o.world(), &o, "Text", {0.06f, 0.26f}, {0.94f, 0.58f});
+    text->AddComponent<Label>()->fontSize = 38.0f;
+    // The level's best stars, shown by the level list where the level has thresholds.
+    MakeStarRow(o.world(), &o, {0.12f, 0.04f}, {0.88f, 0.24f})->SetActive(false);
   });
   return a;
 }

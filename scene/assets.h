@@ -15,7 +15,8 @@ struct SceneAssets {
   MaterialRef glass, cage, core, bomb, white, decoration;
   std::vector<SpriteRef> ballTypeSprites;  ///< six colours, Glass, Trap
   SpriteRef lockedSprite, unlockedSprite, completedSprite, panel, badge, button, fade, winTitle, loseTitle;
-  SpriteRef hand, dot;  ///< the first-level guide's pointing hand and the trail it leaves
+  SpriteRef hand, dot;                ///< the first-level guide's pointing hand and the trail it leaves
+  SpriteRef starEarned, starMissing;  ///< a star won, a star still to win
   std::vector<std::shared_ptr<AudioClip>> clips;  ///< 0 refill, 1 clear, 2 swap back
   std::shared_ptr<AudioClip> music;               ///< the music loop
 
@@ -30,6 +31,8 @@ std::shared_ptr<const SceneAssets> MakeSceneAssets();
 /// A UI object under `parent` with anchors and offsets (reference pixels).
 GameObject* MakeUi(World& world, GameObject* parent, const std::string& name, glm::vec2 anchorMin,
                    glm::vec2 anchorMax, glm::vec2 offsetMin = {0, 0}, glm::vec2 offsetMax = {0, 0});
+/// A row "Stars" of three pictures "Star1" to "Star3" side by side.
+GameObject* MakeStarRow(World& world, GameObject* parent, glm::vec2 anchorMin, glm::vec2 anchorMax);
 /// The same, built on an existing object (templates build on their root).
 void SetRect(GameObject& o, glm::vec2 anchorMin, glm::vec2 anchorMax, glm::vec2 offsetMin = {0, 0},
              glm::vec2 offsetMax = {0, 0});

@@ -12,6 +12,7 @@
 #include "game/board/swipe_match.h"
 #include "game/game_statics.h"
 #include "game/levels/level_manager.h"
+#include "game/levels/level_stars.h"
 #include "game/levels/load_json_data.h"
 #include "game/presentation/camera_orbit.h"
 #include "game/presentation/first_level_guide.h"
@@ -38,6 +39,8 @@ class EnableLevelManagerWhileShown : public Component {
       if (m->enabled()) m->SetEnabled(false);
       m->SetEnabled(true);
     }
+    // The buttons are new: show their stars and the current level's page.
+    if (auto* pager = GetComponent<LevelPager>()) pager->Refresh();
   }
   void OnDisable() override {
     if (LevelManager* m = LevelManager::Instance.Get()) m->SetEnabled(false);
@@ -281,17 +284,46 @@ void BuildGameScene(World& w, const SceneOptions& options) {
         {0.25f, 0.15f}, {0.75f, 0.32f});
 
   GameObject* levels = AddPanel(w, canvas, "LevelsScreen", assets->panel, false);
-  // Wide: six tiles a row, so that three rows hold what four hold in a tall window.
+  // Wide: six tiles a row, so that three rows hold what four hold in a tall window; the page
+  // controls and the way home in one row below them.
   GameObject* levelsCol = AddColumn(w, levels, *layout, 1620.0f);
   Place(*layout,
         AddLabel(w, levelsCol, "Title", {0, 0.85f}, {1, 0.93f}, "Choose a level", 80.0f)->gameObject(),
         {0, 0.86f}, {1, 0.97f});
-  GameObject* content = MakeUi(w, levelsCol, "LevelGrid", {0.0f, 0.1f}, {1.0f, 0.82f});
-  layout->placements.push_back({content, {0.0f, 0.1f}, {1.0f, 0.82f}, {0.0f, 0.02f}, {1.0f, 0.85f}, 4, 6});
+  GameObject* content = MakeUi(w, levelsCol, "LevelGrid", {0.0f, 0.22f}, {1.0f, 0.83f});
+  layout->placements.push_back({content, {0.0f, 0.22f}, {1.0f, 0.83f}, {0.0f, 0.135f}, {1.0f, 0.855f}, 4, 6});
   auto* grid = content->AddComponent<GridLayout>();
   grid->columns = 4;
-  grid->cellSize = {210.0f, 210.0f};
+  grid->cellSize = {210.0f, 225.0f};
   grid->spacing = {30.0f, 30.0f};
+  grid->skipInactive = true;  // a page of the list fills the grid from its top
+  // Four rows of four a page; the controls below the grid, the way home below them.
+  auto* pager = levels->AddComponent<LevelPager>();
+  pager->levelsPerPage = 16;
+  pager->earnedSprite = assets->starEarned;
+  pager->missingSprite = assets->starMissing;
+  const Ref<LevelPager> pagerRef = pager;
+  auto turn = [pagerRef](int by) {
+    return [pagerRef, by] {
+      if (LevelPager* p = pagerRef.Get()) p->ShowPage(p->page + by);
+    };
+  };
+  pager->previousButton = Place(*layout,
+                                AddButton(w, levelsCol, "PrevPageButton", {0.06f, 0.15f}, {0.34f, 0.205f},
+                                          "< Prev", assets->button, turn(-1)),
+                                {0.02f, 0.005f}, {0.21f, 0.125f})
+                              ->GetComponent<Button>();
+  pager->pageText = AddLabel(w, levelsCol, "PageText", {0.34f, 0.15f}, {0.66f, 0.205f}, "", 52.0f);
+  Place(*layout, pager->pageText->gameObject(), {0.21f, 0.005f}, {0.31f, 0.125f});
+  pager->nextButton = Place(*layout,
+                            AddButton(w, levelsCol, "NextPageButton", {0.66f, 0.15f}, {0.94f, 0.205f},
+                                      "Next >", assets->button, turn(1)),
+                            {0.31f, 0.005f}, {0.50f, 0.125f})
+                          ->GetComponent<Button>();
+  Place(*layout,
+        AddButton(w, levelsCol, "LevelsBackButton", {0.30f, 0.035f}, {0.70f, 0.09f}, "Back", assets->button,
+                  action(&SwipeMatch::LevelsBack)),
+        {0.56f, 0.005f}, {0.96f, 0.125f});
   levels->AddComponent<EnableLevelManagerWhileShown>();
 
   GameObject* gameover = AddPanel(w, canvas, "GameoverScreen", assets->panel, false);
@@ -330,6 +362,19 @@ void BuildGameScene(World& w, const SceneOptions& options) {
         AddButton(w, gameoverCol, "HomeButton", {0.2f, 0.10f}, {0.8f, 0.18f}, "Levels", assets->button,
                   action(&SwipeMatch::HomeButton)),
         {0.55f, 0.12f}, {0.95f, 0.29f});
+
+  // A won level's score and stars, in the place the loss summary takes on a lost one.
+  auto* winStars = gameover->AddComponent<WinStars>();
+  winStars->swipeMatch = sm;
+  // Wide: on the left under the level's number.
+  winStars->starRow = Place(*layout, MakeStarRow(w, gameoverCol, {0.22f, 0.54f}, {0.78f, 0.66f}),
+                            {0.1f, 0.36f}, {0.45f, 0.56f});
+  winStars->starRow->SetActive(false);
+  winStars->scoreText = AddLabel(w, gameoverCol, "WinScore", {0.1f, 0.45f}, {0.9f, 0.52f}, "", 64.0f);
+  Place(*layout, winStars->scoreText->gameObject(), {0.05f, 0.22f}, {0.5f, 0.32f});
+  winStars->scoreText->gameObject()->SetActive(false);
+  winStars->earnedSprite = assets->starEarned;
+  winStars->missingSprite = assets->starMissing;
 
   GameObject* records = AddPanel(w, canvas, "RecordScreen", assets->panel, false);
   GameObject* recordsCol = AddColumn(w, records, *layout);

@@ -75,7 +75,7 @@ TEST_F(FlowTest, EachActionShowsAndHidesItsPanels) {
   const Case cases[] = {
       {"PlayButton", "hsh.h."},  {"HomeButton", "hsh.h."}, {"RecordsButton", "h..sh."},
       {"RecordsBack", "s..h.."}, {"PlayAgain", "..h..s"},  {"NextLevel", "..h..s"},
-      {"LevelsNext", ".....s"},
+      {"LevelsNext", ".....s"},  {"LevelsBack", "sh...."},
   };
   for (const Case& c : cases)
     for (bool start : {false, true}) {

@@ -209,6 +209,75 @@ TEST_F(LayoutTest, LockBadgesKeepClearOfTheLevelTexts) {
   }
 }
 
+TEST_F(LayoutTest, APageOfFortyLevelsItsControlsAndTheWayBackNeitherOverlapNorFallBelowAFingertip) {
+  for (const glm::vec2 size : {kTall[0], kTall[1], kTall[2], kWide[0], kWide[1], kWide[2]}) {
+    SCOPED_TRACE(::testing::Message() << size.x << "x" << size.y);
+    Cmd({{"cmd", "new"}, {"levels", std::string(SPINDLE_TEST_FIXTURES) + "/levels_40.json"}});
+    Frames(2);
+    // The middle page, both controls open: levels 17 to 24 won (a star badge), 25 to 32 open.
+    for (int i = 0; i < 32; ++i)
+      GameWorld().settings().SetInt("LevelState_" + std::to_string(i), i < 24 ? 2 : 1);
+    Cmd({{"cmd", "tap"}, {"name", "PlayButton"}});
+    Cmd({{"cmd", "tap"}, {"name", "NextPageButton"}});
+    Resize(size);
+    GameObject* grid = Find("LevelGrid");
+    ASSERT_NE(grid, nullptr);
+    std::vector<std::pair<std::string, Box>> targets;
+    auto box = [](const GameObject* o) {
+      const ScreenRect r = ScreenRectOf(*o);
+      Box b;
+      b.Add(r.min);
+      b.Add(r.max);
+      return b;
+    };
+    for (const char* name : {"PrevPageButton", "PageText", "NextPageButton", "LevelsBackButton"}) {
+      GameObject* o = Find(name);
+      ASSERT_NE(o, nullptr) << name;
+      targets.push_back({name, box(o)});
+    }
+    int shown = 0;
+    for (int i = 0; i < grid->childCount(); ++i)
+      if (GameObject* b = grid->GetChild(i); b->activeSelf()) {
+        ++shown;
+        targets.push_back({"level " + std::to_string(i + 1), box(b)});
+      }
+    EXPECT_EQ(shown, 16);
+    // A fingertip needs 44 points: on the 390 x 844 phone (either way up) a pixel here is a
+    // point of the page, and no window here is smaller.
+    const float fingertip = 44.0f;
+    for (size_t a = 0; a < targets.size(); ++a) {
+      const auto& [name, b] = targets[a];
+      EXPECT_TRUE(b.Inside({0, 0}, size)) << name << " " << b;
+      if (name != "PageText") {
+        EXPECT_GE(b.max.x - b.min.x, fingertip) << name << " " << b;
+        EXPECT_GE(b.max.y - b.min.y, fingertip) << name << " " << b;
+      }
+      for (size_t k = a + 1; k < targets.size(); ++k)
+        EXPECT_FALSE(b.Overlaps(targets[k].second))
+            << name << " " << b << " and " << targets[k].first << " " << targets[k].second;
+    }
+    // On each tile the stars keep clear of its text and its badge.
+    const auto stars = Drawn(UiMode::Star);
+    const auto glyphs = Drawn(UiMode::Glyph);
+    for (int i = 0; i < grid->childCount(); ++i) {
+      GameObject* b = grid->GetChild(i);
+      if (!b->activeSelf()) continue;
+      const Box text = glyphs.at(Find("Text", b)->index());
+      GameObject* row = Find("Stars", b);
+      ASSERT_NE(row, nullptr) << "level " << i + 1;
+      EXPECT_EQ(stars.count(b->index()), i < 24 ? 1u : 0u) << "level " << i + 1 << ": a won level's badge";
+      for (int k = 0; k < row->childCount(); ++k) {
+        const auto star = stars.find(row->GetChild(k)->index());
+        ASSERT_NE(star, stars.end());
+        EXPECT_FALSE(star->second.Overlaps(text)) << "level " << i + 1;
+        if (const auto badge = stars.find(b->index()); badge != stars.end()) {
+          EXPECT_FALSE(star->second.Overlaps(badge->second)) << "level " << i + 1;
+        }
+      }
+    }
+  }
+}
+
 TEST_F(LayoutTest, TheWinBannersStarsKeepClearOfItsTitle) {
   for (const glm::vec2 size : {kTall[0], kTall[2], kWide[0], kWide[1]}) {
     SCOPED_TRACE(::testing::Message() << size.x << "x" << size.y);

@@ -54,6 +54,12 @@ void SwipeMatch::RecordsBack() {
   SetShown(HomeScreen, true);
 }
 
+// The level list's way back to the home panel.
+void SwipeMatch::LevelsBack() {
+  SetShown(LevelsScreen, false);
+  SetShown(HomeScreen, true);
+}
+
 void SwipeMatch::LevelsNext() {
   if (RefuseLevelChange()) return;
   StartCoroutine(ShowFade());

@@ -221,6 +221,7 @@ class SwipeMatch : public Component {
   void HomeButton();                                               // screens.cpp
   void RecordsButton();                                            // screens.cpp
   void RecordsBack();                                              // screens.cpp
+  void LevelsBack();                                               // screens.cpp
   void Gameover();                                                 // result.cpp
   void AwardPoints(int points);                                    // feedback.cpp
   void ConvertTime(int totalSeconds);                              // result.cpp

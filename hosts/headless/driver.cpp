@@ -11,6 +11,7 @@
 #include "game/ads/interstitial.h"
 #include "game/board/swipe_match.h"
 #include "game/levels/level_manager.h"
+#include "game/levels/level_stars.h"
 #include "game/presentation/move_hint.h"
 #include "game/rearrangement/rearrangement.h"
 #include "game/startgrid/color_tools.h"
@@ -144,6 +145,12 @@ void Driver::NewGame(const json& cmd) {
     return cmd[key].get<std::string>();
   };
   if (cmd.contains("levels")) o.levelsFile = text("levels");
+  if (cmd.contains("levelsText")) {
+    if (!cmd["levelsText"].is_string()) Fail("\"levelsText\" must be the level file's text");
+    if (cmd.contains("levels")) Fail("\"levels\" and \"levelsText\" both give the level file; give one");
+    o.levelsFile.reset();  // in place of the file the driver was started with
+    o.levelsText = cmd["levelsText"].get<std::string>();
+  }
   if (cmd.contains("settings")) o.settingsFile = text("settings");
   if (cmd.contains("dt")) o.dt = Number(cmd, "dt", kFrameTimes);
   if (cmd.contains("guide")) {
@@ -319,6 +326,11 @@ json Driver::Tap(const json& cmd) {
     const int index = Int(cmd, "index");
     LevelManager* lm = LevelManager::Instance.Get();
     GameObject* content = lm ? lm->contentParent.Get() : nullptr;
+    // A button on another page of the list is paged to first, as a player would.
+    SwipeMatch* sm = game_->board();
+    if (LevelPager* pager = sm && sm->LevelsScreen ? sm->LevelsScreen->GetComponent<LevelPager>() : nullptr;
+        pager && content && content->activeInHierarchy() && index >= 0 && index < content->childCount())
+      pager->ShowPage(pager->PageOf(index));
     GameObject* b = content && content->activeInHierarchy() ? content->GetChild(index) : nullptr;
     if (!b || b->destroyPending()) Fail("no level button " + std::to_string(index) + " on screen");
     button = b->GetComponent<Button>();
@@ -353,6 +365,7 @@ json Driver::Call(const std::string& method) {
       {"HomeButton", [](SwipeMatch& s) { s.HomeButton(); }},
       {"RecordsButton", [](SwipeMatch& s) { s.RecordsButton(); }},
       {"RecordsBack", [](SwipeMatch& s) { s.RecordsBack(); }},
+      {"LevelsBack", [](SwipeMatch& s) { s.LevelsBack(); }},
       {"CheckAllMatches", [](SwipeMatch& s) { s.CheckAllMatches(); }},
       {"CheckRows", [](SwipeMatch& s) { s.CheckRows(); }},
       {"RowChecker", [](SwipeMatch& s) { s.RowChecker(); }},

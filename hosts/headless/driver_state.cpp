@@ -11,6 +11,7 @@
 #include "game/board/pause_menu.h"
 #include "game/board/swipe_match.h"
 #include "game/levels/level_manager.h"
+#include "game/levels/level_stars.h"
 #include "game/levels/load_json_data.h"
 #include "game/presentation/camera_orbit.h"
 #include "game/presentation/first_level_guide.h"
@@ -33,10 +34,10 @@ json Active(const Ref<GameObject>& o) { return o ? json(o->activeSelf()) : json(
 
 const std::vector<std::string>& Driver::StateFields() {
   static const std::vector<std::string> fields = {
-      "frame",         "time",          "level_id",      "flags",   "moveCount", "maxMoves",
-      "currentPoints", "addedTime",     "scoreEachBall", "timer",   "towers",    "iceBalls",
-      "trapCells",     "winConditions", "superballs",    "screens", "labels",    "levelStates",
-      "highScores",    "settings",      "sfx",           "camera",  "music"};
+      "frame",      "time",          "level_id",    "flags",       "moveCount",  "maxMoves",  "currentPoints",
+      "addedTime",  "scoreEachBall", "timer",       "towers",      "iceBalls",   "trapCells", "winConditions",
+      "superballs", "screens",       "labels",      "levelStates", "highScores", "settings",  "sfx",
+      "camera",     "music",         "levelSelect", "stars"};
   return fields;
 }
 
@@ -180,6 +181,44 @@ json Driver::State(const std::set<std::string>* only) {
       for (LevelState s : lm->levelStates) states.push_back(static_cast<int>(s));
     }
     st["levelStates"] = states;
+  }
+  if (want("levelSelect")) {
+    // The page of level buttons on show, and which buttons it shows.
+    const LevelPager* pager = sm->LevelsScreen ? sm->LevelsScreen->GetComponent<LevelPager>() : nullptr;
+    const LevelManager* lm = LevelManager::Instance.Get();
+    const GameObject* content = lm ? lm->contentParent.Get() : nullptr;
+    if (pager) {
+      json shown = json::array(), stars = json::array();
+      for (int i = 0; content && i < content->childCount(); ++i) {
+        const GameObject* button = content->GetChild(i);
+        if (!button->activeSelf()) continue;
+        shown.push_back(i);
+        // The stars its tile shows: how many are earned, or null without a row of stars.
+        json earned = nullptr;
+        for (int k = 0; k < button->childCount(); ++k)
+          if (const GameObject* row = button->GetChild(k); row->name == "Stars" && row->activeSelf()) {
+            int n = 0;
+            for (int j = 0; j < row->childCount(); ++j)
+              if (const auto* image = row->GetChild(j)->GetComponent<Image>())
+                n += image->sprite && image->sprite == pager->earnedSprite ? 1 : 0;
+            earned = n;
+          }
+        stars.push_back(earned);
+      }
+      st["levelSelect"] = {
+          {"page", pager->page}, {"pages", pager->PageCount()}, {"shown", shown}, {"stars", stars}};
+    } else {
+      st["levelSelect"] = nullptr;
+    }
+  }
+  if (want("stars")) {
+    // The best stars of every level as the store keeps them, and those the win panel shows.
+    json best = json::array();
+    const int levels = data ? static_cast<int>(data->levels.size()) : 0;
+    for (int i = 0; i < levels; ++i) best.push_back(BestStars(w.settings(), i));
+    const WinStars* panel = sm->GameoverScreen ? sm->GameoverScreen->GetComponent<WinStars>() : nullptr;
+    st["stars"] = {{"best", best},
+                   {"winPanel", panel && panel->shownStars >= 0 ? json(panel->shownStars) : json(nullptr)}};
   }
   if (want("highScores"))
     st["highScores"] = {

@@ -16,6 +16,7 @@ ServicesFor FileServices(std::shared_ptr<ISettingsStore> memory) {
     if (o.levelsFile) overrides["LevelsData"] = *o.levelsFile;
     RunnerServices s;
     s.resources = std::make_shared<FileResources>(SPINDLE_SOURCE_ASSETS, overrides);
+    if (o.levelsText) s.resources = std::make_shared<WithLevelsText>(*o.levelsText, s.resources);
     // A settings file is read at launch, as the real game does; without one the caller's
     // in-memory store stands in for it.
     std::optional<std::string> file = o.settingsFile;

@@ -11,13 +11,30 @@ namespace spindle {
 
 struct HeadlessOptions {
   uint64_t seed = 1;
-  std::optional<std::string> levelsFile;    ///< replaces the packaged "LevelsData"
+  std::optional<std::string> levelsFile;  ///< replaces the packaged "LevelsData"
+  std::optional<std::string>
+      levelsText;  ///< the level file's text itself, in its place (the page has no files)
   std::optional<std::string> settingsFile;  ///< settings file; none keeps settings in memory
   float dt = 1.0f / 60.0f;
   std::string adUnitId = "house-ads";
   bool failAdLoads = false;  ///< every ad load fails
   bool guide = false;        ///< the first-level guide plays (a fresh install's first level)
   bool reshuffle = true;     ///< a board at rest with no move is reshuffled
+};
+
+/// Resources that answer "LevelsData" with a text given at launch, and the rest from `base`.
+class WithLevelsText final : public IResources {
+ public:
+  WithLevelsText(std::string text, std::shared_ptr<IResources> base)
+      : text_(std::move(text)), base_(std::move(base)) {}
+  std::optional<std::string> LoadText(const std::string& name) const override {
+    if (name == "LevelsData") return text_;
+    return base_ ? base_->LoadText(name) : std::nullopt;
+  }
+
+ private:
+  std::string text_;
+  std::shared_ptr<IResources> base_;
 };
 
 /// The services of one headless launch, chosen by the host from its options (files on disk

@@ -181,6 +181,7 @@ class WebHost {
   spindle::RunnerServices Services(const spindle::HeadlessOptions& o) {
     spindle::RunnerServices s;
     s.resources = std::make_shared<spindle::web::EmbeddedResources>(o.levelsFile.has_value());
+    if (o.levelsText) s.resources = std::make_shared<spindle::WithLevelsText>(*o.levelsText, s.resources);
     s.audio = std::shared_ptr<spindle::IAudio>(&audio_, [](spindle::IAudio*) {});  // the page's own
     s.haptics = std::make_shared<spindle::web::WebHaptics>();
     s.logSink = [](const spindle::LogLine& l) {

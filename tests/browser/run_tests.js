@@ -499,6 +499,83 @@ test("a reload keeps the level progress that a won level wrote", async ({ browse
   }
 });
 
+// 40 levels of our own (the page has no files: the driver's `new` carries the text itself).
+const FORTY_LEVELS = require("fs").readFileSync(path.join(__dirname, "../fixtures/levels_40.json"), "utf8");
+
+/** A board with no line and one swap (row 1 of tower 1, down) that lines up three Purple. */
+function onePurpleMove() {
+  const colours = ["Red", "Blue", "Green", "Yellow"];
+  const towers = Array.from({ length: 8 }, (_, c) => Array.from({ length: 11 }, (_, r) => colours[(c + 2 * r) % 4]));
+  towers[7][0] = towers[0][0] = towers[1][1] = "Purple";
+  return towers;
+}
+
+test("the level list pages through 40 levels by touch, and a win's stars show and outlive a reload", async ({ browser, url }) => {
+  const g = await GamePage.open(browser, url);
+  try {
+    await g.cmd({ cmd: "new", levelsText: FORTY_LEVELS });
+    await g.frames(3);
+    let st = await g.openLevels();
+    const range = (a, b) => Array.from({ length: b - a + 1 }, (_, i) => a + i);
+    assertEq([st.levelSelect.page, st.levelSelect.pages], [0, 3], "the first of three pages");
+    const pages = [range(0, 15), range(16, 31), range(32, 39)];
+    // Every tile and control on every page is a fingertip's size (44 CSS px) on the phone.
+    const sizeOf = async (target) => {
+      const at = await g.cmd({ cmd: "locate", ...target });
+      const a = await g.toCss(at.min), b = await g.toCss(at.max);
+      return [Math.abs(b.x - a.x), Math.abs(b.y - a.y)];
+    };
+    for (let p = 0; p < 3; ++p) {
+      st = await g.state();
+      assertEq(st.levelSelect.shown, pages[p], `page ${p + 1} shows its levels`);
+      for (const i of [pages[p][0], pages[p][pages[p].length - 1]]) {
+        const [w, h] = await sizeOf({ level: i });
+        assert(w >= 44 && h >= 44, `level ${i + 1} is ${w.toFixed(1)} x ${h.toFixed(1)} CSS px`);
+      }
+      for (const name of ["PrevPageButton", "NextPageButton", "LevelsBackButton"]) {
+        const [w, h] = await sizeOf({ name });
+        assert(w >= 44 && h >= 44, `${name} is ${w.toFixed(1)} x ${h.toFixed(1)} CSS px`);
+      }
+      if (p < 2) {
+        await g.tapUi({ name: "NextPageButton" });
+        await g.waitState((s) => s.levelSelect.page === p + 1, `page ${p + 2}`);
+      }
+    }
+    // The last page turns no further; back to the first by touch.
+    await g.tapUi({ name: "NextPageButton" });
+    assertEq((await g.state()).levelSelect.page, 2, "no page after the last");
+    await g.tapUi({ name: "PrevPageButton" });
+    await g.tapUi({ name: "PrevPageButton" });
+    st = await g.waitState((s) => s.levelSelect.page === 0, "the first page again");
+
+    // Level 1 won with 2,400 points before the winning move: two of three stars.
+    await g.enterLevel(0);
+    await g.cmd({ cmd: "set", field: "currentPoints", value: 2400 });
+    await g.cmd({ cmd: "set_tags", towers: onePurpleMove() });
+    await g.cmd({ cmd: "swipe", row: 1, col: 1, dir: "down" });
+    await g.cmd({ cmd: "advance", seconds: 2.5 });
+    const won = await g.state();
+    assertEq([won.screens.GameoverScreen, won.screens.wintitle], [true, true], "won");
+    assertEq(won.stars.winPanel, 2, "the win panel shows two stars");
+    const stored = await g.page.evaluate(() => JSON.parse(localStorage.getItem("spindle.settings")));
+    assertEq(stored.LevelStars_0, 2, "the best stars are in localStorage");
+
+    await g.load({ reload: true });
+    await g.cmd({ cmd: "new", levelsText: FORTY_LEVELS });
+    await g.frames(3);
+    st = await g.openLevels();
+    assertEq(st.stars.best.slice(0, 2), [2, 0], "kept across the reload");
+    assertEq(st.levelSelect.stars.slice(0, 3), [2, 0, null], "level 1's tile shows two stars, level 2's none yet");
+    // And home by touch.
+    await g.tapUi({ name: "LevelsBackButton" });
+    st = await g.waitState((s) => s.screens.HomeScreen, "the home screen");
+    assertEq(st.screens.LevelsScreen, false, "the list is closed");
+    assertNoErrors(g);
+  } finally {
+    await g.close();
+  }
+});
+
 test("a reload in the middle of a loop of saving wins keeps the stored settings whole", async ({ browser, url }) => {
   // The moments of the reloads come from a fixed seed, so a failure can be run again.
   let seed = 20261223;
