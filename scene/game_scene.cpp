@@ -289,9 +289,9 @@ void BuildGameScene(World& w, const SceneOptions& options) {
   GameObject* levelsCol = AddColumn(w, levels, *layout, 1620.0f);
   Place(*layout,
         AddLabel(w, levelsCol, "Title", {0, 0.85f}, {1, 0.93f}, "Choose a level", 80.0f)->gameObject(),
-        {0, 0.86f}, {1, 0.97f});
+        {0, 0.875f}, {1, 0.985f});
   GameObject* content = MakeUi(w, levelsCol, "LevelGrid", {0.0f, 0.22f}, {1.0f, 0.83f});
-  layout->placements.push_back({content, {0.0f, 0.22f}, {1.0f, 0.83f}, {0.0f, 0.135f}, {1.0f, 0.855f}, 4, 6});
+  layout->placements.push_back({content, {0.0f, 0.22f}, {1.0f, 0.83f}, {0.0f, 0.15f}, {1.0f, 0.87f}, 4, 6});
   auto* grid = content->AddComponent<GridLayout>();
   grid->columns = 4;
   grid->cellSize = {210.0f, 225.0f};
@@ -309,21 +309,21 @@ void BuildGameScene(World& w, const SceneOptions& options) {
     };
   };
   pager->previousButton = Place(*layout,
-                                AddButton(w, levelsCol, "PrevPageButton", {0.06f, 0.15f}, {0.34f, 0.205f},
+                                AddButton(w, levelsCol, "PrevPageButton", {0.06f, 0.148f}, {0.34f, 0.21f},
                                           "< Prev", assets->button, turn(-1)),
-                                {0.02f, 0.005f}, {0.21f, 0.125f})
+                                {0.02f, 0.005f}, {0.21f, 0.142f})
                               ->GetComponent<Button>();
-  pager->pageText = AddLabel(w, levelsCol, "PageText", {0.34f, 0.15f}, {0.66f, 0.205f}, "", 52.0f);
-  Place(*layout, pager->pageText->gameObject(), {0.21f, 0.005f}, {0.31f, 0.125f});
+  pager->pageText = AddLabel(w, levelsCol, "PageText", {0.34f, 0.148f}, {0.66f, 0.21f}, "", 52.0f);
+  Place(*layout, pager->pageText->gameObject(), {0.21f, 0.005f}, {0.31f, 0.142f});
   pager->nextButton = Place(*layout,
-                            AddButton(w, levelsCol, "NextPageButton", {0.66f, 0.15f}, {0.94f, 0.205f},
+                            AddButton(w, levelsCol, "NextPageButton", {0.66f, 0.148f}, {0.94f, 0.21f},
                                       "Next >", assets->button, turn(1)),
-                            {0.31f, 0.005f}, {0.50f, 0.125f})
+                            {0.31f, 0.005f}, {0.50f, 0.142f})
                           ->GetComponent<Button>();
   Place(*layout,
-        AddButton(w, levelsCol, "LevelsBackButton", {0.30f, 0.035f}, {0.70f, 0.09f}, "Back", assets->button,
+        AddButton(w, levelsCol, "LevelsBackButton", {0.30f, 0.03f}, {0.70f, 0.092f}, "Back", assets->button,
                   action(&SwipeMatch::LevelsBack)),
-        {0.56f, 0.005f}, {0.96f, 0.125f});
+        {0.56f, 0.005f}, {0.96f, 0.142f});
   levels->AddComponent<EnableLevelManagerWhileShown>();
 
   GameObject* gameover = AddPanel(w, canvas, "GameoverScreen", assets->panel, false);

@@ -106,4 +106,15 @@ void LevelPager::ShowPage(int p) {
   }
 }
 
+GameObject* TurnToLevelButton(const SwipeMatch& board, int index) {
+  LevelManager* lm = LevelManager::Instance.Get();
+  GameObject* content = lm ? lm->contentParent.Get() : nullptr;
+  if (!content || !content->activeInHierarchy() || index < 0 || index >= content->childCount())
+    return nullptr;
+  if (LevelPager* pager = board.LevelsScreen ? board.LevelsScreen->GetComponent<LevelPager>() : nullptr)
+    pager->ShowPage(pager->PageOf(index));
+  GameObject* button = content->GetChild(index);
+  return button->destroyPending() ? nullptr : button;
+}
+
 }  // namespace spindle

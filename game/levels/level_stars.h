@@ -59,4 +59,8 @@ class LevelPager final : public Component {
   void PreviousPage() { ShowPage(page - 1); }
 };
 
+/// Level button `index`, on screen: the list of `board`'s level screen turned to its page first,
+/// as a player would. Null when the list is not open or has no such button.
+GameObject* TurnToLevelButton(const SwipeMatch& board, int index);
+
 }  // namespace spindle

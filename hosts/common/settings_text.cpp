@@ -93,7 +93,8 @@ std::string SettingsText(const std::map<std::string, int>& values, int indent) {
 std::optional<std::string> CorruptCopyName(const std::string& name,
                                            const std::function<bool(const std::string&)>& taken, int limit) {
   for (int i = 0; i < limit; ++i) {
-    std::string candidate = name + ".corrupt" + (i == 0 ? "" : "." + std::to_string(i));
+    std::string candidate = name + ".corrupt";
+    if (i > 0) candidate += '.' + std::to_string(i);
     if (!taken(candidate)) return candidate;
   }
   return std::nullopt;

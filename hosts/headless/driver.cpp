@@ -324,15 +324,9 @@ json Driver::Tap(const json& cmd) {
   Button* button = nullptr;
   if (cmd["cmd"] == "tap_level") {
     const int index = Int(cmd, "index");
-    LevelManager* lm = LevelManager::Instance.Get();
-    GameObject* content = lm ? lm->contentParent.Get() : nullptr;
-    // A button on another page of the list is paged to first, as a player would.
-    SwipeMatch* sm = game_->board();
-    if (LevelPager* pager = sm && sm->LevelsScreen ? sm->LevelsScreen->GetComponent<LevelPager>() : nullptr;
-        pager && content && content->activeInHierarchy() && index >= 0 && index < content->childCount())
-      pager->ShowPage(pager->PageOf(index));
-    GameObject* b = content && content->activeInHierarchy() ? content->GetChild(index) : nullptr;
-    if (!b || b->destroyPending()) Fail("no level button " + std::to_string(index) + " on screen");
+    const SwipeMatch* sm = game_->board();
+    GameObject* b = sm ? TurnToLevelButton(*sm, index) : nullptr;
+    if (!b) Fail("no level button " + std::to_string(index) + " on screen");
     button = b->GetComponent<Button>();
   } else if (cmd.contains("name")) {
     if (!cmd["name"].is_string()) Fail("\"name\" must be a string");

@@ -9,6 +9,7 @@
 #include "game/board/board_tags_of.h"
 #include "game/board/swipe_match.h"
 #include "game/levels/level_manager.h"
+#include "game/levels/level_stars.h"
 #include "game/levels/load_json_data.h"
 #include "hosts/headless/bot.h"
 #include "hosts/headless/headless_game.h"
@@ -205,9 +206,7 @@ class Session {
     }
     board->PlayButton();
     game_->Step();
-    LevelManager* lm = LevelManager::Instance.Get();
-    GameObject* content = lm ? lm->contentParent.Get() : nullptr;
-    GameObject* button = content && index < content->childCount() ? content->GetChild(index) : nullptr;
+    GameObject* button = TurnToLevelButton(*board, index);
     Button* b = button ? button->GetComponent<Button>() : nullptr;
     if (!b || !b->Click()) {
       Fail("the button of level " + std::to_string(index + 1) + " could not be tapped");
