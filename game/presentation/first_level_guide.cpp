@@ -92,11 +92,11 @@ std::optional<FirstLevelGuide::Swipe> FirstLevelGuide::ChooseSwipe() const {
   if (!sm || !cam) return std::nullopt;
   const glm::vec2 screen = world().screenSize;
   auto inView = [&](const GameObject* sphere, float& depth, glm::vec2& at) {
-    if (!sphere || !sm->IsVisible(*sphere)) return false;
+    if (!sphere || !sm->IsTouchable(*sphere)) return false;
     const glm::vec3 s = cam->WorldToScreenPoint(sphere->position());
     depth = std::max(depth, s.z);
     at += glm::vec2(s.x, s.y) * 0.5f;
-    return s.x >= 0 && s.y >= 0 && s.x <= screen.x && s.y <= screen.y;
+    return true;
   };
   const float middle = cam->WorldToScreenPoint({0.0f, 0.0f, 0.0f}).y;
   auto sphereAt = [sm](int row, int col) -> const GameObject* {
