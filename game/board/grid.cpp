@@ -123,7 +123,10 @@ Task SwipeMatch::CreateNewGrid() {
   if (GridMatchFixer* f = fixer()) f->Fix();
   inProcess = false;
   swapTurnOpen = false;
-  levelDecided = false;  // a new board is a new game
+  // A new board is a new game: undecided, and no loss summary left from an earlier game,
+  // however that game was left.
+  levelDecided = false;
+  ClearLossSummary();
   cascadeChecks = 0;
 }
 

@@ -130,6 +130,11 @@ void SwipeMatch::LoseLevel() {
   SPINDLE_INVOKE(Gameover, 1.0f);
 }
 
+void SwipeMatch::ClearLossSummary() {
+  if (GameObject* stats = StatsParent.Get())
+    for (int i = 0; i < stats->childCount(); ++i) Destroy(stats->GetChild(i));
+}
+
 Task SwipeMatch::reArrangeDelay() {
   co_await Seconds(0.25);
   if (Rearrangement* re = rearrangement()) {

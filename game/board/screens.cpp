@@ -67,8 +67,7 @@ void SwipeMatch::LevelsNext() {
 
 void SwipeMatch::PlayAgain() {
   if (RefuseLevelChange()) return;
-  if (GameObject* stats = StatsParent.Get())
-    for (int i = 0; i < stats->childCount(); ++i) Destroy(stats->GetChild(i));
+  ClearLossSummary();
   inProcess = false;
   if (Interstitial* i = ad.Get()) i->ShowInterstitialAd();
   SetShown(GameoverScreen, false);

@@ -1,0 +1,124 @@
+// The game-over panel shows the result of the game just ended and nothing of an earlier one,
+// whichever way the player left that earlier game.
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "game/board/swipe_match.h"
+#include "game/levels/level_records.h"
+#include "game/levels/level_stars.h"
+#include "tests/driver_fixture.h"
+
+namespace spindle::testing {
+namespace {
+
+class GameoverPanelTest : public DriverTest {
+ protected:
+  /// A fresh install of one level: three reds win it, five moves, stars at 100, 200 and 400.
+  void Install() {
+    json level = LevelJson({"Red", "Blue", "Green", "Yellow"}, 5, json::array(),
+                           json::array({{{"Ball", "Red"}, {"Cell", ""}, {"Need", 3}}}));
+    level["Stars"] = {100, 200, 400};
+    Launch(json::array({level}));
+    Cmd({{"cmd", "tap"}, {"name", "PlayButton"}});
+  }
+  /// After a level change: the fade is over, the replay's advertisement has closed itself,
+  /// and the board takes swipes.
+  void WaitForPlay() {
+    Advance(5.0);
+    ASSERT_TRUE(State()["flags"]["gameState"].get<bool>());
+  }
+  /// Ends the game on its last move with a line of three: red wins it, cyan loses it.
+  void Finish(bool win, int pointsBefore) {
+    Cmd({{"cmd", "set"}, {"field", "moveCount"}, {"value", 4}});
+    Cmd({{"cmd", "set"}, {"field", "currentPoints"}, {"value", pointsBefore}});
+    const std::string c = win ? "Red" : "Cyan";
+    LayTags({{{0, 7}, c}, {{0, 0}, c}, {{1, 1}, c}});
+    Cmd({{"cmd", "swipe"}, {"row", 1}, {"col", 1}, {"dir", "down"}});
+    Advance(2.0);
+    ASSERT_TRUE(State()["screens"]["GameoverScreen"].get<bool>());
+    ASSERT_EQ(State()["screens"]["wintitle"].get<bool>(), win);
+  }
+  /// The counts the panel's loss summary shows, one per line.
+  std::vector<std::string> LossLines() {
+    std::vector<std::string> out;
+    const GameObject* stats = Board().StatsParent.Get();
+    for (int i = 0; stats && i < stats->childCount(); ++i)
+      if (const Label* l = stats->GetChild(i)->GetComponentInChildren<Label>(true)) out.push_back(l->text);
+    return out;
+  }
+  WinStars& Panel() { return *Board().GameoverScreen->GetComponent<WinStars>(); }
+  /// The panel as a player sees it: only this game's loss lines, or its score and stars.
+  void ExpectPanelOf(bool win) {
+    const json st = State();
+    const WinStars& panel = Panel();
+    if (win) {
+      EXPECT_EQ(LossLines(), std::vector<std::string>{});
+      EXPECT_TRUE(panel.starRow->activeSelf());
+      EXPECT_TRUE(panel.scoreText->gameObject()->activeSelf());
+      EXPECT_EQ(panel.scoreText->text, "SCORE " + std::to_string(Board().currentPoints));
+      EXPECT_EQ(st["stars"]["winPanel"], StarsEarned(*Board().CurrentLevel(), Board().currentPoints));
+      EXPECT_TRUE(st["screens"]["NextLevelButton"].get<bool>());
+    } else {
+      EXPECT_EQ(LossLines(), std::vector<std::string>{"0/3"});
+      EXPECT_FALSE(panel.starRow->activeSelf());
+      EXPECT_FALSE(panel.scoreText->gameObject()->activeSelf());
+      EXPECT_TRUE(st["stars"]["winPanel"].is_null());
+      EXPECT_FALSE(st["screens"]["NextLevelButton"].get<bool>());
+    }
+  }
+  void PauseAndTap(const char* button) {
+    Cmd({{"cmd", "tap"}, {"name", "PauseButton"}});
+    Cmd({{"cmd", "tap"}, {"name", button}});
+  }
+};
+
+TEST_F(GameoverPanelTest, EachPanelShowsOnlyTheResultOfItsOwnGame) {
+  struct Way {
+    const char* how;
+    std::function<void()> leave;  // from the game-over panel to the next game's level change
+  };
+  const Way ways[] = {
+      {"the panel's Levels button",
+       [&] {
+         Cmd({{"cmd", "tap"}, {"name", "HomeButton"}});
+         Cmd({{"cmd", "tap_level"}, {"index", 0}});
+       }},
+      {"the panel's Play again", [&] { Cmd({{"cmd", "tap"}, {"name", "PlayAgain"}}); }},
+      {"the panel's Levels, then a game given up by the pause panel's Levels",
+       [&] {
+         Cmd({{"cmd", "tap"}, {"name", "HomeButton"}});
+         Cmd({{"cmd", "tap_level"}, {"index", 0}});
+         WaitForPlay();
+         PauseAndTap("LevelsButton");
+         Cmd({{"cmd", "tap_level"}, {"index", 0}});
+       }},
+      {"the panel's Levels, then a game given up by the pause panel's Restart",
+       [&] {
+         Cmd({{"cmd", "tap"}, {"name", "HomeButton"}});
+         Cmd({{"cmd", "tap_level"}, {"index", 0}});
+         WaitForPlay();
+         PauseAndTap("RestartButton");
+       }},
+  };
+  // The first game ends with many points, the next with few: a score or stars left from the
+  // first would show.
+  for (const Way& way : ways)
+    for (bool firstWon : {false, true})
+      for (bool nextWon : {true, false}) {
+        SCOPED_TRACE(std::string(firstWon ? "won" : "lost") + ", left through " + way.how + ", then " +
+                     (nextWon ? "won" : "lost"));
+        Install();
+        Cmd({{"cmd", "tap_level"}, {"index", 0}});
+        WaitForPlay();
+        Finish(firstWon, 500);
+        ExpectPanelOf(firstWon);
+        way.leave();
+        WaitForPlay();
+        Finish(nextWon, 0);
+        ExpectPanelOf(nextWon);
+      }
+}
+
+}  // namespace
+}  // namespace spindle::testing
