@@ -67,7 +67,15 @@ class GameoverPanelTest : public DriverTest {
       EXPECT_FALSE(st["screens"]["NextLevelButton"].get<bool>());
     }
   }
-  void PauseAndTap(const char* button) {
+  /// From the game-over panel through its Levels button into level 1 again.
+  void ThroughTheLevelList() {
+    Cmd({{"cmd", "tap"}, {"name", "HomeButton"}});
+    Cmd({{"cmd", "tap_level"}, {"index", 0}});
+  }
+  /// Plays a level out of the list, and gives it up by this button of the pause panel.
+  void PlayAndGiveUpBy(const char* button) {
+    ThroughTheLevelList();
+    WaitForPlay();
     Cmd({{"cmd", "tap"}, {"name", "PauseButton"}});
     Cmd({{"cmd", "tap"}, {"name", button}});
   }
@@ -79,27 +87,18 @@ TEST_F(GameoverPanelTest, EachPanelShowsOnlyTheResultOfItsOwnGame) {
     std::function<void()> leave;  // from the game-over panel to the next game's level change
   };
   const Way ways[] = {
-      {"the panel's Levels button",
+      {"the panel's Levels button", [&] { ThroughTheLevelList(); }},
+      {"the panel's Play again",
        [&] {
-         Cmd({{"cmd", "tap"}, {"name", "HomeButton"}});
-         Cmd({{"cmd", "tap_level"}, {"index", 0}});
+         Cmd({{"cmd", "tap"}, {"name", "PlayAgain"}});
        }},
-      {"the panel's Play again", [&] { Cmd({{"cmd", "tap"}, {"name", "PlayAgain"}}); }},
       {"the panel's Levels, then a game given up by the pause panel's Levels",
        [&] {
-         Cmd({{"cmd", "tap"}, {"name", "HomeButton"}});
-         Cmd({{"cmd", "tap_level"}, {"index", 0}});
-         WaitForPlay();
-         PauseAndTap("LevelsButton");
+         PlayAndGiveUpBy("LevelsButton");
          Cmd({{"cmd", "tap_level"}, {"index", 0}});
        }},
       {"the panel's Levels, then a game given up by the pause panel's Restart",
-       [&] {
-         Cmd({{"cmd", "tap"}, {"name", "HomeButton"}});
-         Cmd({{"cmd", "tap_level"}, {"index", 0}});
-         WaitForPlay();
-         PauseAndTap("RestartButton");
-       }},
+       [&] { PlayAndGiveUpBy("RestartButton"); }},
   };
   // The first game ends with many points, the next with few: a score or stars left from the
   // first would show.
