@@ -77,7 +77,7 @@ struct SuperballInfo {
   std::string color;  ///< colour tag of the line, "" for a colour bomb
 };
 
-class SwipeMatch : public Component {
+class SwipeMatch final : public Component {
  public:
   // ---- fields, in declaration order ----
   float swipeThreshold = 50.0f;
