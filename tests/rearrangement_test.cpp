@@ -162,6 +162,41 @@ TEST_F(RearrangementTest, ASphereDestroyedWhileSlidingIsLeftAlone) {
   EXPECT_EQ(RowsOf(0), std::vector<int>{0});
 }
 
+TEST_F(RearrangementTest, ReorderSortsATowerByRowStablyWithOtherChildrenLast) {
+  struct Case {
+    const char* name;
+    std::vector<int> filed;  ///< the filed row of each child in child order; -1: not a sphere
+    std::vector<int> order;  ///< the children after the sort, each named by its position before
+  };
+  const Case cases[] = {
+      {"in order already", {0, 1, 2, 3}, {0, 1, 2, 3}},
+      {"one out of place", {0, 2, 1, 3}, {0, 2, 1, 3}},
+      {"reversed", {3, 2, 1, 0}, {3, 2, 1, 0}},
+      {"equal rows keep their order", {2, 1, 2, 1}, {1, 3, 0, 2}},
+      {"a child that is no sphere goes last", {-1, 1, 0}, {2, 1, 0}},
+      {"two such children keep their order", {-1, 0, -1}, {1, 0, 2}},
+  };
+  for (const Case& c : cases) {
+    LaunchEmpty();
+    GameObject* tower = Board().Tower(0);
+    std::vector<GameObject*> made;
+    for (size_t k = 0; k < c.filed.size(); ++k) {
+      if (c.filed[k] < 0) {
+        made.push_back(GameWorld().CreateObject("Marker" + std::to_string(k), tower));
+        continue;
+      }
+      made.push_back(Put(0, static_cast<int>(k), c.filed[k]));
+    }
+    re->ReorderSpheresInTower(0);
+    std::vector<GameObject*> want;
+    for (int k : c.order) want.push_back(made[static_cast<size_t>(k)]);
+    std::vector<GameObject*> got;
+    for (int i = 0; i < tower->childCount(); ++i) got.push_back(tower->GetChild(i));
+    EXPECT_EQ(got, want) << c.name;
+    EXPECT_EQ(Log(), std::vector<std::string>{"Reordered tower 0 spheres based on row numbers."}) << c.name;
+  }
+}
+
 TEST_F(RearrangementTest, CheckTrapComparesCellsOfOverlaysThatStillExist) {
   struct Case {
     const char* name;

@@ -2,6 +2,7 @@
 // the last tower and tower 0) or up a tower, and what the turn does with them.
 #include <algorithm>
 #include <string>
+#include <vector>
 
 #include "game/board/swipe_match.h"
 #include "game/rearrangement/rearrangement.h"
@@ -10,11 +11,45 @@ namespace spindle {
 
 namespace {
 
+/// The sphere filed in every cell, found as GetSphereInRow finds it (the first child of the
+/// tower filed under that row), read in one pass over the towers: a check reads each cell
+/// several times and the board does not change while it runs.
+class SphereCells {
+ public:
+  explicit SphereCells(const SwipeMatch& board)
+      : rows_(std::max(board.totalRows, 0)),
+        towers_(board.towerCount()),
+        cells_(static_cast<size_t>(rows_) * static_cast<size_t>(towers_), nullptr) {
+    for (int c = 0; c < towers_; ++c) {
+      const GameObject* tower = board.Tower(c);
+      if (!tower) continue;
+      for (int i = 0; i < tower->childCount(); ++i) {
+        GameObject* child = tower->GetChild(i);
+        const auto* s = child->GetComponent<SphereScript>();
+        if (!s || s->row < 0 || s->row >= rows_) continue;
+        GameObject*& cell = cells_[Index(s->row, c)];
+        if (!cell) cell = child;
+      }
+    }
+  }
+  /// Null for an empty cell or one off the board.
+  GameObject* at(int row, int col) const {
+    return row >= 0 && row < rows_ && col >= 0 && col < towers_ ? cells_[Index(row, col)] : nullptr;
+  }
+
+ private:
+  size_t Index(int row, int col) const {
+    return static_cast<size_t>(col) * static_cast<size_t>(rows_) + static_cast<size_t>(row);
+  }
+  int rows_, towers_;
+  std::vector<GameObject*> cells_;
+};
+
 /// Hands runs of equal tags to `flush`, in the order they are walked. A missing sphere
-/// (`at` returning null) ends the run just as a different tag does.
+/// (`at` returning null) ends the run just as a different tag does. `run` is scratch space.
 template <class SphereAt, class Flush>
-void WalkRuns(int count, SphereAt at, Flush flush) {
-  std::vector<GameObject*> run;
+void WalkRuns(int count, SphereAt at, Flush flush, std::vector<GameObject*>& run) {
+  run.clear();
   const std::string* previous = nullptr;
   for (int i = 0; i < count; ++i) {
     GameObject* s = at(i);
@@ -34,6 +69,43 @@ void WalkRuns(int count, SphereAt at, Flush flush) {
   flush(run);
 }
 
+/// The lines of ring `row`, the one across the seam last.
+void CheckRing(SwipeMatch& board, const SphereCells& cells, int row, std::vector<GameObject*>& run) {
+  const int n = board.towerCount();
+  auto sphereAt = [&cells, row](int c) { return cells.at(row, c); };
+  auto flush = [&board](const std::vector<GameObject*>& r) { board.HandleMatch(r, LineType::Row); };
+  WalkRuns(n, sphereAt, flush, run);
+
+  // The ring closes between tower n-1 and tower 0: the run that crosses the seam.
+  if (n < 1) return;
+  GameObject* last = sphereAt(n - 1);
+  GameObject* first = sphereAt(0);
+  if (!last || !first || last->tag != first->tag) return;
+  std::vector<GameObject*>& seam = run;
+  seam.assign(1, last);
+  auto joins = [&seam](GameObject* s, const std::string& tag) {
+    return s && s->tag == tag && std::find(seam.begin(), seam.end(), s) == seam.end();
+  };
+  for (int c = 0; c < n; ++c) {
+    GameObject* s = sphereAt(c);
+    if (!joins(s, last->tag)) break;
+    seam.push_back(s);
+  }
+  for (int c = n - 2; c >= 0; --c) {
+    GameObject* s = sphereAt(c);
+    if (!joins(s, first->tag)) break;
+    seam.push_back(s);
+  }
+  board.HandleMatch(seam, LineType::Row);
+}
+
+/// The lines of tower `col`, bottom up.
+void CheckTower(SwipeMatch& board, const SphereCells& cells, int col, std::vector<GameObject*>& run) {
+  WalkRuns(
+      board.totalRows, [&cells, col](int r) { return cells.at(r, col); },
+      [&board](const std::vector<GameObject*>& r) { board.HandleMatch(r, LineType::Col); }, run);
+}
+
 }  // namespace
 
 Task SwipeMatch::CheckWhenLanded() {
@@ -49,8 +121,10 @@ void SwipeMatch::CheckAllMatches() {
     return;
   }
   CurrentSelected.clear();
-  for (int r = 0; r < totalRows; ++r) CheckRowForMatches(r);
-  for (int c = 0; c < towerCount(); ++c) CheckColumnForMatches(c);
+  const SphereCells cells(*this);
+  std::vector<GameObject*> run;
+  for (int r = 0; r < totalRows; ++r) CheckRing(*this, cells, r, run);
+  for (int c = 0; c < towerCount(); ++c) CheckTower(*this, cells, c, run);
   RemoveDuplicates(CurrentSelected);
 
   log().Info("Total matches found: " + std::to_string(CurrentSelected.size()));
@@ -85,47 +159,17 @@ void SwipeMatch::CheckAllMatches() {
 }
 
 void SwipeMatch::CheckRowForMatches(int row) {
-  const int n = towerCount();
-  auto sphereAt = [this, row](int c) -> GameObject* {
-    SphereScript* s = GetSphereInRow(Tower(c), row);
-    return s ? s->gameObject() : nullptr;
-  };
-  auto flush = [this](const std::vector<GameObject*>& run) { HandleMatch(run, LineType::Row); };
-  WalkRuns(n, sphereAt, flush);
-
-  // The ring closes between tower n-1 and tower 0: the run that crosses the seam.
-  if (n < 1) return;
-  GameObject* last = sphereAt(n - 1);
-  GameObject* first = sphereAt(0);
-  if (!last || !first || last->tag != first->tag) return;
-  std::vector<GameObject*> seam{last};
-  auto joins = [&seam](GameObject* s, const std::string& tag) {
-    return s && s->tag == tag && std::find(seam.begin(), seam.end(), s) == seam.end();
-  };
-  for (int c = 0; c < n; ++c) {
-    GameObject* s = sphereAt(c);
-    if (!joins(s, last->tag)) break;
-    seam.push_back(s);
-  }
-  for (int c = n - 2; c >= 0; --c) {
-    GameObject* s = sphereAt(c);
-    if (!joins(s, first->tag)) break;
-    seam.push_back(s);
-  }
-  HandleMatch(seam, LineType::Row);
+  std::vector<GameObject*> run;
+  CheckRing(*this, SphereCells(*this), row, run);
 }
 
 void SwipeMatch::CheckColumnForMatches(int col) {
-  GameObject* tower = Tower(col);
-  auto sphereAt = [this, tower](int r) -> GameObject* {
-    SphereScript* s = GetSphereInRow(tower, r);
-    return s ? s->gameObject() : nullptr;
-  };
-  WalkRuns(totalRows, sphereAt,
-           [this](const std::vector<GameObject*>& run) { HandleMatch(run, LineType::Col); });
+  std::vector<GameObject*> run;
+  CheckTower(*this, SphereCells(*this), col, run);
 }
 
 void SwipeMatch::HandleMatch(const std::vector<GameObject*>& currentMatch, LineType matchtype) {
+  if (currentMatch.size() < 3) return;  // what is kept of a run is never longer than the run
   const bool swiped = std::any_of(currentMatch.begin(), currentMatch.end(),
                                   [this](GameObject* s) { return IsSwipedSphere(s); });
   // A swap frees the trapped spheres of the line it makes; a line that forms on its own

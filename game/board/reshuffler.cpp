@@ -31,10 +31,18 @@ bool BoardAtRest(const SwipeMatch& board) {
   return true;
 }
 
+bool SwipeMatch::AtRestThisFrame() {
+  if (atRestFrame_ != world().frame()) {
+    atRest_ = BoardAtRest(*this);
+    atRestFrame_ = world().frame();
+  }
+  return atRest_;
+}
+
 void Reshuffler::Update() {
   SwipeMatch* board = GetComponent<SwipeMatch>();
   if (!board) return;
-  const bool atRest = BoardAtRest(*board);
+  const bool atRest = board->AtRestThisFrame();
   if (atRest && !wasAtRest_) {
     const BoardTags now = ReadBoardTags(*board);
     const bool changed = !left_ || !SameBoard(*left_, now);

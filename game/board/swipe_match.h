@@ -77,7 +77,7 @@ struct SuperballInfo {
   std::string color;  ///< colour tag of the line, "" for a colour bomb
 };
 
-class SwipeMatch : public Component {
+class SwipeMatch final : public Component {
  public:
   // ---- fields, in declaration order ----
   float swipeThreshold = 50.0f;
@@ -248,6 +248,9 @@ class SwipeMatch : public Component {
   Rearrangement* rearrangement() const;  // grid.cpp
   GridMatchFixer* fixer() const;         // grid.cpp
   int towerCount() const { return static_cast<int>(SphereParents.size()); }
+  /// BoardAtRest as read once in this frame, by the first that asks; for the Updates that sit
+  /// after the rules' own (the reshuffle, the hint), which would otherwise each walk the board.
+  bool AtRestThisFrame();            // reshuffler.cpp
   GameObject* Tower(int col) const;  // grid.cpp
   /// The material for a colour tag: Materials[k] for the first tagsList[k] equal to it, or null.
   MaterialRef MaterialForTag(const std::string& tag) const;  // grid.cpp
@@ -287,6 +290,9 @@ class SwipeMatch : public Component {
   static constexpr int kMaxCascadeChecks = 50;  ///< far beyond any cascade of a level of two or more colours
 
  private:
+  int64_t atRestFrame_ = -1;  ///< the frame of the last at-rest reading
+  bool atRest_ = false;
+
   // ---- what every special effect shares (specials.cpp) ----
   /// Adds `seconds` to the countdown and to this game's bonus and pops the "+N secs" label.
   void GrantTimeBonus(int seconds);

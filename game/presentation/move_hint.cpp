@@ -3,7 +3,6 @@
 #include <cmath>
 
 #include "game/board/board_tags_of.h"
-#include "game/board/reshuffler.h"
 #include "game/board/swipe_match.h"
 #include "game/presentation/camera_orbit.h"
 #include "game/presentation/first_level_guide.h"
@@ -84,13 +83,13 @@ void MoveHint::Update() {
   const bool touched = in.buttonDown || in.buttonHeld || in.buttonUp || !in.touches.empty();
   // The first level's guide shows a swipe of its own; one help on screen at a time.
   const FirstLevelGuide* guide = GetComponent<FirstLevelGuide>();
-  if (!board || touched || !BoardAtRest(*board) || (guide && guide->showing())) {
+  // A hint on show has had the board at rest since it was chosen, and a board at rest does not
+  // change under it: the first frame that is not at rest puts it away.
+  if (!board || touched || !board->AtRestThisFrame() || (guide && guide->showing())) {
     idle_ = 0.0f;
     if (shown_) Hide();
     return;
   }
-  if (shown_ && shownOn_ && !SameBoard(*shownOn_, ReadBoardTags(*board)))
-    Hide();  // the board changed under it
   idle_ += deltaTime();
   if (!shown_ && idle_ >= idleSeconds)
     if (const std::optional<HintMove> move = ChooseHint(*board)) Show(*board, *move);
@@ -106,14 +105,13 @@ void MoveHint::Update() {
 
 void MoveHint::Show(SwipeMatch& board, const HintMove& move) {
   shown_ = move;
-  shownOn_ = ReadBoardTags(board);
   pulseTime_ = 0.0f;
   if (!move.visible) {
     if (GameObject* arrow = (move.orbit > 0 ? orbitRight : orbitLeft).Get()) arrow->SetActive(true);
     return;
   }
   int toRow = 0, toCol = 0;
-  if (!SwipeTarget(*shownOn_, move.row, move.col, move.dir, toRow, toCol)) return;
+  if (!SwipeTarget(ReadBoardTags(board), move.row, move.col, move.dir, toRow, toCol)) return;
   const std::pair<int, int> cells[2] = {{move.row, move.col}, {toRow, toCol}};
   for (int i = 0; i < 2; ++i)
     if (SphereScript* s = board.GetSphereInRow(board.Tower(cells[i].second), cells[i].first))
@@ -125,7 +123,6 @@ void MoveHint::Hide() {
   for (const Ref<GameObject>& arrow : {orbitLeft, orbitRight})
     if (GameObject* a = arrow.Get()) a->SetActive(false);
   shown_.reset();
-  shownOn_.reset();
 }
 
 }  // namespace spindle

@@ -52,7 +52,6 @@ class MoveHint : public Component {
   float idle_ = 0.0f;
   float pulseTime_ = 0.0f;
   std::optional<HintMove> shown_;
-  std::optional<BoardTags> shownOn_;  ///< the board the hint was chosen on
   SpherePulse pulse_[2];
 };
 

@@ -9,7 +9,7 @@ namespace spindle {
 class SwipeMatch;
 
 /// Settles the towers after a clearing and regenerates the empty rows.
-class Rearrangement : public Component {
+class Rearrangement final : public Component {
  public:
   Ref<SwipeMatch> swipeMatch;
   float RearrangementTime = 0.25f;
@@ -27,6 +27,9 @@ class Rearrangement : public Component {
 
   // settling.cpp
   Task Mover();
+  /// Slides a sphere of tower `newCol` from `start` to `end`, both positions in that tower
+  /// (towers stand still, so the straight line is the same one as in the world), and files it
+  /// under (newRow, newCol) when the slide ends.
   Task MoveObject(Ref<GameObject> obj, glm::vec3 start, glm::vec3 end, float duration, int newRow,
                   int newCol);
   void ReorderSpheresInTower(int towerCol);

@@ -95,9 +95,8 @@ Task Rearrangement::Mover() {
       log().Info("Trying to move object at row " + std::to_string(s->row) + " in col " + std::to_string(c) +
                  " to row " + std::to_string(target));
       s->row = target;
-      StartCoroutine(MoveObject(child->ref(), child->position(),
-                                tower->position() + CalculateEndPosition(target), RearrangementTime, target,
-                                c));
+      StartCoroutine(MoveObject(child->ref(), child->localPosition, CalculateEndPosition(target),
+                                RearrangementTime, target, c));
     }
   }
   co_await Seconds(0.1);
@@ -113,13 +112,13 @@ Task Rearrangement::MoveObject(Ref<GameObject> obj, glm::vec3 start, glm::vec3 e
   while (elapsed < duration) {
     GameObject* o = obj.Get();
     if (!o) co_return;
-    if (!inPlace) o->SetPosition(start + (end - start) * std::clamp(elapsed / duration, 0.0f, 1.0f));
+    if (!inPlace) o->localPosition = start + (end - start) * std::clamp(elapsed / duration, 0.0f, 1.0f);
     elapsed += deltaTime();
     co_await NextFrame();
   }
   GameObject* o = obj.Get();
   if (!o) co_return;
-  o->SetPosition(end);
+  o->localPosition = end;
   auto* s = o->GetComponent<SphereScript>();
   if (!s) co_return;
   const SwipeMatch* sm = swipeMatch.Get();
@@ -137,16 +136,24 @@ void Rearrangement::ReorderSpheresInTower(int towerCol) {
   const SwipeMatch* sm = swipeMatch.Get();
   GameObject* tower = sm ? sm->Tower(towerCol) : nullptr;
   if (!tower) return;
-  std::vector<std::pair<int, GameObject*>> children;
-  children.reserve(static_cast<size_t>(tower->childCount()));
-  for (int i = 0; i < tower->childCount(); ++i) {
-    GameObject* child = tower->GetChild(i);
+  auto rowOf = [](const GameObject* child) {
     const auto* s = child->GetComponent<SphereScript>();
-    children.emplace_back(s ? s->row : INT_MAX, child);  // anything but a sphere goes last
+    return s ? s->row : INT_MAX;  // anything but a sphere goes last
+  };
+  // Nearly every call finds the tower in order already: look before building anything.
+  bool sorted = true;
+  for (int i = 0, previous = INT_MIN; i < tower->childCount() && sorted; ++i) {
+    const int row = rowOf(tower->GetChild(i));
+    sorted = previous <= row;
+    previous = row;
   }
-  auto byRow = [](const auto& a, const auto& b) { return a.first < b.first; };
-  if (!std::is_sorted(children.begin(), children.end(), byRow)) {
-    std::stable_sort(children.begin(), children.end(), byRow);
+  if (!sorted) {
+    std::vector<std::pair<int, GameObject*>> children;
+    children.reserve(static_cast<size_t>(tower->childCount()));
+    for (int i = 0; i < tower->childCount(); ++i)
+      children.emplace_back(rowOf(tower->GetChild(i)), tower->GetChild(i));
+    std::stable_sort(children.begin(), children.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
     for (size_t k = 0; k < children.size(); ++k) children[k].second->SetSiblingIndex(static_cast<int>(k));
   }
   log().Info("Reordered tower " + std::to_string(towerCol) + " spheres based on row numbers.");
