@@ -203,8 +203,7 @@ TEST_F(FlowTest, PlayAgainEmptiesTheLossSummaryAndAsksForTheAd) {
 }
 
 TEST_F(FlowTest, HomeButtonLeadsToTheLevelListAndKeepsTheLossSummary) {
-  // HomeButton itself leaves the lines of a lost game under the hidden panel; PlayAgain empties
-  // them at once, and any other way into a new game when its board is built.
+  // HomeButton leaves the lines of a lost game; only PlayAgain empties them.
   LaunchLevels(1);
   GameObject* stats = Board().StatsParent.Get();
   GameWorld().CreateObject("first game's line", stats);

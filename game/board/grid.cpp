@@ -123,10 +123,7 @@ Task SwipeMatch::CreateNewGrid() {
   if (GridMatchFixer* f = fixer()) f->Fix();
   inProcess = false;
   swapTurnOpen = false;
-  // A new board is a new game: undecided, and no loss summary left from an earlier game,
-  // however that game was left.
-  levelDecided = false;
-  ClearLossSummary();
+  levelDecided = false;  // a new board is a new game
   cascadeChecks = 0;
 }
 

@@ -88,6 +88,9 @@ void SwipeMatch::WinLevel() {
   Show(losetitle, false);
   ShowLevelNumber();
   Show(NextLevelButton, true);
+  // Lines a lost game left (a game left through the level list keeps them for the next loss)
+  // are not this win's: the win panel shows its stars and score without them.
+  Show(StatsParent, false);
   if (LevelManager* lm = LevelManager::Instance.Get()) {
     lm->MarkLevelAsCompleted(LevelManager::level_id);
     lm->UnlockNextLevel(LevelManager::level_id);
@@ -102,6 +105,7 @@ void SwipeMatch::LoseLevel() {
   Show(losetitle, true);
   ShowLevelNumber();
   Show(NextLevelButton, false);
+  Show(StatsParent, true);
   GameObject* parent = StatsParent.Get();
   const LoadJsonData* data = levelData.Get();
   const Level* level = CurrentLevel();

@@ -240,8 +240,7 @@ class SwipeMatch final : public Component {
   /// "LEVEL " and the number of the level just played, on the game-over panel (win or loss).
   void ShowLevelNumber();  // result.cpp
   void LoseLevel();        // result.cpp
-  /// Empties the loss summary under StatsParent, so that a game-over panel shows only the
-  /// result of its own game.
+  /// Empties the loss summary under StatsParent (PlayAgain's first step).
   void ClearLossSummary();  // result.cpp
   /// The record of the level being played, or null when that index has no level.
   Level* CurrentLevel() const;           // grid.cpp
