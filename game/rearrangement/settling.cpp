@@ -1,8 +1,10 @@
 // Settling the towers after a clearing: every sphere drops onto the one below it, a sphere
 // on a trap cell stays and carries those above; plus the trap test and the duplicate sweep.
 #include <algorithm>
+#include <charconv>
 #include <climits>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -12,6 +14,33 @@
 #include "game/rearrangement/rearrangement.h"
 
 namespace spindle {
+
+namespace {
+
+/// A log line of texts and numbers, built in one piece: a settle pass writes several for
+/// every sphere it touches.
+class LineText {
+ public:
+  LineText() { text_.reserve(64); }
+  LineText& operator<<(std::string_view part) {
+    text_ += part;
+    return *this;
+  }
+  LineText& operator<<(long long number) {
+    char digits[24];
+    const auto end = std::to_chars(digits, digits + sizeof digits, number).ptr;
+    text_.append(digits, end);
+    return *this;
+  }
+  LineText& operator<<(int number) { return *this << static_cast<long long>(number); }
+  LineText& operator<<(size_t number) { return *this << static_cast<long long>(number); }
+  std::string Take() { return std::move(text_); }
+
+ private:
+  std::string text_;
+};
+
+}  // namespace
 
 void Rearrangement::Start() { swipeMatch = GetComponent<SwipeMatch>(); }
 
@@ -69,7 +98,7 @@ void Rearrangement::RemoveDuplicates() {
           if (!claim(s->row, s->col)) removal.push_back(child);
       }
     for (GameObject* o : removal) Destroy(o);
-    log().Info("Removed " + std::to_string(removal.size()) + " duplicate spheres.");
+    log().Info((LineText() << "Removed " << removal.size() << " duplicate spheres.").Take());
   }
 }
 
@@ -92,8 +121,9 @@ Task Rearrangement::Mover() {
           break;
         }
       if (target >= sm->totalRows) continue;
-      log().Info("Trying to move object at row " + std::to_string(s->row) + " in col " + std::to_string(c) +
-                 " to row " + std::to_string(target));
+      log().Info(
+          (LineText() << "Trying to move object at row " << s->row << " in col " << c << " to row " << target)
+              .Take());
       s->row = target;
       StartCoroutine(MoveObject(child->ref(), child->localPosition, CalculateEndPosition(target),
                                 RearrangementTime, target, c));
@@ -156,7 +186,7 @@ void Rearrangement::ReorderSpheresInTower(int towerCol) {
                      [](const auto& a, const auto& b) { return a.first < b.first; });
     for (size_t k = 0; k < children.size(); ++k) children[k].second->SetSiblingIndex(static_cast<int>(k));
   }
-  log().Info("Reordered tower " + std::to_string(towerCol) + " spheres based on row numbers.");
+  log().Info((LineText() << "Reordered tower " << towerCol << " spheres based on row numbers.").Take());
 }
 
 }  // namespace spindle
