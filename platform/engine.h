@@ -9,7 +9,6 @@
 #include <memory>
 #include <string>
 #include <type_traits>
-#include <typeinfo>
 #include <vector>
 
 #include "platform/coroutine.h"
@@ -119,6 +118,9 @@ class GameObject {
   // Components.
   template <class T, class... Args>
   T* AddComponent(Args&&... args);
+  /// The first component added as exactly the class T (a component of a class derived from T
+  /// is not one): look-ups compare a key per class, so the engine needs no run-time type
+  /// information and the browser build leaves it out.
   template <class T>
   T* GetComponent() const;
   /// Itself first, then descendants depth-first in child order.
@@ -217,7 +219,7 @@ class Component {
   bool queuedToStart_ = false;  ///< in World::startQueue_
   bool onEnableCalled_ = false;
   bool dead_ = false;
-  const std::type_info* type_ = nullptr;  ///< the class it was added as, for exact-type look-ups
+  const void* type_ = nullptr;  ///< the class it was added as, for exact-type look-ups
   bool ticks_ = true;  ///< its class overrides Update (components that do not are never visited per frame)
 };
 
@@ -277,7 +279,7 @@ class World {
   /// Root objects, in creation order.
   std::vector<GameObject*> Roots() const;
   GameObject* Find(const std::string& name) const;  ///< first active object of that name, depth-first
-  /// Every component of type T on an active object, enabled or not, in creation order.
+  /// Every component added as the class T on an active object, enabled or not, in creation order.
   template <class T>
   std::vector<T*> FindObjectsOfType() const;
   /// The same without a list: `visit(T*)` returns false to stop.
@@ -401,6 +403,16 @@ T* Ref<T>::Get() const {
 }
 
 namespace detail {
+/// One address per class: the key its components are looked up by. A variable that is not
+/// const, so that no optimiser folds the keys of two classes into one.
+template <class T>
+struct TypeTag {
+  static inline char key = 0;
+};
+template <class T>
+const void* TypeKey() {
+  return &TypeTag<T>::key;
+}
 /// Whether T (or a base between it and Component) overrides Update; true when it cannot tell.
 template <class T>
 constexpr bool OverridesUpdate() {
@@ -416,24 +428,15 @@ T* GameObject::AddComponent(Args&&... args) {
   static_assert(std::is_base_of_v<Component, T>);
   auto component = std::make_unique<T>(std::forward<Args>(args)...);
   static_cast<Component*>(component.get())->ticks_ = detail::OverridesUpdate<T>();
-  static_cast<Component*>(component.get())->type_ = &typeid(T);
+  static_cast<Component*>(component.get())->type_ = detail::TypeKey<T>();
   return static_cast<T*>(world_->Attach(this, std::move(component)));
 }
 
 template <class T>
 T* GameObject::GetComponent() const {
-  // Looking up a component by its own class is the common case and needs no cast; the
-  // first component of that class wins, then the first of a class derived from it.
   for (uint32_t ci : components_) {
     Component* c = world_->components_[ci].component.get();
-    if (c && !c->dead_ && c->type_ == &typeid(T)) return static_cast<T*>(c);
-  }
-  if constexpr (!std::is_final_v<T>) {
-    for (uint32_t ci : components_) {
-      Component* c = world_->components_[ci].component.get();
-      if (c && !c->dead_)
-        if (auto* t = dynamic_cast<T*>(c)) return t;
-    }
+    if (c && !c->dead_ && c->type_ == detail::TypeKey<T>()) return static_cast<T*>(c);
   }
   return nullptr;
 }
@@ -463,10 +466,7 @@ void World::ForEachOfType(F&& visit) const {
     Component* c = components_[ci].component.get();
     if (!c || c->dead_) continue;
     T* t = nullptr;
-    if (c->type_ == &typeid(T))
-      t = static_cast<T*>(c);
-    else if constexpr (!std::is_final_v<T>)
-      t = dynamic_cast<T*>(c);
+    if (c->type_ == detail::TypeKey<T>()) t = static_cast<T*>(c);
     if (t && c->gameObject()->activeInHierarchy() && !visit(t)) return;
   }
 }
