@@ -91,7 +91,7 @@ class WebHost {
       return false;
     }
     emscripten_webgl_make_context_current(context_);
-    return StartRenderer(error);
+    return PrepareRenderer(false, error);
   }
 
   void InstallCallbacks() {
@@ -128,8 +128,7 @@ class WebHost {
     if (contextLost_) return;
     if (!graphicsFinished_) {
       std::string error;
-      const bool r = FinishRenderer(&error);
-      if (!r) {
+      if (!PrepareRenderer(true, &error)) {
         emscripten_cancel_main_loop();
         spindle_page_event("fatal", error.c_str());
         return;
@@ -161,34 +160,28 @@ class WebHost {
   }
 
  private:
-  bool StartRenderer(std::string* error) {
+  /// Starts the renderer (the font read, the shaders sent to the compiler), or with `finish`
+  /// completes the one started; on failure the renderer is gone and `error` says why.
+  bool PrepareRenderer(bool finish, std::string* error) {
 #ifdef SPINDLE_WEB_RENDERER
-    if (!font_) {
-      std::string why;
-      font_ = spindle::render::DecodeFontAtlas(spindle::web::kFontAtlas, spindle::web::kFontAtlasSize, &why);
+    if (!finish) {
       if (!font_) {
-        *error = "the font atlas is damaged: " + why;
-        return false;
+        std::string why;
+        font_ =
+            spindle::render::DecodeFontAtlas(spindle::web::kFontAtlas, spindle::web::kFontAtlasSize, &why);
+        if (!font_) {
+          *error = "the font atlas is damaged: " + why;
+          return false;
+        }
       }
+      renderer_ = std::make_unique<spindle::Renderer>(*font_);
     }
-    renderer_ = std::make_unique<spindle::Renderer>(*font_);
-    if (!renderer_->Start(error)) {
+    if (!renderer_ || !(finish ? renderer_->Init(error) : renderer_->Start(error))) {
       renderer_.reset();
       return false;
     }
 #else
-    (void)error;
-#endif
-    return true;
-  }
-
-  bool FinishRenderer(std::string* error) {
-#ifdef SPINDLE_WEB_RENDERER
-    if (!renderer_ || !renderer_->Init(error)) {
-      renderer_.reset();
-      return false;
-    }
-#else
+    (void)finish;
     (void)error;
 #endif
     return true;
@@ -353,7 +346,7 @@ class WebHost {
     auto* host = static_cast<WebHost*>(self);
     std::string error;
     emscripten_webgl_make_context_current(host->context_);
-    if (!host->StartRenderer(&error) || !host->FinishRenderer(&error)) {
+    if (!host->PrepareRenderer(false, &error) || !host->PrepareRenderer(true, &error)) {
       spindle_page_event("fatal", ("The picture could not be restored: " + error).c_str());
       return EM_TRUE;
     }
