@@ -77,9 +77,12 @@ async function measureStartup(browser, game, minimal) {
 
 /**
  * First and second visits in one browser context: the second, in a new tab as a player comes
- * back, starts from the service worker's copy. A reload of the tab that still runs the game is
- * measured beside them: its new page waits while the old one, with its WebGL context and heap,
- * is taken down in the same process, which costs more than the offline copy saves.
+ * back, starts from the service worker's copy. The first tab has gone a moment before: a new
+ * page's WebGL context waits while the browser takes an old page's context down (a second
+ * visit opened the instant the first tab closed came a fifth later, its time lost before the
+ * code was asked for, with the same wait before the service worker was ever asked). A reload of
+ * the tab that still runs the game is measured beside them: its new page waits in just that way
+ * for the old one, with its WebGL context and heap, which costs more than the offline copy saves.
  * Resolves with the three lists of first-frame times.
  */
 async function measureSecondVisit(browser, game) {
@@ -96,6 +99,7 @@ async function measureSecondVisit(browser, game) {
     await visit(first, times.first);
     if (!(await first.evaluate(() => window.spindle.offline))) throw new Error("the page made no offline copy");
     await first.close();
+    await new Promise((r) => setTimeout(r, 1500));
     const second = await context.newPage();
     await visit(second, times.second);
     await visit(second, times.reload);

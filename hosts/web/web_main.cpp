@@ -110,18 +110,17 @@ class WebHost {
     emscripten_set_webglcontextrestored_callback(kCanvas, this, EM_TRUE, &WebHost::OnContextRestored);
   }
 
+  /// The first frame's step, run at once: the first picture then waits for the browser's
+  /// next frame only to be drawn, not to be stepped as well.
+  void StepAhead() {
+    Step();
+    steppedAhead_ = true;
+  }
+
   void Frame() {
-    const double now = emscripten_get_now();
-    // A hidden tab stops the frames; the first frame after it must not jump the game ahead.
-    const float dt =
-        last_ < 0 ? 1.0f / 60.0f : static_cast<float>(std::clamp((now - last_) / 1000.0, 0.0, 0.1));
-    last_ = now;
-    ResizeCanvas();
-    spindle::GameRunner& game = driver_->game();
-    spindle::World& world = game.world();
-    world.screenSize = {static_cast<float>(width_), static_cast<float>(height_)};
-    input_.BuildFrame(frameInput_);
-    game.Frame(dt, frameInput_);
+    if (!steppedAhead_) Step();
+    steppedAhead_ = false;
+    spindle::World& world = driver_->game().world();
     // Sound waits for the second frame: none can play before the player's first touch, and the
     // music's samples are made when they first reach the page.
     if (firstFrameShown_) audio_.Tick();
@@ -140,6 +139,20 @@ class WebHost {
       firstFrameShown_ = true;
       spindle_page_event("firstframe", "");
     }
+  }
+
+  /// The game's part of a frame: its time, the canvas's size, this frame's input, the step.
+  void Step() {
+    const double now = emscripten_get_now();
+    // A hidden tab stops the frames; the first frame after it must not jump the game ahead.
+    const float dt =
+        last_ < 0 ? 1.0f / 60.0f : static_cast<float>(std::clamp((now - last_) / 1000.0, 0.0, 0.1));
+    last_ = now;
+    ResizeCanvas();
+    spindle::GameRunner& game = driver_->game();
+    game.world().screenSize = {static_cast<float>(width_), static_cast<float>(height_)};
+    input_.BuildFrame(frameInput_);
+    game.Frame(dt, frameInput_);
   }
 
   /// One driver command (JSON text) → its JSON answer.
@@ -371,6 +384,7 @@ class WebHost {
   bool mouseDown_ = false;
   bool contextLost_ = false;
   bool firstFrameShown_ = false;
+  bool steppedAhead_ = false;      ///< the coming frame's step has run
   bool graphicsFinished_ = false;  ///< the shaders StartGraphics sent off are compiled and linked
   std::string answer_;
 };
@@ -402,6 +416,7 @@ int main() {
   host.StartGame();
   host.InstallCallbacks();
   g_host = &host;
+  host.StepAhead();
   spindle_page_event("ready", "");
   emscripten_set_main_loop_arg([](void* h) { static_cast<WebHost*>(h)->Frame(); }, &host, 0, EM_FALSE);
   return 0;
