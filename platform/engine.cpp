@@ -1,6 +1,7 @@
 #include "platform/engine.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <glm/gtc/matrix_transform.hpp>
@@ -40,6 +41,11 @@ glm::vec3 ToEuler(const glm::quat& q) {
 }
 }  // namespace
 
+uint32_t detail::NextComponentTypeId() {
+  static std::atomic<uint32_t> next{0};
+  return next++;
+}
+
 void BeginWait(SequenceSlot* slot, SequenceWait::Kind kind, double seconds) {
   World* w = slot->world;
   slot->wait = {kind, w->frame_, w->time_, seconds};
@@ -59,13 +65,6 @@ void GameObject::SetActive(bool value) {
   active_ = value;
   const bool after = activeInHierarchy();
   if (before != after) world_->ActivationChanged(this, after);
-}
-
-GameObject* GameObject::parent() const { return parent_ ? world_->objects_[parent_].object.get() : nullptr; }
-
-GameObject* GameObject::GetChild(int i) const {
-  if (i < 0 || i >= childCount()) return nullptr;
-  return world_->objects_[children_[static_cast<size_t>(i)]].object.get();
 }
 
 int GameObject::GetSiblingIndex() const {
@@ -200,8 +199,6 @@ void GameObject::Translate(const glm::vec3& offset) { SetPosition(position() + r
 
 // ---------------- Component ----------------
 
-GameObject* Component::gameObject() const { return world_->objects_[object_].object.get(); }
-
 bool Component::isActiveAndEnabled() const { return enabled_ && !dead_ && gameObject()->activeInHierarchy(); }
 
 void Component::SetEnabled(bool value) {
@@ -305,10 +302,23 @@ GameObject* World::Instantiate(const Prefab& prefab, GameObject* parent) {
 void World::EndBatch() {
   if (--batch_ > 0) return;
   // Waking may open batches of its own; take the list first.
-  std::vector<uint32_t> wake;
+  std::vector<uint32_t> wake = TakeList();
   wake.swap(pendingWake_);
   for (uint32_t ci : wake)
     if (Component* c = components_[ci].component.get()) Wake(c);
+  GiveBack(std::move(wake));
+}
+
+std::vector<uint32_t> World::TakeList() {
+  if (spareLists_.empty()) return {};
+  std::vector<uint32_t> list = std::move(spareLists_.back());
+  spareLists_.pop_back();
+  return list;
+}
+
+void World::GiveBack(std::vector<uint32_t>&& list) {
+  list.clear();
+  spareLists_.push_back(std::move(list));
 }
 
 Component* World::Attach(GameObject* object, std::unique_ptr<Component> component) {
@@ -322,6 +332,11 @@ Component* World::Attach(GameObject* object, std::unique_ptr<Component> componen
   object->components_.push_back(i);
   order_.push_back(i);
   if (c->ticks_) updaters_.push_back(i);
+  if (byType_.size() <= c->typeId_) byType_.resize(c->typeId_ + 1);
+  std::vector<uint32_t>& sameClass = byType_[c->typeId_];
+  if (sameClass.empty() && std::find(typesSeen_.begin(), typesSeen_.end(), c->typeId_) == typesSeen_.end())
+    typesSeen_.push_back(c->typeId_);
+  sameClass.push_back(i);
   if (batch_ > 0)
     pendingWake_.push_back(i);
   else
@@ -347,8 +362,10 @@ void World::Wake(Component* c) {
 }
 
 void World::ActivationChanged(GameObject* object, bool nowActive) {
-  // Components of this object, then of the descendants whose own flags let the change through.
-  std::vector<uint32_t> comps = object->components_;
+  // Components of this object, then of the descendants whose own flags let the change through;
+  // from copies, as the hooks may add components and children.
+  std::vector<uint32_t> comps = TakeList();
+  comps.assign(object->components_.begin(), object->components_.end());
   for (uint32_t ci : comps) {
     Component* c = components_[ci].component.get();
     if (!c || c->dead_) continue;
@@ -359,11 +376,13 @@ void World::ActivationChanged(GameObject* object, bool nowActive) {
       c->OnDisable();
     }
   }
-  std::vector<uint32_t> kids = object->children_;
+  std::vector<uint32_t> kids = std::move(comps);
+  kids.assign(object->children_.begin(), object->children_.end());
   for (uint32_t k : kids) {
     GameObject* child = objects_[k].object.get();
     if (child && child->active_) ActivationChanged(child, nowActive);
   }
+  GiveBack(std::move(kids));
 }
 
 void World::Destroy(GameObject* object) {
@@ -377,18 +396,8 @@ void World::DontDestroyOnLoad(GameObject* object) {
   object->root()->dontDestroyOnLoad_ = true;
 }
 
-GameObject* World::ObjectAt(uint32_t index, uint32_t gen) const {
-  if (index >= objects_.size() || objects_[index].gen != gen) return nullptr;
-  return objects_[index].object.get();
-}
-
 uint32_t World::GenerationOf(uint32_t index) const {
   return index < objects_.size() ? objects_[index].gen : 0;
-}
-
-Component* World::ComponentAt(uint32_t index, uint32_t gen) const {
-  if (index >= components_.size() || components_[index].gen != gen) return nullptr;
-  return components_[index].component.get();
 }
 
 uint32_t World::ComponentGenerationOf(uint32_t index) const {
@@ -419,7 +428,14 @@ GameObject* World::Find(const std::string& name) const {
 void World::StartSequence(Component* owner, Task task) {
   Task::Handle h = task.Release();
   if (!h) return;
-  auto slot = std::make_unique<SequenceSlot>();
+  std::unique_ptr<SequenceSlot> slot;
+  if (spareSequences_.empty()) {
+    slot = std::make_unique<SequenceSlot>();
+  } else {
+    slot = std::move(spareSequences_.back());
+    spareSequences_.pop_back();
+    *slot = SequenceSlot{};
+  }
   slot->handle = h;
   slot->ownerIndex = owner->index_;
   slot->ownerGen = components_[owner->index_].gen;
@@ -567,40 +583,48 @@ void World::RunSequences() {
       finished = true;
     }
   }
-  if (!finished) return;
-  sequences_.erase(std::remove_if(sequences_.begin(), sequences_.end(),
-                                  [](const std::unique_ptr<SequenceSlot>& s) {
-                                    if (!(s->done || s->killed)) return false;
-                                    if (s->handle) s->handle.destroy();
-                                    return true;
-                                  }),
-                   sequences_.end());
+  if (finished) DropSequences(false);
+}
+
+void World::DropSequences(bool killedOnly) {
+  size_t kept = 0;
+  for (size_t i = 0; i < sequences_.size(); ++i) {
+    std::unique_ptr<SequenceSlot>& s = sequences_[i];
+    if (!s->killed && (killedOnly || !s->done)) {
+      if (kept != i) sequences_[kept] = std::move(s);
+      ++kept;
+      continue;
+    }
+    if (s->handle) s->handle.destroy();
+    s->handle = {};
+    spareSequences_.push_back(std::move(s));
+  }
+  sequences_.resize(kept);
 }
 
 void World::FlushDestroyed() {
   if (destroyQueue_.empty()) return;
   while (!destroyQueue_.empty()) {
-    std::vector<uint32_t> batch;
+    std::vector<uint32_t> batch = TakeList();
     batch.swap(destroyQueue_);
     // A slot freed earlier in this flush may already hold a new object: only take what was asked for.
     for (uint32_t i : batch)
       if (objects_[i].object && objects_[i].object->destroyPending_) DestroyNow(i);
+    GiveBack(std::move(batch));
   }
   const auto gone = [&](uint32_t ci) { return components_[ci].component == nullptr; };
   for (auto* list : {&order_, &updaters_, &startQueue_})
     list->erase(std::remove_if(list->begin(), list->end(), gone), list->end());
+  for (uint32_t type : typesSeen_) {
+    auto& list = byType_[type];
+    list.erase(std::remove_if(list.begin(), list.end(), gone), list.end());
+  }
   freeObjects_.insert(freeObjects_.end(), flushFreedObjects_.begin(), flushFreedObjects_.end());
   freeComponents_.insert(freeComponents_.end(), flushFreedComponents_.begin(), flushFreedComponents_.end());
   flushFreedObjects_.clear();
   flushFreedComponents_.clear();
   // Sequences of destroyed owners were only marked; their frames go now.
-  sequences_.erase(std::remove_if(sequences_.begin(), sequences_.end(),
-                                  [](const std::unique_ptr<SequenceSlot>& s) {
-                                    if (!s->killed) return false;
-                                    if (s->handle) s->handle.destroy();
-                                    return true;
-                                  }),
-                   sequences_.end());
+  DropSequences(true);
   delayed_.erase(
       std::remove_if(delayed_.begin(), delayed_.end(), [](const DelayedCall& d) { return !d.call; }),
       delayed_.end());
@@ -608,7 +632,8 @@ void World::FlushDestroyed() {
 
 void World::DestroyNow(uint32_t objectIndex) {
   // The subtree, parents before children.
-  std::vector<uint32_t> subtree{objectIndex};
+  std::vector<uint32_t> subtree = TakeList();
+  subtree.push_back(objectIndex);
   for (size_t k = 0; k < subtree.size(); ++k)
     for (uint32_t c : objects_[subtree[k]].object->children_) subtree.push_back(c);
 
@@ -641,6 +666,7 @@ void World::DestroyNow(uint32_t objectIndex) {
     flushFreedObjects_.push_back(oi);
     --liveObjects_;
   }
+  GiveBack(std::move(subtree));
 }
 
 void World::RegisterScene(std::string name, SceneBuilder builder) {

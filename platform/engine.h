@@ -23,6 +23,16 @@ class World;
 class GameObject;
 class Component;
 
+namespace detail {
+/// A small number of its own for every component class, handed out on first use.
+uint32_t NextComponentTypeId();
+template <class T>
+uint32_t ComponentTypeId() {
+  static const uint32_t id = NextComponentTypeId();
+  return id;
+}
+}  // namespace detail
+
 /// Weak handle to a scene object or a component: index + generation. It reads as null
 /// once the destruction of its target has taken effect (at the end of the frame of Destroy).
 template <class T>
@@ -218,6 +228,7 @@ class Component {
   bool onEnableCalled_ = false;
   bool dead_ = false;
   const std::type_info* type_ = nullptr;  ///< the class it was added as, for exact-type look-ups
+  uint32_t typeId_ = 0;                   ///< detail::ComponentTypeId of that class
   bool ticks_ = true;  ///< its class overrides Update (components that do not are never visited per frame)
 };
 
@@ -310,6 +321,10 @@ class World {
   friend class Component;
   friend void BeginWait(SequenceSlot*, SequenceWait::Kind, double);
 
+  /// Whether the component is a T, its class told once and remembered.
+  template <class T>
+  bool IsA(const Component& c) const;
+
   struct ObjectSlot {
     std::unique_ptr<GameObject> object;
     uint32_t gen = 1;
@@ -336,6 +351,11 @@ class World {
   void FlushDestroyed();
   void DestroyNow(uint32_t objectIndex);
   void RunSequences();
+  /// Drops the finished and the killed sequences (only the killed ones with killedOnly).
+  void DropSequences(bool killedOnly);
+  /// A list for a pass that may run inside another, from the spares; GiveBack returns it.
+  std::vector<uint32_t> TakeList();
+  void GiveBack(std::vector<uint32_t>&& list);
   void RunDelayedCalls();
   void RunStarts();
   void RunUpdates();
@@ -355,6 +375,12 @@ class World {
   std::vector<uint32_t> freeObjects_;
   std::vector<uint32_t> rootChildren_;
   size_t liveObjects_ = 0;
+  // The live components of each class (by its detail::ComponentTypeId), in creation order, so
+  // that a search by class walks only its own; the classes with a list, in the order first seen.
+  std::vector<std::vector<uint32_t>> byType_;
+  std::vector<uint32_t> typesSeen_;
+  // Whether a class (second index) is a kind of another (first): 0 not known yet, 1 yes, 2 no.
+  mutable std::vector<std::vector<uint8_t>> isA_;
   std::vector<ComponentSlot> components_;  // slot 0 unused
   std::vector<uint32_t> freeComponents_;
   std::vector<uint32_t> order_;     // live components in creation order
@@ -368,6 +394,8 @@ class World {
   std::vector<uint32_t> pendingWake_;
   std::vector<uint32_t> destroyQueue_;
   std::vector<std::unique_ptr<SequenceSlot>> sequences_;
+  std::vector<std::unique_ptr<SequenceSlot>> spareSequences_;  // records of ended sequences, reused
+  std::vector<std::vector<uint32_t>> spareLists_;
   std::vector<DelayedCall> delayed_;
   std::vector<size_t> dueScratch_;
   uint64_t serial_ = 0;
@@ -377,6 +405,29 @@ class World {
   int pendingScene_ = -1;
   int sceneIndex_ = -1;
 };
+
+// ---- inline accessors (the hot paths of every search and handle) ----
+
+inline GameObject* GameObject::parent() const {
+  return parent_ ? world_->objects_[parent_].object.get() : nullptr;
+}
+
+inline GameObject* GameObject::GetChild(int i) const {
+  if (i < 0 || i >= childCount()) return nullptr;
+  return world_->objects_[children_[static_cast<size_t>(i)]].object.get();
+}
+
+inline GameObject* Component::gameObject() const { return world_->objects_[object_].object.get(); }
+
+inline GameObject* World::ObjectAt(uint32_t index, uint32_t gen) const {
+  if (index >= objects_.size() || objects_[index].gen != gen) return nullptr;
+  return objects_[index].object.get();
+}
+
+inline Component* World::ComponentAt(uint32_t index, uint32_t gen) const {
+  if (index >= components_.size() || components_[index].gen != gen) return nullptr;
+  return components_[index].component.get();
+}
 
 // ---- template implementations ----
 
@@ -417,6 +468,7 @@ T* GameObject::AddComponent(Args&&... args) {
   auto component = std::make_unique<T>(std::forward<Args>(args)...);
   static_cast<Component*>(component.get())->ticks_ = detail::OverridesUpdate<T>();
   static_cast<Component*>(component.get())->type_ = &typeid(T);
+  static_cast<Component*>(component.get())->typeId_ = detail::ComponentTypeId<T>();
   return static_cast<T*>(world_->Attach(this, std::move(component)));
 }
 
@@ -424,15 +476,15 @@ template <class T>
 T* GameObject::GetComponent() const {
   // Looking up a component by its own class is the common case and needs no cast; the
   // first component of that class wins, then the first of a class derived from it.
+  const uint32_t type = detail::ComponentTypeId<T>();
   for (uint32_t ci : components_) {
     Component* c = world_->components_[ci].component.get();
-    if (c && !c->dead_ && c->type_ == &typeid(T)) return static_cast<T*>(c);
+    if (c && !c->dead_ && c->typeId_ == type) return static_cast<T*>(c);
   }
   if constexpr (!std::is_final_v<T>) {
     for (uint32_t ci : components_) {
       Component* c = world_->components_[ci].component.get();
-      if (c && !c->dead_)
-        if (auto* t = dynamic_cast<T*>(c)) return t;
+      if (c && !c->dead_ && world_->IsA<T>(*c)) return static_cast<T*>(c);
     }
   }
   return nullptr;
@@ -457,17 +509,49 @@ void Component::Invoke(void (C::*method)(), float delay, const char* name) {
       this, delay, [method](Component* self) { (static_cast<C*>(self)->*method)(); }, name);
 }
 
+template <class T>
+bool World::IsA(const Component& c) const {
+  const uint32_t type = detail::ComponentTypeId<T>();
+  if (c.typeId_ == type) return true;
+  if constexpr (std::is_final_v<T>) {
+    return false;
+  } else {
+    if (isA_.size() <= type) isA_.resize(type + 1);
+    std::vector<uint8_t>& known = isA_[type];
+    if (known.size() <= c.typeId_) known.resize(c.typeId_ + 1, 0);
+    uint8_t& k = known[c.typeId_];
+    if (k == 0) k = dynamic_cast<const T*>(&c) ? 1 : 2;
+    return k == 1;
+  }
+}
+
 template <class T, class F>
 void World::ForEachOfType(F&& visit) const {
-  for (uint32_t ci : order_) {
+  // One class's list when only that class answers (always so for a final class); otherwise
+  // every component in creation order.
+  const std::vector<uint32_t>* only = nullptr;
+  bool several = false;
+  if constexpr (std::is_final_v<T>) {
+    const uint32_t type = detail::ComponentTypeId<T>();
+    if (type >= byType_.size()) return;
+    only = &byType_[type];
+  } else {
+    for (uint32_t type : typesSeen_) {
+      const std::vector<uint32_t>& list = byType_[type];
+      const Component* sample = nullptr;
+      for (uint32_t ci : list)
+        if ((sample = components_[ci].component.get())) break;
+      if (!sample || !IsA<T>(*sample)) continue;
+      if (only) several = true;
+      only = &list;
+    }
+    if (!only) return;
+  }
+  for (uint32_t ci : several ? order_ : *only) {
     Component* c = components_[ci].component.get();
     if (!c || c->dead_) continue;
-    T* t = nullptr;
-    if (c->type_ == &typeid(T))
-      t = static_cast<T*>(c);
-    else if constexpr (!std::is_final_v<T>)
-      t = dynamic_cast<T*>(c);
-    if (t && c->gameObject()->activeInHierarchy() && !visit(t)) return;
+    if (several && !IsA<T>(*c)) continue;
+    if (c->gameObject()->activeInHierarchy() && !visit(static_cast<T*>(c))) return;
   }
 }
 
