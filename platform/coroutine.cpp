@@ -2,19 +2,6 @@
 
 #include <new>
 
-// Under AddressSanitizer every frame comes from the heap itself, so that a frame used after its
-// sequence ended is still caught.
-#if defined(__SANITIZE_ADDRESS__)
-#define SPINDLE_KEEP_FRAMES 0
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define SPINDLE_KEEP_FRAMES 0
-#endif
-#endif
-#ifndef SPINDLE_KEEP_FRAMES
-#define SPINDLE_KEEP_FRAMES 1
-#endif
-
 namespace spindle {
 
 #if SPINDLE_KEEP_FRAMES
@@ -45,7 +32,7 @@ void* AllocateSequenceFrame(std::size_t size) {
   const std::size_t k = ClassOf(size);
   if (k == 0 || k > kClasses || kept.gone) return ::operator new(size);
   void*& head = kept.heads[k - 1];
-  if (!head) return ::operator new(k * kGrain);
+  if (!head) return ::operator new(kGrain* k);
   void* frame = head;
   head = *static_cast<void**>(frame);
   return frame;

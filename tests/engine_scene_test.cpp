@@ -7,6 +7,7 @@
 #include <functional>
 #include <glm/gtc/quaternion.hpp>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "platform/engine.h"
@@ -458,6 +459,62 @@ TEST(EngineHierarchy, FindObjectsOfTypeSeesActiveObjectsOnly) {
   EXPECT_EQ(labels(), (std::vector<std::string>{"active", "disabled component", "under inactive", "late"}));
   EXPECT_EQ(w.Find("under inactive")->name, "under inactive");
   EXPECT_EQ(w.Find("inactive"), nullptr);
+}
+
+class Animal : public Component {
+ public:
+  explicit Animal(std::string n) : label(std::move(n)) {}
+  std::string label;
+};
+class Dog : public Animal {
+ public:
+  using Animal::Animal;
+};
+class Cat final : public Animal {
+ public:
+  using Animal::Animal;
+};
+
+TEST(EngineHierarchy, SearchesByClassFindItsSubclassesInCreationOrder) {
+  World w(Services{});
+  auto add = [&](auto* kind, const std::string& name) {
+    using K = std::remove_pointer_t<decltype(kind)>;
+    GameObject* o = w.CreateObject(name);
+    o->AddComponent<Marker>(name);
+    return o->AddComponent<K>(name);
+  };
+  auto labels = [&](auto* kind) {
+    using K = std::remove_pointer_t<decltype(kind)>;
+    std::string out;
+    for (const K* k : w.FindObjectsOfType<K>()) out += k->label + " ";
+    return out;
+  };
+  Dog* d1 = add(static_cast<Dog*>(nullptr), "d1");
+  EXPECT_EQ(labels(static_cast<Animal*>(nullptr)), "d1 ");  // no plain Animal yet
+  add(static_cast<Animal*>(nullptr), "a1");
+  add(static_cast<Cat*>(nullptr), "c1");
+  add(static_cast<Dog*>(nullptr), "d2");
+  add(static_cast<Animal*>(nullptr), "a2");
+  EXPECT_EQ(labels(static_cast<Animal*>(nullptr)), "d1 a1 c1 d2 a2 ");
+  EXPECT_EQ(labels(static_cast<Dog*>(nullptr)), "d1 d2 ");
+  EXPECT_EQ(labels(static_cast<Cat*>(nullptr)), "c1 ");
+  EXPECT_EQ(labels(static_cast<Marker*>(nullptr)), "d1 a1 c1 d2 a2 ");
+
+  // GetComponent by a base finds the subclass on the object; by a subclass, never the base.
+  GameObject* a1 = w.Find("a1");
+  EXPECT_EQ(w.Find("c1")->GetComponent<Animal>()->label, "c1");
+  EXPECT_EQ(a1->GetComponent<Dog>(), nullptr);
+  EXPECT_EQ(a1->GetComponent<Cat>(), nullptr);
+  EXPECT_EQ(a1->GetComponent<Animal>()->label, "a1");
+
+  w.Destroy(d1->gameObject());
+  EXPECT_EQ(labels(static_cast<Animal*>(nullptr)), "d1 a1 c1 d2 a2 ");  // until the frame ends
+  w.Step(0.1f);
+  EXPECT_EQ(labels(static_cast<Animal*>(nullptr)), "a1 c1 d2 a2 ");
+  a1->SetActive(false);
+  add(static_cast<Dog*>(nullptr), "d3");
+  EXPECT_EQ(labels(static_cast<Animal*>(nullptr)), "c1 d2 a2 d3 ");
+  EXPECT_EQ(labels(static_cast<Dog*>(nullptr)), "d2 d3 ");
 }
 
 // ---------------- scenes ----------------
