@@ -476,10 +476,9 @@ template <class T>
 T* GameObject::GetComponent() const {
   // Looking up a component by its own class is the common case and needs no cast; the
   // first component of that class wins, then the first of a class derived from it.
-  const uint32_t type = detail::ComponentTypeId<T>();
   for (uint32_t ci : components_) {
     Component* c = world_->components_[ci].component.get();
-    if (c && !c->dead_ && c->typeId_ == type) return static_cast<T*>(c);
+    if (c && !c->dead_ && c->type_ == &typeid(T)) return static_cast<T*>(c);
   }
   if constexpr (!std::is_final_v<T>) {
     for (uint32_t ci : components_) {
@@ -511,11 +510,11 @@ void Component::Invoke(void (C::*method)(), float delay, const char* name) {
 
 template <class T>
 bool World::IsA(const Component& c) const {
-  const uint32_t type = detail::ComponentTypeId<T>();
-  if (c.typeId_ == type) return true;
+  if (c.type_ == &typeid(T)) return true;
   if constexpr (std::is_final_v<T>) {
     return false;
   } else {
+    const uint32_t type = detail::ComponentTypeId<T>();
     if (isA_.size() <= type) isA_.resize(type + 1);
     std::vector<uint8_t>& known = isA_[type];
     if (known.size() <= c.typeId_) known.resize(c.typeId_ + 1, 0);
