@@ -4,7 +4,7 @@
 
 namespace spindle {
 
-#if SPINDLE_KEEP_FRAMES
+#if SPINDLE_REUSES_STORAGE
 namespace {
 constexpr std::size_t kGrain = 64;    // frames are kept in sizes of whole multiples of this
 constexpr std::size_t kClasses = 32;  // up to 2 KB; larger ones come and go from the heap

@@ -26,22 +26,23 @@ namespace spindle {
 
 struct SequenceSlot;
 
-// Under AddressSanitizer every frame comes from the heap itself, so that a frame used after its
-// sequence ended is still caught.
+// Storage of ended things (sequence frames, scene objects) is kept for the next ones, except
+// under AddressSanitizer: there every one comes from the heap itself, so that a use after the
+// end is still caught.
 #if defined(__SANITIZE_ADDRESS__)
-#define SPINDLE_KEEP_FRAMES 0
+#define SPINDLE_REUSES_STORAGE 0
 #elif defined(__has_feature)
 #if __has_feature(address_sanitizer)
-#define SPINDLE_KEEP_FRAMES 0
+#define SPINDLE_REUSES_STORAGE 0
 #endif
 #endif
-#ifndef SPINDLE_KEEP_FRAMES
-#define SPINDLE_KEEP_FRAMES 1
+#ifndef SPINDLE_REUSES_STORAGE
+#define SPINDLE_REUSES_STORAGE 1
 #endif
+inline constexpr bool kReusesStorage = SPINDLE_REUSES_STORAGE;
 
 /// Storage for a sequence's frame: a turn starts and ends a few hundred sequences, so the
 /// frames of ended ones are kept (by size, on this thread) for the next.
-inline constexpr bool kKeepsSequenceFrames = SPINDLE_KEEP_FRAMES;
 void* AllocateSequenceFrame(std::size_t size);
 void FreeSequenceFrame(void* frame, std::size_t size) noexcept;
 

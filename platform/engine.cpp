@@ -279,7 +279,13 @@ uint32_t World::NewComponentSlot() {
 
 GameObject* World::CreateObject(std::string name, GameObject* parent) {
   const uint32_t i = NewObjectSlot();
-  auto obj = std::make_unique<GameObject>();
+  std::unique_ptr<GameObject> obj;
+  if (spareObjects_.empty()) {
+    obj = std::make_unique<GameObject>();
+  } else {
+    obj = std::move(spareObjects_.back());
+    spareObjects_.pop_back();
+  }
   obj->world_ = this;
   obj->index_ = i;
   obj->name = std::move(name);
@@ -307,6 +313,19 @@ void World::EndBatch() {
   for (uint32_t ci : wake)
     if (Component* c = components_[ci].component.get()) Wake(c);
   GiveBack(std::move(wake));
+}
+
+void World::KeepForReuse(std::unique_ptr<GameObject> object) {
+  constexpr size_t kMostKept = 512;
+  if (!kReusesStorage || spareObjects_.size() >= kMostKept) return;
+  // As new, but with the lists' storage.
+  std::vector<uint32_t> children = std::move(object->children_), components = std::move(object->components_);
+  *object = GameObject();
+  children.clear();
+  components.clear();
+  object->children_ = std::move(children);
+  object->components_ = std::move(components);
+  spareObjects_.push_back(std::move(object));
 }
 
 std::vector<uint32_t> World::TakeList() {
@@ -661,7 +680,7 @@ void World::DestroyNow(uint32_t objectIndex) {
       ++components_[ci].gen;
       flushFreedComponents_.push_back(ci);
     }
-    objects_[oi].object.reset();
+    KeepForReuse(std::move(objects_[oi].object));
     ++objects_[oi].gen;
     flushFreedObjects_.push_back(oi);
     --liveObjects_;

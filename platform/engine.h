@@ -355,6 +355,8 @@ class World {
   void DropSequences(bool killedOnly);
   /// A list for a pass that may run inside another, from the spares; GiveBack returns it.
   std::vector<uint32_t> TakeList();
+  /// Keeps a destroyed object's storage for the next one made (see kReusesStorage).
+  void KeepForReuse(std::unique_ptr<GameObject> object);
   void GiveBack(std::vector<uint32_t>&& list);
   void RunDelayedCalls();
   void RunStarts();
@@ -396,6 +398,7 @@ class World {
   std::vector<std::unique_ptr<SequenceSlot>> sequences_;
   std::vector<std::unique_ptr<SequenceSlot>> spareSequences_;  // records of ended sequences, reused
   std::vector<std::vector<uint32_t>> spareLists_;
+  std::vector<std::unique_ptr<GameObject>> spareObjects_;
   std::vector<DelayedCall> delayed_;
   std::vector<size_t> dueScratch_;
   uint64_t serial_ = 0;

@@ -326,6 +326,54 @@ TEST(EngineTransform, AnObjectInADestroyedObjectsSlotStartsFromItsOwnPose) {
   EXPECT_TRUE(Near(b->position(), {-2, 1, 0}));
 }
 
+TEST(EngineHierarchy, AnObjectMadeAfterOthersWereDestroyedStartsAsNew) {
+  World w(Services{});
+  w.RegisterScene("empty", [](World&) {});
+  // Objects with everything an object can carry, then destroyed.
+  std::vector<GameObject*> old;
+  for (int i = 0; i < 6; ++i) {
+    GameObject* o = w.CreateObject("old" + std::to_string(i));
+    o->tag = "Red";
+    o->layer = 3;
+    o->localPosition = {1, 2, 3};
+    o->localRotation = glm::angleAxis(0.5f, glm::vec3(0, 1, 0));
+    o->localScale = {2, 2, 2};
+    o->AddComponent<Marker>("old");
+    w.CreateObject("child", o)->AddComponent<Marker>("old child");
+    if (i % 2) o->SetActive(false);
+    if (i % 3 == 0) w.DontDestroyOnLoad(o);
+    old.push_back(o);
+  }
+  for (GameObject* o : old) w.Destroy(o);
+  w.Step(0.1f);
+
+  std::vector<Ref<GameObject>> made;
+  for (int i = 0; i < 12; ++i) {
+    SCOPED_TRACE(i);
+    GameObject* o = w.CreateObject("new");
+    made.push_back(o->ref());
+    EXPECT_TRUE(o->activeSelf() && o->activeInHierarchy());
+    EXPECT_FALSE(o->destroyPending());
+    EXPECT_EQ(o->tag, "");
+    EXPECT_EQ(o->layer, 0);
+    EXPECT_EQ(o->parent(), nullptr);
+    EXPECT_EQ(o->childCount(), 0);
+    EXPECT_TRUE(o->componentIndices().empty());
+    EXPECT_EQ(o->GetComponent<Marker>(), nullptr);
+    EXPECT_EQ(o->localPosition, glm::vec3(0.0f));
+    EXPECT_EQ(o->localRotation, glm::quat(1, 0, 0, 0));
+    EXPECT_EQ(o->localScale, glm::vec3(1.0f));
+    EXPECT_EQ(o->lossyScale(), glm::vec3(1.0f));
+    EXPECT_EQ(o->position(), glm::vec3(0.0f));
+  }
+  EXPECT_EQ(w.FindObjectsOfType<Marker>().size(), 0u);
+  // None of them is marked to outlive a scene load.
+  w.LoadScene("empty");
+  w.Step(0.1f);
+  for (const Ref<GameObject>& r : made) EXPECT_FALSE(r);
+  EXPECT_EQ(w.liveObjectCount(), 0u);
+}
+
 // ---------------- hierarchy ----------------
 
 TEST(EngineHierarchy, SiblingIndexMovesAChildWithinItsParent) {

@@ -340,7 +340,7 @@ TEST(EngineSequences, FrameStorageNeverOverlapsAndIsReusedBySize) {
   unsigned char* freed = live[4].first;  // 100 bytes
   FreeSequenceFrame(freed, 100);
   void* again = AllocateSequenceFrame(120);
-  if (kKeepsSequenceFrames) {
+  if (kReusesStorage) {
     EXPECT_EQ(again, freed);
   }
   live[4] = {static_cast<unsigned char*>(again), 120};
