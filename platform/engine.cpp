@@ -17,6 +17,19 @@ glm::quat FromEuler(const glm::vec3& deg) {
          glm::angleAxis(r.z, glm::vec3(0, 0, 1));
 }
 
+/// Whether two float vectors hold the same bits, word by word (no call to memcmp).
+template <class V>
+bool SameBits(const V& a, const V& b) {
+  constexpr size_t n = sizeof(V) / sizeof(uint32_t);
+  static_assert(sizeof(V) == n * sizeof(uint32_t));
+  uint32_t x[n], y[n];
+  std::memcpy(x, &a, sizeof(V));
+  std::memcpy(y, &b, sizeof(V));
+  uint32_t diff = 0;
+  for (size_t i = 0; i < n; ++i) diff |= x[i] ^ y[i];
+  return diff == 0;
+}
+
 float Wrap360(float d) {
   float w = std::fmod(d, 360.0f);
   if (w < 0) w += 360.0f;
@@ -118,10 +131,8 @@ const GameObject::WorldPose& GameObject::Pose() const {
   const uint64_t parentStamp = up ? up->stamp : 0;
   WorldPose& c = pose_;
   // Bitwise, so that a NaN or a signed zero is a change like any other.
-  if (c.stamp != 0 && c.parentStamp == parentStamp &&
-      std::memcmp(&c.position, &localPosition, sizeof localPosition) == 0 &&
-      std::memcmp(&c.rotation, &localRotation, sizeof localRotation) == 0 &&
-      std::memcmp(&c.scale, &localScale, sizeof localScale) == 0)
+  if (c.stamp != 0 && c.parentStamp == parentStamp && SameBits(c.position, localPosition) &&
+      SameBits(c.rotation, localRotation) && SameBits(c.scale, localScale))
     return c;
   c.position = localPosition;
   c.rotation = localRotation;
