@@ -11,6 +11,15 @@ namespace spindle {
 namespace {
 constexpr double kTimeEpsilon = 1e-6;
 
+/// A kept one from `spares`, or a new one.
+template <class T>
+std::unique_ptr<T> TakeSpare(std::vector<std::unique_ptr<T>>& spares) {
+  if (spares.empty()) return std::make_unique<T>();
+  std::unique_ptr<T> kept = std::move(spares.back());
+  spares.pop_back();
+  return kept;
+}
+
 glm::quat FromEuler(const glm::vec3& deg) {
   const glm::vec3 r = glm::radians(deg);
   return glm::angleAxis(r.y, glm::vec3(0, 1, 0)) * glm::angleAxis(r.x, glm::vec3(1, 0, 0)) *
@@ -290,13 +299,7 @@ uint32_t World::NewComponentSlot() {
 
 GameObject* World::CreateObject(std::string name, GameObject* parent) {
   const uint32_t i = NewObjectSlot();
-  std::unique_ptr<GameObject> obj;
-  if (spareObjects_.empty()) {
-    obj = std::make_unique<GameObject>();
-  } else {
-    obj = std::move(spareObjects_.back());
-    spareObjects_.pop_back();
-  }
+  std::unique_ptr<GameObject> obj = TakeSpare(spareObjects_);
   obj->world_ = this;
   obj->index_ = i;
   obj->name = std::move(name);
@@ -458,14 +461,8 @@ GameObject* World::Find(const std::string& name) const {
 void World::StartSequence(Component* owner, Task task) {
   Task::Handle h = task.Release();
   if (!h) return;
-  std::unique_ptr<SequenceSlot> slot;
-  if (spareSequences_.empty()) {
-    slot = std::make_unique<SequenceSlot>();
-  } else {
-    slot = std::move(spareSequences_.back());
-    spareSequences_.pop_back();
-    *slot = SequenceSlot{};
-  }
+  std::unique_ptr<SequenceSlot> slot = TakeSpare(spareSequences_);
+  *slot = SequenceSlot{};
   slot->handle = h;
   slot->ownerIndex = owner->index_;
   slot->ownerGen = components_[owner->index_].gen;
