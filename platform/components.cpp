@@ -55,6 +55,7 @@ Camera* Camera::Main(const World& world) {
 }
 
 GameObject* Raycast(const World& world, const Ray& ray, uint32_t layerMask, float* distance) {
+  const World::StillPoses still(world);
   GameObject* best = nullptr;
   float bestT = INFINITY;
   world.ForEachOfType<SphereCollider>([&](SphereCollider* c) {

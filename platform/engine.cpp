@@ -135,10 +135,13 @@ GameObject* GameObject::root() {
 }
 
 const GameObject::WorldPose& GameObject::Pose() const {
+  WorldPose& c = pose_;
+  const uint64_t still = world_->stillPass_;
+  if (still != 0 && c.checkedIn == still) return c;
+  c.checkedIn = still;
   const GameObject* p = parent();
   const WorldPose* up = p ? &p->Pose() : nullptr;
   const uint64_t parentStamp = up ? up->stamp : 0;
-  WorldPose& c = pose_;
   // Bitwise, so that a NaN or a signed zero is a change like any other.
   if (c.stamp != 0 && c.parentStamp == parentStamp && SameBits(c.position, localPosition) &&
       SameBits(c.rotation, localRotation) && SameBits(c.scale, localScale))

@@ -160,6 +160,7 @@ class GameObject {
     glm::quat worldRotation{1.0f, 0.0f, 0.0f, 0.0f};
     glm::mat4 inverse{1.0f};
     bool inverseBuilt = false;
+    uint64_t checkedIn = 0;  // the World::StillPoses pass that last found it current
   };
   mutable WorldPose pose_;
   const WorldPose& Pose() const;
@@ -311,6 +312,22 @@ class World {
   Random random;
   ISettingsStore& settings() const { return *services.settings; }
 
+  /// While one lives, no local pose changes (a ray cast reading every collider, say), so a pose
+  /// found current once, a tower's shared by all its spheres, is not checked again.
+  class StillPoses {
+   public:
+    explicit StillPoses(const World& world) : world_(world), outer_(world.stillPass_) {
+      world.stillPass_ = ++world.stillPasses_;
+    }
+    ~StillPoses() { world_.stillPass_ = outer_; }
+    StillPoses(const StillPoses&) = delete;
+    StillPoses& operator=(const StillPoses&) = delete;
+
+   private:
+    const World& world_;
+    uint64_t outer_;
+  };
+
   // Batching: components added while a batch is open are woken when it closes, so that
   // a template's whole tree exists before any Awake runs.
   void BeginBatch() { ++batch_; }
@@ -403,6 +420,8 @@ class World {
   std::vector<size_t> dueScratch_;
   uint64_t serial_ = 0;
   uint64_t poseStamp_ = 0;
+  mutable uint64_t stillPass_ = 0,
+                   stillPasses_ = 0;  // the StillPoses pass under way (0: none), and the last one's number
 
   std::vector<std::pair<std::string, SceneBuilder>> scenes_;
   int pendingScene_ = -1;

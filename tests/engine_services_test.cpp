@@ -82,6 +82,14 @@ TEST(EngineRaycast, ColliderUnderAParentIsHitWhereItIsInTheWorld) {
   ball->AddComponent<SphereCollider>()->radius = 0.25f;
   EXPECT_EQ(Raycast(w, Ray{{3, 0, 10}, {0, 0, -1}}, ~0u), ball);
   EXPECT_EQ(Raycast(w, Ray{{2, 0, 10}, {0, 0, -1}}, ~0u), nullptr);
+
+  // Each cast reads the poses as they are then: the parent moved, or the ball within it.
+  tower->localPosition = {1, 0, 0};  // the ball at (2, 0, 0)
+  EXPECT_EQ(Raycast(w, Ray{{3, 0, 10}, {0, 0, -1}}, ~0u), nullptr);
+  EXPECT_EQ(Raycast(w, Ray{{2, 0, 10}, {0, 0, -1}}, ~0u), ball);
+  ball->localPosition = {0, 0, -1};  // (0, 0, 0)
+  EXPECT_EQ(Raycast(w, Ray{{2, 0, 10}, {0, 0, -1}}, ~0u), nullptr);
+  EXPECT_EQ(Raycast(w, Ray{{0, 0, 10}, {0, 0, -1}}, ~0u), ball);
 }
 
 // ---------------- camera ----------------
