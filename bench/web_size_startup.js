@@ -22,7 +22,9 @@ const ROUNDS = Math.max(6, Number(opt("--rounds", "20")));
 const SIZE_GOAL = 200 * 1024;
 const STARTUP_GOAL = 1.3;
 const SLOPE_GOAL = 1024;  // bytes of heap per round of ten swipes
-const GROWTH_GOAL = 4096;  // bytes of heap over the judged rounds
+// A deliberate leak, to see the memory verdict fail: this many KB of the game's heap taken and
+// never given back in every round (SPINDLE_BENCH_LEAK_KB=8 bash bench/web_size_startup.sh).
+const LEAK_KB = Math.max(0, Number(process.env.SPINDLE_BENCH_LEAK_KB || 0));
 
 const kb = (n) => `${(n / 1024).toFixed(1)} KB`;
 const ms = (x) => `${x.toFixed(0)} ms`;
@@ -105,7 +107,9 @@ async function measureSecondVisit(browser, game) {
 /**
  * Plays level 1 with swipes, `rounds` rounds of ten. After each round the board is cleared and
  * the heap read on the empty scene (a fresh board reads tens of KB apart from the last one by
- * chance); then the level starts afresh for the next round.
+ * chance); then the level starts afresh for the next round. The heap is read after a short
+ * answer: the driver keeps its last answer, and the log's, as long as the lines the round
+ * wrote, would count in the reading.
  */
 async function measureMemory(browser, game, rounds = 20) {
   const { page, context } = await firstFrame(browser, game.url, () => window.spindle && window.spindle.firstFrameAt, true);
@@ -113,6 +117,10 @@ async function measureMemory(browser, game, rounds = 20) {
   let seed = 12345;
   const rand = (n) => ((seed = (seed * 1103515245 + 12345) % 2147483648), seed % n);
   const startLevel = async () => {
+    // Every round from the level list, as a player goes back to it: a round that won or lost
+    // the level leaves the game-over screen up, and the list's buttons are in every reading.
+    await cmd({ cmd: "call", method: "HomeButton" });
+    await cmd({ cmd: "advance", seconds: 0.5 });
     await cmd({ cmd: "set", field: "level_id", value: 0 });
     await cmd({ cmd: "call", method: "ShowFade" });
     await cmd({ cmd: "advance", seconds: 4.5 });
@@ -135,6 +143,8 @@ async function measureMemory(browser, game, rounds = 20) {
     await page.evaluate(() => new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r))));
     // The log is read as a reader would; unread, only its most recent lines are kept.
     logLines += (await cmd({ cmd: "log" })).lines.length;
+    await cmd({ cmd: "state", fields: ["flags"] });
+    if (LEAK_KB) await page.evaluate((n) => Module._malloc(n * 1024), LEAK_KB);
     samples.push(await page.evaluate(() => ({ heap: window.spindle.memoryBytes(), memory: Module.HEAPU8.length })));
     await startLevel();
   }
@@ -142,14 +152,34 @@ async function measureMemory(browser, game, rounds = 20) {
   return { samples, swipes, logLines };
 }
 
+/** Plays, reads the heap after each round, prints the readings and the verdict; true when met. */
+async function reportMemory(browser, game) {
+  const { samples, swipes, logLines } = await measureMemory(browser, game, ROUNDS);
+  const first = samples[0], last = samples[samples.length - 1];
+  console.log(`Heap in use with the board cleared after each round of play (${swipes} swipes, ${logLines} log lines in all):`);
+  console.log(`  ${samples.map((s) => kb(s.heap)).join(", ")}`);
+  console.log(`  wasm memory ${kb(first.memory)} after the first round, ${kb(last.memory)} at the end`);
+  if (LEAK_KB) console.log(`  (a deliberate leak of ${LEAK_KB} KB per round: SPINDLE_BENCH_LEAK_KB)`);
+  const heap = judgeHeap(samples.map((s) => s.heap), { slopeGoal: SLOPE_GOAL });
+  const signed = (b) => `${b >= 0 ? "+" : ""}${(b / 1024).toFixed(2)} KB`;
+  const judged = spread(heap.judged);
+  console.log(`  the last ${heap.judged.length} rounds: median ${kb(judged.median)} (spread ${kb(judged.min)}–${kb(judged.max)}, ` +
+              `quartiles ${kb(judged.q1)}–${kb(judged.q3)})`);
+  console.log(`  lowest reading of their earlier part ${kb(heap.floors.earlier)}, of their later part ${kb(heap.floors.later)}: ` +
+              `growth ${signed(heap.growth)} over ${heap.rounds} rounds, ${signed(heap.perRound)} per round of ten swipes ` +
+              `(goal: at most ${kb(SLOPE_GOAL)} per round, ${kb(heap.tolerance)} in all; a sphere left behind per swipe would be several KB a round)`);
+  return heap.ok && last.memory === first.memory;
+}
+
 async function main() {
   if (args.includes("--memory-only")) {
     const game = await startServer({ dir: GAME, port: 0 });
     const browser = await launchBrowser();
-    const r = await measureMemory(browser, game, ROUNDS);
-    console.log(r.samples.map((x) => kb(x.heap)).join(", "));
+    const ok = await reportMemory(browser, game);
     await browser.close();
     game.server.close();
+    console.log(`${ok ? "MET   " : "MISSED"} memory during play`);
+    process.exitCode = ok ? 0 : 1;
     return;
   }
   for (const [dir, what] of [[GAME, "the game (./spindle web)"], [MINIMAL, "the minimal page"]])
@@ -186,19 +216,7 @@ async function main() {
     console.log(`  second visit  median ${medianAndSpread(visits.second, ms)}`);
     console.log(`  reload of the running tab  median ${medianAndSpread(visits.reload, ms)}`);
 
-    const { samples, swipes, logLines } = await measureMemory(browser, game, ROUNDS);
-    const first = samples[0], last = samples[samples.length - 1];
-    console.log(`Heap in use with the board cleared after each round of play (${swipes} swipes, ${logLines} log lines in all):`);
-    console.log(`  ${samples.map((s) => kb(s.heap)).join(", ")}`);
-    console.log(`  wasm memory ${kb(first.memory)} after the first round, ${kb(last.memory)} at the end`);
-    const heap = judgeHeap(samples.map((s) => s.heap), { slopeGoal: SLOPE_GOAL, growthGoal: GROWTH_GOAL });
-    const perRound = (b) => `${b >= 0 ? "+" : ""}${(b / 1024).toFixed(2)} KB`;
-    console.log(`  trend over the last ${heap.judged.length} rounds ${perRound(heap.slope)} per round of ten swipes ` +
-                `(median of the slopes between every two readings; spread ${perRound(heap.slopes.min)}–${perRound(heap.slopes.max)}, ` +
-                `quartiles ${perRound(heap.slopes.q1)}–${perRound(heap.slopes.q3)}; goal: at most ${kb(SLOPE_GOAL)} per round, ` +
-                `a sphere left behind per swipe would be several KB)`);
-    console.log(`  growth over those rounds ${perRound(heap.growth)} (goal: at most ${kb(GROWTH_GOAL)})`);
-    verdicts.push(["memory during play", heap.ok && last.memory === first.memory]);
+    verdicts.push(["memory during play", await reportMemory(browser, game)]);
   } finally {
     await browser.close();
     game.server.close();

@@ -8,10 +8,11 @@
 #     each round (goal: no growth over the later rounds; see bench/heap_trend.js).
 # Timings are shown as medians with their spread.
 #
-#   bash bench/web_size_startup.sh [--runs N] [--rounds N] [--no-build]
+#   bash bench/web_size_startup.sh [--runs N] [--rounds N] [--no-build] [--memory-only]
 #
 # --runs: page loads of each page for the start-up medians (7); --rounds: rounds of ten swipes
-# for the memory trend (20).
+# for the memory verdict (20); --memory-only: that verdict alone. SPINDLE_BENCH_LEAK_KB=N leaks
+# N KB of the game's heap a round on purpose, to see the verdict fail.
 #
 # Prints the figures and a verdict per goal; exits non-zero when a goal is missed.
 set -euo pipefail
@@ -23,6 +24,7 @@ ARGS=()
 while (($# > 0)); do
   case "$1" in
     --no-build) BUILD=0 ;;
+    --memory-only) ARGS+=("$1") ;;
     --runs | --rounds)
       [[ $# -ge 2 ]] || { echo "$1 needs a number" >&2; exit 2; }
       ARGS+=("$1" "$2")

@@ -1,7 +1,6 @@
 #include "platform/engine.h"
 
 #include <algorithm>
-#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <glm/gtc/matrix_transform.hpp>
@@ -62,11 +61,6 @@ glm::vec3 ToEuler(const glm::quat& q) {
   return {Wrap360(glm::degrees(x)), Wrap360(glm::degrees(y)), Wrap360(glm::degrees(z))};
 }
 }  // namespace
-
-uint32_t detail::NextComponentTypeId() {
-  static std::atomic<uint32_t> next{0};
-  return next++;
-}
 
 void BeginWait(SequenceSlot* slot, SequenceWait::Kind kind, double seconds) {
   World* w = slot->world;
@@ -345,6 +339,13 @@ void World::KeepForReuse(std::unique_ptr<GameObject> object) {
   spareObjects_.push_back(std::move(object));
 }
 
+std::vector<uint32_t>& World::ClassList(const void* key) {
+  if (const std::vector<uint32_t>* list = ListOfClass(key))
+    return byClass_[static_cast<size_t>(list - byClass_.data())];
+  classKeys_.push_back(key);
+  return byClass_.emplace_back();
+}
+
 std::vector<uint32_t> World::TakeList() {
   if (spareLists_.empty()) return {};
   std::vector<uint32_t> list = std::move(spareLists_.back());
@@ -366,13 +367,8 @@ Component* World::Attach(GameObject* object, std::unique_ptr<Component> componen
   c->serial_ = ++serial_;
   components_[i].component = std::move(component);
   object->components_.push_back(i);
-  order_.push_back(i);
   if (c->ticks_) updaters_.push_back(i);
-  if (byType_.size() <= c->typeId_) byType_.resize(c->typeId_ + 1);
-  std::vector<uint32_t>& sameClass = byType_[c->typeId_];
-  if (sameClass.empty() && std::find(typesSeen_.begin(), typesSeen_.end(), c->typeId_) == typesSeen_.end())
-    typesSeen_.push_back(c->typeId_);
-  sameClass.push_back(i);
+  ClassList(c->type_).push_back(i);
   if (batch_ > 0)
     pendingWake_.push_back(i);
   else
@@ -643,12 +639,9 @@ void World::FlushDestroyed() {
     GiveBack(std::move(batch));
   }
   const auto gone = [&](uint32_t ci) { return components_[ci].component == nullptr; };
-  for (auto* list : {&order_, &updaters_, &startQueue_})
+  for (auto* list : {&updaters_, &startQueue_})
     list->erase(std::remove_if(list->begin(), list->end(), gone), list->end());
-  for (uint32_t type : typesSeen_) {
-    auto& list = byType_[type];
-    list.erase(std::remove_if(list.begin(), list.end(), gone), list.end());
-  }
+  for (auto& list : byClass_) list.erase(std::remove_if(list.begin(), list.end(), gone), list.end());
   freeObjects_.insert(freeObjects_.end(), flushFreedObjects_.begin(), flushFreedObjects_.end());
   freeComponents_.insert(freeComponents_.end(), flushFreedComponents_.begin(), flushFreedComponents_.end());
   flushFreedObjects_.clear();

@@ -9,7 +9,6 @@
 #include <memory>
 #include <string>
 #include <type_traits>
-#include <typeinfo>
 #include <vector>
 
 #include "platform/coroutine.h"
@@ -22,16 +21,6 @@ namespace spindle {
 class World;
 class GameObject;
 class Component;
-
-namespace detail {
-/// A small number of its own for every component class, handed out on first use.
-uint32_t NextComponentTypeId();
-template <class T>
-uint32_t ComponentTypeId() {
-  static const uint32_t id = NextComponentTypeId();
-  return id;
-}
-}  // namespace detail
 
 /// Weak handle to a scene object or a component: index + generation. It reads as null
 /// once the destruction of its target has taken effect (at the end of the frame of Destroy).
@@ -129,6 +118,9 @@ class GameObject {
   // Components.
   template <class T, class... Args>
   T* AddComponent(Args&&... args);
+  /// The first component added as exactly the class T (a component of a class derived from T
+  /// is not one): look-ups compare a key per class, so the engine needs no run-time type
+  /// information and the browser build leaves it out.
   template <class T>
   T* GetComponent() const;
   /// Itself first, then descendants depth-first in child order.
@@ -228,8 +220,7 @@ class Component {
   bool queuedToStart_ = false;  ///< in World::startQueue_
   bool onEnableCalled_ = false;
   bool dead_ = false;
-  const std::type_info* type_ = nullptr;  ///< the class it was added as, for exact-type look-ups
-  uint32_t typeId_ = 0;                   ///< detail::ComponentTypeId of that class
+  const void* type_ = nullptr;  ///< the class it was added as, for exact-type look-ups
   bool ticks_ = true;  ///< its class overrides Update (components that do not are never visited per frame)
 };
 
@@ -289,7 +280,7 @@ class World {
   /// Root objects, in creation order.
   std::vector<GameObject*> Roots() const;
   GameObject* Find(const std::string& name) const;  ///< first active object of that name, depth-first
-  /// Every component of type T on an active object, enabled or not, in creation order.
+  /// Every component added as the class T on an active object, enabled or not, in creation order.
   template <class T>
   std::vector<T*> FindObjectsOfType() const;
   /// The same without a list: `visit(T*)` returns false to stop.
@@ -338,9 +329,14 @@ class World {
   friend class Component;
   friend void BeginWait(SequenceSlot*, SequenceWait::Kind, double);
 
-  /// Whether the component is a T, its class told once and remembered.
-  template <class T>
-  bool IsA(const Component& c) const;
+  /// The list of the components added as the class of that key, or null when none ever was.
+  const std::vector<uint32_t>* ListOfClass(const void* key) const {
+    for (size_t i = 0; i < classKeys_.size(); ++i)
+      if (classKeys_[i] == key) return &byClass_[i];
+    return nullptr;
+  }
+  /// The same, made (empty) when there is none yet.
+  std::vector<uint32_t>& ClassList(const void* key);
 
   struct ObjectSlot {
     std::unique_ptr<GameObject> object;
@@ -394,16 +390,13 @@ class World {
   std::vector<uint32_t> freeObjects_;
   std::vector<uint32_t> rootChildren_;
   size_t liveObjects_ = 0;
-  // The live components of each class (by its detail::ComponentTypeId), in creation order, so
-  // that a search by class walks only its own; the classes with a list, in the order first seen.
-  std::vector<std::vector<uint32_t>> byType_;
-  std::vector<uint32_t> typesSeen_;
-  // Whether a class (second index) is a kind of another (first): 0 not known yet, 1 yes, 2 no.
-  mutable std::vector<std::vector<uint8_t>> isA_;
+  // The live components of each class (its detail::TypeKey in classKeys_), in creation order,
+  // so that a search by class walks only its own.
+  std::vector<const void*> classKeys_;
+  std::vector<std::vector<uint32_t>> byClass_;
   std::vector<ComponentSlot> components_;  // slot 0 unused
   std::vector<uint32_t> freeComponents_;
-  std::vector<uint32_t> order_;     // live components in creation order
-  std::vector<uint32_t> updaters_;  // those of them whose class has an Update, in creation order
+  std::vector<uint32_t> updaters_;  // live components whose class has an Update, in creation order
   // Not started yet and ready to (awake, enabled, on an active object when queued); a component
   // waiting on an inactive object or a disabled flag is queued again by the Wake that ends the wait.
   std::vector<uint32_t> startQueue_;
@@ -474,6 +467,16 @@ T* Ref<T>::Get() const {
 }
 
 namespace detail {
+/// One address per class: the key its components are looked up by. A variable that is not
+/// const, so that no optimiser folds the keys of two classes into one.
+template <class T>
+struct TypeTag {
+  static inline char key = 0;
+};
+template <class T>
+const void* TypeKey() {
+  return &TypeTag<T>::key;
+}
 /// Whether T (or a base between it and Component) overrides Update; true when it cannot tell.
 template <class T>
 constexpr bool OverridesUpdate() {
@@ -489,24 +492,15 @@ T* GameObject::AddComponent(Args&&... args) {
   static_assert(std::is_base_of_v<Component, T>);
   auto component = std::make_unique<T>(std::forward<Args>(args)...);
   static_cast<Component*>(component.get())->ticks_ = detail::OverridesUpdate<T>();
-  static_cast<Component*>(component.get())->type_ = &typeid(T);
-  static_cast<Component*>(component.get())->typeId_ = detail::ComponentTypeId<T>();
+  static_cast<Component*>(component.get())->type_ = detail::TypeKey<T>();
   return static_cast<T*>(world_->Attach(this, std::move(component)));
 }
 
 template <class T>
 T* GameObject::GetComponent() const {
-  // Looking up a component by its own class is the common case and needs no cast; the
-  // first component of that class wins, then the first of a class derived from it.
   for (uint32_t ci : components_) {
     Component* c = world_->components_[ci].component.get();
-    if (c && !c->dead_ && c->type_ == &typeid(T)) return static_cast<T*>(c);
-  }
-  if constexpr (!std::is_final_v<T>) {
-    for (uint32_t ci : components_) {
-      Component* c = world_->components_[ci].component.get();
-      if (c && !c->dead_ && world_->IsA<T>(*c)) return static_cast<T*>(c);
-    }
+    if (c && !c->dead_ && c->type_ == detail::TypeKey<T>()) return static_cast<T*>(c);
   }
   return nullptr;
 }
@@ -530,48 +524,14 @@ void Component::Invoke(void (C::*method)(), float delay, const char* name) {
       this, delay, [method](Component* self) { (static_cast<C*>(self)->*method)(); }, name);
 }
 
-template <class T>
-bool World::IsA(const Component& c) const {
-  if (c.type_ == &typeid(T)) return true;
-  if constexpr (std::is_final_v<T>) {
-    return false;
-  } else {
-    const uint32_t type = detail::ComponentTypeId<T>();
-    if (isA_.size() <= type) isA_.resize(type + 1);
-    std::vector<uint8_t>& known = isA_[type];
-    if (known.size() <= c.typeId_) known.resize(c.typeId_ + 1, 0);
-    uint8_t& k = known[c.typeId_];
-    if (k == 0) k = dynamic_cast<const T*>(&c) ? 1 : 2;
-    return k == 1;
-  }
-}
-
 template <class T, class F>
 void World::ForEachOfType(F&& visit) const {
-  // One class's list when only that class answers (always so for a final class); otherwise
-  // every component in creation order.
-  const std::vector<uint32_t>* only = nullptr;
-  bool several = false;
-  if constexpr (std::is_final_v<T>) {
-    const uint32_t type = detail::ComponentTypeId<T>();
-    if (type >= byType_.size()) return;
-    only = &byType_[type];
-  } else {
-    for (uint32_t type : typesSeen_) {
-      const std::vector<uint32_t>& list = byType_[type];
-      const Component* sample = nullptr;
-      for (uint32_t ci : list)
-        if ((sample = components_[ci].component.get())) break;
-      if (!sample || !IsA<T>(*sample)) continue;
-      if (only) several = true;
-      only = &list;
-    }
-    if (!only) return;
-  }
-  for (uint32_t ci : several ? order_ : *only) {
+  // The list of that class alone, not every component.
+  const std::vector<uint32_t>* list = ListOfClass(detail::TypeKey<T>());
+  if (!list) return;
+  for (uint32_t ci : *list) {
     Component* c = components_[ci].component.get();
     if (!c || c->dead_) continue;
-    if (several && !IsA<T>(*c)) continue;
     if (c->gameObject()->activeInHierarchy() && !visit(static_cast<T*>(c))) return;
   }
 }

@@ -1,5 +1,6 @@
 #pragma once
 #include <cstdint>
+#include <functional>
 #include <glm/glm.hpp>
 #include <map>
 #include <memory>
@@ -57,7 +58,18 @@ struct AudioClip {
   std::string name;
   int id = 0;
   int sampleRate = 22050;
-  std::vector<int16_t> samples;
+  /// The samples, given whole; or made by `make` the first time a sound output reads them
+  /// (Samples()), so that a synthesised clip costs nothing before it is first heard.
+  mutable std::vector<int16_t> samples;
+  mutable std::function<std::vector<int16_t>()> make;
+  /// The samples, made first when the clip has a maker that has not run yet.
+  const std::vector<int16_t>& Samples() const {
+    if (make) {
+      samples = make();
+      make = nullptr;
+    }
+    return samples;
+  }
 };
 
 /// The host's sound output: one voice for the effects, where Play cuts whatever it was playing,
@@ -67,8 +79,9 @@ class IAudio {
   virtual ~IAudio() = default;
   virtual void Play(const AudioClip& clip) = 0;
   virtual void Stop() = 0;
-  /// Loops `clip` on the music voice from its start, in place of any loop playing.
-  virtual void PlayLoop(const AudioClip& clip) = 0;
+  /// Loops `clip` on the music voice from its start, in place of any loop playing. The output
+  /// may keep the clip and read its samples later, before it is heard.
+  virtual void PlayLoop(std::shared_ptr<const AudioClip> clip) = 0;
   virtual void StopLoop() = 0;
 };
 
@@ -77,7 +90,7 @@ class RecordingAudio : public IAudio {
  public:
   void Play(const AudioClip& clip) override { played.push_back(clip.id); }
   void Stop() override { ++stops; }
-  void PlayLoop(const AudioClip& clip) override { loop = clip.id; }
+  void PlayLoop(std::shared_ptr<const AudioClip> clip) override { loop = clip ? clip->id : -1; }
   void StopLoop() override { loop = -1; }
   std::vector<int> played;
   int stops = 0;

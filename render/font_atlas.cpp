@@ -174,9 +174,12 @@ std::optional<FontAtlas> BakeGameFontAtlas(const std::vector<uint8_t>& ttf, std:
 namespace {
 
 // The atlas as bytes, little-endian: a header, the glyph and kerning tables, then the
-// distance values row by row, each stored as its difference from the value on its left
-// (the field changes slowly, so the download's compression finds runs in the differences).
-constexpr char kMagic[4] = {'S', 'D', 'F', '1'};
+// distance values row by row, each stored as 128 plus its difference from the value above it.
+// The field changes slowly, so the download's compression finds runs in the differences (from
+// the row above they take a tenth less than from the value on the left), and an unchanged value
+// is no zero byte: the web build's optimiser cuts the data inside its code at every long run of
+// zeros, and the many pieces and their addresses would compress worse than the runs they drop.
+constexpr char kMagic[4] = {'S', 'D', 'F', '2'};
 constexpr size_t kHeaderBytes = 4 + 4 * 4 + 3 * 2 + 2 + 4;
 constexpr size_t kGlyphBytes = 4 + 4 * 2 + 3 * 4;
 constexpr size_t kKerningBytes = 4 + 4 + 4;
@@ -250,15 +253,10 @@ std::vector<uint8_t> EncodeFontAtlas(const FontAtlas& atlas) {
     w.U32(k.right);
     w.F32(k.amount);
   }
-  for (int y = 0; y < atlas.height; ++y) {
-    uint8_t left = 0;
-    for (int x = 0; x < atlas.width; ++x) {
-      const uint8_t v =
-          atlas.pixels[static_cast<size_t>(y) * static_cast<size_t>(atlas.width) + static_cast<size_t>(x)];
-      w.bytes.push_back(static_cast<uint8_t>(v - left));
-      left = v;
-    }
-  }
+  const size_t width = static_cast<size_t>(atlas.width);
+  for (size_t i = 0; i < width * static_cast<size_t>(atlas.height); ++i)
+    w.bytes.push_back(
+        static_cast<uint8_t>(atlas.pixels[i] - (i >= width ? atlas.pixels[i - width] : 0) + 128));
   return std::move(w.bytes);
 }
 
@@ -321,14 +319,9 @@ std::optional<FontAtlas> DecodeFontAtlas(const uint8_t* data, size_t size, std::
   }
   const uint8_t* deltas = r.Take(pixels);
   atlas.pixels.resize(pixels);
-  for (size_t y = 0; y < static_cast<size_t>(atlas.height); ++y) {
-    uint8_t left = 0;
-    for (size_t x = 0; x < static_cast<size_t>(atlas.width); ++x) {
-      const size_t i = y * static_cast<size_t>(atlas.width) + x;
-      left = static_cast<uint8_t>(left + deltas[i]);
-      atlas.pixels[i] = left;
-    }
-  }
+  const size_t width = static_cast<size_t>(atlas.width);
+  for (size_t i = 0; i < pixels; ++i)
+    atlas.pixels[i] = static_cast<uint8_t>(deltas[i] - 128 + (i >= width ? atlas.pixels[i - width] : 0));
   auto byCodepoint = [](const Glyph& a, const Glyph& b) { return a.codepoint < b.codepoint; };
   std::sort(atlas.glyphs.begin(), atlas.glyphs.end(), byCodepoint);
   std::sort(atlas.kerning.begin(), atlas.kerning.end(), [](const KerningPair& a, const KerningPair& b) {

@@ -160,7 +160,14 @@ struct Renderer::Impl {
   FrameDrawList list;
 
   ~Impl() {
-    if (!ready) return;
+    if (started) {  // compiling, never finished: the programs are not in their places yet
+      for (const PendingProgram& p : pending) {
+        glDeleteShader(p.vertex);
+        glDeleteShader(p.fragment);
+        glDeleteProgram(p.program);
+      }
+    }
+    if (!ready && !started) return;
     for (GpuMesh& m : meshes) {
       glDeleteBuffers(1, &m.vbo);
       glDeleteBuffers(1, &m.ibo);
@@ -177,41 +184,51 @@ struct Renderer::Impl {
     for (GLuint p : {meshProgram, backgroundProgram, spriteProgram, uiProgram}) glDeleteProgram(p);
   }
 
-  void BuildMeshes() {
-    for (int k = 1; k < kMeshKindCount; ++k) {
-      const MeshData data = BuildMesh(static_cast<Mesh>(k));
-      GpuMesh& m = meshes[static_cast<size_t>(k)];
-      m.indexCount = static_cast<GLsizei>(data.indices.size());
-      m.closed = IsClosedShape(static_cast<Mesh>(k));
-      glGenBuffers(1, &m.vbo);
+  // A mesh is built the first time a frame draws it, and the ones not drawn yet one a frame in
+  // the frames that build none: the first frame, the home screen, waits for two meshes instead
+  // of every shape a board shows.
+  bool BuildMesh(size_t k) {
+    GpuMesh& m = meshes[k];
+    if (m.vbo != 0) return false;
+    const MeshData data = render::BuildMesh(static_cast<Mesh>(k));
+    m.indexCount = static_cast<GLsizei>(data.indices.size());
+    m.closed = IsClosedShape(static_cast<Mesh>(k));
+    glGenBuffers(1, &m.vbo);
+    glBindBuffer(GL_ARRAY_BUFFER, m.vbo);
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(data.vertices.size() * sizeof(MeshVertex)),
+                 data.vertices.data(), GL_STATIC_DRAW);
+    glGenBuffers(1, &m.ibo);
+    glGenBuffers(2, m.instances);
+    glGenVertexArrays(2, m.vao);
+    for (int pass = 0; pass < 2; ++pass) {
+      gl.VertexArray(m.vao[pass]);
       glBindBuffer(GL_ARRAY_BUFFER, m.vbo);
-      glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(data.vertices.size() * sizeof(MeshVertex)),
-                   data.vertices.data(), GL_STATIC_DRAW);
-      glGenBuffers(1, &m.ibo);
-      glGenBuffers(2, m.instances);
-      glGenVertexArrays(2, m.vao);
-      for (int pass = 0; pass < 2; ++pass) {
-        glBindVertexArray(m.vao[pass]);
-        glBindBuffer(GL_ARRAY_BUFFER, m.vbo);
-        SetFloatAttrib(0, 3, sizeof(MeshVertex), offsetof(MeshVertex, position));
-        SetFloatAttrib(1, 3, sizeof(MeshVertex), offsetof(MeshVertex, normal));
-        glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, m.ibo);
-        if (pass == 0)
-          glBufferData(GL_ELEMENT_ARRAY_BUFFER,
-                       static_cast<GLsizeiptr>(data.indices.size() * sizeof(uint16_t)), data.indices.data(),
-                       GL_STATIC_DRAW);
-        glBindBuffer(GL_ARRAY_BUFFER, m.instances[pass]);
-        for (GLuint col = 0; col < 4; ++col)
-          SetFloatAttrib(2 + col, 4, sizeof(MeshInstance),
-                         offsetof(MeshInstance, model) + col * sizeof(glm::vec4), 1);
-        for (GLuint col = 0; col < 3; ++col)
-          SetFloatAttrib(6 + col, 3, sizeof(MeshInstance),
-                         offsetof(MeshInstance, normal) + col * sizeof(glm::vec4), 1);
-        SetFloatAttrib(9, 4, sizeof(MeshInstance), offsetof(MeshInstance, color), 1);
-        SetFloatAttrib(10, 4, sizeof(MeshInstance), offsetof(MeshInstance, params), 1);
-      }
+      SetFloatAttrib(0, 3, sizeof(MeshVertex), offsetof(MeshVertex, position));
+      SetFloatAttrib(1, 3, sizeof(MeshVertex), offsetof(MeshVertex, normal));
+      glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, m.ibo);
+      if (pass == 0)
+        glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(data.indices.size() * sizeof(uint16_t)),
+                     data.indices.data(), GL_STATIC_DRAW);
+      glBindBuffer(GL_ARRAY_BUFFER, m.instances[pass]);
+      for (GLuint col = 0; col < 4; ++col)
+        SetFloatAttrib(2 + col, 4, sizeof(MeshInstance),
+                       offsetof(MeshInstance, model) + col * sizeof(glm::vec4), 1);
+      for (GLuint col = 0; col < 3; ++col)
+        SetFloatAttrib(6 + col, 3, sizeof(MeshInstance),
+                       offsetof(MeshInstance, normal) + col * sizeof(glm::vec4), 1);
+      SetFloatAttrib(9, 4, sizeof(MeshInstance), offsetof(MeshInstance, color), 1);
+      SetFloatAttrib(10, 4, sizeof(MeshInstance), offsetof(MeshInstance, params), 1);
     }
-    glBindVertexArray(0);
+    gl.VertexArray(0);
+    return true;
+  }
+
+  /// Builds the meshes this frame draws; when they were all there, one not built yet.
+  void BuildMeshesFor(const FrameDrawList& frame) {
+    bool built = false;
+    for (size_t k = 1; k < meshes.size(); ++k)
+      if (!frame.opaque[k].empty() || !frame.translucent[k].empty()) built = BuildMesh(k) || built;
+    for (size_t k = 1; k < meshes.size() && !built; ++k) built = BuildMesh(k);
   }
 
   void BuildQuadBuffers() {
@@ -270,30 +287,42 @@ struct Renderer::Impl {
     glBindTexture(GL_TEXTURE_2D, 0);
   }
 
-  bool Init(std::string* error) {
-    if (ready) return true;
+  // The four programs: where each goes, and its sources.
+  struct ProgramSource {
+    GLuint Impl::*program;
+    const char *vs, *fs;
+  };
+  static constexpr ProgramSource kPrograms[] = {
+      {&Impl::meshProgram, shaders::kMeshVertex, shaders::kMeshFragment},
+      {&Impl::backgroundProgram, shaders::kBackgroundVertex, shaders::kBackgroundFragment},
+      {&Impl::spriteProgram, shaders::kSpriteVertex, shaders::kSpriteFragment},
+      {&Impl::uiProgram, shaders::kUiVertex, shaders::kUiFragment}};
+  PendingProgram pending[std::size(kPrograms)];
+  bool started = false;
+
+  bool Start(std::string* error) {
+    if (ready || started) return true;
     if (!font) {
       if (error) *error = fontError;
       return false;
     }
-    struct {
-      GLuint* program;
-      const char *vs, *fs;
-    } programs[] = {{&meshProgram, shaders::kMeshVertex, shaders::kMeshFragment},
-                    {&backgroundProgram, shaders::kBackgroundVertex, shaders::kBackgroundFragment},
-                    {&spriteProgram, shaders::kSpriteVertex, shaders::kSpriteFragment},
-                    {&uiProgram, shaders::kUiVertex, shaders::kUiFragment}};
-    PendingProgram pending[std::size(programs)];
-    for (size_t i = 0; i < std::size(programs); ++i)
-      pending[i] = StartProgram(programs[i].vs, programs[i].fs);
-    BuildMeshes();
+    for (size_t i = 0; i < std::size(kPrograms); ++i)
+      pending[i] = StartProgram(kPrograms[i].vs, kPrograms[i].fs);
     BuildQuadBuffers();
     UploadFont();
+    started = true;
+    return true;
+  }
+
+  bool Init(std::string* error) {
+    if (ready) return true;
+    if (!Start(error)) return false;
+    started = false;
     bool linked = true;
-    for (size_t i = 0; i < std::size(programs); ++i) {
+    for (size_t i = 0; i < std::size(kPrograms); ++i) {
       std::string why;
-      *programs[i].program = FinishProgram(pending[i], &why);
-      if (!*programs[i].program && linked) {
+      this->*kPrograms[i].program = FinishProgram(pending[i], &why);
+      if (!(this->*kPrograms[i].program) && linked) {
         linked = false;
         if (error) *error = why;
       }
@@ -346,6 +375,7 @@ struct Renderer::Impl {
     if (!ready || width <= 0 || height <= 0) return;
     BuildDrawList(world, font ? &*font : nullptr, list);
     gl.Invalidate();
+    BuildMeshesFor(list);
     glViewport(0, 0, width, height);
     glDepthMask(GL_TRUE);
     glClearColor(list.background.r, list.background.g, list.background.b, 1.0f);
@@ -434,6 +464,7 @@ Renderer::Renderer(FontLoad font) : impl_(std::make_unique<Impl>()) {
   impl_->fontError = std::move(font.error);
 }
 Renderer::~Renderer() = default;
+bool Renderer::Start(std::string* error) { return impl_->Start(error); }
 bool Renderer::Init(std::string* error) { return impl_->Init(error); }
 void Renderer::Draw(const World& world, int pixelWidth, int pixelHeight) {
   impl_->Draw(world, pixelWidth, pixelHeight);

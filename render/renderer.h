@@ -30,8 +30,13 @@ class Renderer {
   Renderer(const Renderer&) = delete;
   Renderer& operator=(const Renderer&) = delete;
 
-  /// Compiles the shaders, builds the meshes and loads the font, on the current GL context.
-  /// On failure returns false with the reason in `error`.
+  /// Starts compiling the shaders and loads the font on the current GL context, without
+  /// waiting for the compiler: a host with work of its own before its first frame calls this,
+  /// does that work while the driver compiles, then calls Init. False, with the reason in
+  /// `error`, when there is no font.
+  bool Start(std::string* error);
+  /// Finishes what Start began (calling it first if nobody did): on failure returns false with
+  /// the reason in `error`. Meshes are built as frames first draw them.
   bool Init(std::string* error);
   /// Draws one frame of `world` into the bound framebuffer, `pixelWidth` × `pixelHeight`.
   void Draw(const World& world, int pixelWidth, int pixelHeight);

@@ -27,31 +27,36 @@ SpriteRef Pic(std::string name, glm::vec4 color, std::string symbol = "") {
   return s;
 }
 
-// Short synthesised effects, so the game ships no sound files.
+// Short synthesised effects, so the game ships no sound files; each is made when first played.
 std::shared_ptr<AudioClip> Tone(int id, std::string name, float f0, float f1, float seconds, float noise) {
   auto c = std::make_shared<AudioClip>();
   c->id = id;
   c->name = std::move(name);
-  const int n = static_cast<int>(seconds * c->sampleRate);
-  c->samples.resize(static_cast<size_t>(n));
-  float phase = 0.0f;
-  uint32_t lcg = 12345u + static_cast<uint32_t>(id);
-  for (int i = 0; i < n; ++i) {
-    const float t = static_cast<float>(i) / n;
-    const float f = f0 + (f1 - f0) * t;
-    phase += 2.0f * 3.14159265f * f / c->sampleRate;
-    lcg = lcg * 1664525u + 1013904223u;
-    const float white = static_cast<float>((lcg >> 9) & 0x7fff) / 16384.0f - 1.0f;
-    const float env = std::min(1.0f, t * 40.0f) * (1.0f - t) * (1.0f - t);
-    const float v = (std::sin(phase) * (1.0f - noise) + white * noise) * env * 0.6f;
-    c->samples[static_cast<size_t>(i)] = static_cast<int16_t>(v * 32767.0f);
-  }
+  c->make = [id, rate = c->sampleRate, f0, f1, seconds, noise] {
+    const int n = static_cast<int>(seconds * rate);
+    std::vector<int16_t> samples(static_cast<size_t>(n));
+    float phase = 0.0f;
+    uint32_t lcg = 12345u + static_cast<uint32_t>(id);
+    for (int i = 0; i < n; ++i) {
+      const float t = static_cast<float>(i) / n;
+      const float f = f0 + (f1 - f0) * t;
+      phase += 2.0f * 3.14159265f * f / rate;
+      lcg = lcg * 1664525u + 1013904223u;
+      const float white = static_cast<float>((lcg >> 9) & 0x7fff) / 16384.0f - 1.0f;
+      const float env = std::min(1.0f, t * 40.0f) * (1.0f - t) * (1.0f - t);
+      const float v = (std::sin(phase) * (1.0f - noise) + white * noise) * env * 0.6f;
+      samples[static_cast<size_t>(i)] = static_cast<int16_t>(v * 32767.0f);
+    }
+    return samples;
+  };
   return c;
 }
 
 // The music: a loop of plucked notes over a soft bass, written as notes and synthesised once
 // per process, so it costs the download a few dozen bytes. Quiet, to sit under the effects.
-std::shared_ptr<AudioClip> BuildMusicLoop() {
+// Half a million sine and exponential terms: they are worked out when the loop is first heard,
+// not while the game starts.
+std::vector<int16_t> MusicSamples(int sampleRate) {
   // MIDI note numbers, one per step; 0 rests. Thirty-two steps of melody, one bass note per four.
   static constexpr unsigned char kMelody[] = {76, 79, 83, 79, 74, 78, 81, 78, 72, 76, 79, 84, 71, 74, 79, 0,
                                               76, 79, 83, 86, 74, 78, 81, 78, 72, 76, 79, 76, 74, 71, 67, 0};
@@ -60,12 +65,8 @@ std::shared_ptr<AudioClip> BuildMusicLoop() {
   constexpr int kSteps = static_cast<int>(sizeof kMelody);
   constexpr int kStepsPerBass = kSteps / static_cast<int>(sizeof kBass);
   constexpr float kTwoPi = 2.0f * 3.14159265f;
-  auto c = std::make_shared<AudioClip>();
-  c->id = 3;
-  c->name = "music";
-  c->sampleRate = 16000;  // the notes stay well below 8 kHz
-  const int perStep = static_cast<int>(kStep * static_cast<float>(c->sampleRate));
-  c->samples.resize(static_cast<size_t>(perStep * kSteps));
+  const int perStep = static_cast<int>(kStep * static_cast<float>(sampleRate));
+  std::vector<int16_t> samples(static_cast<size_t>(perStep * kSteps));
   const auto hz = [](int note) { return 440.0f * std::pow(2.0f, static_cast<float>(note - 69) / 12.0f); };
   for (int step = 0; step < kSteps; ++step) {
     const int note = kMelody[step];
@@ -74,7 +75,7 @@ std::shared_ptr<AudioClip> BuildMusicLoop() {
     const float bassFrom = static_cast<float>(step % kStepsPerBass) * kStep;  // into the bass note
     const float bassLength = kStep * kStepsPerBass;
     for (int k = 0; k < perStep; ++k) {
-      const float t = static_cast<float>(k) / static_cast<float>(c->sampleRate);
+      const float t = static_cast<float>(k) / static_cast<float>(sampleRate);
       float v = 0.0f;
       if (note) {
         // A pluck: a quick attack, an exponential fall, a little second harmonic.
@@ -85,14 +86,21 @@ std::shared_ptr<AudioClip> BuildMusicLoop() {
       const float tb = bassFrom + t;
       const float bassEnv = std::min(1.0f, tb * 50.0f) * std::min(1.0f, (bassLength - tb) * 50.0f);
       v += bassEnv * std::sin(kTwoPi * fb * tb) * 0.06f;
-      c->samples[static_cast<size_t>(step * perStep + k)] = static_cast<int16_t>(v * 32767.0f);
+      samples[static_cast<size_t>(step * perStep + k)] = static_cast<int16_t>(v * 32767.0f);
     }
   }
-  return c;
+  return samples;
 }
 
 std::shared_ptr<AudioClip> MusicLoop() {
-  static const std::shared_ptr<AudioClip> clip = BuildMusicLoop();  // every launch plays the same
+  static const std::shared_ptr<AudioClip> clip = [] {  // every launch plays the same
+    auto c = std::make_shared<AudioClip>();
+    c->id = 3;
+    c->name = "music";
+    c->sampleRate = 16000;  // the notes stay well below 8 kHz
+    c->make = [rate = c->sampleRate] { return MusicSamples(rate); };
+    return c;
+  }();
   return clip;
 }
 

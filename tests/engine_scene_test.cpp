@@ -523,7 +523,7 @@ class Cat final : public Animal {
   using Animal::Animal;
 };
 
-TEST(EngineHierarchy, SearchesByClassFindItsSubclassesInCreationOrder) {
+TEST(EngineHierarchy, SearchesByClassFindThatClassInCreationOrderAsObjectsComeAndGo) {
   World w(Services{});
   auto add = [&](auto* kind, const std::string& name) {
     using K = std::remove_pointer_t<decltype(kind)>;
@@ -537,32 +537,36 @@ TEST(EngineHierarchy, SearchesByClassFindItsSubclassesInCreationOrder) {
     for (const K* k : w.FindObjectsOfType<K>()) out += k->label + " ";
     return out;
   };
-  Dog* d1 = add(static_cast<Dog*>(nullptr), "d1");
-  EXPECT_EQ(labels(static_cast<Animal*>(nullptr)), "d1 ");  // no plain Animal yet
-  add(static_cast<Animal*>(nullptr), "a1");
-  add(static_cast<Cat*>(nullptr), "c1");
-  add(static_cast<Dog*>(nullptr), "d2");
-  add(static_cast<Animal*>(nullptr), "a2");
-  EXPECT_EQ(labels(static_cast<Animal*>(nullptr)), "d1 a1 c1 d2 a2 ");
-  EXPECT_EQ(labels(static_cast<Dog*>(nullptr)), "d1 d2 ");
-  EXPECT_EQ(labels(static_cast<Cat*>(nullptr)), "c1 ");
-  EXPECT_EQ(labels(static_cast<Marker*>(nullptr)), "d1 a1 c1 d2 a2 ");
-
-  // GetComponent by a base finds the subclass on the object; by a subclass, never the base.
+  Animal* const animal = nullptr;
+  Dog* const dog = nullptr;
+  Cat* const cat = nullptr;
+  Marker* const marker = nullptr;
+  Dog* d1 = add(dog, "d1");
+  EXPECT_EQ(labels(animal), "");  // a Dog is not looked up as an Animal
+  add(animal, "a1");
+  add(cat, "c1");
+  add(dog, "d2");
+  add(animal, "a2");
+  EXPECT_EQ(labels(animal), "a1 a2 ");
+  EXPECT_EQ(labels(dog), "d1 d2 ");
+  EXPECT_EQ(labels(cat), "c1 ");
+  EXPECT_EQ(labels(marker), "d1 a1 c1 d2 a2 ");
   GameObject* a1 = w.Find("a1");
-  EXPECT_EQ(w.Find("c1")->GetComponent<Animal>()->label, "c1");
+  EXPECT_EQ(w.Find("c1")->GetComponent<Animal>(), nullptr);
   EXPECT_EQ(a1->GetComponent<Dog>(), nullptr);
-  EXPECT_EQ(a1->GetComponent<Cat>(), nullptr);
   EXPECT_EQ(a1->GetComponent<Animal>()->label, "a1");
 
   w.Destroy(d1->gameObject());
-  EXPECT_EQ(labels(static_cast<Animal*>(nullptr)), "d1 a1 c1 d2 a2 ");  // until the frame ends
+  EXPECT_EQ(labels(dog), "d1 d2 ");  // until the frame ends
   w.Step(0.1f);
-  EXPECT_EQ(labels(static_cast<Animal*>(nullptr)), "a1 c1 d2 a2 ");
+  EXPECT_EQ(labels(dog), "d2 ");
+  EXPECT_EQ(labels(marker), "a1 c1 d2 a2 ");
   a1->SetActive(false);
-  add(static_cast<Dog*>(nullptr), "d3");
-  EXPECT_EQ(labels(static_cast<Animal*>(nullptr)), "c1 d2 a2 d3 ");
-  EXPECT_EQ(labels(static_cast<Dog*>(nullptr)), "d2 d3 ");
+  add(dog, "d3");  // in the freed places, still after the older ones
+  add(animal, "a3");
+  EXPECT_EQ(labels(dog), "d2 d3 ");
+  EXPECT_EQ(labels(animal), "a2 a3 ");
+  EXPECT_EQ(labels(marker), "c1 d2 a2 d3 a3 ");
 }
 
 // ---------------- scenes ----------------

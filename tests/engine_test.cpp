@@ -309,6 +309,24 @@ TEST(EngineLifecycle, EveryOverriddenUpdateTicksWhereverItIsDeclared) {
   EXPECT_EQ(plain->starts, 1);
 }
 
+TEST(EngineLookup, ComponentsAreFoundByTheClassTheyWereAddedAs) {
+  World w(Services{});
+  GameObject* parent = w.CreateObject("parent");
+  GameObject* child = w.CreateObject("child", parent);
+  auto* derived = parent->AddComponent<InheritsUpdate>();
+  auto* base = child->AddComponent<Ticker>();
+  auto* other = child->AddComponent<OtherHooksOnly>();
+
+  EXPECT_EQ(parent->GetComponent<InheritsUpdate>(), derived);
+  // A component of a derived class is not one of its base class.
+  EXPECT_EQ(parent->GetComponent<Ticker>(), nullptr);
+  EXPECT_EQ(parent->GetComponentInChildren<Ticker>(), base);
+  EXPECT_EQ(child->GetComponent<OtherHooksOnly>(), other);
+  EXPECT_EQ(child->GetComponent<InheritsUpdate>(), nullptr);
+  EXPECT_EQ(w.FindObjectsOfType<Ticker>(), std::vector<Ticker*>{base});
+  EXPECT_EQ(w.FindObjectsOfType<InheritsUpdate>(), std::vector<InheritsUpdate*>{derived});
+}
+
 TEST(EngineLifecycle, ComponentAddedDuringUpdateStartsInTheNextFrame) {
   Journal j;
   World w(Services{});

@@ -74,7 +74,7 @@ TEST(GameRunnerTest, SoundsGoToTheHostAndTheMostRecentAreKept) {
   runner->Frame(kDt, InputState{});
   IAudio& out = *runner->world().services.audio;
   const int total = static_cast<int>(3 * PlayedSounds::kKept + 7);
-  for (int i = 0; i < total; ++i) out.Play(AudioClip{"clip", i, 22050, {}});
+  for (int i = 0; i < total; ++i) out.Play(AudioClip{"clip", i, 22050, {}, {}});
   out.Stop();
   ASSERT_EQ(host->played.size(), static_cast<size_t>(total)) << "the host hears every clip";
   EXPECT_EQ(host->stops, 1);
@@ -83,6 +83,42 @@ TEST(GameRunnerTest, SoundsGoToTheHostAndTheMostRecentAreKept) {
   EXPECT_LE(kept.size(), 2 * PlayedSounds::kKept);
   EXPECT_EQ(kept.back(), total - 1);
   for (size_t i = 1; i < kept.size(); ++i) EXPECT_EQ(kept[i], kept[i - 1] + 1) << "in order, none missing";
+}
+
+/// Keeps the music clip it is given, as the page's output does until the clip is heard.
+struct KeepingAudio : RecordingAudio {
+  void PlayLoop(std::shared_ptr<const AudioClip> clip) override {
+    RecordingAudio::PlayLoop(clip);
+    kept = std::move(clip);
+  }
+  std::shared_ptr<const AudioClip> kept;
+};
+
+TEST(GameRunnerTest, SynthesisedSoundsAreMadeWhenFirstReadAndOnlyOnce) {
+  auto host = std::make_shared<KeepingAudio>();
+  auto runner = MemoryRunner(host);
+  runner->Frame(kDt, InputState{});
+  const SwipeMatch* board = runner->board();
+  ASSERT_NE(board, nullptr);
+  ASSERT_FALSE(board->audioClips.empty());
+  for (const std::shared_ptr<AudioClip>& clip : board->audioClips) {
+    SCOPED_TRACE(clip->name);
+    EXPECT_TRUE(clip->samples.empty()) << "made when first played, not at launch";
+    const std::vector<int16_t>& first = clip->Samples();
+    EXPECT_FALSE(first.empty());
+    EXPECT_FALSE(clip->make) << "the maker has run and gone";
+    const std::vector<int16_t> copy = first;
+    EXPECT_EQ(&clip->Samples(), &first);
+    EXPECT_EQ(clip->Samples(), copy) << "read again, the same samples";
+  }
+  ASSERT_NE(host->kept, nullptr) << "the music loop reached the output";
+  EXPECT_EQ(host->loop, host->kept->id);
+  // Thirty-two quarter-second steps.
+  EXPECT_EQ(host->kept->Samples().size(), static_cast<size_t>(8 * host->kept->sampleRate));
+  auto again = std::make_shared<KeepingAudio>();
+  auto relaunch = MemoryRunner(again);
+  relaunch->Frame(kDt, InputState{});
+  EXPECT_EQ(again->kept, host->kept) << "every launch plays the loop made once";
 }
 
 TEST(GameRunnerTest, TheLogKeepsTheMostRecentLinesWithinItsBound) {

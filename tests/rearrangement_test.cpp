@@ -3,6 +3,9 @@
 #include "game/rearrangement/rearrangement.h"
 
 #include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <limits>
 #include <optional>
 #include <set>
 #include <string>
@@ -442,6 +445,39 @@ TEST_F(RearrangementTest, TheMatchCheckFollowsHalfASecondLaterUnlessTheThreeLine
       EXPECT_FALSE(re->fromrearrange) << "left as it was";
     }
   }
+}
+
+// The position in the log line, checked against the C library's own "%.2f" on ties, signs,
+// large and non-finite values.
+TEST(VectorText, WritesWhatTheCLibraryWritesWithTwoDecimals) {
+  const float cases[] = {0.0f,
+                         -0.0f,
+                         -0.5f,
+                         -1.0f + 0.2f * 7,
+                         1.2f,
+                         0.125f,
+                         0.375f,
+                         -0.125f,
+                         0.005f,
+                         -0.001f,
+                         0.995f,
+                         2.675f,
+                         99.995f,
+                         1234.5f,
+                         -1e-30f,
+                         3.0e38f,
+                         -1.7e38f,
+                         16777216.0f,
+                         123456.789f,
+                         std::numeric_limits<float>::infinity(),
+                         -std::numeric_limits<float>::infinity()};
+  for (float x : cases) {
+    char expected[128];
+    std::snprintf(expected, sizeof expected, "(%.2f, %.2f, %.2f)", static_cast<double>(x), -0.5,
+                  static_cast<double>(-x));
+    EXPECT_EQ(VectorText(glm::vec3(x, -0.5f, -x)), expected) << x;
+  }
+  EXPECT_EQ(VectorText(glm::vec3(std::nanf(""), 0.0f, 0.0f)).substr(0, 4), "(nan");
 }
 
 }  // namespace

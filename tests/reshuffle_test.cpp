@@ -174,6 +174,32 @@ TEST_F(ReshuffleTest, ASwapBackOrAFixtureLaidAtRestShufflesNothing) {
   EXPECT_EQ(Board().moveCount, 1);
 }
 
+TEST_F(ReshuffleTest, TheAtRestReadingIsTakenOncePerFrameAndAgainInTheNext) {
+  LaunchBoard(false);
+  OpenInput();
+  ASSERT_TRUE(BoardAtRest(Board()));
+  ASSERT_TRUE(Board().AtRestThisFrame());
+  struct Step {
+    const char* field;
+    bool value;
+    bool atRest;  ///< in the frame after the change
+  };
+  const Step steps[] = {
+      {"inProcess", true, false},
+      {"inProcess", false, true},
+      {"gameState", false, false},
+      {"gameState", true, true},
+  };
+  for (const Step& s : steps) {
+    const bool before = Board().AtRestThisFrame();
+    Cmd({{"cmd", "set"}, {"field", s.field}, {"value", s.value}});
+    EXPECT_EQ(Board().AtRestThisFrame(), before) << s.field << ": the frame's reading stands until it ends";
+    Frames(1);
+    EXPECT_EQ(Board().AtRestThisFrame(), s.atRest) << s.field << " " << s.value;
+    EXPECT_EQ(BoardAtRest(Board()), s.atRest) << s.field << " " << s.value;
+  }
+}
+
 TEST_F(ReshuffleTest, TurnedOffTheBoardStaysWithoutAMove) {
   struct Case {
     const char* name;

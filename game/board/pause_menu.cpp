@@ -32,7 +32,7 @@ void MusicLoop::Apply() {
   IAudio* audio = world().services.audio;
   if (!audio) return;
   const bool on = clip && SettingOn(world().services.settings, kMusicOnKey);
-  if (on && !playing_) audio->PlayLoop(*clip);
+  if (on && !playing_) audio->PlayLoop(clip);
   if (!on) audio->StopLoop();
   playing_ = on;
 }

@@ -1,4 +1,5 @@
 #pragma once
+#include <string>
 #include <vector>
 
 #include "platform/components.h"
@@ -7,6 +8,9 @@
 namespace spindle {
 
 class SwipeMatch;
+
+/// A position as the log writes it: "(x, y, z)", each with two decimals as "%.2f" gives them.
+std::string VectorText(glm::vec3 v);
 
 /// Settles the towers after a clearing and regenerates the empty rows.
 class Rearrangement final : public Component {

@@ -20,9 +20,9 @@ void PlayedSounds::Stop() {
   if (out_) out_->Stop();
 }
 
-void PlayedSounds::PlayLoop(const AudioClip& clip) {
+void PlayedSounds::PlayLoop(std::shared_ptr<const AudioClip> clip) {
   RecordingAudio::PlayLoop(clip);
-  if (out_) out_->PlayLoop(clip);
+  if (out_) out_->PlayLoop(std::move(clip));
 }
 
 void PlayedSounds::StopLoop() {

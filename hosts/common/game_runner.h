@@ -33,7 +33,7 @@ class PlayedSounds : public RecordingAudio {
   explicit PlayedSounds(std::shared_ptr<IAudio> out = nullptr) : out_(std::move(out)) {}
   void Play(const AudioClip& clip) override;
   void Stop() override;
-  void PlayLoop(const AudioClip& clip) override;
+  void PlayLoop(std::shared_ptr<const AudioClip> clip) override;
   void StopLoop() override;
 
  private:

@@ -6,17 +6,18 @@
 namespace spindle::desktop {
 
 std::vector<int16_t> ClipVoice::Resample(const AudioClip& clip, int outputRate) {
-  if (clip.samples.empty() || clip.sampleRate <= 0 || outputRate <= 0) return {};
-  if (clip.sampleRate == outputRate) return clip.samples;
+  const std::vector<int16_t>& in = clip.Samples();
+  if (in.empty() || clip.sampleRate <= 0 || outputRate <= 0) return {};
+  if (clip.sampleRate == outputRate) return in;
   const double step = static_cast<double>(clip.sampleRate) / outputRate;
-  const auto n = static_cast<size_t>(std::floor((clip.samples.size() - 1) / step)) + 1;
+  const auto n = static_cast<size_t>(std::floor((in.size() - 1) / step)) + 1;
   std::vector<int16_t> out(n);
   for (size_t i = 0; i < n; ++i) {
     const double src = static_cast<double>(i) * step;
     const auto j = static_cast<size_t>(src);
     const double f = src - static_cast<double>(j);
-    const double a = clip.samples[j];
-    const double b = j + 1 < clip.samples.size() ? clip.samples[j + 1] : a;
+    const double a = in[j];
+    const double b = j + 1 < in.size() ? in[j + 1] : a;
     out[i] = static_cast<int16_t>(std::lround(a + (b - a) * f));
   }
   return out;

@@ -39,9 +39,9 @@ void SdlAudio::Stop() {
   SDL_UnlockAudioDevice(device_);
 }
 
-void SdlAudio::PlayLoop(const AudioClip& clip) {
-  if (!device_) return;
-  auto samples = ClipVoice::Resample(clip, voice_->rate());
+void SdlAudio::PlayLoop(std::shared_ptr<const AudioClip> clip) {
+  if (!device_ || !clip) return;
+  auto samples = ClipVoice::Resample(*clip, voice_->rate());
   SDL_LockAudioDevice(device_);
   music_.Start(std::move(samples));
   SDL_UnlockAudioDevice(device_);

@@ -18,7 +18,7 @@ class SdlAudio : public IAudio {
   ~SdlAudio() override;
   void Play(const AudioClip& clip) override;
   void Stop() override;
-  void PlayLoop(const AudioClip& clip) override;
+  void PlayLoop(std::shared_ptr<const AudioClip> clip) override;
   void StopLoop() override;
   /// Silences the device while the window is away (minimised, out of focus), and back.
   void SetSuspended(bool suspended);

@@ -57,7 +57,10 @@ EM_JS(void, spindle_page_event, (const char* name, const char* detail), {
 
 class WebHost {
  public:
-  WebHost() : settings_(std::make_shared<spindle::web::WebSettingsStore>(storage_)) {
+  WebHost() : settings_(std::make_shared<spindle::web::WebSettingsStore>(storage_)) {}
+
+  /// The game itself: the scene built and launched (its first frame runs in the frame loop).
+  void StartGame() {
     spindle::HeadlessOptions options;
     options.seed = static_cast<uint64_t>(emscripten_get_now() * 1000.0);
     options.guide = true;  // a player's first level shows how to play
@@ -65,7 +68,9 @@ class WebHost {
         options, [this](const spindle::HeadlessOptions& o) { return Services(o); });
   }
 
-  bool InitGraphics(std::string* error) {
+  /// The WebGL2 context, and the renderer's shaders sent to the compiler: the game is built and
+  /// its first frame run while they compile, and the first drawing waits for them.
+  bool StartGraphics(std::string* error) {
     EmscriptenWebGLContextAttributes attrs;
     emscripten_webgl_init_context_attributes(&attrs);
     attrs.majorVersion = 2;
@@ -86,7 +91,7 @@ class WebHost {
       return false;
     }
     emscripten_webgl_make_context_current(context_);
-    return InitRenderer(error);
+    return PrepareRenderer(false, error);
   }
 
   void InstallCallbacks() {
@@ -117,8 +122,19 @@ class WebHost {
     world.screenSize = {static_cast<float>(width_), static_cast<float>(height_)};
     input_.BuildFrame(frameInput_);
     game.Frame(dt, frameInput_);
-    audio_.Tick();
+    // Sound waits for the second frame: none can play before the player's first touch, and the
+    // music's samples are made when they first reach the page.
+    if (firstFrameShown_) audio_.Tick();
     if (contextLost_) return;
+    if (!graphicsFinished_) {
+      std::string error;
+      if (!PrepareRenderer(true, &error)) {
+        emscripten_cancel_main_loop();
+        spindle_page_event("fatal", error.c_str());
+        return;
+      }
+      graphicsFinished_ = true;
+    }
     Draw(world);
     if (!firstFrameShown_) {
       firstFrameShown_ = true;
@@ -144,22 +160,28 @@ class WebHost {
   }
 
  private:
-  bool InitRenderer(std::string* error) {
+  /// Starts the renderer (the font read, the shaders sent to the compiler), or with `finish`
+  /// completes the one started; on failure the renderer is gone and `error` says why.
+  bool PrepareRenderer(bool finish, std::string* error) {
 #ifdef SPINDLE_WEB_RENDERER
-    if (!font_) {
-      std::string why;
-      font_ = spindle::render::DecodeFontAtlas(spindle::web::kFontAtlas, spindle::web::kFontAtlasSize, &why);
+    if (!finish) {
       if (!font_) {
-        *error = "the font atlas is damaged: " + why;
-        return false;
+        std::string why;
+        font_ =
+            spindle::render::DecodeFontAtlas(spindle::web::kFontAtlas, spindle::web::kFontAtlasSize, &why);
+        if (!font_) {
+          *error = "the font atlas is damaged: " + why;
+          return false;
+        }
       }
+      renderer_ = std::make_unique<spindle::Renderer>(*font_);
     }
-    renderer_ = std::make_unique<spindle::Renderer>(*font_);
-    if (!renderer_->Init(error)) {
+    if (!renderer_ || !(finish ? renderer_->Init(error) : renderer_->Start(error))) {
       renderer_.reset();
       return false;
     }
 #else
+    (void)finish;
     (void)error;
 #endif
     return true;
@@ -324,7 +346,7 @@ class WebHost {
     auto* host = static_cast<WebHost*>(self);
     std::string error;
     emscripten_webgl_make_context_current(host->context_);
-    if (!host->InitRenderer(&error)) {
+    if (!host->PrepareRenderer(false, &error) || !host->PrepareRenderer(true, &error)) {
       spindle_page_event("fatal", ("The picture could not be restored: " + error).c_str());
       return EM_TRUE;
     }
@@ -349,6 +371,7 @@ class WebHost {
   bool mouseDown_ = false;
   bool contextLost_ = false;
   bool firstFrameShown_ = false;
+  bool graphicsFinished_ = false;  ///< the shaders StartGraphics sent off are compiled and linked
   std::string answer_;
 };
 
@@ -372,10 +395,11 @@ EMSCRIPTEN_KEEPALIVE double spindle_memory_bytes() { return static_cast<double>(
 int main() {
   static WebHost host;
   std::string error;
-  if (!host.InitGraphics(&error)) {
+  if (!host.StartGraphics(&error)) {
     spindle_page_event("fatal", error.c_str());
     return 1;
   }
+  host.StartGame();
   host.InstallCallbacks();
   g_host = &host;
   spindle_page_event("ready", "");

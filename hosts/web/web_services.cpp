@@ -166,18 +166,30 @@ bool LocalStorage::Write(const std::string& key, const std::string& value) {
 }
 
 void WebAudio::Play(const AudioClip& clip) {
-  spindle_audio_play(clip.id, clip.samples.data(), static_cast<int>(clip.samples.size()), clip.sampleRate);
+  const std::vector<int16_t>& samples = clip.Samples();
+  spindle_audio_play(clip.id, samples.data(), static_cast<int>(samples.size()), clip.sampleRate);
 }
 
 void WebAudio::Stop() { spindle_audio_stop(); }
 
-void WebAudio::PlayLoop(const AudioClip& clip) {
-  spindle_audio_loop(clip.samples.data(), static_cast<int>(clip.samples.size()), clip.sampleRate);
+void WebAudio::PlayLoop(std::shared_ptr<const AudioClip> clip) {
+  spindle_audio_loop(nullptr, 0, 0);
+  loop_ = std::move(clip);
 }
 
-void WebAudio::StopLoop() { spindle_audio_loop(nullptr, 0, 0); }
+void WebAudio::StopLoop() {
+  loop_.reset();
+  spindle_audio_loop(nullptr, 0, 0);
+}
 
-void WebAudio::Tick() { spindle_audio_tick(); }
+void WebAudio::Tick() {
+  if (loop_) {
+    const std::vector<int16_t>& samples = loop_->Samples();
+    spindle_audio_loop(samples.data(), static_cast<int>(samples.size()), loop_->sampleRate);
+    loop_.reset();
+  }
+  spindle_audio_tick();
+}
 
 void WebAudio::SetSuspended(bool suspended) { spindle_audio_suspend(suspended ? 1 : 0); }
 

@@ -24,12 +24,17 @@ class WebAudio : public IAudio {
  public:
   void Play(const AudioClip& clip) override;
   void Stop() override;
-  void PlayLoop(const AudioClip& clip) override;
+  /// Stops the loop playing; `clip` reaches the page at the next Tick.
+  void PlayLoop(std::shared_ptr<const AudioClip> clip) override;
   void StopLoop() override;
-  /// Once a frame: starts the music loop once audio is unlocked.
+  /// Once a frame: hands a new loop to the page (its samples are made then, when they are made
+  /// on demand) and starts the loop once audio is unlocked.
   void Tick();
   /// Silences the page's audio while it is hidden, and back.
   void SetSuspended(bool suspended);
+
+ private:
+  std::shared_ptr<const AudioClip> loop_;  ///< given to PlayLoop, not yet handed to the page
 };
 
 /// navigator.vibrate, where the browser and the device have it (most phones but iPhones).

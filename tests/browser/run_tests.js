@@ -194,24 +194,47 @@ test("the size script's heap verdict passes a flat heap and fails a leak, whatev
   const series = (base, jitter) => Array.from({ length: 16 }, (_, i) => base(i) + (rand() * 2 - 1) * jitter);
   // The game's storage reaching its working size in steps over the first rounds (as measured).
   const settling = (i) => [281.9, 281.9, 302.5, 302.5, 304.7, 309.6, 309.6, 311.2, 312.3][Math.min(i, 8)] * KB + (i > 8 ? 0.5 * KB : 0);
-  const cases = [
-    ["flat", (i) => 300 * KB, 300, true],
-    ["flat after settling in steps", settling, 300, true],
-    ["flat with one late step of 2 KB", (i) => 300 * KB + (i >= 12 ? 2 * KB : 0), 300, true],
-    ["a sphere left behind per swipe", (i) => 300 * KB + i * 10 * KB, 3 * KB, false],
-    ["2 KB per round", (i) => 300 * KB + i * 2 * KB, 300, false],
-  ];
-  for (const [name, base, jitter, flat] of cases)
-    for (let k = 0; k < 200; ++k) {
-      const verdict = judgeHeap(series(base, jitter));
-      assertEq(verdict.ok, flat, `${name} (series ${k}, trend ${(verdict.slope / KB).toFixed(2)} KB per round)`);
+  // What a round's own lists still hold when the heap is read: 32–96 KB on some readings, by
+  // chance (the boards' groups of readings, tens of KB apart). Each quarter of the series keeps
+  // at least one clean reading: the lowest readings are what the verdict reads.
+  const withExtras = (readings, share) => {
+    const out = readings.map((r) => r + (rand() < share ? (32 + 64 * rand()) * KB : 0));
+    for (let q = 0; q < 4; ++q) {
+      const from = q * 4;
+      if (!out.slice(from, from + 4).some((r, i) => r === readings[from + i])) {
+        const i = from + Math.floor(rand() * 4);
+        out[i] = readings[i];
+      }
     }
-  // A leak in bursts, of 5 KB in a quarter of the rounds, fails once it has leaked in the
-  // judged later half at all (before that, the heap there is flat).
+    return out;
+  };
+  const cases = [
+    ["flat", (i) => 300 * KB, 300, 0, true],
+    ["flat after settling in steps", settling, 300, 0, true],
+    ["flat with one late step of 2 KB", (i) => 300 * KB + (i >= 12 ? 2 * KB : 0), 300, 0, true],
+    ["flat, with a round's lists in half the readings", (i) => 411 * KB, 300, 0.5, true],
+    ["flat after settling, with a round's lists in most readings", settling, 300, 0.7, true],
+    ["a sphere left behind per swipe", (i) => 300 * KB + i * 10 * KB, 3 * KB, 0, false],
+    ["2 KB per round", (i) => 300 * KB + i * 2 * KB, 300, 0, false],
+    // The lowest readings of the two parts may stand a round apart: what they tell apart from
+    // a round's lists is more than the growth allowed in a round.
+    ["5 KB per round, with a round's lists in half the readings", (i) => 300 * KB + i * 5 * KB, 300, 0.5, false],
+    ["a sphere left behind per swipe, with a round's lists in most readings", (i) => 300 * KB + i * 10 * KB, 3 * KB, 0.7, false],
+  ];
+  for (const [name, base, jitter, share, flat] of cases)
+    for (let k = 0; k < 200; ++k) {
+      const readings = withExtras(series(base, jitter), share);
+      const verdict = judgeHeap(readings);
+      assertEq(verdict.ok, flat, `${name} (series ${k}, growth ${(verdict.growth / KB).toFixed(2)} KB in ${verdict.rounds} rounds: ` +
+                                 `${readings.map((r) => (r / KB).toFixed(0)).join(", ")})`);
+    }
+  // A leak in bursts, of 5 KB in a quarter of the rounds, fails once it has leaked between the
+  // starts of the two judged parts, rounds 8 and 12 (a step in the last rounds alone cannot be
+  // told from a round's lists).
   for (let k = 0, judged = 0; judged < 200; ++k) {
     let heap = 300 * KB;
     const readings = Array.from({ length: 16 }, () => (heap += rand() < 0.25 ? 5 * KB : 0));
-    if (readings[15] === readings[8]) continue;
+    if (readings[12] === readings[8]) continue;
     ++judged;
     assert(!judgeHeap(readings).ok, `a leak in bursts passed: ${readings.map((r) => (r / KB).toFixed(0)).join(", ")}`);
   }
