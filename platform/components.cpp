@@ -55,6 +55,7 @@ Camera* Camera::Main(const World& world) {
 }
 
 GameObject* Raycast(const World& world, const Ray& ray, uint32_t layerMask, float* distance) {
+  const World::StillPoses still(world);
   GameObject* best = nullptr;
   float bestT = INFINITY;
   world.ForEachOfType<SphereCollider>([&](SphereCollider* c) {
@@ -174,24 +175,43 @@ bool Button::Click() {
   return true;
 }
 
+namespace {
+/// Where an object comes in a depth-first walk of the scene: the sibling indices from its root down.
+std::vector<int> WalkPlace(const GameObject& object) {
+  std::vector<int> place;
+  for (const GameObject* o = &object; o; o = o->parent()) place.push_back(o->GetSiblingIndex());
+  std::reverse(place.begin(), place.end());
+  return place;
+}
+}  // namespace
+
 Button* ButtonAt(const World& world, glm::vec2 screen) {
-  // Later in depth-first order is drawn on top, so the last hit wins.
-  Button* hit = nullptr;
-  std::function<void(GameObject*)> visit = [&](GameObject* o) {
-    if (!o->activeSelf()) return;
-    if (auto* b = o->GetComponent<Button>())
-      if (b->interactable && b->enabled() && o->GetComponent<RectTransform>() &&
-          ScreenRectOf(*o).Contains(screen))
-        hit = b;
-    // A full-screen image above the buttons (the fade cover, an ad) takes the click.
-    if (auto* img = o->GetComponent<Image>())
-      if (!o->GetComponent<Button>() && img->enabled() && o->GetComponent<RectTransform>() &&
-          img->color.a > 0.0f && o->tag == "Blocker" && ScreenRectOf(*o).Contains(screen))
-        hit = nullptr;
-    for (int i = 0; i < o->childCount(); ++i) visit(o->GetChild(i));
+  // In a depth-first walk of the scene, later is drawn on top: the last button hit wins, and a
+  // full-screen image after it (the fade cover, an ad) takes the click. Only the buttons and
+  // blockers under the point are placed in that order, not the whole scene.
+  struct Hit {
+    std::vector<int> place;
+    Button* button;  // null for a blocker
   };
-  for (GameObject* r : world.Roots()) visit(r);
-  return hit;
+  std::vector<Hit> hits;
+  world.ForEachOfType<Button>([&](Button* b) {
+    const GameObject* o = b->gameObject();
+    if (b->interactable && b->enabled() && o->GetComponent<RectTransform>() &&
+        ScreenRectOf(*o).Contains(screen))
+      hits.push_back({WalkPlace(*o), b});
+    return true;
+  });
+  if (hits.empty()) return nullptr;
+  world.ForEachOfType<Image>([&](Image* img) {
+    const GameObject* o = img->gameObject();
+    if (o->tag == "Blocker" && !o->GetComponent<Button>() && img->enabled() && img->color.a > 0.0f &&
+        o->GetComponent<RectTransform>() && ScreenRectOf(*o).Contains(screen))
+      hits.push_back({WalkPlace(*o), nullptr});
+    return true;
+  });
+  const auto last = std::max_element(hits.begin(), hits.end(),
+                                     [](const Hit& a, const Hit& b) { return a.place < b.place; });
+  return last->button;
 }
 
 void AudioSource::Play() {

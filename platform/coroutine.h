@@ -17,6 +17,7 @@ using std::experimental::suspend_never;
 }  // namespace spindle::coro
 #endif
 
+#include <cstddef>
 #include <cstdint>
 #include <exception>
 #include <utility>
@@ -25,12 +26,34 @@ namespace spindle {
 
 struct SequenceSlot;
 
+// Storage of ended things (sequence frames, scene objects) is kept for the next ones, except
+// under AddressSanitizer: there every one comes from the heap itself, so that a use after the
+// end is still caught.
+#if defined(__SANITIZE_ADDRESS__)
+#define SPINDLE_REUSES_STORAGE 0
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define SPINDLE_REUSES_STORAGE 0
+#endif
+#endif
+#ifndef SPINDLE_REUSES_STORAGE
+#define SPINDLE_REUSES_STORAGE 1
+#endif
+inline constexpr bool kReusesStorage = SPINDLE_REUSES_STORAGE;
+
+/// Storage for a sequence's frame: a turn starts and ends a few hundred sequences, so the
+/// frames of ended ones are kept (by size, on this thread) for the next.
+void* AllocateSequenceFrame(std::size_t size);
+void FreeSequenceFrame(void* frame, std::size_t size) noexcept;
+
 /// A frame sequence: the return type of a coroutine member of a component.
 /// Created suspended; `Component::StartCoroutine` runs its first step at once.
 class Task {
  public:
   struct promise_type {
     SequenceSlot* slot = nullptr;
+    static void* operator new(std::size_t size) { return AllocateSequenceFrame(size); }
+    static void operator delete(void* frame, std::size_t size) noexcept { FreeSequenceFrame(frame, size); }
     Task get_return_object() { return Task(coro::coroutine_handle<promise_type>::from_promise(*this)); }
     coro::suspend_always initial_suspend() noexcept { return {}; }
     coro::suspend_always final_suspend() noexcept { return {}; }

@@ -10,10 +10,32 @@ namespace spindle {
 namespace {
 constexpr double kTimeEpsilon = 1e-6;
 
+/// A kept one from `spares`, or a new one.
+template <class T>
+std::unique_ptr<T> TakeSpare(std::vector<std::unique_ptr<T>>& spares) {
+  if (spares.empty()) return std::make_unique<T>();
+  std::unique_ptr<T> kept = std::move(spares.back());
+  spares.pop_back();
+  return kept;
+}
+
 glm::quat FromEuler(const glm::vec3& deg) {
   const glm::vec3 r = glm::radians(deg);
   return glm::angleAxis(r.y, glm::vec3(0, 1, 0)) * glm::angleAxis(r.x, glm::vec3(1, 0, 0)) *
          glm::angleAxis(r.z, glm::vec3(0, 0, 1));
+}
+
+/// Whether two float vectors hold the same bits, word by word (no call to memcmp).
+template <class V>
+bool SameBits(const V& a, const V& b) {
+  constexpr size_t n = sizeof(V) / sizeof(uint32_t);
+  static_assert(sizeof(V) == n * sizeof(uint32_t));
+  uint32_t x[n], y[n];
+  std::memcpy(x, &a, sizeof(V));
+  std::memcpy(y, &b, sizeof(V));
+  uint32_t diff = 0;
+  for (size_t i = 0; i < n; ++i) diff |= x[i] ^ y[i];
+  return diff == 0;
 }
 
 float Wrap360(float d) {
@@ -59,13 +81,6 @@ void GameObject::SetActive(bool value) {
   active_ = value;
   const bool after = activeInHierarchy();
   if (before != after) world_->ActivationChanged(this, after);
-}
-
-GameObject* GameObject::parent() const { return parent_ ? world_->objects_[parent_].object.get() : nullptr; }
-
-GameObject* GameObject::GetChild(int i) const {
-  if (i < 0 || i >= childCount()) return nullptr;
-  return world_->objects_[children_[static_cast<size_t>(i)]].object.get();
 }
 
 int GameObject::GetSiblingIndex() const {
@@ -114,15 +129,16 @@ GameObject* GameObject::root() {
 }
 
 const GameObject::WorldPose& GameObject::Pose() const {
+  WorldPose& c = pose_;
+  const uint64_t still = world_->stillPass_;
+  if (still != 0 && c.checkedIn == still) return c;
+  c.checkedIn = still;
   const GameObject* p = parent();
   const WorldPose* up = p ? &p->Pose() : nullptr;
   const uint64_t parentStamp = up ? up->stamp : 0;
-  WorldPose& c = pose_;
   // Bitwise, so that a NaN or a signed zero is a change like any other.
-  if (c.stamp != 0 && c.parentStamp == parentStamp &&
-      std::memcmp(&c.position, &localPosition, sizeof localPosition) == 0 &&
-      std::memcmp(&c.rotation, &localRotation, sizeof localRotation) == 0 &&
-      std::memcmp(&c.scale, &localScale, sizeof localScale) == 0)
+  if (c.stamp != 0 && c.parentStamp == parentStamp && SameBits(c.position, localPosition) &&
+      SameBits(c.rotation, localRotation) && SameBits(c.scale, localScale))
     return c;
   c.position = localPosition;
   c.rotation = localRotation;
@@ -199,8 +215,6 @@ void GameObject::RotateAround(const glm::vec3& point, const glm::vec3& axis, flo
 void GameObject::Translate(const glm::vec3& offset) { SetPosition(position() + rotation() * offset); }
 
 // ---------------- Component ----------------
-
-GameObject* Component::gameObject() const { return world_->objects_[object_].object.get(); }
 
 bool Component::isActiveAndEnabled() const { return enabled_ && !dead_ && gameObject()->activeInHierarchy(); }
 
@@ -282,7 +296,7 @@ uint32_t World::NewComponentSlot() {
 
 GameObject* World::CreateObject(std::string name, GameObject* parent) {
   const uint32_t i = NewObjectSlot();
-  auto obj = std::make_unique<GameObject>();
+  std::unique_ptr<GameObject> obj = TakeSpare(spareObjects_);
   obj->world_ = this;
   obj->index_ = i;
   obj->name = std::move(name);
@@ -305,10 +319,43 @@ GameObject* World::Instantiate(const Prefab& prefab, GameObject* parent) {
 void World::EndBatch() {
   if (--batch_ > 0) return;
   // Waking may open batches of its own; take the list first.
-  std::vector<uint32_t> wake;
+  std::vector<uint32_t> wake = TakeList();
   wake.swap(pendingWake_);
   for (uint32_t ci : wake)
     if (Component* c = components_[ci].component.get()) Wake(c);
+  GiveBack(std::move(wake));
+}
+
+void World::KeepForReuse(std::unique_ptr<GameObject> object) {
+  constexpr size_t kMostKept = 512;
+  if (!kReusesStorage || spareObjects_.size() >= kMostKept) return;
+  // As new, but with the lists' storage.
+  std::vector<uint32_t> children = std::move(object->children_), components = std::move(object->components_);
+  *object = GameObject();
+  children.clear();
+  components.clear();
+  object->children_ = std::move(children);
+  object->components_ = std::move(components);
+  spareObjects_.push_back(std::move(object));
+}
+
+std::vector<uint32_t>& World::ClassList(const void* key) {
+  if (const std::vector<uint32_t>* list = ListOfClass(key))
+    return byClass_[static_cast<size_t>(list - byClass_.data())];
+  classKeys_.push_back(key);
+  return byClass_.emplace_back();
+}
+
+std::vector<uint32_t> World::TakeList() {
+  if (spareLists_.empty()) return {};
+  std::vector<uint32_t> list = std::move(spareLists_.back());
+  spareLists_.pop_back();
+  return list;
+}
+
+void World::GiveBack(std::vector<uint32_t>&& list) {
+  list.clear();
+  spareLists_.push_back(std::move(list));
 }
 
 Component* World::Attach(GameObject* object, std::unique_ptr<Component> component) {
@@ -320,8 +367,8 @@ Component* World::Attach(GameObject* object, std::unique_ptr<Component> componen
   c->serial_ = ++serial_;
   components_[i].component = std::move(component);
   object->components_.push_back(i);
-  order_.push_back(i);
   if (c->ticks_) updaters_.push_back(i);
+  ClassList(c->type_).push_back(i);
   if (batch_ > 0)
     pendingWake_.push_back(i);
   else
@@ -347,8 +394,10 @@ void World::Wake(Component* c) {
 }
 
 void World::ActivationChanged(GameObject* object, bool nowActive) {
-  // Components of this object, then of the descendants whose own flags let the change through.
-  std::vector<uint32_t> comps = object->components_;
+  // Components of this object, then of the descendants whose own flags let the change through;
+  // from copies, as the hooks may add components and children.
+  std::vector<uint32_t> comps = TakeList();
+  comps.assign(object->components_.begin(), object->components_.end());
   for (uint32_t ci : comps) {
     Component* c = components_[ci].component.get();
     if (!c || c->dead_) continue;
@@ -359,11 +408,13 @@ void World::ActivationChanged(GameObject* object, bool nowActive) {
       c->OnDisable();
     }
   }
-  std::vector<uint32_t> kids = object->children_;
+  std::vector<uint32_t> kids = std::move(comps);
+  kids.assign(object->children_.begin(), object->children_.end());
   for (uint32_t k : kids) {
     GameObject* child = objects_[k].object.get();
     if (child && child->active_) ActivationChanged(child, nowActive);
   }
+  GiveBack(std::move(kids));
 }
 
 void World::Destroy(GameObject* object) {
@@ -377,18 +428,8 @@ void World::DontDestroyOnLoad(GameObject* object) {
   object->root()->dontDestroyOnLoad_ = true;
 }
 
-GameObject* World::ObjectAt(uint32_t index, uint32_t gen) const {
-  if (index >= objects_.size() || objects_[index].gen != gen) return nullptr;
-  return objects_[index].object.get();
-}
-
 uint32_t World::GenerationOf(uint32_t index) const {
   return index < objects_.size() ? objects_[index].gen : 0;
-}
-
-Component* World::ComponentAt(uint32_t index, uint32_t gen) const {
-  if (index >= components_.size() || components_[index].gen != gen) return nullptr;
-  return components_[index].component.get();
 }
 
 uint32_t World::ComponentGenerationOf(uint32_t index) const {
@@ -419,7 +460,8 @@ GameObject* World::Find(const std::string& name) const {
 void World::StartSequence(Component* owner, Task task) {
   Task::Handle h = task.Release();
   if (!h) return;
-  auto slot = std::make_unique<SequenceSlot>();
+  std::unique_ptr<SequenceSlot> slot = TakeSpare(spareSequences_);
+  *slot = SequenceSlot{};
   slot->handle = h;
   slot->ownerIndex = owner->index_;
   slot->ownerGen = components_[owner->index_].gen;
@@ -567,40 +609,45 @@ void World::RunSequences() {
       finished = true;
     }
   }
-  if (!finished) return;
-  sequences_.erase(std::remove_if(sequences_.begin(), sequences_.end(),
-                                  [](const std::unique_ptr<SequenceSlot>& s) {
-                                    if (!(s->done || s->killed)) return false;
-                                    if (s->handle) s->handle.destroy();
-                                    return true;
-                                  }),
-                   sequences_.end());
+  if (finished) DropSequences(false);
+}
+
+void World::DropSequences(bool killedOnly) {
+  size_t kept = 0;
+  for (size_t i = 0; i < sequences_.size(); ++i) {
+    std::unique_ptr<SequenceSlot>& s = sequences_[i];
+    if (!s->killed && (killedOnly || !s->done)) {
+      if (kept != i) sequences_[kept] = std::move(s);
+      ++kept;
+      continue;
+    }
+    if (s->handle) s->handle.destroy();
+    s->handle = {};
+    spareSequences_.push_back(std::move(s));
+  }
+  sequences_.resize(kept);
 }
 
 void World::FlushDestroyed() {
   if (destroyQueue_.empty()) return;
   while (!destroyQueue_.empty()) {
-    std::vector<uint32_t> batch;
+    std::vector<uint32_t> batch = TakeList();
     batch.swap(destroyQueue_);
     // A slot freed earlier in this flush may already hold a new object: only take what was asked for.
     for (uint32_t i : batch)
       if (objects_[i].object && objects_[i].object->destroyPending_) DestroyNow(i);
+    GiveBack(std::move(batch));
   }
   const auto gone = [&](uint32_t ci) { return components_[ci].component == nullptr; };
-  for (auto* list : {&order_, &updaters_, &startQueue_})
+  for (auto* list : {&updaters_, &startQueue_})
     list->erase(std::remove_if(list->begin(), list->end(), gone), list->end());
+  for (auto& list : byClass_) list.erase(std::remove_if(list.begin(), list.end(), gone), list.end());
   freeObjects_.insert(freeObjects_.end(), flushFreedObjects_.begin(), flushFreedObjects_.end());
   freeComponents_.insert(freeComponents_.end(), flushFreedComponents_.begin(), flushFreedComponents_.end());
   flushFreedObjects_.clear();
   flushFreedComponents_.clear();
   // Sequences of destroyed owners were only marked; their frames go now.
-  sequences_.erase(std::remove_if(sequences_.begin(), sequences_.end(),
-                                  [](const std::unique_ptr<SequenceSlot>& s) {
-                                    if (!s->killed) return false;
-                                    if (s->handle) s->handle.destroy();
-                                    return true;
-                                  }),
-                   sequences_.end());
+  DropSequences(true);
   delayed_.erase(
       std::remove_if(delayed_.begin(), delayed_.end(), [](const DelayedCall& d) { return !d.call; }),
       delayed_.end());
@@ -608,7 +655,8 @@ void World::FlushDestroyed() {
 
 void World::DestroyNow(uint32_t objectIndex) {
   // The subtree, parents before children.
-  std::vector<uint32_t> subtree{objectIndex};
+  std::vector<uint32_t> subtree = TakeList();
+  subtree.push_back(objectIndex);
   for (size_t k = 0; k < subtree.size(); ++k)
     for (uint32_t c : objects_[subtree[k]].object->children_) subtree.push_back(c);
 
@@ -636,11 +684,12 @@ void World::DestroyNow(uint32_t objectIndex) {
       ++components_[ci].gen;
       flushFreedComponents_.push_back(ci);
     }
-    objects_[oi].object.reset();
+    KeepForReuse(std::move(objects_[oi].object));
     ++objects_[oi].gen;
     flushFreedObjects_.push_back(oi);
     --liveObjects_;
   }
+  GiveBack(std::move(subtree));
 }
 
 void World::RegisterScene(std::string name, SceneBuilder builder) {

@@ -152,6 +152,7 @@ class GameObject {
     glm::quat worldRotation{1.0f, 0.0f, 0.0f, 0.0f};
     glm::mat4 inverse{1.0f};
     bool inverseBuilt = false;
+    uint64_t checkedIn = 0;  // the World::StillPoses pass that last found it current
   };
   mutable WorldPose pose_;
   const WorldPose& Pose() const;
@@ -302,6 +303,22 @@ class World {
   Random random;
   ISettingsStore& settings() const { return *services.settings; }
 
+  /// While one lives, no local pose changes (a ray cast reading every collider, say), so a pose
+  /// found current once, a tower's shared by all its spheres, is not checked again.
+  class StillPoses {
+   public:
+    explicit StillPoses(const World& world) : world_(world), outer_(world.stillPass_) {
+      world.stillPass_ = ++world.stillPasses_;
+    }
+    ~StillPoses() { world_.stillPass_ = outer_; }
+    StillPoses(const StillPoses&) = delete;
+    StillPoses& operator=(const StillPoses&) = delete;
+
+   private:
+    const World& world_;
+    uint64_t outer_;
+  };
+
   // Batching: components added while a batch is open are woken when it closes, so that
   // a template's whole tree exists before any Awake runs.
   void BeginBatch() { ++batch_; }
@@ -311,6 +328,15 @@ class World {
   friend class GameObject;
   friend class Component;
   friend void BeginWait(SequenceSlot*, SequenceWait::Kind, double);
+
+  /// The list of the components added as the class of that key, or null when none ever was.
+  const std::vector<uint32_t>* ListOfClass(const void* key) const {
+    for (size_t i = 0; i < classKeys_.size(); ++i)
+      if (classKeys_[i] == key) return &byClass_[i];
+    return nullptr;
+  }
+  /// The same, made (empty) when there is none yet.
+  std::vector<uint32_t>& ClassList(const void* key);
 
   struct ObjectSlot {
     std::unique_ptr<GameObject> object;
@@ -338,6 +364,13 @@ class World {
   void FlushDestroyed();
   void DestroyNow(uint32_t objectIndex);
   void RunSequences();
+  /// Drops the finished and the killed sequences (only the killed ones with killedOnly).
+  void DropSequences(bool killedOnly);
+  /// A list for a pass that may run inside another, from the spares; GiveBack returns it.
+  std::vector<uint32_t> TakeList();
+  /// Keeps a destroyed object's storage for the next one made (see kReusesStorage).
+  void KeepForReuse(std::unique_ptr<GameObject> object);
+  void GiveBack(std::vector<uint32_t>&& list);
   void RunDelayedCalls();
   void RunStarts();
   void RunUpdates();
@@ -357,10 +390,13 @@ class World {
   std::vector<uint32_t> freeObjects_;
   std::vector<uint32_t> rootChildren_;
   size_t liveObjects_ = 0;
+  // The live components of each class (its detail::TypeKey in classKeys_), in creation order,
+  // so that a search by class walks only its own.
+  std::vector<const void*> classKeys_;
+  std::vector<std::vector<uint32_t>> byClass_;
   std::vector<ComponentSlot> components_;  // slot 0 unused
   std::vector<uint32_t> freeComponents_;
-  std::vector<uint32_t> order_;     // live components in creation order
-  std::vector<uint32_t> updaters_;  // those of them whose class has an Update, in creation order
+  std::vector<uint32_t> updaters_;  // live components whose class has an Update, in creation order
   // Not started yet and ready to (awake, enabled, on an active object when queued); a component
   // waiting on an inactive object or a disabled flag is queued again by the Wake that ends the wait.
   std::vector<uint32_t> startQueue_;
@@ -370,15 +406,43 @@ class World {
   std::vector<uint32_t> pendingWake_;
   std::vector<uint32_t> destroyQueue_;
   std::vector<std::unique_ptr<SequenceSlot>> sequences_;
+  std::vector<std::unique_ptr<SequenceSlot>> spareSequences_;  // records of ended sequences, reused
+  std::vector<std::vector<uint32_t>> spareLists_;
+  std::vector<std::unique_ptr<GameObject>> spareObjects_;
   std::vector<DelayedCall> delayed_;
   std::vector<size_t> dueScratch_;
   uint64_t serial_ = 0;
   uint64_t poseStamp_ = 0;
+  mutable uint64_t stillPass_ = 0,
+                   stillPasses_ = 0;  // the StillPoses pass under way (0: none), and the last one's number
 
   std::vector<std::pair<std::string, SceneBuilder>> scenes_;
   int pendingScene_ = -1;
   int sceneIndex_ = -1;
 };
+
+// ---- inline accessors (the hot paths of every search and handle) ----
+
+inline GameObject* GameObject::parent() const {
+  return parent_ ? world_->objects_[parent_].object.get() : nullptr;
+}
+
+inline GameObject* GameObject::GetChild(int i) const {
+  if (i < 0 || i >= childCount()) return nullptr;
+  return world_->objects_[children_[static_cast<size_t>(i)]].object.get();
+}
+
+inline GameObject* Component::gameObject() const { return world_->objects_[object_].object.get(); }
+
+inline GameObject* World::ObjectAt(uint32_t index, uint32_t gen) const {
+  if (index >= objects_.size() || objects_[index].gen != gen) return nullptr;
+  return objects_[index].object.get();
+}
+
+inline Component* World::ComponentAt(uint32_t index, uint32_t gen) const {
+  if (index >= components_.size() || components_[index].gen != gen) return nullptr;
+  return components_[index].component.get();
+}
 
 // ---- template implementations ----
 
@@ -462,12 +526,13 @@ void Component::Invoke(void (C::*method)(), float delay, const char* name) {
 
 template <class T, class F>
 void World::ForEachOfType(F&& visit) const {
-  for (uint32_t ci : order_) {
+  // The list of that class alone, not every component.
+  const std::vector<uint32_t>* list = ListOfClass(detail::TypeKey<T>());
+  if (!list) return;
+  for (uint32_t ci : *list) {
     Component* c = components_[ci].component.get();
     if (!c || c->dead_) continue;
-    T* t = nullptr;
-    if (c->type_ == detail::TypeKey<T>()) t = static_cast<T*>(c);
-    if (t && c->gameObject()->activeInHierarchy() && !visit(t)) return;
+    if (c->gameObject()->activeInHierarchy() && !visit(static_cast<T*>(c))) return;
   }
 }
 

@@ -7,6 +7,7 @@
 #include <functional>
 #include <glm/gtc/quaternion.hpp>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "platform/engine.h"
@@ -325,6 +326,54 @@ TEST(EngineTransform, AnObjectInADestroyedObjectsSlotStartsFromItsOwnPose) {
   EXPECT_TRUE(Near(b->position(), {-2, 1, 0}));
 }
 
+TEST(EngineHierarchy, AnObjectMadeAfterOthersWereDestroyedStartsAsNew) {
+  World w(Services{});
+  w.RegisterScene("empty", [](World&) {});
+  // Objects with everything an object can carry, then destroyed.
+  std::vector<GameObject*> old;
+  for (int i = 0; i < 6; ++i) {
+    GameObject* o = w.CreateObject("old" + std::to_string(i));
+    o->tag = "Red";
+    o->layer = 3;
+    o->localPosition = {1, 2, 3};
+    o->localRotation = glm::angleAxis(0.5f, glm::vec3(0, 1, 0));
+    o->localScale = {2, 2, 2};
+    o->AddComponent<Marker>("old");
+    w.CreateObject("child", o)->AddComponent<Marker>("old child");
+    if (i % 2) o->SetActive(false);
+    if (i % 3 == 0) w.DontDestroyOnLoad(o);
+    old.push_back(o);
+  }
+  for (GameObject* o : old) w.Destroy(o);
+  w.Step(0.1f);
+
+  std::vector<Ref<GameObject>> made;
+  for (int i = 0; i < 12; ++i) {
+    SCOPED_TRACE(i);
+    GameObject* o = w.CreateObject("new");
+    made.push_back(o->ref());
+    EXPECT_TRUE(o->activeSelf() && o->activeInHierarchy());
+    EXPECT_FALSE(o->destroyPending());
+    EXPECT_EQ(o->tag, "");
+    EXPECT_EQ(o->layer, 0);
+    EXPECT_EQ(o->parent(), nullptr);
+    EXPECT_EQ(o->childCount(), 0);
+    EXPECT_TRUE(o->componentIndices().empty());
+    EXPECT_EQ(o->GetComponent<Marker>(), nullptr);
+    EXPECT_EQ(o->localPosition, glm::vec3(0.0f));
+    EXPECT_EQ(o->localRotation, glm::quat(1, 0, 0, 0));
+    EXPECT_EQ(o->localScale, glm::vec3(1.0f));
+    EXPECT_EQ(o->lossyScale(), glm::vec3(1.0f));
+    EXPECT_EQ(o->position(), glm::vec3(0.0f));
+  }
+  EXPECT_EQ(w.FindObjectsOfType<Marker>().size(), 0u);
+  // None of them is marked to outlive a scene load.
+  w.LoadScene("empty");
+  w.Step(0.1f);
+  for (const Ref<GameObject>& r : made) EXPECT_FALSE(r);
+  EXPECT_EQ(w.liveObjectCount(), 0u);
+}
+
 // ---------------- hierarchy ----------------
 
 TEST(EngineHierarchy, SiblingIndexMovesAChildWithinItsParent) {
@@ -458,6 +507,66 @@ TEST(EngineHierarchy, FindObjectsOfTypeSeesActiveObjectsOnly) {
   EXPECT_EQ(labels(), (std::vector<std::string>{"active", "disabled component", "under inactive", "late"}));
   EXPECT_EQ(w.Find("under inactive")->name, "under inactive");
   EXPECT_EQ(w.Find("inactive"), nullptr);
+}
+
+class Animal : public Component {
+ public:
+  explicit Animal(std::string n) : label(std::move(n)) {}
+  std::string label;
+};
+class Dog : public Animal {
+ public:
+  using Animal::Animal;
+};
+class Cat final : public Animal {
+ public:
+  using Animal::Animal;
+};
+
+TEST(EngineHierarchy, SearchesByClassFindThatClassInCreationOrderAsObjectsComeAndGo) {
+  World w(Services{});
+  auto add = [&](auto* kind, const std::string& name) {
+    using K = std::remove_pointer_t<decltype(kind)>;
+    GameObject* o = w.CreateObject(name);
+    o->AddComponent<Marker>(name);
+    return o->AddComponent<K>(name);
+  };
+  auto labels = [&](auto* kind) {
+    using K = std::remove_pointer_t<decltype(kind)>;
+    std::string out;
+    for (const K* k : w.FindObjectsOfType<K>()) out += k->label + " ";
+    return out;
+  };
+  Animal* const animal = nullptr;
+  Dog* const dog = nullptr;
+  Cat* const cat = nullptr;
+  Marker* const marker = nullptr;
+  Dog* d1 = add(dog, "d1");
+  EXPECT_EQ(labels(animal), "");  // a Dog is not looked up as an Animal
+  add(animal, "a1");
+  add(cat, "c1");
+  add(dog, "d2");
+  add(animal, "a2");
+  EXPECT_EQ(labels(animal), "a1 a2 ");
+  EXPECT_EQ(labels(dog), "d1 d2 ");
+  EXPECT_EQ(labels(cat), "c1 ");
+  EXPECT_EQ(labels(marker), "d1 a1 c1 d2 a2 ");
+  GameObject* a1 = w.Find("a1");
+  EXPECT_EQ(w.Find("c1")->GetComponent<Animal>(), nullptr);
+  EXPECT_EQ(a1->GetComponent<Dog>(), nullptr);
+  EXPECT_EQ(a1->GetComponent<Animal>()->label, "a1");
+
+  w.Destroy(d1->gameObject());
+  EXPECT_EQ(labels(dog), "d1 d2 ");  // until the frame ends
+  w.Step(0.1f);
+  EXPECT_EQ(labels(dog), "d2 ");
+  EXPECT_EQ(labels(marker), "a1 c1 d2 a2 ");
+  a1->SetActive(false);
+  add(dog, "d3");  // in the freed places, still after the older ones
+  add(animal, "a3");
+  EXPECT_EQ(labels(dog), "d2 d3 ");
+  EXPECT_EQ(labels(animal), "a2 a3 ");
+  EXPECT_EQ(labels(marker), "c1 d2 a2 d3 a3 ");
 }
 
 // ---------------- scenes ----------------

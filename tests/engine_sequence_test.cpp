@@ -2,6 +2,8 @@
 // when they run, in which order, and that they end with their owner.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <string>
 #include <vector>
 
@@ -248,6 +250,101 @@ TEST(EngineSequences, ResumeInTheOrderTheyWereStarted) {
   EXPECT_EQ(late->resumed, (std::vector<int64_t>{3, 4}));
   // Both resumed in frame 4: the slow one was started first.
   EXPECT_EQ(j, (Journal{"late", "slow", "late"}));
+}
+
+TEST(EngineSequences, OneStartedAfterOthersEndedRunsAsAFreshOne) {
+  enum class End { Finished, Stopped, OwnerDestroyed };
+  const struct {
+    const char* name;
+    End how;
+  } cases[] = {
+      {"finished", End::Finished}, {"stopped", End::Stopped}, {"owner destroyed", End::OwnerDestroyed}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Journal j;
+    World w(Services{});
+    auto* first = w.CreateObject("first")->AddComponent<Sequencer>(&j, "first");
+    auto* next = w.CreateObject("next")->AddComponent<Sequencer>(&j, "next");
+    int freed = 0;
+    std::vector<int64_t> steps;
+    if (c.how == End::Finished)
+      first->Begin(first->EveryFrame(1));
+    else
+      first->Begin(first->Forever(&freed, &steps));
+    next->Begin(next->EveryFrame(1));
+    w.Step(0.1f);
+    if (c.how == End::Stopped) first->Stop();
+    if (c.how == End::OwnerDestroyed) w.Destroy(first->gameObject());
+    w.Step(0.1f);
+    // The ended ones' places are free now; new sequences must not inherit their state.
+    next->Begin(next->EveryFrame(3));
+    next->Begin(next->Wait(0.25));
+    for (int i = 0; i < 4; ++i) w.Step(0.1f);
+    EXPECT_EQ(next->resumed, (std::vector<int64_t>{1, 3, 4, 5, 5}));
+  }
+}
+
+/// Holds a block of N bytes across its waits and checks it is untouched after each.
+class Holder : public Component {
+ public:
+  template <size_t N>
+  Task Hold(unsigned seed, int waits, int* intact) {
+    std::array<unsigned char, N> block;
+    for (size_t i = 0; i < N; ++i) block[i] = static_cast<unsigned char>(seed * 31u + i * 7u);
+    for (int k = 0; k < waits; ++k) {
+      co_await NextFrame();
+      bool same = true;
+      for (size_t i = 0; i < N; ++i)
+        same = same && block[i] == static_cast<unsigned char>(seed * 31u + i * 7u);
+      *intact += same;
+    }
+  }
+  void Begin(Task t) { StartCoroutine(std::move(t)); }
+};
+
+TEST(EngineSequences, FramesOfEverySizeKeepTheirLocalsWhileOthersComeAndGo) {
+  // Frames small and large, ending at different frames, so that later ones take the places of
+  // earlier ones of about their size; every check of every wait must find its block whole.
+  World w(Services{});
+  auto* h = w.CreateObject("h")->AddComponent<Holder>();
+  int intact = 0, checks = 0;
+  for (int round = 0; round < 6; ++round) {
+    const unsigned seed = static_cast<unsigned>(round);
+    h->Begin(h->Hold<8>(seed, 1 + round % 3, &intact));
+    h->Begin(h->Hold<200>(seed + 1, 2 + round % 2, &intact));
+    h->Begin(h->Hold<1500>(seed + 2, 1 + round % 2, &intact));
+    h->Begin(h->Hold<5000>(seed + 3, 3, &intact));
+    checks += (1 + round % 3) + (2 + round % 2) + (1 + round % 2) + 3;
+    w.Step(0.1f);
+    w.Step(0.1f);
+  }
+  for (int i = 0; i < 4; ++i) w.Step(0.1f);
+  EXPECT_EQ(intact, checks);
+}
+
+TEST(EngineSequences, FrameStorageNeverOverlapsAndIsReusedBySize) {
+  // Sizes on both sides of a size class's edge and beyond the largest kept one.
+  const std::vector<size_t> sizes = {1, 63, 64, 65, 100, 128, 129, 700, 2047, 2048, 2049, 9000};
+  std::vector<std::pair<unsigned char*, size_t>> live;
+  for (size_t n : sizes) live.emplace_back(static_cast<unsigned char*>(AllocateSequenceFrame(n)), n);
+  for (size_t i = 0; i < live.size(); ++i)
+    for (size_t k = i + 1; k < live.size(); ++k) {
+      const auto [p, n] = live[i];
+      const auto [q, m] = live[k];
+      EXPECT_TRUE(p + n <= q || q + m <= p) << n << " and " << m << " bytes overlap";
+    }
+  for (auto [p, n] : live) std::fill(p, p + n, static_cast<unsigned char>(n));
+  for (auto [p, n] : live)
+    EXPECT_EQ(std::count(p, p + n, static_cast<unsigned char>(n)), static_cast<long>(n)) << n << " bytes";
+  // A frame freed is handed out again for the next of about its size.
+  unsigned char* freed = live[4].first;  // 100 bytes
+  FreeSequenceFrame(freed, 100);
+  void* again = AllocateSequenceFrame(120);
+  if (kReusesStorage) {
+    EXPECT_EQ(again, freed);
+  }
+  live[4] = {static_cast<unsigned char*>(again), 120};
+  for (auto [p, n] : live) FreeSequenceFrame(p, n);
 }
 
 // ---------------- delayed calls ----------------

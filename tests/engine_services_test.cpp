@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -81,6 +82,14 @@ TEST(EngineRaycast, ColliderUnderAParentIsHitWhereItIsInTheWorld) {
   ball->AddComponent<SphereCollider>()->radius = 0.25f;
   EXPECT_EQ(Raycast(w, Ray{{3, 0, 10}, {0, 0, -1}}, ~0u), ball);
   EXPECT_EQ(Raycast(w, Ray{{2, 0, 10}, {0, 0, -1}}, ~0u), nullptr);
+
+  // Each cast reads the poses as they are then: the parent moved, or the ball within it.
+  tower->localPosition = {1, 0, 0};  // the ball at (2, 0, 0)
+  EXPECT_EQ(Raycast(w, Ray{{3, 0, 10}, {0, 0, -1}}, ~0u), nullptr);
+  EXPECT_EQ(Raycast(w, Ray{{2, 0, 10}, {0, 0, -1}}, ~0u), ball);
+  ball->localPosition = {0, 0, -1};  // (0, 0, 0)
+  EXPECT_EQ(Raycast(w, Ray{{2, 0, 10}, {0, 0, -1}}, ~0u), nullptr);
+  EXPECT_EQ(Raycast(w, Ray{{0, 0, 10}, {0, 0, -1}}, ~0u), ball);
 }
 
 // ---------------- camera ----------------
@@ -191,6 +200,69 @@ TEST(EngineUi, TheUiScaleFitsItsReferenceSizeIntoTheScreen) {
     w.screenSize = c.screen;
     w.uiReference = c.reference;
     EXPECT_NEAR(UiScale(w), c.scale, 1e-5f);
+  }
+}
+
+TEST(EngineUi, ThePointGoesToTheButtonDrawnOnTopOfIt) {
+  // Full-screen panels, one after another in the scene's walk (which is the drawing order):
+  // the last one under the point takes it, whatever order they were made in.
+  struct Case {
+    const char* name;
+    std::function<void(World&)> change;
+    std::string want;  // "" for no button
+  };
+  const std::vector<Case> cases = {
+      {"the last one walked", [](World&) {}, "inner"},
+      {"a sibling moved to the end", [](World& w) { w.Find("late")->SetSiblingIndex(9); }, "late"},
+      {"its panel hidden", [](World& w) { w.Find("panel")->SetActive(false); }, "late"},
+      {"not interactable", [](World& w) { w.Find("inner")->GetComponent<Button>()->interactable = false; },
+       "panel"},
+      {"a cover after them", [](World& w) { w.Find("cover")->GetComponent<Image>()->color.a = 1.0f; }, ""},
+      {"a cover moved before them",
+       [](World& w) {
+         w.Find("cover")->GetComponent<Image>()->color.a = 1.0f;
+         w.Find("cover")->SetSiblingIndex(0);
+       },
+       "inner"},
+      {"a cover not tagged to block",
+       [](World& w) {
+         w.Find("cover")->GetComponent<Image>()->color.a = 1.0f;
+         w.Find("cover")->tag = "";
+       },
+       "inner"},
+      {"a cover under the root made first",
+       [](World& w) {
+         GameObject* top = w.CreateObject("top");
+         top->AddComponent<RectTransform>();
+         GameObject* b = w.CreateObject("top button", top);
+         b->AddComponent<RectTransform>();
+         b->AddComponent<Button>();
+         w.Find("ui")->SetSiblingIndex(5);  // the first root, with the cover, now walked last
+         w.Find("cover")->GetComponent<Image>()->color.a = 1.0f;
+       },
+       ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    World w(Services{});
+    GameObject* ui = w.CreateObject("ui");
+    ui->AddComponent<RectTransform>();
+    auto panelled = [&](const std::string& name, GameObject* parent, bool button) {
+      GameObject* o = w.CreateObject(name, parent);
+      o->AddComponent<RectTransform>();
+      if (button) o->AddComponent<Button>();
+      return o;
+    };
+    GameObject* late = panelled("late", ui, true);
+    GameObject* panel = panelled("panel", ui, true);
+    panelled("inner", panel, true);
+    late->SetSiblingIndex(0);  // made first of the two, walked first
+    GameObject* cover = panelled("cover", ui, false);
+    cover->tag = "Blocker";
+    cover->AddComponent<Image>()->color.a = 0.0f;
+    c.change(w);
+    Button* hit = ButtonAt(w, {500, 900});
+    EXPECT_EQ(hit ? hit->gameObject()->name : "", c.want);
   }
 }
 
