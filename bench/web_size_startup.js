@@ -21,6 +21,7 @@ const ROUNDS = Math.max(6, Number(opt("--rounds", "20")));
 
 const SIZE_GOAL = 200 * 1024;
 const STARTUP_GOAL = 1.3;
+const SETTLE_MS = 1500;  // between a page's close and the next load (see firstFrame)
 const SLOPE_GOAL = 1024;  // bytes of heap per round of ten swipes
 // A deliberate leak, to see the memory verdict fail: this many KB of the game's heap taken and
 // never given back in every round (SPINDLE_BENCH_LEAK_KB=8 bash bench/web_size_startup.sh).
@@ -44,7 +45,12 @@ async function firstFrame(browser, url, marker, keep = false) {
   await page.waitForFunction(marker, null, { timeout: 60000 });
   const at = await page.evaluate(marker);
   if (errors.length) throw new Error(`${url}: ${errors.join("; ")}`);
-  if (!keep) await context.close();
+  if (!keep) {
+    await context.close();
+    // The browser takes a closed page's WebGL context down after the close has returned, and a
+    // new page's context waits for that: the next load, of either page, starts once it is done.
+    await new Promise((r) => setTimeout(r, SETTLE_MS));
+  }
   return { at, page, context };
 }
 
@@ -99,7 +105,7 @@ async function measureSecondVisit(browser, game) {
     await visit(first, times.first);
     if (!(await first.evaluate(() => window.spindle.offline))) throw new Error("the page made no offline copy");
     await first.close();
-    await new Promise((r) => setTimeout(r, 1500));
+    await new Promise((r) => setTimeout(r, SETTLE_MS));
     const second = await context.newPage();
     await visit(second, times.second);
     await visit(second, times.reload);
