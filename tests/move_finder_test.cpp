@@ -37,6 +37,7 @@ TEST(MoveFinder, TheBaseBoardHasNoLineAndNoMove) {
   const BoardTags b = MakeBoard({});
   EXPECT_FALSE(HasLine(b));
   EXPECT_TRUE(FindMoves(b).empty());
+  EXPECT_FALSE(HasMove(b));
   // Every pair of neighbours once: rings wrap (N pairs a row), towers do not (R - 1 a tower).
   EXPECT_EQ(AllSwaps(b).size(), static_cast<size_t>(kTowers * kRows + kTowers * (kRows - 1)));
 }
@@ -186,8 +187,10 @@ TEST(MoveFinder, FindMovesListsEachSwapThatClears) {
   EXPECT_EQ(moves[0].row, 3);
   EXPECT_EQ(moves[0].col, 2);
   EXPECT_EQ(moves[0].dir, "up");
+  EXPECT_TRUE(HasMove(b));
   b.SetTrap(4, 2);
   EXPECT_TRUE(FindMoves(b).empty());
+  EXPECT_FALSE(HasMove(b));
 }
 
 TEST(MoveFinder, SpecialSwaps) {

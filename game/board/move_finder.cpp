@@ -359,8 +359,11 @@ SwapResult EvaluateSwap(const BoardTags& board, int row, int col, const std::str
   return Evaluate(board, cells, nullptr, row, col, toRow, toCol);
 }
 
-std::vector<Move> AllSwaps(const BoardTags& board) {
-  std::vector<Move> moves;
+namespace {
+
+/// Calls visit(move) for every swap the board allows, in board order, until it returns false.
+template <class Visit>
+void ForEachSwap(const BoardTags& board, Visit visit) {
   Cells cells = board.cells();
   const LineCache cache = Clearing(board, cells, -1, -1).Cache();
   for (int c = 0; c < board.towers(); ++c)
@@ -373,8 +376,18 @@ std::vector<Move> AllSwaps(const BoardTags& board) {
         const BoardTags::Cell& a = board.at(r, c);
         const BoardTags::Cell& b = board.at(toRow, toCol);
         if (a.kind < 0 || b.kind < 0 || a.trap || b.trap) continue;
-        moves.push_back(Move{r, c, dir, Evaluate(board, cells, &cache, r, c, toRow, toCol)});
+        if (!visit(Move{r, c, dir, Evaluate(board, cells, &cache, r, c, toRow, toCol)})) return;
       }
+}
+
+}  // namespace
+
+std::vector<Move> AllSwaps(const BoardTags& board) {
+  std::vector<Move> moves;
+  ForEachSwap(board, [&](Move m) {
+    moves.push_back(std::move(m));
+    return true;
+  });
   return moves;
 }
 
@@ -383,6 +396,15 @@ std::vector<Move> FindMoves(const BoardTags& board) {
   moves.erase(std::remove_if(moves.begin(), moves.end(), [](const Move& m) { return !m.result.Clears(); }),
               moves.end());
   return moves;
+}
+
+bool HasMove(const BoardTags& board) {
+  bool found = false;
+  ForEachSwap(board, [&](const Move& m) {
+    found = m.result.Clears();
+    return !found;
+  });
+  return found;
 }
 
 bool HasLine(const BoardTags& board) {

@@ -96,6 +96,9 @@ std::vector<Move> AllSwaps(const BoardTags& board);
 /// The swaps that clear something (a line or a special effect), in board order.
 std::vector<Move> FindMoves(const BoardTags& board);
 
+/// True when some swap clears something (FindMoves would list one); stops at the first.
+bool HasMove(const BoardTags& board);
+
 /// True when the board, as it stands, holds a line (the start grid and a reshuffle avoid it).
 bool HasLine(const BoardTags& board);
 

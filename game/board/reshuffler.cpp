@@ -46,7 +46,7 @@ void Reshuffler::Update() {
   if (atRest && !wasAtRest_) {
     const BoardTags now = ReadBoardTags(*board);
     const bool changed = !left_ || !SameBoard(*left_, now);
-    if (changed && reshuffleOn && FindMoves(now).empty()) Shuffle(*board);
+    if (changed && reshuffleOn && !HasMove(now)) Shuffle(*board);
   } else if (!atRest && wasAtRest_) {
     left_ = ReadBoardTags(*board);
   }
@@ -71,7 +71,7 @@ bool Reshuffler::Shuffle(SwipeMatch& board) {
     std::vector<std::string> deck = colours;
     world().random.Shuffle(deck);
     DealWithoutRuns(trial, cells, deck);
-    if (HasLine(trial) || FindMoves(trial).empty()) continue;
+    if (HasLine(trial) || !HasMove(trial)) continue;
     for (const auto& [r, c] : cells)
       if (trial.Tag(r, c) != before.Tag(r, c))
         if (SphereScript* s = board.GetSphereInRow(board.Tower(c), r))
