@@ -18,7 +18,6 @@ void Log::Push(LogLine::Level level, std::string text) {
 std::vector<LogLine> Log::Take() {
   std::vector<LogLine> out;
   out.swap(lines_);
-  lines_.reserve(out.capacity());  // the next turn writes about as many lines again
   return out;
 }
 
