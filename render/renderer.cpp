@@ -293,10 +293,10 @@ struct Renderer::Impl {
     const char *vs, *fs;
   };
   static constexpr ProgramSource kPrograms[] = {
-      {&Impl::meshProgram, shaders::kMeshVertex, shaders::kMeshFragment},
-      {&Impl::backgroundProgram, shaders::kBackgroundVertex, shaders::kBackgroundFragment},
-      {&Impl::spriteProgram, shaders::kSpriteVertex, shaders::kSpriteFragment},
-      {&Impl::uiProgram, shaders::kUiVertex, shaders::kUiFragment}};
+      {&Impl::meshProgram, shaders::kMeshVertex.c_str(), shaders::kMeshFragment.c_str()},
+      {&Impl::backgroundProgram, shaders::kBackgroundVertex.c_str(), shaders::kBackgroundFragment.c_str()},
+      {&Impl::spriteProgram, shaders::kSpriteVertex.c_str(), shaders::kSpriteFragment.c_str()},
+      {&Impl::uiProgram, shaders::kUiVertex.c_str(), shaders::kUiFragment.c_str()}};
   PendingProgram pending[std::size(kPrograms)];
   bool started = false;
 

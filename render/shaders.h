@@ -1,10 +1,12 @@
 #pragma once
 // GLSL ES 3.00 sources of the renderer's programs. Colours leave every program with
-// premultiplied alpha (glow effects with zero alpha, so they add light).
+// premultiplied alpha (glow effects with zero alpha, so they add light). The binary keeps them
+// without comments and indentation (render/glsl_text.h).
+#include "render/glsl_text.h"
 
 namespace spindle::render::shaders {
 
-inline constexpr const char* kMeshVertex = R"(#version 300 es
+inline constexpr char kMeshVertexSource[] = R"(#version 300 es
 layout(location = 0) in vec3 a_position;
 layout(location = 1) in vec3 a_normal;
 layout(location = 2) in vec4 a_m0;
@@ -34,7 +36,7 @@ void main() {
 }
 )";
 
-inline constexpr const char* kMeshFragment = R"(#version 300 es
+inline constexpr char kMeshFragmentSource[] = R"(#version 300 es
 precision highp float;
 in vec3 v_world;
 in vec3 v_normal;
@@ -110,7 +112,7 @@ void main() {
 }
 )";
 
-inline constexpr const char* kBackgroundVertex = R"(#version 300 es
+inline constexpr char kBackgroundVertexSource[] = R"(#version 300 es
 out vec2 v_uv;
 void main() {
   vec2 p = vec2(float((gl_VertexID << 1) & 2), float(gl_VertexID & 2));
@@ -119,7 +121,7 @@ void main() {
 }
 )";
 
-inline constexpr const char* kBackgroundFragment = R"(#version 300 es
+inline constexpr char kBackgroundFragmentSource[] = R"(#version 300 es
 precision highp float;
 in vec2 v_uv;
 uniform vec4 u_color;
@@ -137,7 +139,7 @@ void main() {
 }
 )";
 
-inline constexpr const char* kSpriteVertex = R"(#version 300 es
+inline constexpr char kSpriteVertexSource[] = R"(#version 300 es
 layout(location = 0) in vec3 a_position;
 layout(location = 1) in vec2 a_uv;
 layout(location = 2) in vec4 a_color;
@@ -154,7 +156,7 @@ void main() {
 }
 )";
 
-inline constexpr const char* kSpriteFragment = R"(#version 300 es
+inline constexpr char kSpriteFragmentSource[] = R"(#version 300 es
 precision highp float;
 in vec2 v_uv;
 in vec4 v_color;
@@ -188,7 +190,7 @@ void main() {
 }
 )";
 
-inline constexpr const char* kUiVertex = R"(#version 300 es
+inline constexpr char kUiVertexSource[] = R"(#version 300 es
 layout(location = 0) in vec2 a_position;
 layout(location = 1) in vec2 a_uv;
 layout(location = 2) in vec4 a_color;
@@ -208,7 +210,7 @@ void main() {
 }
 )";
 
-inline constexpr const char* kUiFragment = R"(#version 300 es
+inline constexpr char kUiFragmentSource[] = R"(#version 300 es
 precision highp float;
 in vec2 v_uv;
 in vec4 v_color;
@@ -350,5 +352,15 @@ void main() {
   o_color = outc * c.a;
 }
 )";
+
+// What the program keeps of them.
+inline constexpr auto kMeshVertex = MinifyGlsl(kMeshVertexSource);
+inline constexpr auto kMeshFragment = MinifyGlsl(kMeshFragmentSource);
+inline constexpr auto kBackgroundVertex = MinifyGlsl(kBackgroundVertexSource);
+inline constexpr auto kBackgroundFragment = MinifyGlsl(kBackgroundFragmentSource);
+inline constexpr auto kSpriteVertex = MinifyGlsl(kSpriteVertexSource);
+inline constexpr auto kSpriteFragment = MinifyGlsl(kSpriteFragmentSource);
+inline constexpr auto kUiVertex = MinifyGlsl(kUiVertexSource);
+inline constexpr auto kUiFragment = MinifyGlsl(kUiFragmentSource);
 
 }  // namespace spindle::render::shaders

@@ -95,6 +95,37 @@ TEST_F(ClearingTest, ClearedSpheresAreCountedByColourAndEachShowsTheScore) {
   EXPECT_EQ(Board().CurrentSelected.size(), 4u) << "the list keeps its entries for the next match pass";
 }
 
+TEST_F(ClearingTest, ASphereListedTwiceIsClearedAndScoredOnce) {
+  // A sphere where a ring line crosses a tower line is in the selection twice; a line clearer
+  // reached twice goes off once.
+  struct Outcome {
+    int red = 0, points = 0;
+    size_t texts = 0;
+  };
+  for (const bool clearer : {false, true}) {
+    Outcome outcome[2];
+    for (const bool twice : {false, true}) {
+      LaunchBoard();
+      Select({{2, 1}, {3, 1}, {4, 1}}, "Red");
+      GameObject* middle = SphereAt(3, 1);
+      if (clearer) {
+        auto* script = middle->GetComponent<SphereScript>();
+        script->isEnhanced = true;
+        script->isHorizontal = true;
+      }
+      if (twice) Board().CurrentSelected.push_back(middle);
+      Board().DestroyMatchedObjects();
+      outcome[twice] = {Done("Red", ""), Board().currentPoints,
+                        RootsNamed(Board().scoretextPrefab->name).size()};
+    }
+    const char* what = clearer ? "line clearer" : "plain sphere";
+    EXPECT_EQ(outcome[1].red, outcome[0].red) << what;
+    EXPECT_EQ(outcome[1].texts, outcome[0].texts) << what;
+    // The clearer's points count the list as it stands when it goes off, the duplicate too.
+    EXPECT_EQ(outcome[1].points, outcome[0].points + (clearer ? 10 : 0)) << what;
+  }
+}
+
 TEST_F(ClearingTest, IceBallsBreakAlwaysTrapCellsOnlyOnThePlayersMove) {
   struct Case {
     const char* name;

@@ -2,8 +2,9 @@
 // appear or fall: the drop, dropping a fresh board into place, rebuilding it, dressing a
 // sphere and the hit effects.
 #include <algorithm>
+#include <cstdint>
 #include <string>
-#include <unordered_set>
+#include <vector>
 
 #include "game/board/dressing.h"
 #include "game/board/swipe_match.h"
@@ -13,6 +14,19 @@
 #include "game/startgrid/grid_match_fixer.h"
 
 namespace spindle {
+
+namespace {
+
+// Whether `index` is new to `seen` (kept sorted), adding it. A clearing walks a few dozen
+// spheres, so a sorted list does what a hash set would, without the hash table's code.
+bool FirstVisit(std::vector<uint32_t>& seen, uint32_t index) {
+  const auto at = std::lower_bound(seen.begin(), seen.end(), index);
+  if (at != seen.end() && *at == index) return false;
+  seen.insert(at, index);
+  return true;
+}
+
+}  // namespace
 
 // ---- dressing ----
 
@@ -111,11 +125,11 @@ void SwipeMatch::DestroyMatchedObjects() {
 
   // Line clearers append their ring or tower; the length is read afresh so that clearers
   // reached by another go off in this same walk. Each goes off once.
-  std::unordered_set<uint32_t> fired;
+  std::vector<uint32_t> fired;
   for (size_t i = 0; i < CurrentSelected.size(); ++i) {
     GameObject* o = CurrentSelected[i].Get();
     const auto* s = o ? o->GetComponent<SphereScript>() : nullptr;
-    if (!s || !s->isEnhanced || !fired.insert(o->index()).second) continue;
+    if (!s || !s->isEnhanced || !FirstVisit(fired, o->index())) continue;
     const int row = s->row, col = s->col;
     ApplyEnhanced(s->isHorizontal ? SwipeAxis::Horizontal : SwipeAxis::Vertical, row, col);
   }
@@ -124,12 +138,12 @@ void SwipeMatch::DestroyMatchedObjects() {
   GameObject* cam = Cam.Get();
   const glm::quat camRotation = cam ? cam->rotation() : glm::quat(1.0f, 0.0f, 0.0f, 0.0f);
   const bool cascade = re && re->fromrearrange;
-  std::unordered_set<uint32_t> cleared;
+  std::vector<uint32_t> cleared;
   // CurrentSelected is not changed below; copy it so that nothing called from here can move it.
   const std::vector<Ref<GameObject>> selected = CurrentSelected;
   for (const Ref<GameObject>& ref : selected) {
     GameObject* sphere = ref.Get();
-    if (!sphere || !cleared.insert(sphere->index()).second) continue;
+    if (!sphere || !FirstVisit(cleared, sphere->index())) continue;
     const auto* s = sphere->GetComponent<SphereScript>();
     const int row = s ? s->row : -1, col = s ? s->col : -1;
 

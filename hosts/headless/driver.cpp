@@ -350,7 +350,7 @@ json Driver::Call(const std::string& method) {
   World& w = game_->world();
   SwipeMatch* sm = game_->board();
   if (!sm) Fail("no board in this scene");
-  using Action = std::function<void(SwipeMatch&)>;
+  using Action = void (*)(SwipeMatch&);
   static const std::map<std::string, Action> actions = {
       {"PlayButton", [](SwipeMatch& s) { s.PlayButton(); }},
       {"LevelsNext", [](SwipeMatch& s) { s.LevelsNext(); }},

@@ -92,6 +92,11 @@ NEW="$BUILD/assets.new"
 rm -rf "$NEW"
 mkdir -p "$NEW" "$STAGE"
 cp "$ROOT"/assets/* "$NEW/"
+# The level file goes into the code without the whitespace between its tokens (the text inside
+# its strings and every number as written are kept).
+node -e 'const fs = require("fs"), f = process.argv[1], t = fs.readFileSync(f, "utf8");
+  fs.writeFileSync(f, t.replace(/"(?:[^"\\]|\\.)*"|[ \t\n\r]+/g, (m) => (m[0] === "\"" ? m : "")));' \
+  "$NEW/LevelsData.json" || { say "shrinking the level file failed"; exit 1; }
 if ((HAVE_BAKER)); then
   FONT="$(find /usr/share/fonts -name DejaVuSans-Bold.ttf 2>/dev/null | head -n 1)"
   [[ -n "$FONT" ]] || { say "missing DejaVuSans-Bold.ttf (package fonts-dejavu-core)"; exit 1; }
