@@ -52,7 +52,12 @@ std::string TwoDecimals(float f) {
 }  // namespace
 
 std::string VectorText(glm::vec3 v) {
-  return "(" + TwoDecimals(v.x) + ", " + TwoDecimals(v.y) + ", " + TwoDecimals(v.z) + ")";
+  std::string text = "(";
+  for (float c : {v.x, v.y, v.z}) {
+    if (text.size() > 1) text += ", ";
+    text += TwoDecimals(c);
+  }
+  return text + ")";
 }
 
 Task Rearrangement::CheckAndFillTraps() {
