@@ -5,8 +5,8 @@
 #include <charconv>
 #include <climits>
 #include <cmath>
+#include <cstdint>
 #include <map>
-#include <set>
 
 #include "game/board/board_layout.h"
 #include "platform/json.h"
@@ -19,76 +19,123 @@ using nlohmann::json;
 
 constexpr size_t kLongestShownText = 60;
 
-std::string AllColours() {
-  std::string out;
-  for (const char* tag : kColorTags) out += (out.empty() ? "" : ", ") + std::string(tag);
-  return out;
+/// The six colour names, as the reasons list them.
+const std::string& AllColours() {
+  static const std::string all = [] {
+    std::string out;
+    for (const char* tag : kColorTags) out += (out.empty() ? "" : ", ") + std::string(tag);
+    return out;
+  }();
+  return all;
 }
 
-bool IsColour(const std::string& tag) { return ColorIndexOf(tag) >= 0; }
+bool IsColour(std::string_view tag) { return ColorIndexOf(tag) >= 0; }
+
+/// A text value as a designer would look for it in the file: quoted, long texts cut.
+std::string ShownText(std::string_view text) {
+  std::string s(text);
+  if (s.size() > kLongestShownText) {
+    size_t cut = kLongestShownText;
+    while (cut > 0 && (static_cast<unsigned char>(s[cut]) & 0xC0) == 0x80) --cut;  // whole characters
+    s = s.substr(0, cut) + "...";
+  }
+  return json(s).dump(-1, ' ', false, json::error_handler_t::replace);
+}
 
 /// A value as a designer would look for it in the file: scalars as written (long texts cut),
 /// lists of scalars when short, anything else by its kind. Never walks deeper than one level.
-std::string Shown(const json& v) {
-  if (v.is_object()) return "an object";
-  if (v.is_array()) {
-    bool flat = v.size() <= 8;
-    for (const json& item : v) flat = flat && item.is_primitive();
+std::string Shown(JsonValue v) {
+  if (v.IsObject()) return "an object";
+  if (v.IsArray()) {
+    bool flat = v.Size() <= 8;
+    for (const JsonValue item : v) flat = flat && item.IsPrimitive();
     if (flat) {
-      std::string text = v.dump(-1, ' ', false, json::error_handler_t::replace);
+      json items = json::array();
+      for (const JsonValue item : v) items.push_back(item.Scalar());
+      std::string text = items.dump(-1, ' ', false, json::error_handler_t::replace);
       if (text.size() <= kLongestShownText) return text;
     }
-    return "a list of " + std::to_string(v.size()) + (v.size() == 1 ? " item" : " items");
+    return "a list of " + std::to_string(v.Size()) + (v.Size() == 1 ? " item" : " items");
   }
-  if (v.is_string()) {
-    std::string s = v.get<std::string>();
-    if (s.size() > kLongestShownText) {
-      size_t cut = kLongestShownText;
-      while (cut > 0 && (static_cast<unsigned char>(s[cut]) & 0xC0) == 0x80) --cut;  // whole characters
-      s = s.substr(0, cut) + "...";
-    }
-    return json(s).dump(-1, ' ', false, json::error_handler_t::replace);
-  }
-  return v.dump();
+  if (v.IsString()) return ShownText(v.Text());
+  return v.Scalar().dump();
 }
 
 /// Why `v` is no 32-bit whole number, or nothing when it is one (then `out` holds it).
-std::optional<std::string> NotAnInt(const json& v, int& out) {
-  if (v.is_number_unsigned()) {
-    const auto u = v.get<json::number_unsigned_t>();
-    if (u > static_cast<json::number_unsigned_t>(INT_MAX)) return "is too large (at most 2147483647)";
-    out = static_cast<int>(u);
-    return std::nullopt;
+std::optional<std::string> NotAnInt(JsonValue v, int& out) {
+  switch (v.kind()) {
+    case JsonValue::Kind::Unsigned: {
+      const std::uint64_t u = v.Unsigned();
+      if (u > static_cast<std::uint64_t>(INT_MAX)) return "is too large (at most 2147483647)";
+      out = static_cast<int>(u);
+      return std::nullopt;
+    }
+    case JsonValue::Kind::Integer: {
+      const std::int64_t i = v.Integer();
+      if (i > INT_MAX) return "is too large (at most 2147483647)";
+      if (i < INT_MIN) return "is too small (at least -2147483648)";
+      out = static_cast<int>(i);
+      return std::nullopt;
+    }
+    case JsonValue::Kind::Float: {
+      const double d = v.Float();
+      if (d != std::floor(d)) return "is not a whole number";
+      if (d > static_cast<double>(INT_MAX)) return "is too large (at most 2147483647)";
+      if (d < static_cast<double>(INT_MIN)) return "is too small (at least -2147483648)";
+      out = static_cast<int>(d);
+      return std::nullopt;
+    }
+    default:
+      return "is not a number";
   }
-  if (v.is_number_integer()) {
-    const auto i = v.get<json::number_integer_t>();
-    if (i > INT_MAX) return "is too large (at most 2147483647)";
-    if (i < INT_MIN) return "is too small (at least -2147483648)";
-    out = static_cast<int>(i);
-    return std::nullopt;
-  }
-  if (v.is_number_float()) {
-    const double d = v.get<double>();
-    if (d != std::floor(d)) return "is not a whole number";
-    if (d > static_cast<double>(INT_MAX)) return "is too large (at most 2147483647)";
-    if (d < static_cast<double>(INT_MIN)) return "is too small (at least -2147483648)";
-    out = static_cast<int>(d);
-    return std::nullopt;
-  }
-  return "is not a number";
 }
 
-/// Reads one level object into a record, noting every problem on the way.
+constexpr size_t kNoItem = static_cast<size_t>(-1);
+
+/// Where a value sits in its level, e.g. "Balls[2].Coordinates": a field, or an item of a
+/// list and maybe a field inside it. Written out only when a problem names it.
+struct Place {
+  const char* field;
+  size_t item = kNoItem;
+  const char* inner = nullptr;
+
+  std::string Text() const {
+    std::string out = field;
+    if (item != kNoItem) out += "[" + std::to_string(item) + "]";
+    if (inner) (out += '.') += inner;
+    return out;
+  }
+};
+
+const std::string& MovesDefault() {
+  static const std::string text = "the level allows " + std::to_string(kDefaultMaxMoves) + " moves";
+  return text;
+}
+
+const std::string& AllColoursDefault() {
+  static const std::string text = "the level plays with all six colours (" + AllColours() + ")";
+  return text;
+}
+
+/// One bit for each colour index.
+using ColourSet = unsigned;
+ColourSet ColourBit(std::string_view tag) {
+  const int colour = ColorIndexOf(tag);
+  return colour < 0 ? 0u : 1u << colour;
+}
+
+/// Reads one level object into a record, noting every problem on the way. The texts of a
+/// problem (its place, its value, its reason) are made only when there is one.
 class LevelReader {
  public:
   LevelReader(BoardShape shape, std::vector<LevelProblem>& problems) : shape_(shape), problems_(problems) {}
 
-  Level Read(const json& v, int index) {
+  Level Read(JsonValue v, int index) {
     index_ = index;
     number_.reset();
     Level level;
-    if (!v.is_object()) {
-      Note("", v,
+    if (!v.IsObject()) {
+      Note({""}, v,
            "is not a level object; the level plays with every default (all six colours, " +
                std::to_string(kDefaultMaxMoves) + " moves, no balls, no win conditions)");
       level.Colors = ColorTagList();
@@ -96,25 +143,30 @@ class LevelReader {
       return level;
     }
     // The number first, so every later line of this level can name it.
-    if (const json* n = Field(v, "LevelNumber", "LevelNumber", "it reads as 0"))
-      if (!Int(*n, "LevelNumber", "it reads as 0", level.LevelNumber)) number_ = level.LevelNumber;
+    if (const JsonValue n = Field(v, "LevelNumber", {"LevelNumber"}, "it reads as 0"))
+      if (!Int(n, {"LevelNumber"}, "it reads as 0", level.LevelNumber)) number_ = level.LevelNumber;
     ReadColors(v, level);
-    const std::string movesDefault = "the level allows " + std::to_string(kDefaultMaxMoves) + " moves";
     level.MaxMoves = kDefaultMaxMoves;
-    if (const json* m = Field(v, "MaxMoves", "MaxMoves", movesDefault)) {
+    if (const JsonValue m = Field(v, "MaxMoves", {"MaxMoves"}, MovesDefault())) {
       int moves = 0;
-      if (!Int(*m, "MaxMoves", movesDefault, moves)) {
+      if (!Int(m, {"MaxMoves"}, MovesDefault(), moves)) {
         if (moves >= 1)
           level.MaxMoves = moves;
         else
-          Note("MaxMoves", *m, "is not positive; " + movesDefault);
+          Note({"MaxMoves"}, m, "is not positive; " + MovesDefault());
       }
     }
-    if (const json* balls = List(v, "Balls", "the level has no preset balls"))
-      for (size_t b = 0; b < balls->size(); ++b) level.Balls.push_back(ReadBall((*balls)[b], b));
-    if (const json* conditions = List(v, "WinConditions", "the level has no win conditions"))
-      for (size_t k = 0; k < conditions->size(); ++k)
-        level.WinConditions.push_back(ReadCondition((*conditions)[k], k));
+    if (const JsonValue balls = List(v, "Balls", "the level has no preset balls")) {
+      level.Balls.reserve(balls.Size());
+      size_t b = 0;
+      for (const JsonValue ball : balls) level.Balls.push_back(ReadBall(ball, b++));
+    }
+    if (const JsonValue conditions = List(v, "WinConditions", "the level has no win conditions")) {
+      level.WinConditions.reserve(conditions.Size());
+      size_t k = 0;
+      for (const JsonValue condition : conditions)
+        level.WinConditions.push_back(ReadCondition(condition, k++));
+    }
     ReadStars(v, level);
     CheckConditionColours(level);
     return level;
@@ -124,38 +176,38 @@ class LevelReader {
   std::optional<int> number() const { return number_; }
 
   /// A problem of the level last read; `value` as shown, none for a missing field.
-  void NoteText(const std::string& field, std::optional<std::string> value, std::string why) {
-    problems_.push_back({index_, number_, field, std::move(value), std::move(why)});
-  }
-  void Note(const std::string& field, const json& value, std::string why) {
-    NoteText(field, Shown(value), std::move(why));
+  void NoteText(std::string field, std::optional<std::string> value, std::string why) {
+    problems_.push_back({index_, number_, std::move(field), std::move(value), std::move(why)});
   }
 
  private:
-  /// The value under `key`, or null with a problem when it is missing.
-  const json* Field(const json& object, const char* key, const std::string& field,
-                    const std::string& fallback) {
-    const auto it = object.find(key);
-    if (it == object.end()) {
-      NoteText(field, std::nullopt, "is missing; " + fallback);
-      return nullptr;
-    }
-    return &*it;
+  void Note(const Place& field, JsonValue value, std::string why) {
+    NoteText(field.Text(), Shown(value), std::move(why));
   }
-  /// The list under `key`, or null with a problem when it is missing or no list.
-  const json* List(const json& object, const char* key, const std::string& fallback) {
-    const json* v = Field(object, key, key, fallback);
-    if (v && !v->is_array()) {
-      Note(key, *v, "is not a list; " + fallback);
-      return nullptr;
+  void Missing(const Place& field, std::string_view fallback) {
+    NoteText(field.Text(), std::nullopt, "is missing; " + std::string(fallback));
+  }
+
+  /// The value under `key`, or none with a problem when it is missing.
+  JsonValue Field(JsonValue object, std::string_view key, const Place& field, std::string_view fallback) {
+    const JsonValue v = object.Find(key);
+    if (!v) Missing(field, fallback);
+    return v;
+  }
+  /// The list under `key`, or none with a problem when it is missing or no list.
+  JsonValue List(JsonValue object, const char* key, std::string_view fallback) {
+    const JsonValue v = Field(object, key, {key}, fallback);
+    if (v && !v.IsArray()) {
+      Note({key}, v, "is not a list; " + std::string(fallback));
+      return {};
     }
     return v;
   }
   /// True (with a problem) when `v` is no 32-bit whole number; otherwise `out` holds it.
-  bool Int(const json& v, const std::string& field, const std::string& fallback, int& out) {
+  bool Int(JsonValue v, const Place& field, std::string_view fallback, int& out) {
     int value = 0;
     if (const std::optional<std::string> why = NotAnInt(v, value)) {
-      Note(field, v, *why + "; " + fallback);
+      Note(field, v, *why + "; " + std::string(fallback));
       return true;
     }
     out = value;
@@ -163,82 +215,87 @@ class LevelReader {
   }
   /// A text field; `fallback` says what a missing or mistyped one means. Missing is a
   /// problem only where the field is `required`.
-  std::string Text(const json& object, const char* key, const std::string& field, bool required,
-                   const std::string& fallback) {
-    const auto it = object.find(key);
-    if (it == object.end()) {
-      if (required) NoteText(field, std::nullopt, "is missing; " + fallback);
+  std::string Text(JsonValue object, std::string_view key, const Place& field, bool required,
+                   std::string_view fallback) {
+    const JsonValue v = object.Find(key);
+    if (!v) {
+      if (required) Missing(field, fallback);
       return {};
     }
-    if (!it->is_string()) {
-      Note(field, *it, "is not a text; " + fallback);
+    if (!v.IsString()) {
+      Note(field, v, "is not a text; " + std::string(fallback));
       return {};
     }
-    return it->get<std::string>();
+    return std::string(v.Text());
   }
   /// A true/false field, false when missing (no problem unless `required`) or mistyped.
-  bool Flag(const json& object, const char* key, const std::string& field, bool required,
-            const std::string& fallback) {
-    const auto it = object.find(key);
-    if (it == object.end()) {
-      if (required) NoteText(field, std::nullopt, "is missing; " + fallback);
+  bool Flag(JsonValue object, std::string_view key, const Place& field, bool required,
+            std::string_view fallback) {
+    const JsonValue v = object.Find(key);
+    if (!v) {
+      if (required) Missing(field, fallback);
       return false;
     }
-    if (!it->is_boolean()) {
-      Note(field, *it, "is not true or false; " + fallback);
+    if (!v.IsBoolean()) {
+      Note(field, v, "is not true or false; " + std::string(fallback));
       return false;
     }
-    return it->get<bool>();
+    return v.Boolean();
   }
 
-  void ReadColors(const json& v, Level& level) {
-    const std::string palette = "the level plays with all six colours (" + AllColours() + ")";
-    const json* colours = List(v, "Colors", palette);
-    std::set<std::string> distinct;
+  void ReadColors(JsonValue v, Level& level) {
+    const JsonValue colours = List(v, "Colors", AllColoursDefault());
+    ColourSet distinct = 0;
     if (colours) {
-      for (size_t k = 0; k < colours->size(); ++k) {
-        const json& c = (*colours)[k];
-        const std::string field = "Colors[" + std::to_string(k) + "]";
-        if (!c.is_string()) {
+      level.Colors.reserve(colours.Size());
+      size_t k = 0;
+      for (const JsonValue c : colours) {
+        const Place field{"Colors", k++};
+        if (!c.IsString()) {
           Note(field, c, "is not a colour name; it is left out");
-        } else if (!IsColour(c.get<std::string>())) {
+        } else if (!IsColour(c.Text())) {
           Note(field, c, "is not a colour (" + AllColours() + "); it is left out");
         } else {
-          level.Colors.push_back(c.get<std::string>());
-          distinct.insert(level.Colors.back());
+          level.Colors.emplace_back(c.Text());
+          distinct |= ColourBit(c.Text());
         }
       }
       // One colour makes a line of every refill: the cascade would never end.
-      if (distinct.size() < 2) Note("Colors", *colours, "holds fewer than two distinct colours; " + palette);
+      if (FewerThanTwo(distinct))
+        Note({"Colors"}, colours, "holds fewer than two distinct colours; " + AllColoursDefault());
     }
-    if (distinct.size() < 2) level.Colors = ColorTagList();
+    if (FewerThanTwo(distinct)) level.Colors = ColorTagList();
   }
+  static bool FewerThanTwo(ColourSet colours) { return (colours & (colours - 1)) == 0; }
 
   /// The optional star thresholds: three whole numbers, none negative, each above the one
   /// before. Any fault leaves the level without stars, as a file without the key.
-  void ReadStars(const json& v, Level& level) {
-    const auto it = v.find("Stars");
-    if (it == v.end()) return;
-    const std::string none = "the level shows no stars";
-    if (!it->is_array()) {
-      Note("Stars", *it, "is not a list; " + none);
+  void ReadStars(JsonValue v, Level& level) {
+    const JsonValue list = v.Find("Stars");
+    if (!list) return;
+    const std::string_view none = "the level shows no stars";
+    if (!list.IsArray()) {
+      Note({"Stars"}, list, "is not a list; " + std::string(none));
       return;
     }
-    if (it->size() != 3) {
-      Note("Stars", *it, "does not hold three thresholds (one, two and three stars); " + none);
+    if (list.Size() != 3) {
+      Note({"Stars"}, list,
+           "does not hold three thresholds (one, two and three stars); " + std::string(none));
       return;
     }
     std::vector<int> stars;
-    for (size_t k = 0; k < 3; ++k) {
-      const std::string field = "Stars[" + std::to_string(k) + "]";
+    stars.reserve(3);
+    size_t k = 0;
+    for (const JsonValue star : list) {
+      const Place field{"Stars", k++};
       int value = 0;
-      if (Int((*it)[k], field, none, value)) return;
+      if (Int(star, field, none, value)) return;
       if (value < 0) {
-        Note(field, (*it)[k], "is negative; " + none);
+        Note(field, star, "is negative; " + std::string(none));
         return;
       }
       if (!stars.empty() && value <= stars.back()) {
-        Note("Stars", *it, "is not ascending (each threshold above the one before); " + none);
+        Note({"Stars"}, list, "is not ascending (each threshold above the one before); " + std::string(none));
         return;
       }
       stars.push_back(value);
@@ -246,47 +303,51 @@ class LevelReader {
     level.Stars = std::move(stars);
   }
 
-  Ball ReadBall(const json& v, size_t b) {
-    const std::string at = "Balls[" + std::to_string(b) + "]";
+  Ball ReadBall(JsonValue v, size_t b) {
     Ball ball;
-    if (!v.is_object()) {
-      Note(at, v, "is not a ball object; it is left out");
+    if (!v.IsObject()) {
+      Note({"Balls", b}, v, "is not a ball object; it is left out");
       return ball;
     }
-    const std::string left = "the ball is left out";
+    const std::string_view left = "the ball is left out";
     bool placed = false;
-    if (const json* c = Field(v, "Coordinates", at + ".Coordinates", left)) {
-      if (!c->is_string()) {
-        Note(at + ".Coordinates", *c, "is not a text \"row,col\"; " + left);
+    const Place coordinates{"Balls", b, "Coordinates"};
+    if (const JsonValue c = Field(v, "Coordinates", coordinates, left)) {
+      if (!c.IsString()) {
+        Note(coordinates, c, "is not a text \"row,col\"; " + std::string(left));
       } else {
-        ball.Coordinates = c->get<std::string>();
-        placed = CheckCell(ball.Coordinates, *c, b, at + ".Coordinates");
+        ball.Coordinates = c.Text();
+        placed = CheckCell(ball.Coordinates, c, b, coordinates);
       }
     }
-    ball.Type = Text(v, "Type", at + ".Type", true, "the sphere keeps its own colour");
+    const Place type{"Balls", b, "Type"};
+    ball.Type = Text(v, "Type", type, true, "the sphere keeps its own colour");
     if (!ball.Type.empty() && !IsColour(ball.Type))
-      Note(at + ".Type", json(ball.Type),
-           "is not a colour (" + AllColours() + "); the sphere takes it as its tag, with no colour look");
-    ball.isEnhanced = Flag(v, "isEnhanced", at + ".isEnhanced", false, "the ball takes the plain look");
+      NoteText(type.Text(), ShownText(ball.Type),
+               "is not a colour (" + AllColours() + "); the sphere takes it as its tag, with no colour look");
+    ball.isEnhanced =
+        Flag(v, "isEnhanced", {"Balls", b, "isEnhanced"}, false, "the ball takes the plain look");
     if (ball.isEnhanced) {
-      const std::string vertical = "the ball takes the vertical look";
-      if (const json* e = Field(v, "Enhanced", at + ".Enhanced", vertical)) {
-        if (!e->is_object())
-          Note(at + ".Enhanced", *e, "is not an object; " + vertical);
+      const std::string_view vertical = "the ball takes the vertical look";
+      const Place enhanced{"Balls", b, "Enhanced"};
+      if (const JsonValue e = Field(v, "Enhanced", enhanced, vertical)) {
+        if (!e.IsObject())
+          Note(enhanced, e, "is not an object; " + std::string(vertical));
         else
           ball.Enhanced.isHorizontal =
-              Flag(*e, "isHorizontal", at + ".Enhanced.isHorizontal", true, vertical);
+              Flag(e, "isHorizontal", {"Balls", b, "Enhanced.isHorizontal"}, true, vertical);
       }
     }
-    ball.Cell = Text(v, "Cell", at + ".Cell", false, "no overlay is placed");
+    const Place cell{"Balls", b, "Cell"};
+    ball.Cell = Text(v, "Cell", cell, false, "no overlay is placed");
     if (!ball.Cell.empty() && ball.Cell != "Glass" && ball.Cell != "Trap")
-      Note(at + ".Cell", json(ball.Cell), "is neither \"Glass\" nor \"Trap\"; no overlay is placed");
-    if (placed && !ball.Type.empty()) presetTypes_.insert(ball.Type);
+      NoteText(cell.Text(), ShownText(ball.Cell), "is neither \"Glass\" nor \"Trap\"; no overlay is placed");
+    if (placed) presetColours_ |= ColourBit(ball.Type);
     return ball;
   }
 
   /// True when the ball's cell is on the board (so the ball is placed).
-  bool CheckCell(const std::string& text, const json& v, size_t b, const std::string& field) {
+  bool CheckCell(const std::string& text, JsonValue v, size_t b, const Place& field) {
     const std::optional<std::pair<int, int>> cell = ParseCoordinates(text);
     if (!cell) {
       Note(field, v, "is not \"row,col\" (two whole numbers); the ball is left out");
@@ -307,54 +368,57 @@ class LevelReader {
     return true;
   }
 
-  WinCondition ReadCondition(const json& v, size_t k) {
-    const std::string at = "WinConditions[" + std::to_string(k) + "]";
+  WinCondition ReadCondition(JsonValue v, size_t k) {
     WinCondition c;
-    if (!v.is_object()) {
-      Note(at, v, "is not a win condition object; it is left out");
+    if (!v.IsObject()) {
+      Note({"WinConditions", k}, v, "is not a win condition object; it is left out");
       return c;
     }
     const std::string never = "the condition can never be met";
-    c.Ball = Text(v, "Ball", at + ".Ball", true, "it reads as \"\"");
-    c.Cell = Text(v, "Cell", at + ".Cell", true, "it reads as \"\"");
+    const Place ball{"WinConditions", k, "Ball"};
+    const Place cell{"WinConditions", k, "Cell"};
+    c.Ball = Text(v, "Ball", ball, true, "it reads as \"\"");
+    c.Cell = Text(v, "Cell", cell, true, "it reads as \"\"");
     // A colour bomb is cleared, and counted, like a sphere: by its tag.
     const bool ballKnown = c.Ball.empty() || IsColour(c.Ball) || c.Ball == kColorBombTag;
     const bool cellKnown = c.Cell.empty() || c.Cell == "Glass" || c.Cell == "Trap";
     if (!ballKnown)
-      Note(at + ".Ball", json(c.Ball),
-           "is not a colour (" + AllColours() + ") nor \"" + std::string(kColorBombTag) + "\"; " + never);
-    if (!cellKnown) Note(at + ".Cell", json(c.Cell), "is neither \"Glass\" nor \"Trap\"; " + never);
+      NoteText(ball.Text(), ShownText(c.Ball),
+               "is not a colour (" + AllColours() + ") nor \"" + std::string(kColorBombTag) + "\"; " + never);
+    if (!cellKnown) NoteText(cell.Text(), ShownText(c.Cell), "is neither \"Glass\" nor \"Trap\"; " + never);
     if (ballKnown && cellKnown && c.Ball.empty() == c.Cell.empty())
-      NoteText(at, std::nullopt,
+      NoteText(Place{"WinConditions", k}.Text(), std::nullopt,
                std::string(c.Ball.empty() ? "names neither a colour (Ball) nor an overlay (Cell)"
                                           : "names both a colour (Ball) and an overlay (Cell)") +
                    "; " + never);
-    const std::string leftOut = "the condition is left out (as a Need of 0)";
-    if (const json* need = Field(v, "Need", at + ".Need", leftOut)) {
+    const std::string_view leftOut = "the condition is left out (as a Need of 0)";
+    const Place need{"WinConditions", k, "Need"};
+    if (const JsonValue n = Field(v, "Need", need, leftOut)) {
       int value = 0;
-      if (!Int(*need, at + ".Need", leftOut, value)) {
+      if (!Int(n, need, leftOut, value)) {
         c.Need = value;
-        if (value < 1)
-          Note(at + ".Need", *need, "is not positive; the condition is not shown and never blocks a win");
+        if (value < 1) Note(need, n, "is not positive; the condition is not shown and never blocks a win");
       }
     }
-    if (const auto done = v.find("Done"); done != v.end()) {
+    if (const JsonValue done = v.Find("Done")) {
       int ignored = 0;
-      Int(*done, at + ".Done", "the game counts from 0 anyway", ignored);
+      Int(done, {"WinConditions", k, "Done"}, "the game counts from 0 anyway", ignored);
     }
     return c;
   }
 
   /// A colour condition needs its colour on the board: among the level's colours or preset.
   void CheckConditionColours(const Level& level) {
-    const std::set<std::string> colours(level.Colors.begin(), level.Colors.end());
+    ColourSet colours = presetColours_;
+    for (const std::string& colour : level.Colors) colours |= ColourBit(colour);
     for (size_t k = 0; k < level.WinConditions.size(); ++k) {
       const WinCondition& c = level.WinConditions[k];
-      if (!IsColour(c.Ball) || colours.count(c.Ball) || presetTypes_.count(c.Ball)) continue;
-      Note("WinConditions[" + std::to_string(k) + "].Ball", json(c.Ball),
-           "can never appear: it is not in Colors and no ball is preset with it");
+      const ColourSet bit = ColourBit(c.Ball);
+      if (bit == 0 || (colours & bit) != 0) continue;
+      NoteText(Place{"WinConditions", k, "Ball"}.Text(), ShownText(c.Ball),
+               "can never appear: it is not in Colors and no ball is preset with it");
     }
-    presetTypes_.clear();
+    presetColours_ = 0;
     cells_.clear();
   }
 
@@ -362,7 +426,7 @@ class LevelReader {
   std::vector<LevelProblem>& problems_;
   int index_ = -1;
   std::optional<int> number_;
-  std::set<std::string> presetTypes_;
+  ColourSet presetColours_ = 0;  ///< colours of the balls placed in the level last read
   std::map<std::pair<int, int>, size_t> cells_;
 };
 
@@ -405,28 +469,32 @@ std::optional<std::pair<int, int>> ParseCoordinates(std::string_view text) {
 LevelFileReading ReadLevelFile(std::string_view text, BoardShape shape) {
   LevelFileReading reading;
   std::string error;
-  const std::optional<json> doc = ParseJson(std::string(text), error);
+  const std::optional<JsonTree> doc = ParseJsonTree(text, error);
   if (!doc) {
     reading.problems.push_back({-1, std::nullopt, "", std::nullopt, "could not be read: " + error});
     return reading;
   }
-  if (!doc->is_array()) {
+  const JsonValue root = doc->Root();
+  if (!root.IsArray()) {
     reading.problems.push_back({-1, std::nullopt, "", std::nullopt,
-                                "could not be read: it holds " + Shown(*doc) + ", not a list of levels"});
+                                "could not be read: it holds " + Shown(root) + ", not a list of levels"});
     return reading;
   }
   reading.levels.emplace();
-  if (doc->empty()) reading.problems.push_back({-1, std::nullopt, "", std::nullopt, "holds no levels"});
+  reading.levels->reserve(root.Size());
+  if (root.Size() == 0) reading.problems.push_back({-1, std::nullopt, "", std::nullopt, "holds no levels"});
   LevelReader reader(shape, reading.problems);
   std::map<int, int> firstWithNumber;
-  for (size_t i = 0; i < doc->size(); ++i) {
-    reading.levels->push_back(reader.Read((*doc)[i], static_cast<int>(i)));
+  int i = 0;
+  for (const JsonValue level : root) {
+    reading.levels->push_back(reader.Read(level, i));
     if (const std::optional<int> n = reader.number()) {
-      const auto [it, fresh] = firstWithNumber.emplace(*n, static_cast<int>(i));
+      const auto [it, fresh] = firstWithNumber.emplace(*n, i);
       if (!fresh)
         reader.NoteText("LevelNumber", std::to_string(*n),
                         "is also the LevelNumber of level index " + std::to_string(it->second));
     }
+    ++i;
   }
   return reading;
 }

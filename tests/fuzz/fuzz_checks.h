@@ -23,6 +23,7 @@
 #include "hosts/headless/driver.h"
 #include "hosts/web/web_settings_store.h"
 #include "platform/engine.h"
+#include "platform/json.h"
 #include "scene/game_scene.h"
 
 namespace spindle::fuzz {
@@ -59,6 +60,56 @@ class MemoryStorage : public web::KeyValueStorage {
 
 }  // namespace detail
 
+// ---- the JSON reader's flat tree ----
+
+/// A value of a tree as the library's own document.
+inline nlohmann::json AsDocument(JsonValue v) {
+  if (v.IsArray()) {
+    nlohmann::json out = nlohmann::json::array();
+    for (const JsonValue item : v) out.push_back(AsDocument(item));
+    return out;
+  }
+  if (v.IsObject()) {
+    nlohmann::json out = nlohmann::json::object();
+    for (const JsonValue member : v) out[std::string(member.Key())] = AsDocument(member);
+    return out;
+  }
+  return v.Scalar();
+}
+
+/// True when both hold the same: the same kinds of values (an unsigned number is not a
+/// signed one) and the same values, written out the same.
+inline bool SameDocument(const nlohmann::json& a, const nlohmann::json& b) {
+  if (a.type() != b.type() || a.size() != b.size()) return false;
+  if (a.is_array()) {
+    for (size_t i = 0; i < a.size(); ++i)
+      if (!SameDocument(a[i], b[i])) return false;
+    return true;
+  }
+  if (a.is_object()) {
+    for (const auto& [key, value] : a.items())
+      if (!b.contains(key) || !SameDocument(value, b[key])) return false;
+    return true;
+  }
+  const auto replace = nlohmann::json::error_handler_t::replace;
+  return a.dump(-1, ' ', false, replace) == b.dump(-1, ' ', false, replace);
+}
+
+/// The flat tree reads `bytes` as the library's reader does: the same document, or a failure
+/// with the same error text.
+inline std::string CheckJsonTree(std::string_view bytes) {
+  std::string theirs, ours;
+  const std::optional<nlohmann::json> doc = ParseJson(std::string(bytes), theirs);
+  const std::optional<JsonTree> tree = ParseJsonTree(bytes, ours);
+  if (doc.has_value() != tree.has_value())
+    return tree ? "the tree reads a text the reader refuses (" + theirs + ")"
+                : "the tree refuses a text the reader reads (" + ours + ")";
+  if (!doc)
+    return ours == theirs ? "" : "the tree says \"" + ours + "\" where the reader says \"" + theirs + "\"";
+  return SameDocument(AsDocument(tree->Root()), *doc) ? ""
+                                                      : "the tree holds another document than the reader";
+}
+
 // ---- the level file ----
 
 /// Levels built per input: enough to reach every field, few enough to keep runs fast.
@@ -66,10 +117,12 @@ inline constexpr int kLevelsBuilt = 3;
 /// Frames each built level runs: the board's drop-in and the overlays' placement.
 inline constexpr int kFramesPerLevel = 20;
 
-/// The level file from raw bytes, through LoadJsonData on the real scene. A file that loads then
+/// The level file from raw bytes, read into the same tree as the library reads it, then
+/// through LoadJsonData on the real scene. A file that loads then
 /// has its first levels built on the board as a level button builds them, since a value that
 /// parses can still be one the board cannot take.
 inline std::string CheckLevelFile(std::string_view bytes) {
+  if (std::string fault = CheckJsonTree(bytes); !fault.empty()) return fault;
   MemoryResources resources;
   resources.texts["LevelsData"] = std::string(bytes);
   MemorySettingsStore settings;
