@@ -4,6 +4,7 @@
 #include <cstring>
 #include <exception>
 #include <limits>
+#include <stdexcept>
 
 namespace spindle {
 
@@ -27,28 +28,6 @@ struct ReaderFailure {
   std::size_t byte = 0;
   std::string message;
   std::exception_ptr error;
-};
-
-/// Builds the document as the reader's own DOM parser does, keeping its failure.
-class RecordingSax : public ReaderFailure {
- public:
-  explicit RecordingSax(json& root) : dom_(root, false) {}
-
-  bool null() { return dom_.null(); }
-  bool boolean(bool v) { return dom_.boolean(v); }
-  bool number_integer(json::number_integer_t v) { return dom_.number_integer(v); }
-  bool number_unsigned(json::number_unsigned_t v) { return dom_.number_unsigned(v); }
-  bool number_float(json::number_float_t v, const json::string_t& s) { return dom_.number_float(v, s); }
-  bool string(json::string_t& v) { return dom_.string(v); }
-  bool binary(json::binary_t& v) { return dom_.binary(v); }
-  bool start_object(std::size_t n) { return dom_.start_object(n); }
-  bool key(json::string_t& v) { return dom_.key(v); }
-  bool end_object() { return dom_.end_object(); }
-  bool start_array(std::size_t n) { return dom_.start_array(n); }
-  bool end_array() { return dom_.end_array(); }
-
- private:
-  nlohmann::detail::json_sax_dom_parser<json> dom_;
 };
 
 /// The reader's message without its "[json.exception.kind.N] " tag and, for a syntax error,
@@ -83,37 +62,7 @@ std::string Described(std::string_view text, const ReaderFailure& failure) {
   return "line " + std::to_string(line) + ", column " + std::to_string(col) + ": " + Plain(failure.message);
 }
 
-/// Runs the reader over `text`; false with `error` set when it fails. Never throws.
-template <class Sax>
-bool Run(std::string_view text, Sax& sax, std::string& error) {
-  try {
-    json::sax_parse(text.begin(), text.end(), &sax);
-  } catch (const std::exception& e) {
-    // Nothing of the reader's should get here; whatever does is still a failure to read.
-    error = Plain(e.what());
-    return false;
-  }
-  if (!sax.failed) return true;
-  error = Described(text, sax);
-  return false;
-}
-
 }  // namespace
-
-json ParseJsonOrThrow(const std::string& text) {
-  json root;
-  RecordingSax sax(root);
-  json::sax_parse(text, &sax);
-  if (sax.failed) std::rethrow_exception(sax.error);
-  return root;
-}
-
-std::optional<json> ParseJson(const std::string& text, std::string& error) {
-  json root;
-  RecordingSax sax(root);
-  if (!Run(text, sax, error)) return std::nullopt;
-  return root;
-}
 
 // ---- the flat tree ----
 
@@ -151,22 +100,42 @@ JsonValue JsonValue::Find(std::string_view key) const {
   return found;
 }
 
-json JsonValue::Scalar() const {
-  switch (kind()) {
-    case Kind::Boolean:
-      return Boolean();
-    case Kind::Integer:
-      return Integer();
-    case Kind::Unsigned:
-      return Unsigned();
-    case Kind::Float:
-      return Float();
-    case Kind::String:
-      return std::string(Text());
+namespace {
+
+/// A primitive as nlohmann::json holds it; null for an array or an object.
+json Scalar(JsonValue v) {
+  switch (v.kind()) {
+    case JsonValue::Kind::Boolean:
+      return v.Boolean();
+    case JsonValue::Kind::Integer:
+      return v.Integer();
+    case JsonValue::Kind::Unsigned:
+      return v.Unsigned();
+    case JsonValue::Kind::Float:
+      return v.Float();
+    case JsonValue::Kind::String:
+      return std::string(v.Text());
     default:
       return nullptr;
   }
 }
+
+std::string Dump(const json& v) { return v.dump(-1, ' ', false, json::error_handler_t::replace); }
+
+}  // namespace
+
+std::string JsonValue::Written() const {
+  if (IsObject()) return {};
+  if (!IsArray()) return Dump(Scalar(*this));
+  json items = json::array();
+  for (const JsonValue item : *this) {
+    if (!item.IsPrimitive()) return {};
+    items.push_back(Scalar(item));
+  }
+  return Dump(items);
+}
+
+std::string JsonString(std::string_view text) { return Dump(std::string(text)); }
 
 JsonValue::Iterator& JsonValue::Iterator::operator++() {
   index_ = tree_->nodes_[index_].next;
@@ -247,6 +216,7 @@ class TreeSax : public ReaderFailure {
  public:
   using Kind = JsonValue::Kind;
   explicit TreeSax(JsonTreeBuilder& b) : b_(b) {}
+  JsonTreeBuilder& builder() { return b_; }
 
   bool null() { return b_.Add(Kind::Null), true; }
   bool boolean(bool v) { return b_.Add(Kind::Boolean).boolean = v, true; }
@@ -444,22 +414,87 @@ class PlainReader {
   JsonTreeBuilder& b_;
 };
 
+/// Reads `text` into the tree of `sax`: the plain way when it can, else by the library's
+/// reader, whose failure (if any) is then left in `sax`. May throw what the library throws
+/// outside its parse errors.
+void ReadTree(std::string_view text, TreeSax& sax) {
+  // Every place in the tree is 32 bits.
+  if (text.size() >= std::numeric_limits<std::uint32_t>::max())
+    throw std::length_error("the text is 4 GiB or more");
+  JsonTreeBuilder& b = sax.builder();
+  b.Start(text);
+  if (PlainReader(text, b).Read()) return;
+  b.Clear();
+  json::sax_parse(text.begin(), text.end(), &sax);
+}
+
+/// The library's document of a tree, built without recursion (a text may nest deeply).
+json Document(JsonValue root) {
+  json doc;
+  struct Open {
+    json* into;
+    JsonValue::Iterator next, end;
+  };
+  std::vector<Open> open;
+  const auto place = [&open](JsonValue v, json& slot) {
+    if (v.IsPrimitive()) {
+      slot = Scalar(v);
+      return;
+    }
+    slot = v.IsArray() ? json::array() : json::object();
+    open.push_back({&slot, v.begin(), v.end()});
+  };
+  place(root, doc);
+  while (!open.empty()) {
+    Open& o = open.back();
+    if (o.next == o.end) {
+      open.pop_back();
+      continue;
+    }
+    const JsonValue item = *o.next;
+    ++o.next;
+    json& into = *o.into;  // `o` moves when `open` grows; what it points at does not
+    if (into.is_array()) {
+      into.push_back(nullptr);
+      place(item, into.back());
+    } else {
+      place(item, into[std::string(item.Key())]);  // a name given twice keeps the last value
+    }
+  }
+  return doc;
+}
+
 }  // namespace
 
 std::optional<JsonTree> ParseJsonTree(std::string_view text, std::string& error) {
-  // Every place in the tree is 32 bits.
-  if (text.size() >= std::numeric_limits<std::uint32_t>::max()) {
-    error = "the text is too long (4 GiB or more)";
-    return std::nullopt;
-  }
   JsonTree tree;
   JsonTreeBuilder b(tree);
-  b.Start(text);
-  if (PlainReader(text, b).Read()) return tree;
-  b.Clear();
   TreeSax sax(b);
-  if (!Run(text, sax, error)) return std::nullopt;
-  return tree;
+  try {
+    ReadTree(text, sax);
+  } catch (const std::exception& e) {
+    // Nothing of the reader's should get here; whatever does is still a failure to read.
+    error = Plain(e.what());
+    return std::nullopt;
+  }
+  if (!sax.failed) return tree;
+  error = Described(text, sax);
+  return std::nullopt;
+}
+
+std::optional<json> ParseJson(const std::string& text, std::string& error) {
+  const std::optional<JsonTree> tree = ParseJsonTree(text, error);
+  if (!tree) return std::nullopt;
+  return Document(tree->Root());
+}
+
+json ParseJsonOrThrow(const std::string& text) {
+  JsonTree tree;
+  JsonTreeBuilder b(tree);
+  TreeSax sax(b);
+  ReadTree(text, sax);
+  if (sax.failed) std::rethrow_exception(sax.error);
+  return Document(tree.Root());
 }
 
 }  // namespace spindle

@@ -95,8 +95,8 @@ TEST(JsonTree, MembersAreFoundByNameTheLastOfTwoWinning) {
     EXPECT_EQ(root.Find("a").Text(), "two");
     EXPECT_TRUE(root.Find("b").Find("c").IsArray());
     EXPECT_TRUE((*root.Find("b").Find("c").begin()).Boolean());
-    EXPECT_FALSE(root.Find("c"));     // only inside "b"
-    EXPECT_FALSE(root.Find(""));      // no empty name
+    EXPECT_FALSE(root.Find("c"));            // only inside "b"
+    EXPECT_FALSE(root.Find(""));             // no empty name
     EXPECT_FALSE(root.Find("a").Find("a"));  // a text has no members
     std::vector<std::string> names;
     for (const JsonValue member : root) names.emplace_back(member.Key());

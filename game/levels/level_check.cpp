@@ -9,13 +9,11 @@
 #include <map>
 
 #include "game/board/board_layout.h"
-#include "platform/json.h"
+#include "platform/json_tree.h"
 
 namespace spindle {
 
 namespace {
-
-using nlohmann::json;
 
 constexpr size_t kLongestShownText = 60;
 
@@ -39,7 +37,7 @@ std::string ShownText(std::string_view text) {
     while (cut > 0 && (static_cast<unsigned char>(s[cut]) & 0xC0) == 0x80) --cut;  // whole characters
     s = s.substr(0, cut) + "...";
   }
-  return json(s).dump(-1, ' ', false, json::error_handler_t::replace);
+  return JsonString(s);
 }
 
 /// A value as a designer would look for it in the file: scalars as written (long texts cut),
@@ -50,15 +48,13 @@ std::string Shown(JsonValue v) {
     bool flat = v.Size() <= 8;
     for (const JsonValue item : v) flat = flat && item.IsPrimitive();
     if (flat) {
-      json items = json::array();
-      for (const JsonValue item : v) items.push_back(item.Scalar());
-      std::string text = items.dump(-1, ' ', false, json::error_handler_t::replace);
+      std::string text = v.Written();
       if (text.size() <= kLongestShownText) return text;
     }
     return "a list of " + std::to_string(v.Size()) + (v.Size() == 1 ? " item" : " items");
   }
   if (v.IsString()) return ShownText(v.Text());
-  return v.Scalar().dump();
+  return v.Written();
 }
 
 /// Why `v` is no 32-bit whole number, or nothing when it is one (then `out` holds it).

@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <nlohmann/json.hpp>
 #include <optional>
@@ -74,7 +75,20 @@ inline nlohmann::json AsDocument(JsonValue v) {
     for (const JsonValue member : v) out[std::string(member.Key())] = AsDocument(member);
     return out;
   }
-  return v.Scalar();
+  switch (v.kind()) {
+    case JsonValue::Kind::Boolean:
+      return v.Boolean();
+    case JsonValue::Kind::Integer:
+      return v.Integer();
+    case JsonValue::Kind::Unsigned:
+      return v.Unsigned();
+    case JsonValue::Kind::Float:
+      return v.Float();
+    case JsonValue::Kind::String:
+      return std::string(v.Text());
+    default:
+      return nullptr;
+  }
 }
 
 /// True when both hold the same: the same kinds of values (an unsigned number is not a
@@ -95,19 +109,38 @@ inline bool SameDocument(const nlohmann::json& a, const nlohmann::json& b) {
   return a.dump(-1, ' ', false, replace) == b.dump(-1, ' ', false, replace);
 }
 
-/// The flat tree reads `bytes` as the library's reader does: the same document, or a failure
-/// with the same error text.
+/// The flat tree reads `bytes` as nlohmann::json::parse does: the same document, or a failure,
+/// of the same kind and in the same words from ParseJsonOrThrow, and in the same words from
+/// ParseJsonTree as from ParseJson. ParseJson's document is the library's too.
 inline std::string CheckJsonTree(std::string_view bytes) {
-  std::string theirs, ours;
-  const std::optional<nlohmann::json> doc = ParseJson(std::string(bytes), theirs);
+  const std::string text(bytes);
+  const auto failureOf = [&text](const std::function<void()>& read) {
+    try {
+      read();
+    } catch (const nlohmann::json::exception& e) {
+      return std::to_string(e.id) + " " + e.what();
+    }
+    return std::string();
+  };
+  nlohmann::json theirs;
+  const std::string theirFailure = failureOf([&] { theirs = nlohmann::json::parse(text); });
+  std::string ours, dom;
   const std::optional<JsonTree> tree = ParseJsonTree(bytes, ours);
-  if (doc.has_value() != tree.has_value())
-    return tree ? "the tree reads a text the reader refuses (" + theirs + ")"
-                : "the tree refuses a text the reader reads (" + ours + ")";
-  if (!doc)
-    return ours == theirs ? "" : "the tree says \"" + ours + "\" where the reader says \"" + theirs + "\"";
-  return SameDocument(AsDocument(tree->Root()), *doc) ? ""
-                                                      : "the tree holds another document than the reader";
+  const std::optional<nlohmann::json> doc = ParseJson(text, dom);
+  if (tree.has_value() != theirFailure.empty() || doc.has_value() != theirFailure.empty())
+    return tree ? "the tree reads a text the library refuses (" + theirFailure + ")"
+                : "the tree refuses a text the library reads (" + ours + ")";
+  if (!tree) {
+    const std::string thrown = failureOf([&] { ParseJsonOrThrow(text); });
+    if (thrown != theirFailure)
+      return "the reader throws \"" + thrown + "\" where the library throws \"" + theirFailure + "\"";
+    return ours == dom ? "" : "ParseJsonTree says \"" + ours + "\" where ParseJson says \"" + dom + "\"";
+  }
+  if (!SameDocument(AsDocument(tree->Root()), theirs))
+    return "the tree holds another document than the library's";
+  if (!SameDocument(*doc, theirs) || !SameDocument(ParseJsonOrThrow(text), theirs))
+    return "the reader's document is not the library's";
+  return "";
 }
 
 // ---- the level file ----
