@@ -77,9 +77,14 @@ std::string_view JsonValue::Text() const {
 }
 
 bool JsonValue::Boolean() const { return tree_->nodes_[index_].boolean; }
-std::int64_t JsonValue::Integer() const { return tree_->nodes_[index_].integer; }
-std::uint64_t JsonValue::Unsigned() const { return tree_->nodes_[index_].unsignedValue; }
-double JsonValue::Float() const { return tree_->nodes_[index_].real; }
+// The number a node holds is read only as the kind it was written as.
+std::int64_t JsonValue::Integer() const {
+  return kind() == Kind::Integer ? tree_->nodes_[index_].integer : 0;
+}
+std::uint64_t JsonValue::Unsigned() const {
+  return kind() == Kind::Unsigned ? tree_->nodes_[index_].unsignedValue : 0;
+}
+double JsonValue::Float() const { return kind() == Kind::Float ? tree_->nodes_[index_].real : 0.0; }
 
 std::string_view JsonValue::Key() const {
   const JsonTree::Node& n = tree_->nodes_[index_];
@@ -150,7 +155,6 @@ class JsonTreeBuilder {
  public:
   using Kind = JsonValue::Kind;
   using Node = JsonTree::Node;
-
   using Slice = JsonTree::Slice;
 
   explicit JsonTreeBuilder(JsonTree& tree) : tree_(tree) {}

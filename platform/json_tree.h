@@ -19,7 +19,7 @@ class JsonValue {
   enum class Kind : std::uint8_t { Null, Boolean, Integer, Unsigned, Float, String, Array, Object };
 
   JsonValue() = default;
-  /// False for none.
+  /// False for none; nothing else of none may be read.
   explicit operator bool() const { return tree_ != nullptr; }
 
   Kind kind() const;
@@ -35,11 +35,12 @@ class JsonValue {
   /// A string's text (with its escapes read), empty for anything else.
   std::string_view Text() const;
   bool Boolean() const;
-  /// A negative whole number, as the reader keeps it (Kind::Integer).
+  /// A negative whole number, as the reader keeps it (Kind::Integer); 0 for any other kind.
   std::int64_t Integer() const;
-  /// A whole number of zero or more (Kind::Unsigned).
+  /// A whole number of zero or more (Kind::Unsigned); 0 for any other kind.
   std::uint64_t Unsigned() const;
-  /// A number with a fraction or an exponent, or one too large for 64 bits (Kind::Float).
+  /// A number with a fraction or an exponent, or one too large for 64 bits (Kind::Float);
+  /// 0 for any other kind.
   double Float() const;
 
   /// The member named `key` of an object; when the name is there more than once, the last,
