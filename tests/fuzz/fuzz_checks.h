@@ -114,7 +114,7 @@ inline bool SameDocument(const nlohmann::json& a, const nlohmann::json& b) {
 /// ParseJsonTree as from ParseJson. ParseJson's document is the library's too.
 inline std::string CheckJsonTree(std::string_view bytes) {
   const std::string text(bytes);
-  const auto failureOf = [&text](const std::function<void()>& read) {
+  const auto failureOf = [](const std::function<void()>& read) {
     try {
       read();
     } catch (const nlohmann::json::exception& e) {
