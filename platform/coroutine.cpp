@@ -13,14 +13,17 @@ constexpr std::size_t kClasses = 32;  // up to 2 KB; larger ones come and go fro
 struct KeptFrames {
   void* heads[kClasses] = {};
   bool gone = false;  // the thread is ending: frames freed from now on go back to the heap
-  ~KeptFrames() {
-    gone = true;
+  void Release() noexcept {
     for (void*& head : heads)
       while (head) {
         void* next = *static_cast<void**>(head);
         ::operator delete(head);
         head = next;
       }
+  }
+  ~KeptFrames() {
+    gone = true;
+    Release();
   }
 };
 thread_local KeptFrames kept;
@@ -49,9 +52,12 @@ void FreeSequenceFrame(void* frame, std::size_t size) noexcept {
   *static_cast<void**>(frame) = head;
   head = frame;
 }
+
+void ReleaseSequenceFrames() noexcept { kept.Release(); }
 #else
 void* AllocateSequenceFrame(std::size_t size) { return ::operator new(size); }
 void FreeSequenceFrame(void* frame, std::size_t) noexcept { ::operator delete(frame); }
+void ReleaseSequenceFrames() noexcept {}
 #endif
 
 }  // namespace spindle

@@ -45,6 +45,8 @@ inline constexpr bool kReusesStorage = SPINDLE_REUSES_STORAGE;
 /// frames of ended ones are kept (by size, on this thread) for the next.
 void* AllocateSequenceFrame(std::size_t size);
 void FreeSequenceFrame(void* frame, std::size_t size) noexcept;
+/// Gives this thread's kept frames back to the heap.
+void ReleaseSequenceFrames() noexcept;
 
 /// A frame sequence: the return type of a coroutine member of a component.
 /// Created suspended; `Component::StartCoroutine` runs its first step at once.

@@ -339,6 +339,20 @@ void World::KeepForReuse(std::unique_ptr<GameObject> object) {
   spareObjects_.push_back(std::move(object));
 }
 
+void World::ReleaseKeptStorage() {
+  std::vector<std::unique_ptr<GameObject>>().swap(spareObjects_);
+  std::vector<std::unique_ptr<SequenceSlot>>().swap(spareSequences_);
+  std::vector<std::vector<uint32_t>>().swap(spareLists_);
+  ReleaseSequenceFrames();
+  // The frame's own lists, empty between frames, and the live ones at their present length.
+  for (std::vector<uint32_t>* list : {&startPass_, &startLater_, &pendingWake_, &destroyQueue_,
+                                      &flushFreedObjects_, &flushFreedComponents_})
+    list->shrink_to_fit();
+  dueScratch_.shrink_to_fit();
+  delayed_.shrink_to_fit();
+  sequences_.shrink_to_fit();
+}
+
 std::vector<uint32_t>& World::ClassList(const void* key) {
   if (const std::vector<uint32_t>* list = ListOfClass(key))
     return byClass_[static_cast<size_t>(list - byClass_.data())];

@@ -287,6 +287,14 @@ class World {
   template <class T, class F>
   void ForEachOfType(F&& visit) const;
   size_t liveObjectCount() const { return liveObjects_; }
+  /// Storage kept from destroyed objects and ended sequences for the next ones made, in
+  /// objects and sequence records (0 where nothing is reused, see kReusesStorage).
+  size_t keptForReuse() const { return spareObjects_.size() + spareSequences_.size(); }
+  /// Gives the storage kept for reuse (destroyed objects, ended sequences' records and frames,
+  /// spare lists, the frame's own lists beyond their present length) back to the heap, so that
+  /// a reading of the heap counts only what the game holds. It refills as the game plays on.
+  /// Not while a frame runs.
+  void ReleaseKeptStorage();
 
   // Scenes.
   void RegisterScene(std::string name, SceneBuilder builder);

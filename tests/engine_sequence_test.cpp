@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "hosts/headless/soak.h"
 #include "platform/engine.h"
 
 namespace spindle {
@@ -345,6 +346,51 @@ TEST(EngineSequences, FrameStorageNeverOverlapsAndIsReusedBySize) {
   }
   live[4] = {static_cast<unsigned char*>(again), 120};
   for (auto [p, n] : live) FreeSequenceFrame(p, n);
+}
+
+TEST(EngineSequences, StorageKeptForReuseGoesBackToTheHeapAndRefillsAsTheWorldPlaysOn) {
+  // Objects, each with a sequence that ends, all destroyed: their storage and their sequences'
+  // records and frames are kept for the next ones made, until given back.
+  World w(Services{});
+  constexpr int kObjects = 200;
+  constexpr size_t kBlock = 1000;  // bytes each sequence holds in its frame
+  int intact = 0;
+  const auto playAndDestroy = [&] {
+    std::vector<GameObject*> made;
+    for (int i = 0; i < kObjects; ++i) {
+      GameObject* o = w.CreateObject("o" + std::to_string(i));
+      auto* h = o->AddComponent<Holder>();
+      h->Begin(h->Hold<kBlock>(static_cast<unsigned>(i), 2, &intact));
+      made.push_back(o);
+    }
+    for (int f = 0; f < 3; ++f) w.Step(0.02f);
+    for (GameObject* o : made) w.Destroy(o);
+    w.Step(0.02f);
+  };
+  playAndDestroy();
+  ASSERT_EQ(intact, 2 * kObjects);
+  EXPECT_EQ(w.liveObjectCount(), 0u);
+  if (kReusesStorage) {
+    EXPECT_GE(w.keptForReuse(), static_cast<size_t>(kObjects));
+  }
+
+  const size_t before = LiveHeapBytes();
+  w.ReleaseKeptStorage();
+  const size_t after = LiveHeapBytes();
+  EXPECT_EQ(w.keptForReuse(), 0u);
+  // At least each object's storage and its sequence's frame.
+  if (kReusesStorage) {
+    EXPECT_GE(before - std::min(before, after), kObjects * (sizeof(GameObject) + kBlock))
+        << "the heap held " << before << " bytes before and " << after << " after";
+  }
+
+  // Everything made afterwards works as before, and the kept storage refills.
+  playAndDestroy();
+  EXPECT_EQ(intact, 4 * kObjects);
+  EXPECT_EQ(w.liveObjectCount(), 0u);
+  if (kReusesStorage) {
+    EXPECT_GE(w.keptForReuse(), static_cast<size_t>(kObjects));
+  }
 }
 
 // ---------------- delayed calls ----------------
