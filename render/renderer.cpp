@@ -466,6 +466,7 @@ Renderer::Renderer(FontLoad font) : impl_(std::make_unique<Impl>()) {
 Renderer::~Renderer() = default;
 bool Renderer::Start(std::string* error) { return impl_->Start(error); }
 bool Renderer::Init(std::string* error) { return impl_->Init(error); }
+void Renderer::ReleaseFrameStorage() { impl_->list = FrameDrawList{}; }
 void Renderer::Draw(const World& world, int pixelWidth, int pixelHeight) {
   impl_->Draw(world, pixelWidth, pixelHeight);
 }

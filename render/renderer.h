@@ -40,6 +40,9 @@ class Renderer {
   bool Init(std::string* error);
   /// Draws one frame of `world` into the bound framebuffer, `pixelWidth` × `pixelHeight`.
   void Draw(const World& world, int pixelWidth, int pixelHeight);
+  /// Gives back the storage that the frame's draw lists keep from frame to frame (as large as
+  /// the largest frame drawn yet); the next frame builds them afresh.
+  void ReleaseFrameStorage();
   const RenderStats& stats() const;
 
  private:
