@@ -172,6 +172,16 @@ class WebHost {
     return answer_;
   }
 
+  /// Heap bytes the game holds: what the world keeps to reuse and the renderer's frame lists go
+  /// back to the heap first, as they come and go with what was played and drawn last.
+  double MemoryBytes() {
+    driver_->game().world().ReleaseKeptStorage();
+#ifdef SPINDLE_WEB_RENDERER
+    if (renderer_) renderer_->ReleaseFrameStorage();
+#endif
+    return static_cast<double>(mallinfo().uordblks);
+  }
+
  private:
   /// Starts the renderer (the font read, the shaders sent to the compiler), or with `finish`
   /// completes the one started; on failure the renderer is gone and `error` says why.
@@ -401,8 +411,10 @@ EMSCRIPTEN_KEEPALIVE const char* spindle_command(const char* json) {
   return g_host ? g_host->Command(json).c_str() : notReady.c_str();
 }
 
-/// Bytes of heap in use, for the memory check of the size and start-up script.
-EMSCRIPTEN_KEEPALIVE double spindle_memory_bytes() { return static_cast<double>(mallinfo().uordblks); }
+/// Bytes of heap the game holds, for the memory check of the size and start-up script.
+EMSCRIPTEN_KEEPALIVE double spindle_memory_bytes() {
+  return g_host ? g_host->MemoryBytes() : static_cast<double>(mallinfo().uordblks);
+}
 
 }  // extern "C"
 
