@@ -116,28 +116,37 @@ async function measureSecondVisit(browser, game) {
 
 /**
  * Plays level 1 with swipes, `rounds` rounds of ten. After each round the board is cleared and
- * the heap read on the empty scene (a fresh board reads tens of KB apart from the last one by
- * chance); then the level starts afresh for the next round. The heap is read after a short
- * answer: the driver keeps its last answer, and the log's, as long as the lines the round
- * wrote, would count in the reading.
+ * the heap read on the empty scene; then the level starts afresh for the next round. The heap
+ * is read after a short answer: the driver keeps its last answer, and the log's, as long as the
+ * lines the round wrote, would count in the reading. The game gives back the storage it keeps
+ * for reuse before it answers (see spindle_memory_bytes).
  */
 async function measureMemory(browser, game, rounds = 20) {
   const { page, context } = await firstFrame(browser, game.url, () => window.spindle && window.spindle.firstFrameAt, true);
   const cmd = (c) => page.evaluate((x) => window.spindle.command(x), c);
   let seed = 12345;
   const rand = (n) => ((seed = (seed * 1103515245 + 12345) % 2147483648), seed % n);
-  const startLevel = async () => {
-    // Every round from the level list, as a player goes back to it: a round that won or lost
-    // the level leaves the game-over screen up, and the list's buttons are in every reading.
+  const startLevel = async (decided) => {
+    if (decided) {
+      // A round that won or lost the level leaves the game-over screen up: "Play again", as a
+      // player tries once more. From the level list instead, every loss would add its lines to
+      // the next loss's panel (they stay until "Play again"), a little more heap each time by
+      // the game's rules. The advert that it may show closes itself in the time given.
+      await cmd({ cmd: "call", method: "PlayAgain" });
+      await cmd({ cmd: "advance", seconds: 5.5 });
+      return;
+    }
+    // From the level list, as a player goes back to it: its buttons are in every reading.
     await cmd({ cmd: "call", method: "HomeButton" });
     await cmd({ cmd: "advance", seconds: 0.5 });
     await cmd({ cmd: "set", field: "level_id", value: 0 });
     await cmd({ cmd: "call", method: "ShowFade" });
     await cmd({ cmd: "advance", seconds: 4.5 });
   };
-  await startLevel();
+  await startLevel(false);
   const samples = [];
   let swipes = 0, logLines = 0;
+  let decided = 0;
   for (let round = 0; round < rounds; ++round) {
     for (let k = 0; k < 10; ++k) {
       const st = await cmd({ cmd: "state" });
@@ -148,6 +157,8 @@ async function measureMemory(browser, game, rounds = 20) {
       await cmd({ cmd: "advance", seconds: 2.5 });
     }
     await cmd({ cmd: "advance", seconds: 2 });
+    const over = (await cmd({ cmd: "state", fields: ["screens"] })).screens.GameoverScreen;
+    if (over) ++decided;
     await cmd({ cmd: "call", method: "ClearGrid" });
     await cmd({ cmd: "advance", seconds: 1 });
     await page.evaluate(() => new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r))));
@@ -156,17 +167,18 @@ async function measureMemory(browser, game, rounds = 20) {
     await cmd({ cmd: "state", fields: ["flags"] });
     if (LEAK_KB) await page.evaluate((n) => Module._malloc(n * 1024), LEAK_KB);
     samples.push(await page.evaluate(() => ({ heap: window.spindle.memoryBytes(), memory: Module.HEAPU8.length })));
-    await startLevel();
+    await startLevel(over);
   }
   await context.close();
-  return { samples, swipes, logLines };
+  return { samples, swipes, logLines, decided };
 }
 
 /** Plays, reads the heap after each round, prints the readings and the verdict; true when met. */
 async function reportMemory(browser, game) {
-  const { samples, swipes, logLines } = await measureMemory(browser, game, ROUNDS);
+  const { samples, swipes, logLines, decided } = await measureMemory(browser, game, ROUNDS);
   const first = samples[0], last = samples[samples.length - 1];
-  console.log(`Heap in use with the board cleared after each round of play (${swipes} swipes, ${logLines} log lines in all):`);
+  console.log(`Heap the game holds with the board cleared after each round of play (${swipes} swipes, ` +
+              `${decided} rounds that ended the level, ${logLines} log lines in all):`);
   console.log(`  ${samples.map((s) => kb(s.heap)).join(", ")}`);
   console.log(`  wasm memory ${kb(first.memory)} after the first round, ${kb(last.memory)} at the end`);
   if (LEAK_KB) console.log(`  (a deliberate leak of ${LEAK_KB} KB per round: SPINDLE_BENCH_LEAK_KB)`);
