@@ -1,14 +1,19 @@
 // The memory verdict of bench/web_size_startup.sh: does the game's heap grow while it plays?
 //
-// The heap is read with the board cleared (see the script). A reading is the heap the game
-// keeps plus whatever a round's own lists still hold at that moment: that part only ever adds,
-// and it jumps by tens of KB from one round to the next by chance. The storage of the game
-// reaches its working size in steps over the first rounds, so only the later half of the
-// readings is judged. It is cut in two, and each part is judged by its lowest reading, the
-// heap the game keeps as that part saw it: a leak raises every reading, the lowest ones too,
-// while the chance part raises only some. The heap grows when the later part's lowest reading
-// stands higher than the earlier part's by more than `slopeGoal` bytes for each round between
-// the two parts' starts.
+// A reading is taken after each round with the board cleared at rest, once the game has given
+// back the storage it keeps for reuse (see spindle_memory_bytes in the page). What is left still
+// takes its working size in steps: a list's storage doubles in the round that first needs more,
+// the high-score table fills, the allocator splits a block. Such a step comes in a few rounds,
+// ever more rarely, and may be of any size; a leak adds in every round.
+//
+// So the readings after the first quarter are judged by the rise of a typical round: the
+// median of the rounds' rises must be within `slopeGoal` bytes. A round's rise is how far the
+// heap's floor from that round on (the lowest reading from it to the end) stands above the
+// floor from the round before: what one reading holds for the moment and a later one no longer
+// does raises no floor, and the median leaves out the few rounds with a step. Growth in fewer
+// than half of the judged rounds passes, as a step would (the floor's whole growth is shown
+// beside the verdict); so does a leak hidden under readings that hold something for the moment
+// in most rounds, which the script's readings do not.
 "use strict";
 
 const median = (xs) => {
@@ -28,21 +33,21 @@ function spread(xs) {
 }
 
 /**
- * Judges heap readings (bytes, one per round of play, oldest first). Answers the judged
- * readings with their two parts' lowest readings (`floors`), the growth between them and the
- * growth allowed (`tolerance`: `slopeGoal` bytes per round between the parts' starts), and
- * `ok` when the growth is within it.
+ * Judges heap readings (bytes, one per round of play, oldest first). Answers the `judged`
+ * readings, their `floors` (for each, the lowest reading from it on), the `rises` of the floor
+ * from round to round, their median `perRound`, the floor's `growth` over the judged rounds,
+ * the `tolerance` per round (`slopeGoal`), and `ok` when the median rise is within it.
  */
 function judgeHeap(readings, { slopeGoal = 1024 } = {}) {
   if (readings.length < 6) throw new Error(`the heap verdict needs at least 6 readings, not ${readings.length}`);
-  const judged = readings.slice(Math.floor(readings.length / 2));
-  const half = Math.floor(judged.length / 2);
-  const earlier = judged.slice(0, half), later = judged.slice(half);
-  const floors = { earlier: Math.min(...earlier), later: Math.min(...later) };
-  const growth = floors.later - floors.earlier;
-  const rounds = earlier.length;  // from the earlier part's start to the later part's
-  const tolerance = slopeGoal * rounds;
-  return { judged, floors, growth, rounds, perRound: growth / rounds, tolerance, ok: growth <= tolerance };
+  const judged = readings.slice(Math.floor(readings.length / 4));
+  const floors = [...judged];
+  for (let i = floors.length - 2; i >= 0; --i) floors[i] = Math.min(floors[i], floors[i + 1]);
+  const rises = floors.slice(1).map((f, i) => f - floors[i]);
+  return {
+    judged, floors, rises, perRound: median(rises), growth: floors[floors.length - 1] - floors[0],
+    rounds: rises.length, tolerance: slopeGoal, ok: median(rises) <= slopeGoal,
+  };
 }
 
 module.exports = { judgeHeap, spread, median };

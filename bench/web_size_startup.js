@@ -157,6 +157,9 @@ async function measureMemory(browser, game, rounds = 20) {
       await cmd({ cmd: "advance", seconds: 2.5 });
     }
     await cmd({ cmd: "advance", seconds: 2 });
+    // The board cleared at rest: a cascade still running would refill some of it.
+    for (let wait = 0; wait < 20 && (await cmd({ cmd: "state", fields: ["flags"] })).flags.inProcess; ++wait)
+      await cmd({ cmd: "advance", seconds: 0.5 });
     const over = (await cmd({ cmd: "state", fields: ["screens"] })).screens.GameoverScreen;
     if (over) ++decided;
     await cmd({ cmd: "call", method: "ClearGrid" });
@@ -185,11 +188,12 @@ async function reportMemory(browser, game) {
   const heap = judgeHeap(samples.map((s) => s.heap), { slopeGoal: SLOPE_GOAL });
   const signed = (b) => `${b >= 0 ? "+" : ""}${(b / 1024).toFixed(2)} KB`;
   const judged = spread(heap.judged);
-  console.log(`  the last ${heap.judged.length} rounds: median ${kb(judged.median)} (spread ${kb(judged.min)}–${kb(judged.max)}, ` +
+  console.log(`  the judged last ${heap.judged.length} rounds: median ${kb(judged.median)} (spread ${kb(judged.min)}–${kb(judged.max)}, ` +
               `quartiles ${kb(judged.q1)}–${kb(judged.q3)})`);
-  console.log(`  lowest reading of their earlier part ${kb(heap.floors.earlier)}, of their later part ${kb(heap.floors.later)}: ` +
-              `growth ${signed(heap.growth)} over ${heap.rounds} rounds, ${signed(heap.perRound)} per round of ten swipes ` +
-              `(goal: at most ${kb(SLOPE_GOAL)} per round, ${kb(heap.tolerance)} in all; a sphere left behind per swipe would be several KB a round)`);
+  console.log(`  rises of the heap's floor from round to round: ${heap.rises.map(signed).join(", ")}`);
+  console.log(`  a typical round (the median rise) ${signed(heap.perRound)}; the floor's growth over the ` +
+              `${heap.rounds} rounds ${signed(heap.growth)} (goal: at most ${kb(SLOPE_GOAL)} in a typical round of ten ` +
+              `swipes; a sphere left behind per swipe would be several KB)`);
   return heap.ok && last.memory === first.memory;
 }
 

@@ -5,7 +5,7 @@
 #     minimal Emscripten WebGL2 page that this script builds with the same compiler and
 #     flags (goal: the medians at most 1.3 times the minimal page's),
 #   - the game's heap while a level is played for a while, read with the board cleared after
-#     each round (goal: no growth over the later rounds; see bench/heap_trend.js).
+#     each round (goal: no growth in a typical round of the later ones; see bench/heap_trend.js).
 # Timings are shown as medians with their spread.
 #
 #   bash bench/web_size_startup.sh [--runs N] [--rounds N] [--no-build] [--memory-only]

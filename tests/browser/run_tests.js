@@ -208,34 +208,48 @@ test("the size script's heap verdict passes a flat heap and fails a leak, whatev
     }
     return out;
   };
+  // Steps of the storage reaching its working size: in one or two rounds anywhere, of 2 to
+  // 200 KB each (a list's storage doubling, as measured: +160 KB once in twenty rounds). Growth
+  // in half of the judged rounds or more is judged a leak.
+  const withSteps = (base) => {
+    const at = new Set(Array.from({ length: 1 + Math.floor(rand() * 2) }, () => Math.floor(rand() * 16)));
+    let added = 0;
+    const sizes = Array.from({ length: 16 }, (_, i) => (added += at.has(i) ? (2 + 198 * rand()) * KB : 0));
+    return (i) => base(i) + sizes[i];
+  };
   const cases = [
     ["flat", (i) => 300 * KB, 300, 0, true],
     ["flat after settling in steps", settling, 300, 0, true],
     ["flat with one late step of 2 KB", (i) => 300 * KB + (i >= 12 ? 2 * KB : 0), 300, 0, true],
     ["flat, with a round's lists in half the readings", (i) => 411 * KB, 300, 0.5, true],
     ["flat after settling, with a round's lists in most readings", settling, 300, 0.7, true],
+    ["flat with chance steps of up to 200 KB", () => withSteps((i) => 700 * KB), KB, 0, true],
+    ["flat with chance steps and a round's lists in some readings", () => withSteps((i) => 700 * KB), KB, 0.2, true],
     ["a sphere left behind per swipe", (i) => 300 * KB + i * 10 * KB, 3 * KB, 0, false],
     ["2 KB per round", (i) => 300 * KB + i * 2 * KB, 300, 0, false],
-    // The lowest readings of the two parts may stand a round apart: what they tell apart from
-    // a round's lists is more than the growth allowed in a round.
-    ["5 KB per round, with a round's lists in half the readings", (i) => 300 * KB + i * 5 * KB, 300, 0.5, false],
-    ["a sphere left behind per swipe, with a round's lists in most readings", (i) => 300 * KB + i * 10 * KB, 3 * KB, 0.7, false],
+    ["2 KB per round, with chance steps of up to 200 KB", () => withSteps((i) => 700 * KB + i * 2 * KB), 300, 0, false],
+    ["8 KB per round, with chance steps", () => withSteps((i) => 700 * KB + i * 8 * KB), 1.5 * KB, 0, false],
+    // A round's lists in a few readings: a leak raises the floors all the same. (Under lists in
+    // many readings the floors stand still between the clean ones, and a leak can pass; the
+    // script's readings, taken at rest with the kept storage given back, hold none.)
+    ["5 KB per round, with a round's lists in a few readings", (i) => 300 * KB + i * 5 * KB, 300, 0.1, false],
+    ["a sphere left behind per swipe, with chance steps and a round's lists in a few readings",
+     () => withSteps((i) => 300 * KB + i * 10 * KB), 3 * KB, 0.1, false],
   ];
   for (const [name, base, jitter, share, flat] of cases)
     for (let k = 0; k < 200; ++k) {
-      const readings = withExtras(series(base, jitter), share);
+      // A case built per series (its steps fall anew) has no argument; the others take the round.
+      const shape = base.length === 0 ? base() : base;
+      const readings = withExtras(series(shape, jitter), share);
       const verdict = judgeHeap(readings);
-      assertEq(verdict.ok, flat, `${name} (series ${k}, growth ${(verdict.growth / KB).toFixed(2)} KB in ${verdict.rounds} rounds: ` +
+      assertEq(verdict.ok, flat, `${name} (series ${k}, ${(verdict.perRound / KB).toFixed(2)} KB in a typical round: ` +
                                  `${readings.map((r) => (r / KB).toFixed(0)).join(", ")})`);
     }
-  // A leak in bursts, of 5 KB in a quarter of the rounds, fails once it has leaked between the
-  // starts of the two judged parts, rounds 8 and 12 (a step in the last rounds alone cannot be
-  // told from a round's lists).
-  for (let k = 0, judged = 0; judged < 200; ++k) {
+  // A leak in bursts of 5 KB, in three rounds of every four, fails; in a few rounds it is a step.
+  for (let k = 0; k < 200; ++k) {
     let heap = 300 * KB;
-    const readings = Array.from({ length: 16 }, () => (heap += rand() < 0.25 ? 5 * KB : 0));
-    if (readings[12] === readings[8]) continue;
-    ++judged;
+    const quiet = Array.from({ length: 4 }, () => Math.floor(rand() * 4));
+    const readings = Array.from({ length: 16 }, (_, i) => (heap += i % 4 === quiet[i >> 2] ? 0 : 5 * KB));
     assert(!judgeHeap(readings).ok, `a leak in bursts passed: ${readings.map((r) => (r / KB).toFixed(0)).join(", ")}`);
   }
   let refused = false;
