@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Builds the browser version into dist/: index.html, page.js, spindle.js and spindle.wasm (with
-# the level file and the font atlas inside), the web app manifest with its icons, the service
-# worker sw.js, and a .br and a .gz copy of each text and code file.
+# Builds the browser version into dist/: index.html (with the page's script, page.js, inside),
+# spindle.js and spindle.wasm (with the level file and the font atlas inside), the web app
+# manifest with its icons, the service worker sw.js, and a .br and a .gz copy of each text and
+# code file.
 #
 #   hosts/web/build.sh [--debug] [--out DIR]
 #
@@ -143,7 +144,7 @@ if [[ "$TYPE" != Debug ]]; then
       --js "$ROOT/hosts/web/page/$js" --js_output_file "$OUT/$js" || { say "shrinking $js failed"; exit 1; }
   done
 fi
-# Icons, the service worker's file list, precompressed copies (.br, .gz).
+# page.js into index.html, icons, the service worker's file list, precompressed copies (.br, .gz).
 node "$ROOT/hosts/web/dist.js" "$OUT"
 say "done: $(du -ch "$OUT"/* | tail -n 1 | cut -f1) in $OUT"
 echo "$OUT"

@@ -261,8 +261,9 @@ test("the server sends the game with the right types and nothing from outside di
   const cases = [
     ["/", 200, "text/html"],
     ["/index.html", 200, "text/html"],
-    ["/page.js", 200, "text/javascript"],
     ["/spindle.js", 200, "text/javascript"],
+    ["/sw.js", 200, "text/javascript"],
+    ["/page.js", 404, ""],  // it is inside index.html
     ["/spindle.wasm", 200, "application/wasm"],
     ["/spindle.wasm?v=2", 200, "application/wasm"],
     ["/no-such-file.js", 404, ""],
@@ -334,6 +335,8 @@ test("the page loads on a phone without console errors, full screen and sharp", 
         loaderHidden: document.getElementById("loader").hidden,
         messageHidden: document.getElementById("message").hidden,
         viewport: document.querySelector('meta[name="viewport"]').content,
+        // The page's own script stands in index.html: no request to wait for before the WebGL check.
+        pageScript: [...document.scripts].filter((s) => s.hasAttribute("data-wasm-bytes")).map((s) => [s.src, Number(s.dataset.wasmBytes) > 0]),
         touchAction: body.touchAction,
         userSelect: body.userSelect || body.webkitUserSelect,
         overscroll: getComputedStyle(document.documentElement).overscrollBehaviorY,
@@ -343,6 +346,7 @@ test("the page loads on a phone without console errors, full screen and sharp", 
     assertEq(page.css, [390, 844], "canvas CSS size");
     assertEq(page.canvas, [1170, 2532], "canvas pixels (CSS size × device pixel ratio)");
     assert(page.loaderHidden && page.messageHidden, "the loading cover is gone and no message shows");
+    assertEq(page.pageScript, [["", true]], "the page's script is inside index.html and knows the code's size");
     assert(/user-scalable=no/.test(page.viewport) && /maximum-scale=1/.test(page.viewport), "the viewport does not zoom");
     assertEq([page.touchAction, page.userSelect, page.overscroll, page.scrollable], ["none", "none", "none", false],
              "no browser gestures, selection, pull-to-refresh or scrolling");
@@ -1058,25 +1062,25 @@ test("a new build replaces the offline copy on the next visit", async ({ browser
   try {
     assertEq(await g.page.evaluate(() => window.spindle.offline), true, "the first copy is complete");
     const before = await keys(g);
-    const oldPage = before.find((k) => k.startsWith("/page.js?v="));
-    assert(oldPage, `page.js is kept under its hash: ${before.join(", ")}`);
-    // The "new build": page.js changes; the worker's list names its new hash.
-    const page = fs.readFileSync(path.join(dir, "page.js"), "utf8") + "\n// rebuilt\n";
-    fs.writeFileSync(path.join(dir, "page.js"), page);
-    const hash = crypto.createHash("sha256").update(page).digest("hex").slice(0, 16);
-    const sw = fs.readFileSync(path.join(dir, "sw.js"), "utf8").replace(/("url":"page\.js","hash":")[0-9a-f]+/, `$1${hash}`);
+    const oldRuntime = before.find((k) => k.startsWith("/spindle.js?v="));
+    assert(oldRuntime, `spindle.js is kept under its hash: ${before.join(", ")}`);
+    // The "new build": spindle.js changes; the worker's list names its new hash.
+    const runtime = fs.readFileSync(path.join(dir, "spindle.js"), "utf8") + "\n// rebuilt\n";
+    fs.writeFileSync(path.join(dir, "spindle.js"), runtime);
+    const hash = crypto.createHash("sha256").update(runtime).digest("hex").slice(0, 16);
+    const sw = fs.readFileSync(path.join(dir, "sw.js"), "utf8").replace(/("url":"spindle\.js","hash":")[0-9a-f]+/, `$1${hash}`);
     fs.writeFileSync(path.join(dir, "sw.js"), sw);
-    for (const f of ["page.js", "sw.js"]) for (const z of [".br", ".gz"]) fs.rmSync(path.join(dir, f + z), { force: true });
+    for (const f of ["spindle.js", "sw.js"]) for (const z of [".br", ".gz"]) fs.rmSync(path.join(dir, f + z), { force: true });
     await g.load({ reload: true });
     await g.page.waitForFunction(
       async (want) => (await (await caches.open("spindle")).keys()).some((r) => r.url.endsWith(want)),
-      `/page.js?v=${hash}`, { timeout: 30000, polling: 200 });
+      `/spindle.js?v=${hash}`, { timeout: 30000, polling: 200 });
     await g.page.waitForFunction(
       async (old) => !(await (await caches.open("spindle")).keys()).some((r) => r.url.endsWith(old)),
-      oldPage, { timeout: 30000, polling: 200 });
+      oldRuntime, { timeout: 30000, polling: 200 });
     const after = await keys(g);
-    assertEq(after.length, before.length, `one entry per file, the old page.js gone: ${after.join(", ")}`);
-    assertEq(after.filter((k) => !k.startsWith("/page.js")).sort(), before.filter((k) => !k.startsWith("/page.js")).sort(),
+    assertEq(after.length, before.length, `one entry per file, the old spindle.js gone: ${after.join(", ")}`);
+    assertEq(after.filter((k) => !k.startsWith("/spindle.js")).sort(), before.filter((k) => !k.startsWith("/spindle.js")).sort(),
              "the unchanged files are kept as they were");
     assertNoErrors(g);
   } finally {
