@@ -49,6 +49,11 @@
   // The check makes the game's own context, with the game's attributes: the game then gets
   // this very context instead of paying for a second one. The drawing buffer gets its final
   // size (CSS pixels times the device pixel ratio) first, as resizing it later costs a new one.
+  // The canvas's box is read with the loading cover out of the layout: the cover's text is the
+  // page's first, and laying it out (the browser looks its fonts up then) takes longer than the
+  // rest of the page; it is laid out after the check instead, while the code downloads. Nothing
+  // is drawn in between, so the cover shows as before.
+  loader.hidden = true;
   var box = canvas.getBoundingClientRect();
   var ratio = window.devicePixelRatio || 1;
   canvas.width = Math.max(1, Math.round(box.width * ratio));
@@ -68,6 +73,7 @@
     return;
   }
   gl = null;
+  loader.hidden = false;
 
   // The code is fetched at once, while the runtime script still loads.
   var wasmResponse = fetch("spindle.wasm", { credentials: "same-origin" });
