@@ -61,6 +61,9 @@ using PrefabRef = std::shared_ptr<const Prefab>;
 
 enum class Space { Self, World };
 
+/// The rotation of Euler angles in degrees, applied z, x, then y (as every Euler angle here is).
+glm::quat FromEuler(const glm::vec3& degrees);
+
 /// A node of the scene: name, tag, layer, active flag, parent, ordered children, a
 /// local position/rotation/scale and components.
 class GameObject {
@@ -110,10 +113,12 @@ class GameObject {
   glm::vec3 up() const { return rotation() * glm::vec3(0, 1, 0); }
   /// Rotates by Euler angles about the object's own axes (Space::Self) or the world axes.
   void Rotate(const glm::vec3& eulerDegrees, Space space = Space::Self);
+  /// The same by a rotation already made from Euler angles (`FromEuler`).
+  void Rotate(const glm::quat& turn, Space space = Space::Self);
   /// Rotates position and orientation about a world point and world axis.
   void RotateAround(const glm::vec3& point, const glm::vec3& axis, float degrees);
-  /// Moves by an offset given along the object's own axes.
-  void Translate(const glm::vec3& offset);
+  /// Moves by an offset given along the object's own axes (Space::Self) or the world axes.
+  void Translate(const glm::vec3& offset, Space space = Space::Self);
 
   // Components.
   template <class T, class... Args>
@@ -138,6 +143,9 @@ class GameObject {
   uint32_t parent_ = 0;  // slot index; 0 is the scene root
   std::vector<uint32_t> children_;
   std::vector<uint32_t> components_;
+  // The class key of each of components_, beside it: a look-up by class reads this list and
+  // only the component it finds, not every component of the object.
+  std::vector<const void*> componentKeys_;
 
   // The world pose as last built, with what it was built from. The local pose is public and
   // written directly, so it is compared with the copy here rather than flagged by its writers;
@@ -506,9 +514,11 @@ T* GameObject::AddComponent(Args&&... args) {
 
 template <class T>
 T* GameObject::GetComponent() const {
-  for (uint32_t ci : components_) {
-    Component* c = world_->components_[ci].component.get();
-    if (c && !c->dead_ && c->type_ == detail::TypeKey<T>()) return static_cast<T*>(c);
+  const void* const key = detail::TypeKey<T>();
+  for (size_t k = 0; k < componentKeys_.size(); ++k) {
+    if (componentKeys_[k] != key) continue;
+    Component* c = world_->components_[components_[k]].component.get();
+    if (c && !c->dead_) return static_cast<T*>(c);
   }
   return nullptr;
 }
