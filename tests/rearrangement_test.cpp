@@ -165,6 +165,65 @@ TEST_F(RearrangementTest, ASphereDestroyedWhileSlidingIsLeftAlone) {
   EXPECT_EQ(RowsOf(0), std::vector<int>{0});
 }
 
+TEST_F(RearrangementTest, SlidesOfOnePassEndInOneFrameInTheOrderTheyBegan) {
+  LaunchEmpty();
+  FillTower(0, {0, 1, 4, 5});  // row 1 in place, then 4 and 5 down to 2 and 3
+  FillTower(1, {2, 3});        // both down to 0 and 1
+  FillTower(2, {0, 1, 2, 3});  // all in place; the one in row 2 is destroyed on the way
+  const Ref<GameObject> doomed = Board().Tower(2)->GetChild(2);
+  re->CheckEachColumnForRearrangment();
+  std::vector<std::string> began;
+  for (const std::string& l : Log())
+    if (l.rfind("Trying to move object at ", 0) == 0) began.push_back(l.substr(l.find(" in col ") + 8, 1));
+  ASSERT_EQ(began, (std::vector<std::string>{"0", "0", "0", "1", "1", "2", "2", "2"}));
+
+  std::vector<std::string> filed;  // the tower of each "Reordered" line, in order
+  std::set<int> frames;            // the frames that wrote one
+  for (int frame = 1; frame <= 20; ++frame) {
+    Frames(1);
+    if (frame == 3) GameWorld().Destroy(doomed.Get());
+    for (const std::string& l : Log())
+      if (l.rfind("Reordered tower ", 0) == 0) {
+        filed.push_back(l.substr(16, 1));
+        frames.insert(frame);
+      }
+  }
+  EXPECT_EQ(filed, (std::vector<std::string>{"0", "0", "0", "1", "1", "2", "2"}))
+      << "every sphere but the destroyed one, in the order its slide began";
+  ASSERT_EQ(frames.size(), 1u) << "every slide of the pass ends in one frame";
+  EXPECT_NEAR(*frames.begin(), 15, 1) << "RearrangementTime, rounded up to whole frames";
+  EXPECT_EQ(RowsOf(0), (std::vector<int>{0, 1, 2, 3}));
+  EXPECT_EQ(RowsOf(1), (std::vector<int>{0, 1}));
+  EXPECT_EQ(RowsOf(2), (std::vector<int>{0, 1, 3}));
+  for (int col : {0, 1, 2})
+    for (int i = 0; i < Board().Tower(col)->childCount(); ++i) {
+      const GameObject* s = Board().Tower(col)->GetChild(i);
+      EXPECT_EQ(s->localPosition, glm::vec3(-0.5f, SlotY(s->GetComponent<SphereScript>()->row), 0.0f))
+          << "tower " << col << ", child " << i;
+    }
+}
+
+TEST_F(RearrangementTest, ASlideOfNoTimeFilesItsSphereBeforeThePassGoesOn) {
+  for (const float duration : {0.0f, -0.25f, std::nanf("")}) {
+    SCOPED_TRACE(duration);
+    LaunchEmpty();
+    re->RearrangementTime = duration;
+    FillTower(0, {0, 3, 4});
+    re->CheckEachColumnForRearrangment();
+    EXPECT_EQ(Log(),
+              (std::vector<std::string>{"Inside Checking", "Trying to move object at row 3 in col 0 to row 1",
+                                        "Reordered tower 0 spheres based on row numbers.",
+                                        "Trying to move object at row 4 in col 0 to row 2",
+                                        "Reordered tower 0 spheres based on row numbers."}));
+    EXPECT_EQ(RowsOf(0), (std::vector<int>{0, 1, 2}));
+    for (int i = 0; i < 3; ++i)
+      EXPECT_EQ(Board().Tower(0)->GetChild(i)->localPosition, glm::vec3(-0.5f, SlotY(i), 0.0f))
+          << "child " << i;
+    Frames(3);
+    EXPECT_EQ(CountStarting(Log(), "Reordered tower "), 0u) << "nothing is left to end later";
+  }
+}
+
 TEST_F(RearrangementTest, ReorderSortsATowerByRowStablyWithOtherChildrenLast) {
   struct Case {
     const char* name;

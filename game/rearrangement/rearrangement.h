@@ -31,11 +31,23 @@ class Rearrangement final : public Component {
 
   // settling.cpp
   Task Mover();
-  /// Slides a sphere of tower `newCol` from `start` to `end`, both positions in that tower
-  /// (towers stand still, so the straight line is the same one as in the world), and files it
-  /// under (newRow, newCol) when the slide ends.
-  Task MoveObject(Ref<GameObject> obj, glm::vec3 start, glm::vec3 end, float duration, int newRow,
-                  int newCol);
+  /// One sphere's slide in a settle pass: from `start` to `end`, both positions in the tower of
+  /// `newCol` (towers stand still, so the straight line is the same one as in the world), then
+  /// filed under (newRow, newCol).
+  struct Slide {
+    Ref<GameObject> obj;
+    glm::vec3 start, end;
+    int newRow, newCol;
+    bool inPlace = false;  ///< it starts where it ends (set by MoveObject)
+  };
+  /// The slides of one settle pass, in step over `duration` seconds, and each sphere filed when
+  /// they end, in the order the pass began them. The same, frame by frame, as a sequence of its
+  /// own for every slide: they all begin in one frame, last as long and follow one another within
+  /// a frame; one sequence keeps a pass of many slides that stay in place from costing a
+  /// sequence's step per sphere and frame.
+  Task MoveObject(std::vector<Slide> slides, float duration);
+  /// The end of a slide: the sphere at `end`, then filed in its tower and the tower sorted.
+  void FileSphere(const Slide& slide);
   void ReorderSpheresInTower(int towerCol);
   glm::vec3 CalculateEndPosition(int row) const;
   // regeneration.cpp

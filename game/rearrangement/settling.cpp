@@ -105,6 +105,8 @@ void Rearrangement::RemoveDuplicates() {
 Task Rearrangement::Mover() {
   SwipeMatch* sm = swipeMatch.Get();
   if (!sm) co_return;
+  const float duration = RearrangementTime;
+  std::vector<Slide> slides;
   for (int c = 0; c < sm->towerCount(); ++c) {
     GameObject* tower = sm->Tower(c);
     if (!tower) continue;
@@ -125,41 +127,58 @@ Task Rearrangement::Mover() {
           (LineText() << "Trying to move object at row " << s->row << " in col " << c << " to row " << target)
               .Take());
       s->row = target;
-      StartCoroutine(MoveObject(child->ref(), child->localPosition, CalculateEndPosition(target),
-                                RearrangementTime, target, c));
+      Slide slide{child->ref(), child->localPosition, CalculateEndPosition(target), target, c};
+      // A slide of no time files its sphere in its first step, before the pass goes on.
+      if (duration > 0.0f)
+        slides.push_back(slide);
+      else
+        FileSphere(slide);
     }
   }
+  if (!slides.empty()) StartCoroutine(MoveObject(std::move(slides), duration));
   co_await Seconds(0.1);
   StartCoroutine(CheckAndFillTraps());
 }
 
-Task Rearrangement::MoveObject(Ref<GameObject> obj, glm::vec3 start, glm::vec3 end, float duration,
-                               int newRow, int newCol) {
-  // Most slides of a settle pass start and end on the same slot: those only wait out the
-  // slide and are filed at its end, without setting the same position every frame.
-  const bool inPlace = glm::dot(end - start, end - start) < 1e-12f;
+Task Rearrangement::MoveObject(std::vector<Slide> slides, float duration) {
+  // Most slides of a pass start and end on the same slot: those only wait out the slide and
+  // are filed at its end, without setting the same position every frame.
+  for (Slide& slide : slides) {
+    const glm::vec3 way = slide.end - slide.start;
+    slide.inPlace = glm::dot(way, way) < 1e-12f;
+  }
   float elapsed = 0.0f;
   while (elapsed < duration) {
-    GameObject* o = obj.Get();
-    if (!o) co_return;
-    if (!inPlace) o->localPosition = start + (end - start) * std::clamp(elapsed / duration, 0.0f, 1.0f);
+    const float f = std::clamp(elapsed / duration, 0.0f, 1.0f);
+    for (Slide& slide : slides) {
+      GameObject* o = slide.obj.Get();
+      if (!o) {
+        slide.obj = nullptr;  // destroyed while sliding: left alone from now on
+        continue;
+      }
+      if (!slide.inPlace) o->localPosition = slide.start + (slide.end - slide.start) * f;
+    }
     elapsed += deltaTime();
     co_await NextFrame();
   }
-  GameObject* o = obj.Get();
-  if (!o) co_return;
-  o->localPosition = end;
+  for (const Slide& slide : slides) FileSphere(slide);
+}
+
+void Rearrangement::FileSphere(const Slide& slide) {
+  GameObject* o = slide.obj.Get();
+  if (!o) return;
+  o->localPosition = slide.end;
   auto* s = o->GetComponent<SphereScript>();
-  if (!s) co_return;
+  if (!s) return;
   const SwipeMatch* sm = swipeMatch.Get();
-  if (GameObject* tower = sm ? sm->Tower(newCol) : nullptr) {
+  if (GameObject* tower = sm ? sm->Tower(slide.newCol) : nullptr) {
     o->SetParent(tower, true);
-    o->localPosition = CalculateEndPosition(newRow);
-    o->SetSiblingIndex(newRow);
+    o->localPosition = CalculateEndPosition(slide.newRow);
+    o->SetSiblingIndex(slide.newRow);
   }
-  s->col = newCol;
-  s->row = newRow;
-  ReorderSpheresInTower(newCol);
+  s->col = slide.newCol;
+  s->row = slide.newRow;
+  ReorderSpheresInTower(slide.newCol);
 }
 
 void Rearrangement::ReorderSpheresInTower(int towerCol) {
