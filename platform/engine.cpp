@@ -331,11 +331,14 @@ void World::KeepForReuse(std::unique_ptr<GameObject> object) {
   if (!kReusesStorage || spareObjects_.size() >= kMostKept) return;
   // As new, but with the lists' storage.
   std::vector<uint32_t> children = std::move(object->children_), components = std::move(object->components_);
+  std::vector<const void*> keys = std::move(object->componentKeys_);
   *object = GameObject();
   children.clear();
   components.clear();
+  keys.clear();
   object->children_ = std::move(children);
   object->components_ = std::move(components);
+  object->componentKeys_ = std::move(keys);
   spareObjects_.push_back(std::move(object));
 }
 
@@ -381,6 +384,7 @@ Component* World::Attach(GameObject* object, std::unique_ptr<Component> componen
   c->serial_ = ++serial_;
   components_[i].component = std::move(component);
   object->components_.push_back(i);
+  object->componentKeys_.push_back(c->type_);
   if (c->ticks_) updaters_.push_back(i);
   ClassList(c->type_).push_back(i);
   if (batch_ > 0)

@@ -138,6 +138,9 @@ class GameObject {
   uint32_t parent_ = 0;  // slot index; 0 is the scene root
   std::vector<uint32_t> children_;
   std::vector<uint32_t> components_;
+  // The class key of each of components_, beside it: a look-up by class reads this list and
+  // only the component it finds, not every component of the object.
+  std::vector<const void*> componentKeys_;
 
   // The world pose as last built, with what it was built from. The local pose is public and
   // written directly, so it is compared with the copy here rather than flagged by its writers;
@@ -506,9 +509,11 @@ T* GameObject::AddComponent(Args&&... args) {
 
 template <class T>
 T* GameObject::GetComponent() const {
-  for (uint32_t ci : components_) {
-    Component* c = world_->components_[ci].component.get();
-    if (c && !c->dead_ && c->type_ == detail::TypeKey<T>()) return static_cast<T*>(c);
+  const void* const key = detail::TypeKey<T>();
+  for (size_t k = 0; k < componentKeys_.size(); ++k) {
+    if (componentKeys_[k] != key) continue;
+    Component* c = world_->components_[components_[k]].component.get();
+    if (c && !c->dead_) return static_cast<T*>(c);
   }
   return nullptr;
 }

@@ -365,6 +365,10 @@ TEST(EngineHierarchy, AnObjectMadeAfterOthersWereDestroyedStartsAsNew) {
     EXPECT_EQ(o->localScale, glm::vec3(1.0f));
     EXPECT_EQ(o->lossyScale(), glm::vec3(1.0f));
     EXPECT_EQ(o->position(), glm::vec3(0.0f));
+    // What it carries now is all a look-up finds: nothing of the components the slot's object had.
+    const TreeProbe* probe = o->AddComponent<TreeProbe>();
+    EXPECT_EQ(o->GetComponent<Marker>(), nullptr);
+    EXPECT_EQ(o->GetComponent<TreeProbe>(), probe);
   }
   EXPECT_EQ(w.FindObjectsOfType<Marker>().size(), 0u);
   // None of them is marked to outlive a scene load.
