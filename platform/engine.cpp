@@ -212,7 +212,9 @@ void GameObject::RotateAround(const glm::vec3& point, const glm::vec3& axis, flo
   SetRotation(q * rotation());
 }
 
-void GameObject::Translate(const glm::vec3& offset) { SetPosition(position() + rotation() * offset); }
+void GameObject::Translate(const glm::vec3& offset, Space space) {
+  SetPosition(position() + (space == Space::Self ? rotation() * offset : offset));
+}
 
 // ---------------- Component ----------------
 

@@ -112,8 +112,8 @@ class GameObject {
   void Rotate(const glm::vec3& eulerDegrees, Space space = Space::Self);
   /// Rotates position and orientation about a world point and world axis.
   void RotateAround(const glm::vec3& point, const glm::vec3& axis, float degrees);
-  /// Moves by an offset given along the object's own axes.
-  void Translate(const glm::vec3& offset);
+  /// Moves by an offset given along the object's own axes (Space::Self) or the world axes.
+  void Translate(const glm::vec3& offset, Space space = Space::Self);
 
   // Components.
   template <class T, class... Args>

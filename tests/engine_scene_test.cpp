@@ -163,6 +163,13 @@ TEST(EngineTransform, RotateAndMoveAlongOwnAndWorldAxes) {
   EXPECT_TRUE(Near(o->rotation() * glm::vec3(1, 0, 0), {0, 0, -1}));  // turned with the orbit
   o->Translate({0, 0, 1});                                            // own z now points along world +x
   EXPECT_TRUE(Near(o->position(), {1, 0, -1}));
+  o->Translate({0, 0, 1}, Space::World);  // along world z, whatever the object's turn
+  EXPECT_TRUE(Near(o->position(), {1, 0, 0}));
+  GameObject* held = w.CreateObject("held", w.CreateObject("turned holder"));
+  held->parent()->SetEulerAngles({0, 90, 0});
+  held->parent()->localScale = {2, 2, 2};
+  held->Translate({0, 0, 1}, Space::World);  // the holder's turn and scale change nothing
+  EXPECT_TRUE(Near(held->position(), {0, 0, 1}));
 
   GameObject* r = w.CreateObject("r");
   r->SetEulerAngles({0, 90, 0});

@@ -115,6 +115,36 @@ TEST_F(FeedbackTest, ATurnedScoreTextRisesAlongItsOwnAxes) {
   EXPECT_NEAR(text->position().y, -step, 1e-5f);
 }
 
+TEST_F(FeedbackTest, AScoreTextTurnedOrSlowedOnItsWayRisesByItsNewAxesAndFrameTime) {
+  // Frame by frame, the text lands where an object of its pose moved by its up direction
+  // (times 0.75 and the frame time) along its own axes lands, to the bit.
+  GameObject* text = GameWorld().Instantiate(*Board().scoretextPrefab);
+  GameObject* probe = GameWorld().CreateObject("Probe");
+  for (GameObject* o : {text, probe}) o->SetPosition({0.3f, -0.2f, 1.0f});
+  struct Leg {
+    glm::vec3 euler;
+    float dt;
+    int frames;
+  };
+  const Leg legs[] = {
+      {{10.0f, 20.0f, 30.0f}, 1.0f / 60.0f, 5},
+      {{0.0f, 0.0f, 90.0f}, 1.0f / 60.0f, 4},
+      {{0.0f, 0.0f, 90.0f}, 1.0f / 20.0f, 3},
+      {{45.0f, 0.0f, 0.0f}, 1.0f / 20.0f, 2},
+  };
+  for (const Leg& leg : legs) {
+    for (GameObject* o : {text, probe}) o->SetEulerAngles(leg.euler);
+    for (int f = 0; f < leg.frames; ++f) {
+      GameWorld().Step(leg.dt);
+      probe->Translate(probe->up() * 0.75f * leg.dt);
+      const glm::vec3 at = text->position(), want = probe->position();
+      EXPECT_TRUE(at == want) << "turned (" << leg.euler.x << ", " << leg.euler.y << ", " << leg.euler.z
+                              << "), frame time " << leg.dt << ", frame " << f << ": " << at.x << " " << at.y
+                              << " " << at.z << " against " << want.x << " " << want.y << " " << want.z;
+    }
+  }
+}
+
 TEST_F(FeedbackTest, SelfDestroyRemovesItsObjectAfterItsStayTime) {
   for (int stay : {1, 3}) {
     SCOPED_TRACE(stay);

@@ -1,5 +1,6 @@
 // What a move earned, shown to the player: points labels, sound effects, the time-bonus
 // pop-up and the floating score texts.
+#include <cstring>
 #include <string>
 
 #include "game/board/floating_text.h"
@@ -54,8 +55,16 @@ void ScoreTextScript::Start() {
 
 void ScoreTextScript::Update() {
   GameObject* self = gameObject();
-  // The world up direction, taken as an offset along the text's own axes.
-  self->Translate(self->up() * 0.75f * deltaTime());
+  // The world up direction, taken as an offset along the text's own axes. A text never turns
+  // and frames are alike, so that step is worked out again only when either changes.
+  const glm::quat turn = self->rotation();
+  const float dt = deltaTime();
+  if (std::memcmp(&turn, &riseTurn_, sizeof turn) != 0 || std::memcmp(&dt, &riseDt_, sizeof dt) != 0) {
+    rise_ = turn * (self->up() * 0.75f * dt);
+    riseTurn_ = turn;
+    riseDt_ = dt;
+  }
+  self->Translate(rise_, Space::World);
   color.a -= 0.005f;  // per frame, whatever the frame time
   if (TextMesh* t = TextOf(*self)) t->color = color;
 }

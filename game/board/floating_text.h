@@ -11,6 +11,12 @@ class ScoreTextScript : public Component {
   void Start() override;
   void Update() override;
   void SelfDestroy();
+
+ private:
+  // A frame's rise in world space, with the rotation and frame time it was worked out for.
+  glm::vec3 rise_{0.0f};
+  glm::quat riseTurn_{0.0f, 0.0f, 0.0f, 0.0f};
+  float riseDt_ = -1.0f;
 };
 
 /// Removes its object `stayTime` seconds after first activation.
