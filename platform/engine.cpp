@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 #include <glm/gtc/matrix_transform.hpp>
+#include <new>
 
 namespace spindle {
 
@@ -17,12 +18,6 @@ std::unique_ptr<T> TakeSpare(std::vector<std::unique_ptr<T>>& spares) {
   std::unique_ptr<T> kept = std::move(spares.back());
   spares.pop_back();
   return kept;
-}
-
-glm::quat FromEuler(const glm::vec3& deg) {
-  const glm::vec3 r = glm::radians(deg);
-  return glm::angleAxis(r.y, glm::vec3(0, 1, 0)) * glm::angleAxis(r.x, glm::vec3(1, 0, 0)) *
-         glm::angleAxis(r.z, glm::vec3(0, 0, 1));
 }
 
 /// Whether two float vectors hold the same bits, word by word (no call to memcmp).
@@ -61,6 +56,12 @@ glm::vec3 ToEuler(const glm::quat& q) {
   return {Wrap360(glm::degrees(x)), Wrap360(glm::degrees(y)), Wrap360(glm::degrees(z))};
 }
 }  // namespace
+
+glm::quat FromEuler(const glm::vec3& deg) {
+  const glm::vec3 r = glm::radians(deg);
+  return glm::angleAxis(r.y, glm::vec3(0, 1, 0)) * glm::angleAxis(r.x, glm::vec3(1, 0, 0)) *
+         glm::angleAxis(r.z, glm::vec3(0, 0, 1));
+}
 
 void BeginWait(SequenceSlot* slot, SequenceWait::Kind kind, double seconds) {
   World* w = slot->world;
@@ -200,10 +201,14 @@ glm::vec3 GameObject::localEulerAngles() const { return ToEuler(localRotation); 
 void GameObject::SetLocalEulerAngles(const glm::vec3& degrees) { localRotation = FromEuler(degrees); }
 
 void GameObject::Rotate(const glm::vec3& eulerDegrees, Space space) {
+  Rotate(FromEuler(eulerDegrees), space);
+}
+
+void GameObject::Rotate(const glm::quat& turn, Space space) {
   if (space == Space::Self)
-    localRotation = localRotation * FromEuler(eulerDegrees);
+    localRotation = localRotation * turn;
   else
-    SetRotation(FromEuler(eulerDegrees) * rotation());
+    SetRotation(turn * rotation());
 }
 
 void GameObject::RotateAround(const glm::vec3& point, const glm::vec3& axis, float degrees) {
@@ -331,10 +336,13 @@ void World::EndBatch() {
 void World::KeepForReuse(std::unique_ptr<GameObject> object) {
   constexpr size_t kMostKept = 512;
   if (!kReusesStorage || spareObjects_.size() >= kMostKept) return;
-  // As new, but with the lists' storage.
+  // As new, but with the lists' storage: made again where it stands, which writes it once
+  // (assigning a new one would build it on the side and then copy it over, member by member).
   std::vector<uint32_t> children = std::move(object->children_), components = std::move(object->components_);
   std::vector<const void*> keys = std::move(object->componentKeys_);
-  *object = GameObject();
+  GameObject* kept = object.get();
+  kept->~GameObject();
+  ::new (kept) GameObject();
   children.clear();
   components.clear();
   keys.clear();

@@ -61,6 +61,9 @@ using PrefabRef = std::shared_ptr<const Prefab>;
 
 enum class Space { Self, World };
 
+/// The rotation of Euler angles in degrees, applied z, x, then y (as every Euler angle here is).
+glm::quat FromEuler(const glm::vec3& degrees);
+
 /// A node of the scene: name, tag, layer, active flag, parent, ordered children, a
 /// local position/rotation/scale and components.
 class GameObject {
@@ -110,6 +113,8 @@ class GameObject {
   glm::vec3 up() const { return rotation() * glm::vec3(0, 1, 0); }
   /// Rotates by Euler angles about the object's own axes (Space::Self) or the world axes.
   void Rotate(const glm::vec3& eulerDegrees, Space space = Space::Self);
+  /// The same by a rotation already made from Euler angles (`FromEuler`).
+  void Rotate(const glm::quat& turn, Space space = Space::Self);
   /// Rotates position and orientation about a world point and world axis.
   void RotateAround(const glm::vec3& point, const glm::vec3& axis, float degrees);
   /// Moves by an offset given along the object's own axes (Space::Self) or the world axes.

@@ -2,6 +2,7 @@
 #include "game/presentation/camera_orbit.h"
 
 #include <cmath>
+#include <cstring>
 #include <glm/gtc/quaternion.hpp>
 #include <string>
 
@@ -188,6 +189,33 @@ TEST_F(CameraOrbitTest, RotateSpinsAboutItsOwnZAxisAtDirTimes250DegreesPerSecond
     Frames(6);  // 0.1 s
     const glm::quat expected = start * glm::angleAxis(glm::radians(25.0f * dir), glm::vec3(0, 0, 1));
     EXPECT_NEAR(AngleBetween(expected, o->localRotation), 0.0f, 1e-2f);
+  }
+}
+
+TEST_F(CameraOrbitTest, RotateTurnsEachFrameByItsAnglesOfThatFrameAsFrameTimeAndDirChange) {
+  // Frame by frame, to the bit, what turning by that frame's Euler angles gives.
+  GameObject* o = GameWorld().CreateObject("Decoration");
+  GameObject* probe = GameWorld().CreateObject("Probe");
+  for (GameObject* g : {o, probe}) g->SetLocalEulerAngles({90.0f, 0.0f, 0.0f});
+  Rotate* spin = o->AddComponent<Rotate>();
+  struct Leg {
+    int dir;
+    float dt;
+    int frames;
+  };
+  const Leg legs[] = {{0, 1.0f / 60.0f, 2},
+                      {1, 1.0f / 60.0f, 4},
+                      {1, 1.0f / 20.0f, 3},
+                      {-2, 1.0f / 20.0f, 2},
+                      {-2, 1.0f / 60.0f, 2}};
+  for (const Leg& leg : legs) {
+    spin->dir = leg.dir;
+    for (int f = 0; f < leg.frames; ++f) {
+      GameWorld().Step(leg.dt);
+      probe->Rotate({0.0f, 0.0f, leg.dt * static_cast<float>(leg.dir * 250)});
+      EXPECT_EQ(std::memcmp(&o->localRotation, &probe->localRotation, sizeof(glm::quat)), 0)
+          << "dir " << leg.dir << ", frame time " << leg.dt << ", frame " << f;
+    }
   }
 }
 

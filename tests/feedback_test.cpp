@@ -1,5 +1,6 @@
 // What a move shows the player: points labels, sound effects that cut each other, the
 // time-bonus pop-up, floating score texts and objects that remove themselves.
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -138,9 +139,10 @@ TEST_F(FeedbackTest, AScoreTextTurnedOrSlowedOnItsWayRisesByItsNewAxesAndFrameTi
       GameWorld().Step(leg.dt);
       probe->Translate(probe->up() * 0.75f * leg.dt);
       const glm::vec3 at = text->position(), want = probe->position();
-      EXPECT_TRUE(at == want) << "turned (" << leg.euler.x << ", " << leg.euler.y << ", " << leg.euler.z
-                              << "), frame time " << leg.dt << ", frame " << f << ": " << at.x << " " << at.y
-                              << " " << at.z << " against " << want.x << " " << want.y << " " << want.z;
+      EXPECT_EQ(std::memcmp(&at, &want, sizeof at), 0)
+          << "turned (" << leg.euler.x << ", " << leg.euler.y << ", " << leg.euler.z << "), frame time "
+          << leg.dt << ", frame " << f << ": " << at.x << " " << at.y << " " << at.z << " against " << want.x
+          << " " << want.y << " " << want.z;
     }
   }
 }

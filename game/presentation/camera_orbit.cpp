@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace spindle {
 
@@ -81,7 +82,14 @@ void RotateCylinder::Update() {
   gameObject()->Rotate({0.0f, input().mouseX * rotationSpeed * deltaTime(), 0.0f});
 }
 
-void Rotate::Update() { gameObject()->Rotate({0.0f, 0.0f, deltaTime() * static_cast<float>(dir * 250)}); }
+void Rotate::Update() {
+  const glm::vec3 degrees{0.0f, 0.0f, deltaTime() * static_cast<float>(dir * 250)};
+  if (std::memcmp(&degrees, &stepDegrees_, sizeof degrees) != 0) {
+    step_ = FromEuler(degrees);
+    stepDegrees_ = degrees;
+  }
+  gameObject()->Rotate(step_);
+}
 
 void Test::Start() {
   const GameObject* self = gameObject();

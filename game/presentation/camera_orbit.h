@@ -1,4 +1,6 @@
 #pragma once
+#include <limits>
+
 #include "platform/components.h"
 #include "platform/engine.h"
 
@@ -44,6 +46,12 @@ class Rotate : public Component {
  public:
   int dir = 0;
   void Update() override;
+
+ private:
+  // A frame's turn, with the angles it was made from: frames are alike, so it is made again
+  // only when the frame time (or dir) changes.
+  glm::vec3 stepDegrees_{std::numeric_limits<float>::quiet_NaN()};
+  glm::quat step_{1.0f, 0.0f, 0.0f, 0.0f};
 };
 
 class SwipeDetector : public Component {
