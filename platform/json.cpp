@@ -107,8 +107,11 @@ JsonValue JsonValue::Find(std::string_view key) const {
 
 namespace {
 
-/// A primitive as nlohmann::json holds it; null for an array or an object.
-json Scalar(JsonValue v) {
+std::string Dump(const json& v) { return v.dump(-1, ' ', false, json::error_handler_t::replace); }
+
+}  // namespace
+
+json JsonScalar(JsonValue v) {
   switch (v.kind()) {
     case JsonValue::Kind::Boolean:
       return v.Boolean();
@@ -125,17 +128,13 @@ json Scalar(JsonValue v) {
   }
 }
 
-std::string Dump(const json& v) { return v.dump(-1, ' ', false, json::error_handler_t::replace); }
-
-}  // namespace
-
 std::string JsonValue::Written() const {
   if (IsObject()) return {};
-  if (!IsArray()) return Dump(Scalar(*this));
+  if (!IsArray()) return Dump(JsonScalar(*this));
   json items = json::array();
   for (const JsonValue item : *this) {
     if (!item.IsPrimitive()) return {};
-    items.push_back(Scalar(item));
+    items.push_back(JsonScalar(item));
   }
   return Dump(items);
 }
@@ -442,7 +441,7 @@ json Document(JsonValue root) {
   std::vector<Open> open;
   const auto place = [&open](JsonValue v, json& slot) {
     if (v.IsPrimitive()) {
-      slot = Scalar(v);
+      slot = JsonScalar(v);
       return;
     }
     slot = v.IsArray() ? json::array() : json::object();

@@ -19,6 +19,9 @@ std::optional<nlohmann::json> ParseJson(const std::string& text, std::string& er
 /// settings and the driver read goes through this reader, ParseJson or ParseJsonTree.
 nlohmann::json ParseJsonOrThrow(const std::string& text);
 
+/// A tree's primitive as nlohmann::json holds it (null for an array or an object).
+nlohmann::json JsonScalar(JsonValue v);
+
 /// Fills a record from JSON text through its from_json; nullopt and `error` on failure.
 template <class T>
 std::optional<T> FromJson(const std::string& text, std::string& error) {

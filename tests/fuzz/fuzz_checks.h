@@ -75,20 +75,7 @@ inline nlohmann::json AsDocument(JsonValue v) {
     for (const JsonValue member : v) out[std::string(member.Key())] = AsDocument(member);
     return out;
   }
-  switch (v.kind()) {
-    case JsonValue::Kind::Boolean:
-      return v.Boolean();
-    case JsonValue::Kind::Integer:
-      return v.Integer();
-    case JsonValue::Kind::Unsigned:
-      return v.Unsigned();
-    case JsonValue::Kind::Float:
-      return v.Float();
-    case JsonValue::Kind::String:
-      return std::string(v.Text());
-    default:
-      return nullptr;
-  }
+  return JsonScalar(v);
 }
 
 /// True when both hold the same: the same kinds of values (an unsigned number is not a
