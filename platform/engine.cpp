@@ -20,19 +20,6 @@ std::unique_ptr<T> TakeSpare(std::vector<std::unique_ptr<T>>& spares) {
   return kept;
 }
 
-/// Whether two float vectors hold the same bits, word by word (no call to memcmp).
-template <class V>
-bool SameBits(const V& a, const V& b) {
-  constexpr size_t n = sizeof(V) / sizeof(uint32_t);
-  static_assert(sizeof(V) == n * sizeof(uint32_t));
-  uint32_t x[n], y[n];
-  std::memcpy(x, &a, sizeof(V));
-  std::memcpy(y, &b, sizeof(V));
-  uint32_t diff = 0;
-  for (size_t i = 0; i < n; ++i) diff |= x[i] ^ y[i];
-  return diff == 0;
-}
-
 float Wrap360(float d) {
   float w = std::fmod(d, 360.0f);
   if (w < 0) w += 360.0f;

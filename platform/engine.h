@@ -2,7 +2,9 @@
 // The engine core: scene objects with transforms, components with their lifecycle,
 // weak handles, deferred destruction, frame sequences, delayed calls, templates and
 // scene loading, all driven by World::Step in one fixed frame order.
+#include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <functional>
 #include <glm/glm.hpp>
 #include <glm/gtc/quaternion.hpp>
@@ -60,6 +62,20 @@ struct Prefab {
 using PrefabRef = std::shared_ptr<const Prefab>;
 
 enum class Space { Self, World };
+
+/// Whether two floats or float vectors hold the same bits, word by word (no call to memcmp):
+/// what a value worked out from them once can be kept while they stay the same.
+template <class V>
+inline bool SameBits(const V& a, const V& b) {
+  constexpr size_t n = sizeof(V) / sizeof(uint32_t);
+  static_assert(sizeof(V) == n * sizeof(uint32_t));
+  uint32_t x[n], y[n];
+  std::memcpy(x, &a, sizeof(V));
+  std::memcpy(y, &b, sizeof(V));
+  uint32_t diff = 0;
+  for (size_t i = 0; i < n; ++i) diff |= x[i] ^ y[i];
+  return diff == 0;
+}
 
 /// The rotation of Euler angles in degrees, applied z, x, then y (as every Euler angle here is).
 glm::quat FromEuler(const glm::vec3& degrees);

@@ -1,6 +1,5 @@
 // What a move earned, shown to the player: points labels, sound effects, the time-bonus
 // pop-up and the floating score texts.
-#include <cstring>
 #include <string>
 
 #include "game/board/floating_text.h"
@@ -59,7 +58,7 @@ void ScoreTextScript::Update() {
   // and frames are alike, so that step is worked out again only when either changes.
   const glm::quat turn = self->rotation();
   const float dt = deltaTime();
-  if (std::memcmp(&turn, &riseTurn_, sizeof turn) != 0 || std::memcmp(&dt, &riseDt_, sizeof dt) != 0) {
+  if (!SameBits(turn, riseTurn_) || !SameBits(dt, riseDt_)) {
     rise_ = turn * (self->up() * 0.75f * dt);
     riseTurn_ = turn;
     riseDt_ = dt;

@@ -3,7 +3,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 
 namespace spindle {
 
@@ -84,7 +83,7 @@ void RotateCylinder::Update() {
 
 void Rotate::Update() {
   const glm::vec3 degrees{0.0f, 0.0f, deltaTime() * static_cast<float>(dir * 250)};
-  if (std::memcmp(&degrees, &stepDegrees_, sizeof degrees) != 0) {
+  if (!SameBits(degrees, stepDegrees_)) {
     step_ = FromEuler(degrees);
     stepDegrees_ = degrees;
   }
