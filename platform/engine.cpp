@@ -383,6 +383,7 @@ Component* World::Attach(GameObject* object, std::unique_ptr<Component> componen
   object->components_.push_back(i);
   object->componentKeys_.push_back(c->type_);
   if (c->ticks_) updaters_.push_back(i);
+  if (c->lateTicks_) lateUpdaters_.push_back(i);
   ClassList(c->type_).push_back(i);
   if (batch_ > 0)
     pendingWake_.push_back(i);
@@ -504,6 +505,7 @@ void World::Step(float dt) {
   dt_ = dt;
   if (paused_) {
     RunPausedUpdates();
+    RunLateUpdates(true);
     FlushDestroyed();
     DoPendingSceneLoad();
     input_.ClearEdges();
@@ -515,6 +517,7 @@ void World::Step(float dt) {
   RunUpdates();
   RunDelayedCalls();
   RunSequences();
+  RunLateUpdates(false);
   FlushDestroyed();
   DoPendingSceneLoad();
   input_.ClearEdges();
@@ -561,6 +564,15 @@ void World::RunUpdates() {
     Component* c = components_[updaters_[i]].component.get();
     if (!c || !c->started_ || !c->isActiveAndEnabled()) continue;
     c->Update();
+  }
+}
+
+void World::RunLateUpdates(bool paused) {
+  const size_t n = lateUpdaters_.size();
+  for (size_t i = 0; i < n; ++i) {
+    Component* c = components_[lateUpdaters_[i]].component.get();
+    if (!c || (paused && !c->updateWhilePaused) || !c->started_ || !c->isActiveAndEnabled()) continue;
+    c->LateUpdate();
   }
 }
 
@@ -654,7 +666,7 @@ void World::FlushDestroyed() {
     GiveBack(std::move(batch));
   }
   const auto gone = [&](uint32_t ci) { return components_[ci].component == nullptr; };
-  for (auto* list : {&updaters_, &startQueue_})
+  for (auto* list : {&updaters_, &lateUpdaters_, &startQueue_})
     list->erase(std::remove_if(list->begin(), list->end(), gone), list->end());
   for (auto& list : byClass_) list.erase(std::remove_if(list.begin(), list.end(), gone), list.end());
   freeObjects_.insert(freeObjects_.end(), flushFreedObjects_.begin(), flushFreedObjects_.end());

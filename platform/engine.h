@@ -192,6 +192,9 @@ class Component {
   virtual void OnDisable() {}
   virtual void Start() {}
   virtual void Update() {}
+  /// Per frame after the frame's delayed calls and sequences, before deferred destruction:
+  /// for work that must see (and be seen at) the end of the frame.
+  virtual void LateUpdate() {}
 
   GameObject* gameObject() const;
   World& world() const { return *world_; }
@@ -246,6 +249,7 @@ class Component {
   bool dead_ = false;
   const void* type_ = nullptr;  ///< the class it was added as, for exact-type look-ups
   bool ticks_ = true;  ///< its class overrides Update (components that do not are never visited per frame)
+  bool lateTicks_ = false;  ///< its class overrides LateUpdate
 };
 
 /// Shorthand for a delayed call that keeps the member's name for the log.
@@ -274,7 +278,7 @@ class World {
 
   // Frame.
   /// One frame: input and dt are taken, then Start, Update, delayed calls, sequences,
-  /// deferred destruction (and a pending scene load). While paused only the components marked
+  /// LateUpdate, deferred destruction (and a pending scene load). While paused only the components marked
   /// `updateWhilePaused` tick, then destruction and a scene load: game time, the frame count,
   /// sequences and delayed calls stand still, so a game resumed goes on exactly as one never paused.
   void Step(float dt);
@@ -406,6 +410,7 @@ class World {
   void RunDelayedCalls();
   void RunStarts();
   void RunUpdates();
+  void RunLateUpdates(bool paused);
   void RunPausedUpdates();
   void DoPendingSceneLoad();
   uint32_t NewObjectSlot();
@@ -428,7 +433,8 @@ class World {
   std::vector<std::vector<uint32_t>> byClass_;
   std::vector<ComponentSlot> components_;  // slot 0 unused
   std::vector<uint32_t> freeComponents_;
-  std::vector<uint32_t> updaters_;  // live components whose class has an Update, in creation order
+  std::vector<uint32_t> updaters_;      // live components whose class has an Update, in creation order
+  std::vector<uint32_t> lateUpdaters_;  // the same for LateUpdate
   // Not started yet and ready to (awake, enabled, on an active object when queued); a component
   // waiting on an inactive object or a disabled flag is queued again by the Wake that ends the wait.
   std::vector<uint32_t> startQueue_;
@@ -517,6 +523,14 @@ constexpr bool OverridesUpdate() {
   else
     return true;
 }
+/// The same for LateUpdate.
+template <class T>
+constexpr bool OverridesLateUpdate() {
+  if constexpr (requires { &T::LateUpdate; })
+    return !std::is_same_v<decltype(&T::LateUpdate), void (Component::*)()>;
+  else
+    return true;
+}
 }  // namespace detail
 
 template <class T, class... Args>
@@ -524,6 +538,7 @@ T* GameObject::AddComponent(Args&&... args) {
   static_assert(std::is_base_of_v<Component, T>);
   auto component = std::make_unique<T>(std::forward<Args>(args)...);
   static_cast<Component*>(component.get())->ticks_ = detail::OverridesUpdate<T>();
+  static_cast<Component*>(component.get())->lateTicks_ = detail::OverridesLateUpdate<T>();
   static_cast<Component*>(component.get())->type_ = detail::TypeKey<T>();
   return static_cast<T*>(world_->Attach(this, std::move(component)));
 }

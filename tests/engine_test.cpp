@@ -524,6 +524,30 @@ TEST(EngineDestruction, ComponentMadeWhileOthersAreDestroyedTicksOncePerFrame) {
 
 // ---------------- one frame ----------------
 
+/// Counts its late ticks; some tick while the world is paused.
+class LateTicker : public Component {
+ public:
+  void LateUpdate() override { ++lateUpdates; }
+  int lateUpdates = 0;
+};
+
+TEST(EngineFrame, LateUpdateTicksOnlyWhileEnabledAndWhilePausedOnlyWhenAskedTo) {
+  World w(Services{});
+  auto* always = w.CreateObject("always")->AddComponent<LateTicker>();
+  always->updateWhilePaused = true;
+  auto* game = w.CreateObject("game")->AddComponent<LateTicker>();
+  auto* off = w.CreateObject("off")->AddComponent<LateTicker>();
+  off->SetEnabled(false);
+  w.Step(0.1f);
+  w.SetPaused(true);
+  w.Step(0.1f);
+  w.SetPaused(false);
+  w.Step(0.1f);
+  EXPECT_EQ(always->lateUpdates, 3);
+  EXPECT_EQ(game->lateUpdates, 2);
+  EXPECT_EQ(off->lateUpdates, 0);
+}
+
 class FrameProbe : public Component {
  public:
   explicit FrameProbe(Journal* j) : journal(j) {}
@@ -546,6 +570,9 @@ class FrameProbe : public Component {
     co_await NextFrame();
     Note(victim ? "sequence, victim still there" : "sequence, victim gone");
   }
+  void LateUpdate() override {
+    if (world().frame() == 2) Note(victim ? "late update, victim still there" : "late update, victim gone");
+  }
   void Note(const std::string& what) {
     journal->push_back(what);
     times.push_back(world().time());
@@ -557,7 +584,7 @@ class FrameProbe : public Component {
   std::vector<float> deltas;
 };
 
-TEST(EngineFrame, StartThenUpdateThenDelayedCallsThenSequencesThenDestruction) {
+TEST(EngineFrame, StartThenUpdateThenDelayedCallsThenSequencesThenLateUpdateThenDestruction) {
   Journal j;
   World w(Services{});
   auto* probe = w.CreateObject("probe")->AddComponent<FrameProbe>(&j);
@@ -567,7 +594,8 @@ TEST(EngineFrame, StartThenUpdateThenDelayedCallsThenSequencesThenDestruction) {
   probe->deltas.clear();
   w.Step(0.5f);
   EXPECT_EQ(j, (Journal{"victim.Start", "late.Start", "probe.Update", "victim.Update", "late.Update",
-                        "delayed", "sequence, victim still there", "victim.OnDisable"}));
+                        "delayed", "sequence, victim still there", "late update, victim still there",
+                        "victim.OnDisable"}));
   EXPECT_FALSE(probe->victim);
   // Game time is read once per frame: every step of the frame saw the same values.
   for (double t : probe->times) EXPECT_DOUBLE_EQ(t, 0.75);
