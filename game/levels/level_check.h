@@ -8,7 +8,7 @@
 #include <utility>
 #include <vector>
 
-#include "game/levels/level_records.h"
+#include "game/rules/level.h"
 
 namespace spindle {
 
@@ -46,9 +46,5 @@ struct LevelFileReading {
 /// of `shape`. A level keeps its place in the list whatever its faults, so that level indices
 /// (and the progress saved by them) stay those of the file.
 LevelFileReading ReadLevelFile(std::string_view text, BoardShape shape);
-
-/// A ball's "row,col" (spaces around a number and a leading '+' are allowed; pieces after
-/// the second are ignored); none when the first two pieces are not decimal integers.
-std::optional<std::pair<int, int>> ParseCoordinates(std::string_view text);
 
 }  // namespace spindle

@@ -1,7 +1,10 @@
 #pragma once
 // The level file's records. Constructors set nothing beyond zero values; the file is read
-// into them by ReadLevelFile (level_check.h), which says what a missing field becomes.
+// into them by ReadLevelFile (game/levels/level_check.h), which says what a missing field becomes.
+#include <optional>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 namespace spindle {
@@ -45,5 +48,9 @@ inline int StarsEarned(const Level& level, int score) {
 struct LevelWrapper {
   std::vector<Level> Levels;
 };
+
+/// A ball's "row,col" (spaces around a number and a leading '+' are allowed; pieces after
+/// the second are ignored); none when the first two pieces are not decimal integers.
+std::optional<std::pair<int, int>> ParseCoordinates(std::string_view text);
 
 }  // namespace spindle

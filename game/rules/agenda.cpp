@@ -1,0 +1,115 @@
+#include "game/rules/agenda.h"
+
+#include <algorithm>
+
+namespace spindle::rules {
+
+namespace {
+/// The engine's own slack on due times.
+constexpr double kTimeEpsilon = 1e-6;
+}  // namespace
+
+bool Wait::Due(const Clock& now) const {
+  switch (kind) {
+    case Kind::Frame:
+      return now.frame > beginFrame;
+    case Kind::Seconds:
+      return now.frame > beginFrame && now.time + kTimeEpsilon >= beginTime + seconds;
+    case Kind::None:
+      break;
+  }
+  return false;
+}
+
+Job& Agenda::Add(JobKind kind) {
+  std::unique_ptr<Job> job;
+  if (spare_.empty()) {
+    job = std::make_unique<Job>();
+  } else {
+    job = std::move(spare_.back());
+    spare_.pop_back();
+    // A fresh job, keeping only the storage of its lists.
+    std::vector<SphereId> spheres = std::move(job->spheres);
+    std::vector<Slide> slides = std::move(job->slides);
+    *job = Job{};
+    spheres.clear();
+    slides.clear();
+    job->spheres = std::move(spheres);
+    job->slides = std::move(slides);
+  }
+  job->kind = kind;
+  job->serial = ++serial_;
+  jobs_.push_back(std::move(job));
+  return *jobs_.back();
+}
+
+void Agenda::CallLater(CallKind kind, double delay) {
+  calls_.push_back({kind, clock.time + delay, ++serial_, clock.frame, false});
+}
+
+void Agenda::Tick(AgendaRunner& runner) {
+  // Calls first, in due-time order (then in the order they were made); one made now is not due
+  // before the next frame.
+  due_.clear();
+  for (size_t i = 0; i < calls_.size(); ++i) {
+    const Call& c = calls_[i];
+    if (!c.done && c.issuedFrame < clock.frame && clock.time + kTimeEpsilon >= c.due) due_.push_back(i);
+  }
+  if (!due_.empty()) {
+    std::sort(due_.begin(), due_.end(), [this](size_t a, size_t b) {
+      if (calls_[a].due != calls_[b].due) return calls_[a].due < calls_[b].due;
+      return calls_[a].serial < calls_[b].serial;
+    });
+    for (size_t i : due_) {
+      // A call may clear the agenda: look again before each.
+      if (calls_[i].done) continue;
+      calls_[i].done = true;
+      runner.Perform(calls_[i].kind);
+    }
+    calls_.erase(std::remove_if(calls_.begin(), calls_.end(), [](const Call& c) { return c.done; }), calls_.end());
+  }
+  // Then the routines, in the order they were started; one started now waits for its next frame.
+  const size_t n = jobs_.size();
+  bool ended = false;
+  for (size_t i = 0; i < n; ++i) {
+    Job& job = *jobs_[i];
+    if (job.done) {
+      ended = true;
+      continue;
+    }
+    if (!job.wait.Due(clock)) continue;
+    job.wait.kind = Wait::Kind::None;
+    runner.Resume(job);
+    ended = ended || job.done;
+  }
+  if (!ended) return;
+  size_t kept = 0;
+  for (size_t i = 0; i < jobs_.size(); ++i) {
+    if (jobs_[i]->done) {
+      spare_.push_back(std::move(jobs_[i]));
+      continue;
+    }
+    if (kept != i) jobs_[kept] = std::move(jobs_[i]);
+    ++kept;
+  }
+  jobs_.resize(kept);
+}
+
+void Agenda::Clear() {
+  // Marked only: a routine under way may be the one that asked; the next sweep takes them all.
+  for (std::unique_ptr<Job>& j : jobs_) j->done = true;
+  for (Call& c : calls_) c.done = true;
+}
+
+int Agenda::Running(JobKind kind) const {
+  int n = 0;
+  for (const std::unique_ptr<Job>& j : jobs_) n += !j->done && j->kind == kind;
+  return n;
+}
+
+bool Agenda::Idle() const {
+  return std::all_of(calls_.begin(), calls_.end(), [](const Call& c) { return c.done; }) &&
+         std::all_of(jobs_.begin(), jobs_.end(), [](const auto& j) { return j->done; });
+}
+
+}  // namespace spindle::rules

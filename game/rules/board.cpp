@@ -1,0 +1,161 @@
+#include "game/rules/board.h"
+
+#include <algorithm>
+
+namespace spindle::rules {
+
+namespace {
+const std::vector<SphereId> kNoTower;
+constexpr unsigned kSlotBits = 16;
+}  // namespace
+
+Board::Board(int towers, int rows)
+    : rows_(std::max(rows, 0)), towers_(static_cast<size_t>(std::max(towers, 0))) {}
+
+Sphere* Board::Make(Made made, TagId tag, int col, int row, int slot) {
+  if (col < 0 || col >= towers()) return nullptr;
+  uint32_t index = 0;
+  if (!free_.empty()) {
+    index = free_.back();
+    free_.pop_back();
+  } else {
+    index = static_cast<uint32_t>(slots_.size());
+    slots_.emplace_back();
+  }
+  Slot& s = slots_[index];
+  s.used = true;
+  s.sphere = Sphere{};
+  s.sphere.id = (++serial_ << kSlotBits) | index;
+  s.sphere.made = made;
+  s.sphere.tag = tag;
+  s.sphere.row = row;
+  s.sphere.col = col;
+  s.sphere.slot = slot;
+  towers_[static_cast<size_t>(col)].push_back(s.sphere.id);
+  return &s.sphere;
+}
+
+Sphere* Board::Get(SphereId id) {
+  const uint32_t index = SlotOf(id);
+  if (id == kNoSphere || index >= slots_.size() || !slots_[index].used || slots_[index].sphere.id != id)
+    return nullptr;
+  return &slots_[index].sphere;
+}
+
+const Sphere* Board::Get(SphereId id) const { return const_cast<Board*>(this)->Get(id); }
+
+void Board::Remove(SphereId id) {
+  Sphere* s = Get(id);
+  if (!s || s->removing) return;
+  s->removing = true;
+  flushPending_ = true;
+}
+
+const std::vector<SphereId>& Board::Tower(int col) const {
+  return col >= 0 && col < towers() ? towers_[static_cast<size_t>(col)] : kNoTower;
+}
+
+SphereId Board::At(int col, int index) const {
+  const std::vector<SphereId>& t = Tower(col);
+  return index >= 0 && index < static_cast<int>(t.size()) ? t[static_cast<size_t>(index)] : kNoSphere;
+}
+
+int Board::TowerOf(SphereId id) const {
+  for (size_t c = 0; c < towers_.size(); ++c)
+    if (std::find(towers_[c].begin(), towers_[c].end(), id) != towers_[c].end()) return static_cast<int>(c);
+  return -1;
+}
+
+void Board::MoveToTower(SphereId id, int col) {
+  if (col < 0 || col >= towers()) return;
+  const int from = TowerOf(id);
+  if (from == col || from < 0) return;
+  std::vector<SphereId>& old = towers_[static_cast<size_t>(from)];
+  old.erase(std::find(old.begin(), old.end(), id));
+  towers_[static_cast<size_t>(col)].push_back(id);
+}
+
+void Board::SetIndex(SphereId id, int index) {
+  const int col = TowerOf(id);
+  if (col < 0) return;
+  std::vector<SphereId>& t = towers_[static_cast<size_t>(col)];
+  t.erase(std::find(t.begin(), t.end(), id));
+  const int at = std::clamp(index, 0, static_cast<int>(t.size()));
+  t.insert(t.begin() + at, id);
+}
+
+bool Board::SortTower(int col) {
+  if (col < 0 || col >= towers()) return false;
+  std::vector<SphereId>& t = towers_[static_cast<size_t>(col)];
+  auto rowOf = [this](SphereId id) { return Get(id)->row; };
+  // Nearly every call finds the tower in order already.
+  if (std::is_sorted(t.begin(), t.end(), [&](SphereId a, SphereId b) { return rowOf(a) < rowOf(b); }))
+    return false;
+  std::stable_sort(t.begin(), t.end(), [&](SphereId a, SphereId b) { return rowOf(a) < rowOf(b); });
+  return true;
+}
+
+const Sphere* Board::FiledInTower(int col, int row) const {
+  for (SphereId id : Tower(col))
+    if (const Sphere* s = Get(id); s->row == row) return s;
+  return nullptr;
+}
+
+const Sphere* Board::FiledAt(int row, int col) const {
+  for (const std::vector<SphereId>& t : towers_)
+    for (SphereId id : t)
+      if (const Sphere* s = Get(id); s->row == row && s->col == col && !s->removing) return s;
+  return nullptr;
+}
+
+bool Board::TrapAt(int row, int col) const {
+  for (const Overlay& o : traps_)
+    if (o.present && o.row == row && o.col == col) return true;
+  return false;
+}
+
+void Board::RemoveOverlay(OverlayKind kind, size_t index) {
+  std::vector<Overlay>& list = overlays(kind);
+  if (index >= list.size() || !list[index].present || list[index].removing) return;
+  list[index].removing = true;
+  flushPending_ = true;
+}
+
+void Board::Flush() {
+  if (!flushPending_) return;
+  flushPending_ = false;
+  // Overlays go with their sphere, as a child goes with its parent.
+  for (std::vector<Overlay>* list : {&ice_, &traps_})
+    for (Overlay& o : *list) {
+      const Sphere* carrier = o.carrier != kNoSphere ? Get(o.carrier) : nullptr;
+      if (o.removing || (carrier && carrier->removing)) {
+        o.present = false;
+        o.removing = false;
+        o.carrier = kNoSphere;
+      }
+    }
+  for (std::vector<SphereId>& t : towers_)
+    t.erase(std::remove_if(t.begin(), t.end(),
+                           [this](SphereId id) {
+                             Slot& s = slots_[SlotOf(id)];
+                             if (!s.sphere.removing) return false;
+                             s.used = false;
+                             free_.push_back(SlotOf(id));
+                             return true;
+                           }),
+            t.end());
+}
+
+void Board::Clear() {
+  for (std::vector<SphereId>& t : towers_) t.clear();
+  for (Slot& s : slots_)
+    if (s.used) {
+      s.used = false;
+      free_.push_back(static_cast<uint32_t>(&s - slots_.data()));
+    }
+  ice_.clear();
+  traps_.clear();
+  flushPending_ = false;
+}
+
+}  // namespace spindle::rules

@@ -1,0 +1,112 @@
+#pragma once
+// The board as the rules see it: a ring of towers, each a list of spheres in the order the
+// tower holds them (bottom first at rest), every sphere filed under a cell (row, col), and the
+// overlays (ice balls, trap cells) lying on cells. A sphere or overlay taken off stays where it
+// is, marked, until the end of the frame (Flush), as a scene object waits for its frame's end.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "game/rules/kinds.h"
+#include "game/rules/tags.h"
+
+namespace spindle::rules {
+
+/// A sphere's number: never given twice in one game; 0 is none.
+using SphereId = uint64_t;
+inline constexpr SphereId kNoSphere = 0;
+
+/// Where a sphere stands in its tower when it is not moving: the slot of a row (creation
+/// height counts on from the top row), or kMoving while it slides, falls or swaps.
+inline constexpr int kMoving = -1000;
+
+struct Sphere {
+  SphereId id = kNoSphere;
+  TagId tag = kNoTag;
+  Special special = Special::None;  ///< what it does when it goes (a line clearer's kind)
+  bool clearsRing = false;          ///< `isHorizontal`: a line clearer of its ring (also kept on a plain ball a level marks so)
+  bool presetLook = false;          ///< a level ball with the line-clearer look but plain rules
+  Made made = Made::Plain;          ///< the template it was made from
+  int row = 0, col = 0;             ///< the cell it is filed under
+  int slot = 0;                     ///< where it stands (see kMoving)
+  bool removing = false;            ///< taken off; gone at the end of the frame
+  bool lineClearer() const { return special == Special::RingClearer || special == Special::TowerClearer; }
+};
+
+struct Overlay {
+  OverlayKind kind = OverlayKind::Ice;
+  int row = 0, col = 0;
+  bool present = true;          ///< not broken (a broken one stays in its list, as its place is kept)
+  bool removing = false;        ///< broken in this frame
+  SphereId carrier = kNoSphere;  ///< the sphere it rides on until it is detached
+};
+
+class Board {
+ public:
+  Board(int towers, int rows);
+  int towers() const { return static_cast<int>(towers_.size()); }
+  int rows() const { return rows_; }
+
+  // ---- spheres ----
+  /// A new sphere as the last of tower `col`'s list (nothing when there is no such tower).
+  Sphere* Make(Made made, TagId tag, int col, int row, int slot);
+  /// The sphere of this number, or null once it is gone (flushed); one being removed is still there.
+  Sphere* Get(SphereId id);
+  const Sphere* Get(SphereId id) const;
+  /// Marks a sphere to go at the end of the frame, with the overlays riding on it.
+  void Remove(SphereId id);
+  /// Tower `col`'s spheres in their order (empty for no such tower).
+  const std::vector<SphereId>& Tower(int col) const;
+  /// The sphere at position `index` of tower `col`, or kNoSphere.
+  SphereId At(int col, int index) const;
+  /// Moves a sphere to the end of tower `col`'s list (a scene object given a new parent); nothing
+  /// when it is there already.
+  void MoveToTower(SphereId id, int col);
+  /// Puts a sphere at `index` of its tower's list (clamped, as a sibling index is).
+  void SetIndex(SphereId id, int index);
+  /// The tower whose list holds the sphere, or -1.
+  int TowerOf(SphereId id) const;
+  /// Sorts a tower's list by row, keeping the order of equal rows; false when it was in order.
+  bool SortTower(int col);
+  /// The first sphere of tower `col`'s list filed under `row` (whatever its own col), or null.
+  const Sphere* FiledInTower(int col, int row) const;
+  /// The first sphere filed under (row, col) in any tower, towers in order, that is not being removed.
+  const Sphere* FiledAt(int row, int col) const;
+
+  // ---- overlays ----
+  std::vector<Overlay>& overlays(OverlayKind kind) { return kind == OverlayKind::Ice ? ice_ : traps_; }
+  const std::vector<Overlay>& overlays(OverlayKind kind) const {
+    return kind == OverlayKind::Ice ? ice_ : traps_;
+  }
+  /// A trap cell still lies on (row, col) (one broken in this frame still does).
+  bool TrapAt(int row, int col) const;
+  /// The sphere is trapped: its cell is a trap cell's.
+  bool Trapped(const Sphere& s) const { return TrapAt(s.row, s.col); }
+  void RemoveOverlay(OverlayKind kind, size_t index);
+
+  // ---- the end of a frame ----
+  /// Takes what was removed off the board for good.
+  void Flush();
+  bool flushPending() const { return flushPending_; }
+  /// Everything off the board at once (a fresh game on the same board).
+  void Clear();
+
+  /// The tag texts of this game.
+  TagTable tags;
+
+ private:
+  struct Slot {
+    Sphere sphere;
+    bool used = false;
+  };
+  static uint32_t SlotOf(SphereId id) { return static_cast<uint32_t>(id & 0xFFFFu); }
+  int rows_;
+  std::vector<std::vector<SphereId>> towers_;
+  std::vector<Slot> slots_;
+  std::vector<uint32_t> free_;
+  uint64_t serial_ = 0;
+  std::vector<Overlay> ice_, traps_;
+  bool flushPending_ = false;
+};
+
+}  // namespace spindle::rules

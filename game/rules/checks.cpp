@@ -1,0 +1,143 @@
+// The turn's line check: every ring (across the seam) and every tower, the trap filter, the
+// points of each line and the special it leaves, and the three ways a check goes on.
+#include <algorithm>
+
+#include "game/rules/lines.h"
+#include "game/rules/match.h"
+
+namespace spindle::rules {
+
+void Match::CheckAllMatches() {
+  // A board still dropping (the new board after two colour bombs) is read once it has landed.
+  if (dropsRunning() > 0) {
+    Info("The board is still dropping; the match check waits until it has landed");
+    Job& job = agenda.Add(JobKind::LandedCheck);
+    StepLandedCheck(job);
+    return;
+  }
+  selected_.clear();
+  FindLines(found_, foundSpheres_);
+  for (const FoundLine& line : found_) {
+    line_.assign(foundSpheres_.begin() + line.first, foundSpheres_.begin() + line.first + line.count);
+    AddLine(line_, line.axis);
+  }
+
+  if (logging()) {
+    Info("Total matches found: " + std::to_string(selected_.size()));
+    Info(std::string("Rearranged=") + (turn.cleared ? "True" : "False"));
+  }
+  // A board on which every refill makes a line (one colour) would cascade for ever.
+  bool tooLong = false;
+  if (!selected_.empty()) {
+    turn.Apply(TurnEvent::ChecksCounted);
+    Emit(EventKind::Cleared);
+    tooLong = turn.checksInARow > TurnState::kMostChecks;
+  }
+  if (tooLong) {
+    Error("The cascade found lines in " + std::to_string(TurnState::kMostChecks) +
+          " checks in a row; it is stopped and the turn ends with lines on the board");
+    selected_.clear();
+  }
+  if (!selected_.empty()) {
+    ShowHit(Hit::StarHit);
+    turn.Apply(TurnEvent::LinesFound);
+    DestroyMatchedObjects();
+    turn.Apply(TurnEvent::LinesCleared);
+  } else if (turn.cleared || tooLong) {
+    // The cascade has run dry: the turn is over.
+    turn.Apply(TurnEvent::ChecksRunDry);
+  } else {
+    turn.Apply(TurnEvent::SwapBackBegun);
+    StartSwap(saved1_, saved2_);
+    Info("Reverse swapping now");
+  }
+}
+
+void Match::StepLandedCheck(Job& job) {
+  if (dropsRunning() > 0) return agenda.WaitFrame(job);
+  job.done = true;
+  CheckAllMatches();
+}
+
+bool Match::IsSwapped(SphereId id) const {
+  for (size_t i = 0; i < swapped_.size() && i < 2; ++i)
+    if (swapped_[i] == id) return true;
+  return false;
+}
+
+void Match::FindLines(std::vector<FoundLine>& lines, std::vector<SphereId>& spheres) const {
+  lines.clear();
+  spheres.clear();
+  // Each cell's sphere, as a tower gives it: the first of its list filed under that row.
+  const int towers = board.towers(), rows = board.rows();
+  std::vector<SphereId>& cells = cellScratch_;
+  cells.assign(static_cast<size_t>(towers) * static_cast<size_t>(rows), kNoSphere);
+  for (int c = 0; c < towers; ++c)
+    for (SphereId id : board.Tower(c)) {
+      const Sphere* s = board.Get(id);
+      if (s->row < 0 || s->row >= rows) continue;
+      SphereId& cell = cells[static_cast<size_t>(c) * static_cast<size_t>(rows) + static_cast<size_t>(s->row)];
+      if (cell == kNoSphere) cell = id;
+    }
+  auto at = [&](int r, int c) {
+    return cells[static_cast<size_t>(c) * static_cast<size_t>(rows) + static_cast<size_t>(r)];
+  };
+  auto leftOut = [this](SphereId id) {
+    const Sphere* s = board.Get(id);
+    for (const OverlayRow& row : kOverlays)
+      if (row.leftOutOfLines)
+        for (const Overlay& o : board.overlays(row.kind))
+          if (o.present && o.row == s->row && o.col == s->col) return true;
+    return false;
+  };
+  ForEachLine(
+      towers, rows,
+      [&](int r, int c) {
+        const SphereId id = at(r, c);
+        return id == kNoSphere ? -1 : static_cast<int>(board.Get(id)->tag);
+      },
+      [&](const std::vector<int>& positions, bool ring, int index) {
+        // A swap frees the spheres its line holds on trap cells; a line that forms on its own
+        // passes over them.
+        const uint32_t first = static_cast<uint32_t>(spheres.size());
+        bool swapped = false;
+        for (int p : positions) swapped = swapped || IsSwapped(ring ? at(index, p) : at(p, index));
+        for (int p : positions) {
+          const SphereId id = ring ? at(index, p) : at(p, index);
+          if (swapped || !leftOut(id)) spheres.push_back(id);
+        }
+        const uint32_t count = static_cast<uint32_t>(spheres.size()) - first;
+        if (static_cast<int>(count) >= kShortestLine)
+          lines.push_back({first, count, ring ? LineAxis::Ring : LineAxis::Tower});
+        else
+          spheres.resize(first);
+      },
+      run_);
+}
+
+bool Match::HasLine() const {
+  FindLines(found_, foundSpheres_);
+  return !found_.empty();
+}
+
+void Match::AddLine(const std::vector<SphereId>& line, LineAxis type) {
+  const int n = static_cast<int>(line.size());
+  for (SphereId id : line)
+    if (std::find(selected_.begin(), selected_.end(), id) == selected_.end()) selected_.push_back(id);
+  const LineRow& earns = LineOf(n);
+  score.eachBall = earns.eachBall;
+  AwardPoints(earns.pointsPerBall * n);
+  if (earns.leaves == Leaves::Nothing) return;
+  const Sphere* middle = board.Get(line[static_cast<size_t>(n / 2)]);
+  NotedSpecial special;
+  special.row = middle ? middle->row : 0;
+  special.col = middle ? middle->col : 0;
+  special.name = earns.leaves;
+  if (earns.leaves == Leaves::LineClearer) {
+    special.type = type;
+    special.color = board.Get(line.front())->tag;
+  }
+  noted_.push_back(special);
+}
+
+}  // namespace spindle::rules

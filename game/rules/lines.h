@@ -1,0 +1,83 @@
+#pragma once
+// The one line finder. A run is a stretch of cells with equal keys (tags, or whatever a caller
+// compares); a cell without one ends a run. Rings close between the last tower and tower 0, so
+// a ring is walked twice: once along it, and once for the run across that seam (the last
+// tower's cell, then the towers from 0 up, then from the second last down, while the key holds).
+// A run across the seam thus counts as a line of its own beside the parts the first walk found.
+// Towers do not close. Every check of the game finds its lines here: the turn's, the start
+// grid's, the deal's and the reshuffle's, the hint's and the bots'.
+#include <algorithm>
+#include <vector>
+
+namespace spindle::rules {
+
+/// The shortest run that makes a line.
+inline constexpr int kLineLength = 3;
+
+/// Hands every run of `shortest` or more cells along one line to `onRun(positions)` in walking
+/// order: the runs of the walk along it, then (for a ring) the run across the seam. `key(i)` is
+/// the key of position i, negative for an empty cell. `run` is scratch space.
+template <class Key, class OnRun>
+void ForEachRun(int length, bool ring, Key&& key, OnRun&& onRun, std::vector<int>& run,
+                int shortest = kLineLength) {
+  const size_t kLine = static_cast<size_t>(std::max(shortest, 1));
+  run.clear();
+  int previous = -1;
+  for (int i = 0; i < length; ++i) {
+    const int k = key(i);
+    if (k < 0 || (previous >= 0 && k != previous)) {
+      if (run.size() >= kLine) onRun(run);
+      run.clear();
+    }
+    if (k >= 0) run.push_back(i);
+    previous = k;
+  }
+  if (run.size() >= kLine) onRun(run);
+  if (!ring || length < 1) return;
+  const int last = key(length - 1), first = key(0);
+  if (last < 0 || first < 0 || last != first) return;
+  run.assign(1, length - 1);
+  auto joins = [&run](int i) { return std::find(run.begin(), run.end(), i) == run.end(); };
+  for (int i = 0; i < length && key(i) == last && joins(i); ++i) run.push_back(i);
+  for (int i = length - 2; i >= 0 && key(i) == first && joins(i); --i) run.push_back(i);
+  if (run.size() >= kLine) onRun(run);
+}
+
+/// A board's lines: every ring from row 0 up, then every tower from 0 on. `key(row, col)`;
+/// `onRun(positions, isRing, index)` gets positions along the line (towers of a ring, rows of
+/// a tower).
+template <class Key, class OnRun>
+void ForEachLine(int towers, int rows, Key&& key, OnRun&& onRun, std::vector<int>& run) {
+  for (int r = 0; r < rows; ++r)
+    ForEachRun(
+        towers, true, [&](int c) { return key(r, c); }, [&](const std::vector<int>& p) { onRun(p, true, r); },
+        run);
+  for (int c = 0; c < towers; ++c)
+    ForEachRun(
+        rows, false, [&](int r) { return key(r, c); }, [&](const std::vector<int>& p) { onRun(p, false, c); },
+        run);
+}
+
+/// Whether a cell holding `k` would stand in a line along its ring or up its tower, given the
+/// keys around it (what the cell itself holds now is not looked at).
+template <class Key>
+bool MakesLineAt(int towers, int rows, int row, int col, int k, Key&& key, std::vector<int>& run) {
+  bool found = false;
+  auto through = [&](int at) {
+    return [&found, at](const std::vector<int>& p) {
+      found = found || std::find(p.begin(), p.end(), at) != p.end();
+    };
+  };
+  ForEachRun(
+      rows, false, [&](int r) { return r == row ? k : key(r, col); }, through(row), run);
+  if (!found)
+    ForEachRun(
+        towers, true, [&](int c) { return c == col ? k : key(row, c); }, through(col), run);
+  return found;
+}
+
+/// For a ring of keys read as a closed loop, how many of the next two positions after each one
+/// carry its key without a break (0 to 2; never itself again on a loop of fewer than three).
+std::vector<int> EqualNeighboursAhead(const std::vector<int>& keys);
+
+}  // namespace spindle::rules

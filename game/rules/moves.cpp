@@ -1,0 +1,216 @@
+#include "game/rules/moves.h"
+
+#include <algorithm>
+
+namespace spindle::rules {
+
+int SwapResult::totalCleared() const {
+  int total = 0;
+  for (int n : cleared) total += n;
+  return total;
+}
+
+int SwapResult::ClearedOf(TagId tag) const {
+  return tag < 0 || static_cast<size_t>(tag) >= cleared.size() ? 0 : cleared[static_cast<size_t>(tag)];
+}
+
+bool ParseDirection(const std::string& dir, SwipeAxis& axis, SwipeDirection& direction) {
+  static const struct {
+    const char* name;
+    SwipeAxis axis;
+    SwipeDirection dir;
+  } kNames[] = {{"left", SwipeAxis::Horizontal, SwipeDirection::Left},
+                {"right", SwipeAxis::Horizontal, SwipeDirection::Right},
+                {"up", SwipeAxis::Vertical, SwipeDirection::Up},
+                {"down", SwipeAxis::Vertical, SwipeDirection::Down}};
+  for (const auto& n : kNames)
+    if (dir == n.name) {
+      axis = n.axis;
+      direction = n.dir;
+      return true;
+    }
+  return false;
+}
+
+bool SwipeTarget(int towers, int rows, int row, int col, const std::string& dir, int& toRow, int& toCol) {
+  if (row < 0 || row >= rows || col < 0 || col >= towers) return false;
+  toRow = row;
+  toCol = col;
+  if (dir == "up") {
+    toRow = row + 1;
+  } else if (dir == "down") {
+    toRow = row - 1;
+  } else if (dir == "right") {
+    toCol = col == 0 ? towers - 1 : col - 1;
+  } else if (dir == "left") {
+    toCol = col + 1 == towers ? 0 : col + 1;
+  } else {
+    return false;
+  }
+  return toRow >= 0 && toRow < rows && (toRow != row || toCol != col);
+}
+
+MoveFinder::MoveFinder() : copy_(std::make_unique<Match>(0, 0, random_)) {}
+MoveFinder::~MoveFinder() = default;
+
+namespace {
+
+SwapResult Nothing(const Match& match) {
+  SwapResult none;
+  none.cleared.assign(match.board.tags.size(), 0);
+  return none;
+}
+
+/// Whether the board's towers hold exactly their rows in order: then the cells a line check
+/// reads are the ones the board files, and a swap that touches no line there makes none.
+bool Whole(const Board& board) {
+  for (int c = 0; c < board.towers(); ++c) {
+    const std::vector<SphereId>& tower = board.Tower(c);
+    if (static_cast<int>(tower.size()) != board.rows()) return false;
+    for (int r = 0; r < board.rows(); ++r) {
+      const Sphere* s = board.Get(tower[static_cast<size_t>(r)]);
+      if (s->row != r || s->col != c || s->removing) return false;
+    }
+  }
+  return true;
+}
+
+}  // namespace
+
+bool MoveFinder::MayMakeLine(const TagGrid& grid, int row, int col, int toRow, int toCol) {
+  const TagId a = grid.at(row, col), b = grid.at(toRow, toCol);
+  auto key = [&](int r, int c) {
+    return static_cast<int>(r == row && c == col ? b : r == toRow && c == toCol ? a : grid.at(r, c));
+  };
+  bool found = false;
+  auto any = [&found](const std::vector<int>&) { found = true; };
+  for (int r : {row, toRow})
+    if (!found)
+      ForEachRun(
+          grid.towers(), true, [&](int c) { return key(r, c); }, any, run_);
+  for (int c : {col, toCol})
+    if (!found)
+      ForEachRun(
+          grid.rows(), false, [&](int r) { return key(r, c); }, any, run_);
+  return found;
+}
+
+SwapResult MoveFinder::Carry(const Match& match, int row, int col, int toRow, int toCol, const std::string& dir) {
+  Match& m = *copy_;
+  const Sphere* picked = match.board.FiledAt(row, col);
+  const Sphere* other = match.board.FiledAt(toRow, toCol);
+  SwipeAxis axis = SwipeAxis::None;
+  SwipeDirection direction = SwipeDirection::Right;
+  if (!picked || !other || !ParseDirection(dir, axis, direction)) return Nothing(match);
+  // The copy: the board, the level's goals as they stand, the turn and the counters.
+  m.CopyBoardOf(match);
+  m.turn.swappingBack = m.turn.cleared = m.turn.decided = false;
+  m.recordEvents = true;
+  m.log = nullptr;
+  m.hooks = nullptr;
+  m.swipeAxis_ = axis;
+  m.saved1_ = other->id;
+  m.saved2_ = picked->id;
+  // The swap lands at once; a plain one's check follows at once.
+  const bool bomb1 = other->tag == kColorBomb, bomb2 = picked->tag == kColorBomb;
+  const SwapEffect effect = EffectOf(bomb1, bomb2, other->lineClearer(), picked->lineClearer());
+  m.SwapSuccess(other->id, picked->id);
+  if (effect == SwapEffect::None) m.CheckAllMatches();
+
+  SwapResult result = Nothing(m);
+  result.lines = effect == SwapEffect::None ? static_cast<int>(m.found_.size()) : 0;
+  for (const Event& e : m.events.list) {
+    if (e.kind == EventKind::SphereCleared) {
+      if (const Sphere* s = m.board.Get(e.a); s && s->tag >= 0) {
+        if (static_cast<size_t>(s->tag) >= result.cleared.size()) result.cleared.resize(static_cast<size_t>(s->tag) + 1);
+        ++result.cleared[static_cast<size_t>(s->tag)];
+      }
+    } else if (e.kind == EventKind::OverlayBroken && !e.flag) {
+      ++(e.overlay == OverlayKind::Ice ? result.iceBroken : result.trapsBroken);
+    } else if (e.kind == EventKind::SphereMade) {
+      const Sphere* s = m.board.Get(e.a);
+      if (s && s->made == Made::ColorBomb) ++result.colorBombsMade;
+      if (s && s->made == Made::LineClearer) ++result.lineClearersMade;
+    }
+  }
+  result.points = m.score.points - match.score.points;
+  switch (effect) {
+    case SwapEffect::ColorBomb:
+      result.effect = SwapResult::Effect::ColorBomb;
+      break;
+    case SwapEffect::ClearAll:
+      result.effect = SwapResult::Effect::ClearAll;
+      break;
+    case SwapEffect::ThreeLines:
+      result.effect = SwapResult::Effect::ThreeLines;
+      break;
+    case SwapEffect::None:
+      result.effect = result.lines > 0 ? SwapResult::Effect::Lines : SwapResult::Effect::None;
+      break;
+  }
+  if (result.effect == SwapResult::Effect::None) return Nothing(match);
+  return result;
+}
+
+template <class Visit>
+void MoveFinder::ForEachSwap(const Match& match, Visit&& visit) {
+  const Board& board = match.board;
+  const TagGrid grid = ReadGrid(board);
+  // A board with a line somewhere clears something whatever the swap; one read differently by
+  // the check than cell by cell (in mid-turn) is worked out swap by swap.
+  const bool quick = Whole(board) && !match.HasLine();
+  for (int c = 0; c < grid.towers(); ++c)
+    for (int r = 0; r < grid.rows(); ++r)
+      for (const char* dir : {"left", "up"}) {
+        int toRow = 0, toCol = 0;
+        if (!SwipeTarget(grid.towers(), grid.rows(), r, c, dir, toRow, toCol)) continue;
+        // With two towers the left swap of tower 1 reaches the pair of tower 0's.
+        if (grid.towers() == 2 && std::string(dir) == "left" && toCol < c) continue;
+        const TagGrid::Cell& a = grid.cell(r, c);
+        const TagGrid::Cell& b = grid.cell(toRow, toCol);
+        if (a.tag == kNoTag || b.tag == kNoTag || a.trap || b.trap) continue;
+        const bool special = EffectOf(a.tag == kColorBomb, b.tag == kColorBomb, a.lineClearer, b.lineClearer) !=
+                             SwapEffect::None;
+        Move m{r, c, dir, {}};
+        m.result = !special && quick && !MayMakeLine(grid, r, c, toRow, toCol) ? Nothing(match)
+                                                                               : Carry(match, r, c, toRow, toCol, dir);
+        if (!visit(std::move(m))) return;
+      }
+}
+
+SwapResult MoveFinder::Evaluate(const Match& match, int row, int col, const std::string& dir) {
+  int toRow = 0, toCol = 0;
+  if (!SwipeTarget(match.board.towers(), match.board.rows(), row, col, dir, toRow, toCol)) return Nothing(match);
+  const TagGrid grid = ReadGrid(match.board);
+  const TagGrid::Cell& a = grid.cell(row, col);
+  const TagGrid::Cell& b = grid.cell(toRow, toCol);
+  if (a.tag == kNoTag || b.tag == kNoTag || a.trap || b.trap) return Nothing(match);
+  return Carry(match, row, col, toRow, toCol, dir);
+}
+
+std::vector<Move> MoveFinder::AllSwaps(const Match& match) {
+  std::vector<Move> moves;
+  ForEachSwap(match, [&](Move m) {
+    moves.push_back(std::move(m));
+    return true;
+  });
+  return moves;
+}
+
+std::vector<Move> MoveFinder::FindMoves(const Match& match) {
+  std::vector<Move> moves = AllSwaps(match);
+  moves.erase(std::remove_if(moves.begin(), moves.end(), [](const Move& m) { return !m.result.Clears(); }),
+              moves.end());
+  return moves;
+}
+
+bool MoveFinder::HasMove(const Match& match) {
+  bool found = false;
+  ForEachSwap(match, [&](const Move& m) {
+    found = m.result.Clears();
+    return !found;
+  });
+  return found;
+}
+
+}  // namespace spindle::rules

@@ -1,0 +1,27 @@
+#include "game/rules/tags.h"
+
+namespace spindle::rules {
+
+TagTable::TagTable() {
+  for (const char* colour : kColorTags) texts_.emplace_back(colour);
+  texts_.emplace_back(kColorBombTag);
+}
+
+TagId TagTable::Find(std::string_view text) const {
+  for (size_t i = 0; i < texts_.size(); ++i)
+    if (texts_[i] == text) return static_cast<TagId>(i);
+  return kNoTag;
+}
+
+TagId TagTable::Intern(std::string_view text) {
+  if (const TagId known = Find(text); known != kNoTag) return known;
+  texts_.emplace_back(text);
+  return static_cast<TagId>(texts_.size() - 1);
+}
+
+const std::string& TagTable::Text(TagId tag) const {
+  static const std::string kNone;
+  return tag >= 0 && static_cast<size_t>(tag) < texts_.size() ? texts_[static_cast<size_t>(tag)] : kNone;
+}
+
+}  // namespace spindle::rules
