@@ -146,6 +146,15 @@ class GamePage {
     await this.frames(2);
   }
 
+  /** A sphere of row 5 in the middle of the front of the board: its tower and where it is. */
+  async frontSphere() {
+    for (const col of [0, 1, 7, 2, 6]) {
+      const at = await this.cmd({ cmd: "locate", row: 5, col });
+      if (at.visible) return { col, at };
+    }
+    throw new Error("no sphere of row 5 is in view");
+  }
+
   /** Taps an on-screen UI object (or level button) where the game draws it. */
   async tapUi(target) {
     const at = await this.cmd({ cmd: "locate", ...target });
@@ -412,15 +421,7 @@ test("a real touch swipe on a sphere makes a move", async ({ browser, url }) => 
   try {
     await g.startLevel(0);
     // A sphere in the middle of the front of the board, moved up one row.
-    let target = null;
-    for (const col of [0, 1, 7, 2, 6]) {
-      const at = await g.cmd({ cmd: "locate", row: 5, col });
-      if (at.visible) {
-        target = { col, at };
-        break;
-      }
-    }
-    assert(target, "some sphere of row 5 is in view");
+    const target = await g.frontSphere();
     const before = (await g.state()).towers[target.col].find((s) => s.row === 5);
     await g.swipe(await g.toCss(target.at.center), 0, -45);
     const st = await g.waitState((s) => s.moveCount >= 1, "the move to count", 10000);
@@ -443,15 +444,7 @@ test("in a desktop browser the mouse plays as a finger does: clicks start a leve
   const g = await GamePage.open(browser, url, { device: DESKTOP, mouse: true });
   try {
     await g.startLevel(0);
-    let target = null;
-    for (const col of [0, 1, 7, 2, 6]) {
-      const at = await g.cmd({ cmd: "locate", row: 5, col });
-      if (at.visible) {
-        target = await g.toCss(at.center);
-        break;
-      }
-    }
-    assert(target, "some sphere of row 5 is in view");
+    const target = await g.toCss((await g.frontSphere()).at.center);
     // The mouse wanders over the board with its button up first: no touch, no move.
     await g.moveTo({ x: target.x + 60, y: target.y + 40 });
     await g.frames(2);
@@ -1094,15 +1087,9 @@ test("installable, and after one visit the game starts and plays with the networ
     await g.load({ reload: true });
     const st = await g.startLevel(0);
     assertEq(st.towers.map((t) => t.length), [11, 11, 11, 11, 11, 11, 11, 11], "a full board offline");
-    let moved = null;
-    for (const col of [0, 1, 7, 2, 6]) {
-      const at = await g.cmd({ cmd: "locate", row: 5, col });
-      if (!at.visible) continue;
-      await g.swipe(await g.toCss(at.center), 0, -45);
-      moved = await g.waitState((s) => s.moveCount >= 1, "the move to count", 10000);
-      break;
-    }
-    assert(moved && moved.moveCount === 1, "a touch swipe made a move offline");
+    await g.swipe(await g.toCss((await g.frontSphere()).at.center), 0, -45);
+    const moved = await g.waitState((s) => s.moveCount >= 1, "the move to count", 10000);
+    assertEq(moved.moveCount, 1, "a touch swipe made a move offline");
     assertNoErrors(g);
   } finally {
     await g.close();
