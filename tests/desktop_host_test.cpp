@@ -1,152 +1,25 @@
-// The desktop window host's own rules: mouse and touch into the frame's input, the sound
+// The desktop window host's own rules: SDL's mouse, touch and key events into the frame's
+// input (the rules themselves are the pointer mapper's, in pointer_mapper_test.cpp), the sound
 // voice, and where assets are looked for.
 #include <gtest/gtest.h>
 
-#include <optional>
+#include <cmath>
+#include <string>
+#include <vector>
 
 #include "hosts/common/button_clicks.h"
 #include "hosts/desktop/asset_paths.h"
 #include "hosts/desktop/clip_voice.h"
-#include "hosts/desktop/input_mapper.h"
 #include "tests/driver_fixture.h"
+#ifdef SPINDLE_DESKTOP_SDL_INPUT
+#include "hosts/desktop/sdl_input.h"
+#include "tests/input_summary.h"
+#endif
 
 namespace spindle::desktop {
 namespace {
 
-using K = PointerEvent::Kind;
 using nlohmann::json;
-constexpr float kHeight = 1000;
-
-PointerEvent Ev(K kind, float x, float y, int64_t finger = 0) {
-  PointerEvent e;
-  e.kind = kind;
-  e.position = {x, y};
-  e.finger = finger;
-  return e;
-}
-
-// What one frame should show.
-struct Expect {
-  bool down = false, up = false, held = false;
-  std::vector<TouchPhase> phases;  // of the touches, in order
-  std::optional<glm::vec2> pointer;
-  std::optional<glm::vec2> firstDelta;
-  std::vector<int> ids;
-};
-struct Frame {
-  std::vector<PointerEvent> events;
-  Expect expect;
-};
-struct InputCase {
-  const char* name;
-  std::vector<Frame> frames;
-};
-
-TEST(DesktopInput, PointerAndTouchesFollowTheRules) {
-  using P = TouchPhase;
-  const InputCase cases[] = {
-      {"a click is a press, a hold and a release; the mouse is touch 0 while held",
-       {{{Ev(K::MouseDown, 100, 50)},
-         {true, false, true, {P::Began}, glm::vec2(100, kHeight - 50), glm::vec2(0), {0}}},
-        {{}, {false, false, true, {P::Stationary}, glm::vec2(100, kHeight - 50), {}, {}}},
-        {{Ev(K::MouseUp, 100, 50)}, {false, true, false, {P::Ended}, {}, {}, {}}},
-        {{}, {false, false, false, {}, {}, {}, {}}}}},
-      {"a press and release within one frame still shows both edges",
-       {{{Ev(K::MouseDown, 10, 10), Ev(K::MouseUp, 10, 10)}, {true, false, true, {P::Began}, {}, {}, {}}},
-        {{}, {false, true, false, {P::Ended}, {}, {}, {}}},
-        {{}, {false, false, false, {}, {}, {}, {}}}}},
-      {"a drag moves touch 0 by its delta",
-       {{{Ev(K::MouseDown, 100, 500)}, {true, false, true, {P::Began}, {}, {}, {}}},
-        {{Ev(K::MouseMove, 110, 500), Ev(K::MouseMove, 130, 480)},
-         {false, false, true, {P::Moved}, glm::vec2(130, kHeight - 480), glm::vec2(30, 20), {}}}}},
-      {"hovering moves the pointer and makes no touch",
-       {{{Ev(K::MouseMove, 300, 200)}, {false, false, false, {}, glm::vec2(300, kHeight - 200), {}, {}}}}},
-      {"the first finger drives the pointer; later fingers get the next ids",
-       {{{Ev(K::TouchDown, 100, 100, 77)},
-         {true, false, true, {P::Began}, glm::vec2(100, kHeight - 100), {}, {0}}},
-        {{Ev(K::TouchDown, 400, 400, 99), Ev(K::TouchMove, 120, 100, 77)},
-         {false, false, true, {P::Moved, P::Began}, glm::vec2(120, kHeight - 100), {}, {0, 1}}},
-        {{Ev(K::TouchUp, 120, 100, 77)}, {false, true, false, {P::Ended, P::Stationary}, {}, {}, {0, 1}}},
-        {{Ev(K::TouchMove, 420, 400, 99)},
-         {false, false, false, {P::Moved}, glm::vec2(120, kHeight - 100), {}, {1}}}}},
-      {"the mouse echo of a touch is ignored",
-       {{{Ev(K::TouchDown, 100, 100, 5), Ev(K::MouseDown, 100, 100)},
-         {true, false, true, {P::Began}, {}, {}, {0}}}}},
-  };
-  for (const InputCase& c : cases) {
-    SCOPED_TRACE(c.name);
-    InputMapper m;
-    m.SetScreenHeight(kHeight);
-    InputState in;
-    int n = 0;
-    for (const Frame& f : c.frames) {
-      SCOPED_TRACE("frame " + std::to_string(++n));
-      for (const PointerEvent& e : f.events) m.OnEvent(e);
-      m.Fill(in);
-      EXPECT_EQ(in.buttonDown, f.expect.down);
-      EXPECT_EQ(in.buttonUp, f.expect.up);
-      EXPECT_EQ(in.buttonHeld, f.expect.held);
-      std::vector<TouchPhase> phases;
-      std::vector<int> ids;
-      for (const Touch& t : in.touches) phases.push_back(t.phase), ids.push_back(t.fingerId);
-      EXPECT_EQ(phases, f.expect.phases);
-      if (!f.expect.ids.empty()) {
-        EXPECT_EQ(ids, f.expect.ids);
-      }
-      if (f.expect.pointer) {
-        EXPECT_EQ(in.pointer, *f.expect.pointer);
-      }
-      if (f.expect.firstDelta) {
-        ASSERT_FALSE(in.touches.empty());
-        EXPECT_EQ(in.touches[0].deltaPosition, *f.expect.firstDelta);
-      }
-    }
-  }
-}
-
-TEST(DesktopInput, MouseXIsTheHorizontalMovementOfTheFrame) {
-  InputMapper m;
-  m.SetScreenHeight(kHeight);
-  InputState in;
-  m.OnEvent(Ev(K::MouseMove, 100, 100));
-  m.Fill(in);
-  m.OnEvent(Ev(K::MouseMove, 140, 300));
-  m.OnEvent(Ev(K::MouseMove, 125, 300));
-  m.Fill(in);
-  EXPECT_FLOAT_EQ(in.mouseX, 25.0f);
-  m.Fill(in);
-  EXPECT_FLOAT_EQ(in.mouseX, 0.0f);
-}
-
-TEST(DesktopInput, KeysGoDownForOneFrame) {
-  InputMapper m;
-  InputState in;
-  m.OnKey(Key::T);
-  m.OnKey(Key::UpArrow);
-  m.Fill(in);
-  EXPECT_TRUE(in.GetKeyDown(Key::T));
-  EXPECT_TRUE(in.GetKeyDown(Key::UpArrow));
-  EXPECT_FALSE(in.GetKeyDown(Key::Space));
-  m.Fill(in);
-  EXPECT_FALSE(in.GetKeyDown(Key::T));
-}
-
-TEST(DesktopInput, LosingFocusLetsEverythingGo) {
-  InputMapper m;
-  m.SetScreenHeight(kHeight);
-  InputState in;
-  m.OnEvent(Ev(K::MouseDown, 50, 50));
-  m.Fill(in);
-  m.ReleaseAll();
-  m.Fill(in);
-  EXPECT_TRUE(in.buttonUp);
-  EXPECT_FALSE(in.buttonHeld);
-  ASSERT_EQ(in.touches.size(), 1u);
-  EXPECT_EQ(in.touches[0].phase, TouchPhase::Ended);
-  EXPECT_EQ(in.pointer, glm::vec2(50, kHeight - 50));
-  m.Fill(in);
-  EXPECT_TRUE(in.touches.empty());
-}
 
 AudioClip Clip(std::vector<int16_t> samples, int rate = 100) {
   AudioClip c;
@@ -266,29 +139,120 @@ TEST(DesktopClicks, AButtonIsClickedByAPressAndReleaseOnIt) {
   }
 }
 
-// The window host's whole input path on the real game: mouse events through the mapper into
-// the runner's frame (which applies the click rule), as the host does.
+#ifdef SPINDLE_DESKTOP_SDL_INPUT
+SDL_Event MouseButton(Uint32 type, int x, int y, Uint8 button = SDL_BUTTON_LEFT, Uint32 which = 0) {
+  SDL_Event e{};
+  e.type = type;
+  e.button.which = which;
+  e.button.button = button;
+  e.button.x = x;
+  e.button.y = y;
+  return e;
+}
+SDL_Event MouseMotion(int x, int y, Uint32 which = 0) {
+  SDL_Event e{};
+  e.type = SDL_MOUSEMOTION;
+  e.motion.which = which;
+  e.motion.x = x;
+  e.motion.y = y;
+  return e;
+}
+SDL_Event FingerEvent(Uint32 type, SDL_FingerID id, float x, float y) {
+  SDL_Event e{};
+  e.type = type;
+  e.tfinger.fingerId = id;
+  e.tfinger.x = x;
+  e.tfinger.y = y;
+  return e;
+}
+SDL_Event KeyDown(SDL_Scancode code, bool repeat = false) {
+  SDL_Event e{};
+  e.type = SDL_KEYDOWN;
+  e.key.keysym.scancode = code;
+  e.key.repeat = repeat ? 1 : 0;
+  return e;
+}
+SDL_Event FocusLost() {
+  SDL_Event e{};
+  e.type = SDL_WINDOWEVENT;
+  e.window.event = SDL_WINDOWEVENT_FOCUS_LOST;
+  return e;
+}
+
+// SDL's events as the window reports them, through FeedEvent and the mapper, on a window of
+// 400 x 800 points drawn at 800 x 1600 pixels.
+TEST(DesktopInput, SdlEventsReachTheFrameInScreenPixels) {
+  const WindowSize size{400, 800, 800, 1600};
+  struct Case {
+    const char* name;
+    std::vector<std::vector<SDL_Event>> frames;  // fed before each frame
+    std::vector<std::string> expect;
+  } cases[] = {
+      {"a left-button drag in window points is a swipe in pixels, origin bottom-left",
+       {{MouseMotion(100, 200), MouseButton(SDL_MOUSEBUTTONDOWN, 100, 200)},
+        {MouseMotion(130, 190)},
+        {MouseButton(SDL_MOUSEBUTTONUP, 130, 190)}},
+       {"down held p=200,1200 mx=0 [0 began 200,1200 d0,0]",
+        "held p=260,1220 mx=60 [0 moved 260,1220 d60,20]", "up p=260,1220 mx=0 [0 ended 260,1220 d0,0]"}},
+      {"a finger is placed by its fraction of the window",
+       {{FingerEvent(SDL_FINGERDOWN, 42, 0.25f, 0.75f)},
+        {FingerEvent(SDL_FINGERMOTION, 42, 0.5f, 0.75f)},
+        {FingerEvent(SDL_FINGERUP, 42, 0.5f, 0.75f)}},
+       {"down held p=200,400 mx=0 [0 began 200,400 d0,0]", "held p=400,400 mx=200 [0 moved 400,400 d200,0]",
+        "up p=400,400 mx=0 [0 ended 400,400 d0,0]"}},
+      {"the mouse events SDL makes of touches, and other buttons, are no pointer",
+       {{MouseMotion(100, 200, SDL_TOUCH_MOUSEID),
+         MouseButton(SDL_MOUSEBUTTONDOWN, 100, 200, SDL_BUTTON_LEFT, SDL_TOUCH_MOUSEID),
+         MouseButton(SDL_MOUSEBUTTONDOWN, 100, 200, SDL_BUTTON_RIGHT)}},
+       {"p=0,0 mx=0"}},
+      {"the game's keys go down once a press; repeats and other keys are dropped",
+       {{KeyDown(SDL_SCANCODE_UP), KeyDown(SDL_SCANCODE_SPACE), KeyDown(SDL_SCANCODE_T),
+         KeyDown(SDL_SCANCODE_H), KeyDown(SDL_SCANCODE_ESCAPE), KeyDown(SDL_SCANCODE_A),
+         KeyDown(SDL_SCANCODE_T, true)},
+        {}},
+       {"p=0,0 mx=0 UpArrow Space T H Escape", "p=0,0 mx=0"}},
+      {"losing focus lets the held finger go",
+       {{FingerEvent(SDL_FINGERDOWN, 3, 0.5f, 0.5f)}, {FocusLost()}},
+       {"down held p=400,800 mx=0 [0 began 400,800 d0,0]", "up p=400,800 mx=0 [0 canceled 400,800 d0,0]"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    PointerMapper mapper;
+    std::vector<std::string> got;
+    for (const std::vector<SDL_Event>& frame : c.frames) {
+      for (const SDL_Event& e : frame) FeedEvent(e, size, mapper);
+      InputState in;
+      mapper.BuildFrame(in);
+      got.push_back(spindle::testing::Summary(in));
+    }
+    EXPECT_EQ(got, c.expect);
+  }
+}
+
+// The window host's whole input path on the real game: SDL's mouse events through FeedEvent
+// and the mapper into the runner's frame (which applies the click rule), as the host does.
 class DesktopPlayTest : public spindle::testing::DriverTest {
  protected:
-  void Step(std::vector<PointerEvent> events = {}) {
+  void Step(std::vector<SDL_Event> events = {}) {
     World& w = GameWorld();
-    mapper.SetScreenHeight(w.screenSize.y);
-    for (const PointerEvent& e : events) mapper.OnEvent(e);
-    mapper.Fill(w.input());
+    const int wide = static_cast<int>(w.screenSize.x), high = static_cast<int>(w.screenSize.y);
+    for (const SDL_Event& e : events) FeedEvent(e, WindowSize{wide, high, wide, high}, mapper);
+    mapper.BuildFrame(w.input());
     driver->game().Step();
   }
   void Wait(float seconds) {
     for (int i = 0; i < static_cast<int>(seconds * 60); ++i) Step();
   }
-  // Where the driver says something is, as a window reports it (y down).
-  glm::vec2 WindowPoint(const json& where) {
-    return {where["center"][0].get<float>(), GameWorld().screenSize.y - where["center"][1].get<float>()};
+  // Where the driver says something is, as the window reports it (points, y down).
+  glm::ivec2 WindowPoint(const json& where) {
+    return {static_cast<int>(std::lround(where["center"][0].get<float>())),
+            static_cast<int>(std::lround(GameWorld().screenSize.y - where["center"][1].get<float>()))};
   }
-  void Click(glm::vec2 p) {
-    Step({Ev(K::MouseMove, p.x, p.y), Ev(K::MouseDown, p.x, p.y)});
-    Step({Ev(K::MouseUp, p.x, p.y)});
+  void Click(glm::ivec2 p) {
+    Step({MouseMotion(p.x, p.y), MouseButton(SDL_MOUSEBUTTONDOWN, p.x, p.y)});
+    Step({MouseButton(SDL_MOUSEBUTTONUP, p.x, p.y)});
   }
-  InputMapper mapper;
+  PointerMapper mapper;
 };
 
 TEST_F(DesktopPlayTest, ALevelIsStartedAndPlayedWithTheMouse) {
@@ -300,13 +264,14 @@ TEST_F(DesktopPlayTest, ALevelIsStartedAndPlayedWithTheMouse) {
   Wait(4.5f);
   ASSERT_TRUE(State()["flags"]["gameState"].get<bool>()) << "pointer input should be open";
   // Drag a sphere on the camera's side one neighbour to the right.
-  const glm::vec2 from = WindowPoint(Cmd({{"cmd", "locate"}, {"row", 5}, {"col", 0}}));
-  Step({Ev(K::MouseMove, from.x, from.y), Ev(K::MouseDown, from.x, from.y)});
-  for (int i = 1; i <= 4; ++i) Step({Ev(K::MouseMove, from.x + 20.0f * i, from.y)});
-  Step({Ev(K::MouseUp, from.x + 80.0f, from.y)});
+  const glm::ivec2 from = WindowPoint(Cmd({{"cmd", "locate"}, {"row", 5}, {"col", 0}}));
+  Step({MouseMotion(from.x, from.y), MouseButton(SDL_MOUSEBUTTONDOWN, from.x, from.y)});
+  for (int i = 1; i <= 4; ++i) Step({MouseMotion(from.x + 20 * i, from.y)});
+  Step({MouseButton(SDL_MOUSEBUTTONUP, from.x + 80, from.y)});
   Wait(0.5f);
   EXPECT_EQ(State()["moveCount"].get<int>(), 1);
 }
+#endif  // SPINDLE_DESKTOP_SDL_INPUT
 
 }  // namespace
 }  // namespace spindle::desktop

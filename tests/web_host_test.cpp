@@ -1,156 +1,19 @@
-// The browser host's portable parts: the event queue that hands touches to the game one
-// frame at a time, the localStorage settings store, button clicks from touches, and the
-// driver's `locate` command that the browser tests aim their touches with.
+// The browser host's portable parts: the localStorage settings store, button clicks from
+// touches, and the driver's `locate` command that the browser tests aim their touches with.
+// (Its touches reach the game through the pointer mapper, tested in pointer_mapper_test.cpp.)
 #include <map>
 #include <optional>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "game/board/swipe_match.h"
 #include "game/levels/level_manager.h"
 #include "hosts/common/button_clicks.h"
-#include "hosts/web/input_queue.h"
 #include "hosts/web/web_settings_store.h"
 #include "tests/driver_fixture.h"
 
 namespace spindle::testing {
 namespace {
-
-using web::InputQueue;
-
-const char* PhaseName(TouchPhase p) {
-  switch (p) {
-    case TouchPhase::Began:
-      return "began";
-    case TouchPhase::Moved:
-      return "moved";
-    case TouchPhase::Stationary:
-      return "still";
-    case TouchPhase::Ended:
-      return "ended";
-    case TouchPhase::Canceled:
-      return "canceled";
-  }
-  return "?";
-}
-
-/// One frame's input as a line: edges, pointer, "Mouse X", then each touch.
-std::string Summary(const InputState& in) {
-  std::ostringstream s;
-  s << (in.buttonDown ? "down " : "") << (in.buttonUp ? "up " : "") << (in.buttonHeld ? "held " : "");
-  s << "p=" << in.pointer.x << "," << in.pointer.y << " mx=" << in.mouseX;
-  for (const Touch& t : in.touches)
-    s << " [" << t.fingerId << " " << PhaseName(t.phase) << " " << t.position.x << "," << t.position.y << " d"
-      << t.deltaPosition.x << "," << t.deltaPosition.y << "]";
-  for (int k = 0; k < static_cast<int>(Key::Count); ++k)
-    if (in.keyDown[k]) s << " key" << k;
-  return s.str();
-}
-
-struct QueueCase {
-  const char* name;
-  // Events fed before each frame (the outer index is the frame).
-  std::vector<void (*)(InputQueue&)> feeds;
-  std::vector<std::string> frames;
-};
-
-TEST(WebInputQueueTest, EventsReachTheGameInOrderOneFrameAtATime) {
-  const QueueCase cases[] = {
-      {"a tap faster than a frame is a press, then a lift",
-       {[](InputQueue& q) {
-         q.Begin(7, {10, 20});
-         q.End(7, {12, 20});
-       }},
-       {"down held p=10,20 mx=0 [0 began 10,20 d0,0]", "up p=12,20 mx=2 [0 ended 12,20 d2,0]",
-        "p=12,20 mx=0"}},
-      {"a swipe starts where the finger went down, not where the moves took it",
-       {[](InputQueue& q) {
-         q.Begin(1, {100, 100});
-         q.Move(1, {140, 100});
-         q.Move(1, {180, 100});
-       }},
-       {"down held p=100,100 mx=0 [0 began 100,100 d0,0]", "held p=180,100 mx=80 [0 moved 180,100 d80,0]",
-        "held p=180,100 mx=0 [0 still 180,100 d0,0]"}},
-      {"a lift is seen before the same finger's next press",
-       {[](InputQueue& q) {
-          q.Begin(3, {5, 5});
-        },
-        [](InputQueue& q) {
-          q.End(3, {5, 5});
-          q.Begin(3, {50, 50});
-        }},
-       {"down held p=5,5 mx=0 [0 began 5,5 d0,0]", "up p=5,5 mx=0 [0 ended 5,5 d0,0]",
-        "down held p=50,50 mx=0 [0 began 50,50 d0,0]"}},
-      {"a second finger is touch 1 and leaves the pointer to finger 0",
-       {[](InputQueue& q) {
-          q.Begin(10, {1, 1});
-          q.Begin(11, {9, 9});
-        },
-        [](InputQueue& q) {
-          q.Move(11, {19, 9});
-        }},
-       {"down held p=1,1 mx=0 [0 began 1,1 d0,0] [1 began 9,9 d0,0]",
-        "held p=1,1 mx=0 [0 still 1,1 d0,0] [1 moved 19,9 d10,0]"}},
-      {"a new finger takes the lowest free number and, as 0, the pointer",
-       {[](InputQueue& q) {
-          q.Begin(10, {1, 1});
-          q.Begin(11, {9, 9});
-        },
-        [](InputQueue& q) {
-          q.End(10, {1, 1});
-        },
-        [](InputQueue& q) {
-          q.Begin(12, {30, 30});
-        }},
-       {"down held p=1,1 mx=0 [0 began 1,1 d0,0] [1 began 9,9 d0,0]",
-        "up p=1,1 mx=0 [0 ended 1,1 d0,0] [1 still 9,9 d0,0]",
-        "down held p=30,30 mx=0 [0 began 30,30 d0,0] [1 still 9,9 d0,0]"}},
-      {"moves and lifts of a contact never seen going down are dropped",
-       {[](InputQueue& q) {
-         q.Move(4, {3, 3});
-         q.End(4, {3, 3});
-         q.Cancel(5, {3, 3});
-       }},
-       {"p=0,0 mx=0"}},
-      {"losing focus cancels every contact, after its press frame",
-       {[](InputQueue& q) {
-         q.Begin(1, {2, 2});
-         q.Begin(2, {4, 4});
-         q.CancelAll();
-       }},
-       {"down held p=2,2 mx=0 [0 began 2,2 d0,0] [1 began 4,4 d0,0]",
-        "up p=2,2 mx=0 [0 canceled 2,2 d0,0] [1 canceled 4,4 d0,0]", "p=2,2 mx=0"}},
-      {"the mouse hovering moves the pointer with no press",
-       {[](InputQueue& q) {
-          q.Hover({10, 0});
-        },
-        [](InputQueue& q) {
-          q.Hover({25, 0});
-        }},
-       {"p=10,0 mx=10", "p=25,0 mx=15"}},
-      {"the same key twice is one press per frame; two keys share a frame",
-       {[](InputQueue& q) {
-         q.KeyDown(Key::Space);
-         q.KeyDown(Key::T);
-         q.KeyDown(Key::Space);
-       }},
-       {"p=0,0 mx=0 key1 key2", "p=0,0 mx=0 key1", "p=0,0 mx=0"}},
-  };
-  for (const QueueCase& c : cases) {
-    SCOPED_TRACE(c.name);
-    InputQueue q;
-    std::vector<std::string> got;
-    for (size_t f = 0; f < c.frames.size(); ++f) {
-      if (f < c.feeds.size()) c.feeds[f](q);
-      InputState in;
-      q.BuildFrame(in);
-      got.push_back(Summary(in));
-    }
-    EXPECT_EQ(got, c.frames);
-    EXPECT_EQ(q.pending(), 0u);
-  }
-}
 
 /// localStorage as a map, with the failures a browser can have.
 class FakeStorage : public web::KeyValueStorage {

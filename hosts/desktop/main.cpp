@@ -12,9 +12,9 @@
 #include "hosts/common/file_resources.h"
 #include "hosts/common/file_settings_store.h"
 #include "hosts/common/game_runner.h"
+#include "hosts/common/pointer_mapper.h"
 #include "hosts/desktop/asset_paths.h"
 #include "hosts/desktop/gl_window.h"
-#include "hosts/desktop/input_mapper.h"
 #include "hosts/desktop/program_options.h"
 #include "hosts/desktop/sdl_audio.h"
 #include "hosts/desktop/sdl_input.h"
@@ -148,27 +148,25 @@ int main(int argc, char** argv) {
   };
   auto game = std::make_unique<GameRunner>(ro, std::move(services));
 
-  desktop::InputMapper input;
+  PointerMapper input;
   InputState frameInput;
   auto last = std::chrono::steady_clock::now();
   bool running = true;
   for (long frame = 0; running && (opt.frames < 0 || frame < opt.frames); ++frame) {
-    int dw = 0, dh = 0;
-    window->DrawableSize(&dw, &dh);
-    input.SetScreenHeight(static_cast<float>(dh));
     SDL_Event e;
     while (SDL_PollEvent(&e)) {
       if (e.type == SDL_QUIT) running = false;
-      desktop::FeedEvent(e, window->window(), input);
+      desktop::FeedEvent(e, desktop::SizeOf(window->window()), input);
       const desktop::WindowPresence presence = desktop::PresenceOf(e);
       if (presence == desktop::WindowPresence::Away) game->Pause();
       if (presence != desktop::WindowPresence::Unchanged && audio)
         audio->SetSuspended(presence == desktop::WindowPresence::Away);
     }
+    int dw = 0, dh = 0;
     window->DrawableSize(&dw, &dh);
     World& world = game->world();
     world.screenSize = {static_cast<float>(std::max(1, dw)), static_cast<float>(std::max(1, dh))};
-    input.Fill(frameInput);
+    input.BuildFrame(frameInput);
 
     const auto now = std::chrono::steady_clock::now();
     // A stall (a dragged window, a breakpoint) must not leap the game ahead.

@@ -6,46 +6,47 @@ namespace spindle::desktop {
 
 namespace {
 
-glm::vec2 PointsToPixels(SDL_Window* window, float x, float y) {
-  int ww = 1, wh = 1, dw = 1, dh = 1;
-  SDL_GetWindowSize(window, &ww, &wh);
-  SDL_GL_GetDrawableSize(window, &dw, &dh);
-  return {x * static_cast<float>(dw) / static_cast<float>(std::max(1, ww)),
-          y * static_cast<float>(dh) / static_cast<float>(std::max(1, wh))};
+/// A point given as a fraction of the window from its top-left → screen pixels, origin
+/// bottom-left, y up.
+glm::vec2 ToScreen(const WindowSize& size, float fx, float fy) {
+  return {fx * static_cast<float>(size.pixelsWide), (1.0f - fy) * static_cast<float>(size.pixelsHigh)};
 }
 
-glm::vec2 TouchToPixels(SDL_Window* window, float nx, float ny) {
-  int dw = 1, dh = 1;
-  SDL_GL_GetDrawableSize(window, &dw, &dh);
-  return {nx * static_cast<float>(dw), ny * static_cast<float>(dh)};
+glm::vec2 PointsToScreen(const WindowSize& size, int x, int y) {
+  return ToScreen(size, static_cast<float>(x) / static_cast<float>(std::max(1, size.pointsWide)),
+                  static_cast<float>(y) / static_cast<float>(std::max(1, size.pointsHigh)));
 }
 
 }  // namespace
 
-void FeedEvent(const SDL_Event& e, SDL_Window* window, InputMapper& mapper) {
+WindowSize SizeOf(SDL_Window* window) {
+  WindowSize s;
+  SDL_GetWindowSize(window, &s.pointsWide, &s.pointsHigh);
+  SDL_GL_GetDrawableSize(window, &s.pixelsWide, &s.pixelsHigh);
+  return s;
+}
+
+void FeedEvent(const SDL_Event& e, const WindowSize& size, PointerMapper& mapper) {
   using K = PointerEvent::Kind;
-  PointerEvent p;
   switch (e.type) {
     case SDL_MOUSEBUTTONDOWN:
     case SDL_MOUSEBUTTONUP:
       if (e.button.which == SDL_TOUCH_MOUSEID || e.button.button != SDL_BUTTON_LEFT) return;
-      p.kind = e.type == SDL_MOUSEBUTTONDOWN ? K::MouseDown : K::MouseUp;
-      p.position = PointsToPixels(window, static_cast<float>(e.button.x), static_cast<float>(e.button.y));
-      mapper.OnEvent(p);
+      mapper.OnPointer(PointerEvent::Mouse(e.type == SDL_MOUSEBUTTONDOWN ? K::Down : K::Up,
+                                           PointsToScreen(size, e.button.x, e.button.y)));
       return;
     case SDL_MOUSEMOTION:
       if (e.motion.which == SDL_TOUCH_MOUSEID) return;
-      p.kind = K::MouseMove;
-      p.position = PointsToPixels(window, static_cast<float>(e.motion.x), static_cast<float>(e.motion.y));
-      mapper.OnEvent(p);
+      mapper.OnPointer(PointerEvent::Mouse(K::Move, PointsToScreen(size, e.motion.x, e.motion.y)));
       return;
     case SDL_FINGERDOWN:
     case SDL_FINGERMOTION:
     case SDL_FINGERUP:
-      p.kind = e.type == SDL_FINGERDOWN ? K::TouchDown : e.type == SDL_FINGERUP ? K::TouchUp : K::TouchMove;
-      p.finger = static_cast<int64_t>(e.tfinger.fingerId);
-      p.position = TouchToPixels(window, e.tfinger.x, e.tfinger.y);
-      mapper.OnEvent(p);
+      mapper.OnPointer(PointerEvent::Finger(e.type == SDL_FINGERDOWN ? K::Down
+                                            : e.type == SDL_FINGERUP ? K::Up
+                                                                     : K::Move,
+                                            static_cast<int64_t>(e.tfinger.fingerId),
+                                            ToScreen(size, e.tfinger.x, e.tfinger.y)));
       return;
     case SDL_KEYDOWN:
       if (e.key.repeat) return;

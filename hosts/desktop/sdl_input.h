@@ -1,14 +1,23 @@
 #pragma once
-// SDL events into the InputMapper: window points to drawable pixels, synthetic mouse
-// events of a touch screen dropped (the touches themselves are used), the game's keys.
+// SDL events into the PointerMapper: window points and touch fractions to screen pixels
+// (origin bottom-left), synthetic mouse events of a touch screen dropped (the touches
+// themselves are used), the game's keys, focus lost.
 #include <SDL2/SDL.h>
 
-#include "hosts/desktop/input_mapper.h"
+#include "hosts/common/pointer_mapper.h"
 
 namespace spindle::desktop {
 
-/// Feeds one event to `mapper`; `window` converts window points to drawable pixels.
-void FeedEvent(const SDL_Event& e, SDL_Window* window, InputMapper& mapper);
+/// A window's size in the points SDL reports mouse positions in, and its drawable in pixels
+/// (larger on a high-density screen).
+struct WindowSize {
+  int pointsWide = 1, pointsHigh = 1;
+  int pixelsWide = 1, pixelsHigh = 1;
+};
+WindowSize SizeOf(SDL_Window* window);
+
+/// Feeds one event to `mapper`; `size` is the window's as the event arrived.
+void FeedEvent(const SDL_Event& e, const WindowSize& size, PointerMapper& mapper);
 
 /// Whether a window event takes the window away from the player (focus lost, minimised,
 /// hidden: the game pauses and goes silent) or brings it back (its sound comes back; the game

@@ -15,10 +15,10 @@
 #include <vector>
 
 #include "hosts/common/game_runner.h"
+#include "hosts/common/pointer_mapper.h"
 #include "hosts/headless/driver.h"
 #include "hosts/web/embedded_assets.h"
 #include "hosts/web/embedded_resources.h"
-#include "hosts/web/input_queue.h"
 #include "hosts/web/web_services.h"
 #include "platform/ads.h"
 #include "platform/json.h"
@@ -261,59 +261,46 @@ class WebHost {
   }
 
   static EM_BOOL OnTouch(int type, const EmscriptenTouchEvent* e, void* self) {
+    using K = spindle::PointerEvent::Kind;
     auto* host = static_cast<WebHost*>(self);
-    spindle::web::InputQueue& q = host->input_;
+    const K kind = type == EMSCRIPTEN_EVENT_TOUCHSTART  ? K::Down
+                   : type == EMSCRIPTEN_EVENT_TOUCHMOVE ? K::Move
+                   : type == EMSCRIPTEN_EVENT_TOUCHEND  ? K::Up
+                                                        : K::Cancel;
     for (int i = 0; i < e->numTouches; ++i) {
       const EmscriptenTouchPoint& t = e->touches[i];
       if (!t.isChanged) continue;
-      const glm::vec2 p = host->ToScreen(t.targetX, t.targetY);
-      switch (type) {
-        case EMSCRIPTEN_EVENT_TOUCHSTART:
-          q.Begin(t.identifier, p);
-          break;
-        case EMSCRIPTEN_EVENT_TOUCHMOVE:
-          q.Move(t.identifier, p);
-          break;
-        case EMSCRIPTEN_EVENT_TOUCHEND:
-          q.End(t.identifier, p);
-          break;
-        default:
-          q.Cancel(t.identifier, p);
-          break;
-      }
+      host->input_.OnPointer(
+          spindle::PointerEvent::Finger(kind, t.identifier, host->ToScreen(t.targetX, t.targetY)));
     }
     // Ours alone: no scrolling, zooming, pull-to-refresh or emulated mouse events.
     return EM_TRUE;
   }
 
   static EM_BOOL OnMouse(int type, const EmscriptenMouseEvent* e, void* self) {
+    using K = spindle::PointerEvent::Kind;
     auto* host = static_cast<WebHost*>(self);
-    spindle::web::InputQueue& q = host->input_;
-    const glm::vec2 p = host->ToScreen(e->targetX, e->targetY);
-    constexpr long mouse = spindle::web::InputQueue::kMouse;
+    K kind = K::Move;  // with the button up, a hover
     switch (type) {
       case EMSCRIPTEN_EVENT_MOUSEDOWN:
         if (e->button != 0) return EM_FALSE;
-        q.Begin(mouse, p);
+        kind = K::Down;
         host->mouseDown_ = true;
         break;
       case EMSCRIPTEN_EVENT_MOUSEMOVE:
-        if (host->mouseDown_)
-          q.Move(mouse, p);
-        else
-          q.Hover(p);
         break;
       case EMSCRIPTEN_EVENT_MOUSEUP:
         if (e->button != 0 || !host->mouseDown_) return EM_FALSE;
-        q.End(mouse, p);
+        kind = K::Up;
         host->mouseDown_ = false;
         break;
       default:  // left the canvas: a drag cannot end out there unseen
         if (!host->mouseDown_) return EM_FALSE;
-        q.End(mouse, p);
+        kind = K::Up;
         host->mouseDown_ = false;
         break;
     }
+    host->input_.OnPointer(spindle::PointerEvent::Mouse(kind, host->ToScreen(e->targetX, e->targetY)));
     return EM_TRUE;
   }
 
@@ -333,13 +320,13 @@ class WebHost {
       key = spindle::Key::Escape;
     else
       return EM_FALSE;
-    host->input_.KeyDown(key);
+    host->input_.OnKey(key);
     return EM_TRUE;  // no page scroll on Space or the arrow
   }
 
   static EM_BOOL OnBlur(int, const EmscriptenFocusEvent*, void* self) {
     auto* host = static_cast<WebHost*>(self);
-    host->input_.CancelAll();
+    host->input_.ReleaseAll();
     host->mouseDown_ = false;
     return EM_FALSE;
   }
@@ -349,7 +336,7 @@ class WebHost {
   static EM_BOOL OnVisibility(int, const EmscriptenVisibilityChangeEvent* e, void* self) {
     auto* host = static_cast<WebHost*>(self);
     if (e->hidden) {
-      host->input_.CancelAll();
+      host->input_.ReleaseAll();
       host->mouseDown_ = false;
       host->driver_->game().Pause();
     }
@@ -381,7 +368,7 @@ class WebHost {
   std::shared_ptr<spindle::web::WebSettingsStore> settings_;
   std::unique_ptr<spindle::Driver> driver_;
   spindle::web::WebAudio audio_;
-  spindle::web::InputQueue input_;
+  spindle::PointerMapper input_;
   spindle::InputState frameInput_;
 #ifdef SPINDLE_WEB_RENDERER
   std::optional<spindle::render::FontAtlas> font_;  // kept for a context that comes back

@@ -57,4 +57,7 @@ const PHONE = {
 /** The same phone held sideways: 844 × 390 CSS pixels. */
 const PHONE_SIDEWAYS = { ...PHONE, viewport: { width: 844, height: 390 } };
 
-module.exports = { findChromium, launchBrowser, PHONE, PHONE_SIDEWAYS };
+/** A desktop browser's window: a mouse, no touch screen. */
+const DESKTOP = { viewport: { width: 1000, height: 800 }, deviceScaleFactor: 1, hasTouch: false, isMobile: false };
+
+module.exports = { findChromium, launchBrowser, PHONE, PHONE_SIDEWAYS, DESKTOP };

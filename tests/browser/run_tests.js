@@ -6,7 +6,7 @@
 "use strict";
 
 const path = require("path");
-const { launchBrowser, PHONE, PHONE_SIDEWAYS } = require("./browser.js");
+const { launchBrowser, PHONE, PHONE_SIDEWAYS, DESKTOP } = require("./browser.js");
 const { startServer } = require("../../hosts/web/serve.js");
 
 const args = process.argv.slice(2);
@@ -37,12 +37,14 @@ class GamePage {
   }
 
   /** `device`: a phone (upright by default); `before`: runs on the page's DevTools session
-   *  before the game loads (emulation overrides, say). */
-  static async open(browser, url, { init, device = PHONE, before } = {}) {
+   *  before the game loads (emulation overrides, say); `mouse`: taps and swipes are made with
+   *  the mouse's left button instead of a finger. */
+  static async open(browser, url, { init, device = PHONE, before, mouse = false } = {}) {
     const context = await browser.newContext(device);
     if (init) await context.addInitScript(init);
     const page = await context.newPage();
     const g = new GamePage(context, page, url);
+    g.mouse = mouse;
     g.cdp = await context.newCDPSession(page);
     if (before) await before(g.cdp);
     await g.load();
@@ -113,23 +115,44 @@ class GamePage {
       touchPoints: point ? [{ x: point.x, y: point.y, id: 1, radiusX: 2, radiusY: 2, force: 1 }] : [],
     });
   }
-  /** A finger down and up on a point, in separate frames. */
+  /** The player's pointer, a finger or the mouse (see `open`), going down, moving, coming up. */
+  async down(point) {
+    if (!this.mouse) return this.touch("touchStart", point);
+    await this.page.mouse.move(point.x, point.y);
+    await this.page.mouse.down();
+  }
+  moveTo(point) {
+    return this.mouse ? this.page.mouse.move(point.x, point.y) : this.touch("touchMove", point);
+  }
+  up() {
+    return this.mouse ? this.page.mouse.up() : this.touch("touchEnd", null);
+  }
+  /** Down and up on a point, in separate frames. */
   async tap(point) {
-    await this.touch("touchStart", point);
+    await this.down(point);
     await this.frames(2);
-    await this.touch("touchEnd", null);
+    await this.up();
     await this.frames(2);
   }
-  /** A finger drawn from `from` by (dx, dy) CSS pixels over a few frames. */
+  /** Drawn from `from` by (dx, dy) CSS pixels over a few frames. */
   async swipe(from, dx, dy, steps = 6) {
-    await this.touch("touchStart", from);
+    await this.down(from);
     await this.frames(2);
     for (let i = 1; i <= steps; ++i) {
-      await this.touch("touchMove", { x: from.x + (dx * i) / steps, y: from.y + (dy * i) / steps });
+      await this.moveTo({ x: from.x + (dx * i) / steps, y: from.y + (dy * i) / steps });
       await this.frames(1);
     }
-    await this.touch("touchEnd", null);
+    await this.up();
     await this.frames(2);
+  }
+
+  /** A sphere of row 5 in the middle of the front of the board: its tower and where it is. */
+  async frontSphere() {
+    for (const col of [0, 1, 7, 2, 6]) {
+      const at = await this.cmd({ cmd: "locate", row: 5, col });
+      if (at.visible) return { col, at };
+    }
+    throw new Error("no sphere of row 5 is in view");
   }
 
   /** Taps an on-screen UI object (or level button) where the game draws it. */
@@ -398,15 +421,7 @@ test("a real touch swipe on a sphere makes a move", async ({ browser, url }) => 
   try {
     await g.startLevel(0);
     // A sphere in the middle of the front of the board, moved up one row.
-    let target = null;
-    for (const col of [0, 1, 7, 2, 6]) {
-      const at = await g.cmd({ cmd: "locate", row: 5, col });
-      if (at.visible) {
-        target = { col, at };
-        break;
-      }
-    }
-    assert(target, "some sphere of row 5 is in view");
+    const target = await g.frontSphere();
     const before = (await g.state()).towers[target.col].find((s) => s.row === 5);
     await g.swipe(await g.toCss(target.at.center), 0, -45);
     const st = await g.waitState((s) => s.moveCount >= 1, "the move to count", 10000);
@@ -419,6 +434,30 @@ test("a real touch swipe on a sphere makes a move", async ({ browser, url }) => 
     assert(after.sfx.length > 0, "the turn played a sound");
     const voice = await g.page.evaluate(() => Boolean(Module.spindleAudio.voice && Module.spindleAudio.buffers));
     assert(voice, "the sound went out through Web Audio");
+    assertNoErrors(g);
+  } finally {
+    await g.close();
+  }
+});
+
+test("in a desktop browser the mouse plays as a finger does: clicks start a level, a drag makes a move", async ({ browser, url }) => {
+  const g = await GamePage.open(browser, url, { device: DESKTOP, mouse: true });
+  try {
+    await g.startLevel(0);
+    const target = await g.toCss((await g.frontSphere()).at.center);
+    // The mouse wanders over the board with its button up first: no touch, no move.
+    await g.moveTo({ x: target.x + 60, y: target.y + 40 });
+    await g.frames(2);
+    await g.moveTo({ x: target.x - 30, y: target.y - 20 });
+    await g.frames(2);
+    assertEq((await g.state()).moveCount, 0, "moveCount after hovering");
+    await g.cmd({ cmd: "log" });
+    await g.swipe(target, 80, 0);  // past the swipe threshold of 50 pixels, at one pixel a CSS pixel
+    const st = await g.waitState((s) => s.moveCount >= 1, "the move to count", 10000);
+    assertEq(st.moveCount, 1, "moveCount after one drag");
+    await g.shot("desktop-after-drag.png");
+    const log = await g.cmd({ cmd: "log" });
+    assert(log.lines.some((l) => l.text === "Right Swipe"), "the game read a drag to the right");
     assertNoErrors(g);
   } finally {
     await g.close();
@@ -1048,15 +1087,9 @@ test("installable, and after one visit the game starts and plays with the networ
     await g.load({ reload: true });
     const st = await g.startLevel(0);
     assertEq(st.towers.map((t) => t.length), [11, 11, 11, 11, 11, 11, 11, 11], "a full board offline");
-    let moved = null;
-    for (const col of [0, 1, 7, 2, 6]) {
-      const at = await g.cmd({ cmd: "locate", row: 5, col });
-      if (!at.visible) continue;
-      await g.swipe(await g.toCss(at.center), 0, -45);
-      moved = await g.waitState((s) => s.moveCount >= 1, "the move to count", 10000);
-      break;
-    }
-    assert(moved && moved.moveCount === 1, "a touch swipe made a move offline");
+    await g.swipe(await g.toCss((await g.frontSphere()).at.center), 0, -45);
+    const moved = await g.waitState((s) => s.moveCount >= 1, "the move to count", 10000);
+    assertEq(moved.moveCount, 1, "a touch swipe made a move offline");
     assertNoErrors(g);
   } finally {
     await g.close();
