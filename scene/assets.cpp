@@ -2,9 +2,10 @@
 
 #include <cmath>
 
-#include "game/board/floating_text.h"
-#include "game/board/swipe_match.h"
-#include "game/levels/load_json_data.h"
+#include "game/rules/kinds.h"
+#include "game/view/board_view.h"
+#include "game/view/floating_text.h"
+#include "game/view/looks.h"
 #include "scene/scene_values.h"
 
 namespace spindle::scene {
@@ -194,14 +195,14 @@ std::shared_ptr<const SceneAssets> MakeSceneAssets() {
   a->music = MusicLoop();
 
   const MaterialRef defaultMat = a->materials[0];
-  a->sphere = MakePrefab("Sphere", [defaultMat](GameObject& o) {
+  a->sphere = MakePrefab(rules::NameOf(rules::Made::Plain), [defaultMat](GameObject& o) {
     o.tag = "Red";
     o.localScale = glm::vec3(kSphereScale);
     auto* r = o.AddComponent<MeshRenderer>();
     r->mesh = Mesh::Sphere;
     r->material = defaultMat;
     Collider(o);
-    o.AddComponent<SphereScript>();
+    o.AddComponent<SphereView>();
   });
 
   // One shape per colour, so colours can be told apart without colour vision.
@@ -219,27 +220,27 @@ std::shared_ptr<const SceneAssets> MakeSceneAssets() {
   }
 
   const MaterialRef bomb = a->bomb, white = a->white;
-  a->colorBomb = MakePrefab("ColorBomb", [bomb](GameObject& o) {
+  a->colorBomb = MakePrefab(rules::NameOf(rules::Made::ColorBomb), [bomb](GameObject& o) {
     o.tag = "ColorBomb";
     o.localScale = glm::vec3(kSphereScale);
     auto* r = o.AddComponent<MeshRenderer>();
     r->mesh = Mesh::Sphere;
     r->material = bomb;
     Collider(o);
-    o.AddComponent<SphereScript>();
+    o.AddComponent<SphereView>();
   });
 
   // Line clearer: six colour children in the template's own order, each with a ring mark
   // (child 0) and a tower mark (child 1).
   const std::vector<MaterialRef> mats = a->materials;
-  a->enhancedBall = MakePrefab("EnhancedBall", [mats, white](GameObject& o) {
+  a->enhancedBall = MakePrefab(rules::NameOf(rules::Made::LineClearer), [mats, white](GameObject& o) {
     o.localScale = glm::vec3(kSphereScale);
     auto* r = o.AddComponent<MeshRenderer>();
     r->mesh = Mesh::Sphere;
     r->material = white;
     r->rendererEnabled = false;
     Collider(o);
-    o.AddComponent<SphereScript>();
+    o.AddComponent<SphereView>();
     for (const char* tag : kClearerChildTags) {
       GameObject* child = o.world().CreateObject(tag, &o);
       child->SetActive(false);

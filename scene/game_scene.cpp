@@ -5,23 +5,20 @@
 #include <functional>
 #include <string>
 
-#include "game/ads/interstitial.h"
-#include "game/board/countdown_timer.h"
-#include "game/board/pause_menu.h"
-#include "game/board/reshuffler.h"
-#include "game/board/swipe_match.h"
-#include "game/game_statics.h"
-#include "game/levels/level_manager.h"
-#include "game/levels/level_stars.h"
-#include "game/levels/load_json_data.h"
-#include "game/presentation/camera_orbit.h"
-#include "game/presentation/first_level_guide.h"
-#include "game/presentation/move_hint.h"
-#include "game/presentation/touch_feedback.h"
-#include "game/rearrangement/rearrangement.h"
-#include "game/records/scoreboard_manager.h"
-#include "game/startgrid/color_tools.h"
-#include "game/startgrid/grid_match_fixer.h"
+#include "game/control/board_controller.h"
+#include "game/control/debug_keys.h"
+#include "game/play/play_state.h"
+#include "game/view/board_view.h"
+#include "game/view/camera_orbit.h"
+#include "game/view/first_level_guide.h"
+#include "game/view/hud.h"
+#include "game/view/interstitial.h"
+#include "game/view/level_select.h"
+#include "game/view/move_hint.h"
+#include "game/view/pause_menu.h"
+#include "game/view/records_screen.h"
+#include "game/view/screens.h"
+#include "game/view/touch_feedback.h"
 #include "scene/assets.h"
 #include "scene/scene_values.h"
 #include "scene/window_layout.h"
@@ -29,23 +26,6 @@
 namespace spindle::scene {
 
 namespace {
-
-/// Enables the level manager while the level-select screen is shown, so that it reloads
-/// the progress and rebuilds its buttons every time the screen opens.
-class EnableLevelManagerWhileShown : public Component {
- public:
-  void OnEnable() override {
-    if (LevelManager* m = LevelManager::Instance.Get()) {
-      if (m->enabled()) m->SetEnabled(false);
-      m->SetEnabled(true);
-    }
-    // The buttons are new: show their stars and the current level's page.
-    if (auto* pager = GetComponent<LevelPager>()) pager->Refresh();
-  }
-  void OnDisable() override {
-    if (LevelManager* m = LevelManager::Instance.Get()) m->SetEnabled(false);
-  }
-};
 
 Label* AddLabel(World& w, GameObject* parent, const std::string& name, glm::vec2 amin, glm::vec2 amax,
                 const std::string& text, float size, glm::vec4 color = {1, 1, 1, 1}) {
@@ -238,23 +218,22 @@ void BuildGameScene(World& w, const SceneOptions& options) {
   GameObject* waitScreen = AddPanel(w, canvas, "WaitScreen", assets->panel, false);
   AddLabel(w, waitScreen, "Text", {0, 0.45f}, {1, 0.55f}, "Please wait...", 64.0f);
 
-  // Board object: the controller and its companions.
+  // Board object: the controller, then what shows the board and the level's course.
+  play::PlayState& play = *options.play;
+  play.reshuffle.on = options.reshuffle;
   GameObject* board = w.CreateObject("Board");
-  auto* sm = board->AddComponent<SwipeMatch>();
-  auto* rearr = board->AddComponent<Rearrangement>();
-  auto* fixer = board->AddComponent<GridMatchFixer>();
-  board->AddComponent<SphereColorAssigner>();
-  // After the controller, so that it sees each frame's turn as the controller has left it.
-  board->AddComponent<Reshuffler>()->reshuffleOn = options.reshuffle;
-  auto* hint = board->AddComponent<MoveHint>();  // after the reshuffle: it hints on the board left
+  auto* controller = board->AddComponent<BoardController>();
+  controller->play = &play;
+  auto* view = board->AddComponent<BoardView>();
+  auto* hudView = board->AddComponent<Hud>();
+  auto* screens = board->AddComponent<Screens>();
+  screens->play = &play;
+  // After the controller, so that it hints on the board the frame's reshuffle has left.
+  auto* hint = board->AddComponent<MoveHint>();
+  hint->board = controller;
   hint->orbitLeft = orbitLeft;
   hint->orbitRight = orbitRight;
 
-  GameObject* levelDataObj = w.CreateObject("LevelData");
-  auto* data = levelDataObj->AddComponent<LoadJsonData>();
-
-  GameObject* timerObj = w.CreateObject("Timer");
-  auto* timer = timerObj->AddComponent<CountdownTimer>();
   GameObject* adsObj = w.CreateObject("Ads");
   auto* ad = adsObj->AddComponent<Interstitial>(options.adUnitId);
 
@@ -272,15 +251,15 @@ void BuildGameScene(World& w, const SceneOptions& options) {
                  44.0f)
             ->gameObject(),
         {0, 0.62f}, {1, 0.70f});
-  const Ref<SwipeMatch> smRef = sm;
-  auto action = [smRef](void (SwipeMatch::*m)()) { return Bound(smRef, m); };
+  const Ref<Screens> screensRef = screens;
+  auto action = [screensRef](void (Screens::*m)()) { return Bound(screensRef, m); };
   Place(*layout,
         AddButton(w, homeCol, "PlayButton", {0.25f, 0.42f}, {0.75f, 0.50f}, "Play", assets->button,
-                  action(&SwipeMatch::PlayButton)),
+                  action(&Screens::PlayButton)),
         {0.25f, 0.37f}, {0.75f, 0.54f});
   Place(*layout,
         AddButton(w, homeCol, "RecordsButton", {0.25f, 0.30f}, {0.75f, 0.38f}, "Records", assets->button,
-                  action(&SwipeMatch::RecordsButton)),
+                  action(&Screens::RecordsButton)),
         {0.25f, 0.15f}, {0.75f, 0.32f});
 
   GameObject* levels = AddPanel(w, canvas, "LevelsScreen", assets->panel, false);
@@ -298,14 +277,21 @@ void BuildGameScene(World& w, const SceneOptions& options) {
   grid->spacing = {30.0f, 30.0f};
   grid->skipInactive = true;  // a page of the list fills the grid from its top
   // Four rows of four a page; the controls below the grid, the way home below them.
-  auto* pager = levels->AddComponent<LevelPager>();
+  auto* pager = levels->AddComponent<LevelSelect>();
+  pager->play = &play;
+  pager->screens = screens;
+  pager->buttonPrefab = assets->levelButton;
+  pager->contentParent = content;
+  pager->lockedSprite = assets->lockedSprite;
+  pager->unlockedSprite = assets->unlockedSprite;
+  pager->completedSprite = assets->completedSprite;
   pager->levelsPerPage = 16;
   pager->earnedSprite = assets->starEarned;
   pager->missingSprite = assets->starMissing;
-  const Ref<LevelPager> pagerRef = pager;
+  const Ref<LevelSelect> pagerRef = pager;
   auto turn = [pagerRef](int by) {
     return [pagerRef, by] {
-      if (LevelPager* p = pagerRef.Get()) p->ShowPage(p->page + by);
+      if (LevelSelect* p = pagerRef.Get()) p->ShowPage(p->page + by);
     };
   };
   pager->previousButton = Place(*layout,
@@ -322,9 +308,8 @@ void BuildGameScene(World& w, const SceneOptions& options) {
                           ->GetComponent<Button>();
   Place(*layout,
         AddButton(w, levelsCol, "LevelsBackButton", {0.30f, 0.03f}, {0.70f, 0.092f}, "Back", assets->button,
-                  action(&SwipeMatch::LevelsBack)),
+                  action(&Screens::LevelsBack)),
         {0.56f, 0.005f}, {0.96f, 0.142f});
-  levels->AddComponent<EnableLevelManagerWhileShown>();
 
   GameObject* gameover = AddPanel(w, canvas, "GameoverScreen", assets->panel, false);
   // Wide: the banner across the top, the level and its goals on the left, the buttons on the
@@ -353,19 +338,20 @@ void BuildGameScene(World& w, const SceneOptions& options) {
   GameObject* nextLevelButton = MakeUi(w, gameoverCol, "NextLevelButton", {0.2f, 0.30f}, {0.8f, 0.38f});
   Place(*layout, nextLevelButton, {0.55f, 0.52f}, {0.95f, 0.69f});
   AddButton(w, nextLevelButton, "NextLevel", {0, 0}, {1, 1}, "Next level", assets->button,
-            action(&SwipeMatch::NextLevel));
+            action(&Screens::NextLevel));
   Place(*layout,
         AddButton(w, gameoverCol, "PlayAgain", {0.2f, 0.20f}, {0.8f, 0.28f}, "Play again", assets->button,
-                  action(&SwipeMatch::PlayAgain)),
+                  action(&Screens::PlayAgain)),
         {0.55f, 0.32f}, {0.95f, 0.49f});
   Place(*layout,
         AddButton(w, gameoverCol, "HomeButton", {0.2f, 0.10f}, {0.8f, 0.18f}, "Levels", assets->button,
-                  action(&SwipeMatch::HomeButton)),
+                  action(&Screens::HomeButton)),
         {0.55f, 0.12f}, {0.95f, 0.29f});
 
   // A won level's score and stars, in the place the loss summary takes on a lost one.
   auto* winStars = gameover->AddComponent<WinStars>();
-  winStars->swipeMatch = sm;
+  winStars->play = &play;
+  winStars->wintitle = wintitle;
   // Wide: on the left under the level's number.
   winStars->starRow = Place(*layout, MakeStarRow(w, gameoverCol, {0.22f, 0.54f}, {0.78f, 0.66f}),
                             {0.1f, 0.36f}, {0.45f, 0.56f});
@@ -396,6 +382,7 @@ void BuildGameScene(World& w, const SceneOptions& options) {
     if (*c.header)
       AddLabel(w, header, c.name, {c.from, 0}, {c.to, 1}, c.header, 40.0f, {0.7f, 0.75f, 0.9f, 1});
   auto* board10 = records->AddComponent<ScoreboardManager>();
+  board10->records = &play.records;
   for (int i = 0; i < 10; ++i) {
     const float top = 0.82f - i * 0.065f, wideTop = 0.80f - i * 0.063f;
     GameObject* row = Place(
@@ -410,7 +397,7 @@ void BuildGameScene(World& w, const SceneOptions& options) {
   }
   Place(*layout,
         AddButton(w, recordsCol, "RecordsBack", {0.25f, 0.05f}, {0.75f, 0.12f}, "Back", assets->button,
-                  action(&SwipeMatch::RecordsBack)),
+                  action(&Screens::RecordsBack)),
         {0.25f, 0.01f}, {0.75f, 0.165f});
 
   GameObject* loading = AddPanel(w, canvas, "LoadingScreen", assets->panel, false);
@@ -463,7 +450,9 @@ void BuildGameScene(World& w, const SceneOptions& options) {
     if (b.action == &PauseMenu::SoundToggle) soundToggle = o;
     if (b.action == &PauseMenu::MusicToggle) musicToggle = o;
   }
-  pause->swipeMatch = sm;
+  pause->play = &play;
+  pause->screens = screens;
+  pause->board = view;
   pause->PauseButton = pauseButton;
   pause->PausePanel = pausePanel;
   // The same two toggles under the home screen's buttons.
@@ -482,92 +471,80 @@ void BuildGameScene(World& w, const SceneOptions& options) {
   pause->music = music;
   pausePanel->SetActive(false);
 
-  // The level manager lives on its own root object and survives scene loads.
-  GameObject* lmObj = w.CreateObject("LevelManager");
-  auto* lm = lmObj->AddComponent<LevelManager>();
-  lm->SetEnabled(false);
-  lm->data = data;
-  lm->swipeMatch = sm;
-  lm->buttonPrefab = assets->levelButton;
-  lm->contentParent = content;
-  lm->lockedSprite = assets->lockedSprite;
-  lm->unlockedSprite = assets->unlockedSprite;
-  lm->completedSprite = assets->completedSprite;
-
   // Wiring.
-  sm->swipeThreshold = kSwipeThreshold;
-  sm->swapDuration = kSwapDuration;
-  sm->reverseSwapDuration = kReverseSwapDuration;
-  sm->totalRows = kRows;
-  sm->Cam = cam;
-  sm->swipeLayerMask = kSwipeLayerMask;
-  sm->tagsList = ColorTagList();
-  sm->tagsList.push_back("ColorBomb");  // colour bombs can be picked up and swapped
-  sm->SphereParents = towerRefs;
-  sm->Materials = assets->materials;
-  sm->EnhancedMaterials = assets->enhancedMaterials;
-  sm->Sfx = board->AddComponent<AudioSource>();
-  sm->audioClips = assets->clips;
-  sm->AddedTime = addedTime;
-  sm->spherePrefab = assets->sphere;
-  sm->Rots = TowerYaws();
-  sm->levelData = data;
-  sm->StarHitPrefab = assets->starHit;
-  sm->ElectroHitPrefab = assets->electroHit;
-  sm->wintitle = wintitle;
-  sm->losetitle = losetitle;
-  sm->LevelNo = levelNo;
-  sm->StatsPrefab = assets->statsLine;
-  sm->StatsParent = statsParent;
-  sm->NextLevelButton = nextLevelButton;
-  sm->ColorBallPrefab = assets->colorBomb;
-  sm->EnhancedBallPrefab = assets->enhancedBall;
-  sm->scoretextPrefab = assets->scoreText;
-  sm->HomeScreen = home;
-  sm->GameoverScreen = gameover;
-  sm->RecordScreen = records;
-  sm->LoadingScreen = loading;
-  sm->LevelsScreen = levels;
-  sm->timer = timer;
-  sm->Fade = fade;
-  sm->ad = ad;
-  sm->PointsText = points;
-  sm->StatusText = status;
-  sm->movestext = moves;
+  controller->view = view;
+  controller->hud = hudView;
+  controller->screens = screens;
+  controller->Cam = cam;
+  controller->swipeLayerMask = kSwipeLayerMask;
+  controller->swipeThreshold = kSwipeThreshold;
+  controller->tagsList = rules::ColorTagList();
+  controller->tagsList.emplace_back(rules::kColorBombTag);  // colour bombs can be picked up and swapped
 
-  board->AddComponent<TouchFeedback>()->board = sm;
+  view->towers = towerRefs;
+  view->yaws = TowerYaws();
+  view->spherePrefab = assets->sphere;
+  view->colorBombPrefab = assets->colorBomb;
+  view->lineClearerPrefab = assets->enhancedBall;
+  view->materials = assets->materials;
+  view->enhancedMaterials = assets->enhancedMaterials;
+  view->innerObjects = assets->innerObjects;
+  view->iceBallPrefab = assets->iceBall;
+  view->trapCellPrefab = assets->trapCell;
+  view->starHitPrefab = assets->starHit;
+  view->electroHitPrefab = assets->electroHit;
+  view->scoreTextPrefab = assets->scoreText;
+  view->cam = cam;
+  view->sfx = board->AddComponent<AudioSource>();
+  view->clips = assets->clips;
+
+  hudView->PointsText = points;
+  hudView->StatusText = status;
+  hudView->movestext = moves;  // one moves label: set up as 0/N, then counted by the swaps
+  hudView->levelnum = levelnum;
+  hudView->timerText = timerText;
+  hudView->AddedTime = addedTime;
+  hudView->winCondPrefab = assets->winCondEntry;
+  hudView->WinCondParent = winCondParent;
+  hudView->BallTypesSprites = assets->ballTypeSprites;
+
+  screens->HomeScreen = home;
+  screens->LevelsScreen = levels;
+  screens->GameoverScreen = gameover;
+  screens->RecordScreen = records;
+  screens->LoadingScreen = loading;
+  screens->Fade = fade;
+  screens->WaitScreen = waitScreen;
+  screens->wintitle = wintitle;
+  screens->losetitle = losetitle;
+  screens->NextLevelButton = nextLevelButton;
+  screens->LevelNo = levelNo;
+  screens->StatsPrefab = assets->statsLine;
+  screens->StatsParent = statsParent;
+  screens->BallTypesSprites = assets->ballTypeSprites;
+  screens->ad = ad;
+
+  auto* feedback = board->AddComponent<TouchFeedback>();
+  feedback->board = controller;
+  controller->feedback = feedback;
   if (guide) {
     auto* g = board->AddComponent<FirstLevelGuide>();
     g->updateWhilePaused = true;  // it steps aside for the pause panel
-    g->board = sm;
+    g->board = controller;
     g->guide = guide;
     g->hand = guideHand;
     g->trail = guideTrail;
     g->caption = guideCaption;
+    hint->guide = g;
   }
-
-  rearr->RearrangementTime = kRearrangementTime;
-  rearr->spherePrefab = assets->sphere;
-
-  fixer->InnerObjects = assets->innerObjects;
-  fixer->LevelData = levelDataObj;
-  fixer->WaitScreen = waitScreen;
-
-  data->iceBallPrefab = assets->iceBall;
-  data->trapCellPrefab = assets->trapCell;
-  data->winCondPrefab = assets->winCondEntry;
-  data->WinCondParent = winCondParent;
-  data->totalMovesText = moves;  // one moves label: set up as 0/N, then counted by the swaps
-  data->levelnum = levelnum;
-  data->BallTypesSprites = assets->ballTypeSprites;
-  data->swipeMatch = sm;
-
-  timer->timerText = timerText;
-  timer->swipeMatch = sm;
+  if (options.debugKeys) {
+    auto* keys = board->AddComponent<DebugKeys>();
+    keys->controller = controller;
+    keys->ad = ad;
+  }
 }
 
 void LaunchGame(World& world, const SceneOptions& options) {
-  ResetGameStatics();
   world.RegisterScene("Game", [options](World& w) { BuildGameScene(w, options); });
   world.LoadSceneNow(0);
 }

@@ -3,7 +3,12 @@
 
 #include "platform/engine.h"
 
-namespace spindle::scene {
+namespace spindle {
+namespace play {
+class PlayState;
+}
+
+namespace scene {
 
 struct SceneOptions {
   /// Advertising unit identifier; a setting of the build or the command line.
@@ -12,6 +17,10 @@ struct SceneOptions {
   bool firstLevelGuide = false;
   /// A board that comes to rest with no move is reshuffled (off for fixtures that want it so).
   bool reshuffle = true;
+  /// The debug keys (Up, Space, T, H): the driver's and a debug build's, never a player's.
+  bool debugKeys = false;
+  /// The game the scene shows: its host owns it, and it outlives every scene built for it.
+  play::PlayState* play = nullptr;
 };
 
 /// Registers the game scene (index 0, "Game") and builds it: a launch of the game.
@@ -20,4 +29,5 @@ void LaunchGame(World& world, const SceneOptions& options);
 /// Builds the game scene into the world (what a scene load runs).
 void BuildGameScene(World& world, const SceneOptions& options);
 
-}  // namespace spindle::scene
+}  // namespace scene
+}  // namespace spindle

@@ -8,7 +8,7 @@ float TowerAngleDegrees(int col) { return -360.0f * static_cast<float>(col) / kT
 
 glm::vec3 TowerPosition(int col) {
   const float a = glm::radians(TowerAngleDegrees(col));
-  return {kRingRadius * std::sin(a) - kSlotX, 0.0f, kRingRadius * std::cos(a)};
+  return {kRingRadius * std::sin(a) - rules::kSlotX, 0.0f, kRingRadius * std::cos(a)};
 }
 
 std::vector<float> TowerYaws() {

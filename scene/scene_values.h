@@ -5,7 +5,7 @@
 #include <glm/glm.hpp>
 #include <vector>
 
-#include "game/board/board_layout.h"
+#include "game/view/looks.h"
 
 namespace spindle::scene {
 

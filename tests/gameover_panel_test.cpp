@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "game/board/swipe_match.h"
-#include "game/levels/level_records.h"
+#include "game/rules/level.h"
 #include "game/levels/level_stars.h"
 #include "tests/driver_fixture.h"
 

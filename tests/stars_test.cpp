@@ -1,7 +1,7 @@
 // Stars: a won level earns one star for each score threshold its points reach.
 #include <gtest/gtest.h>
 
-#include "game/levels/level_records.h"
+#include "game/rules/level.h"
 
 namespace spindle::testing {
 namespace {

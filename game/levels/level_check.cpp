@@ -8,10 +8,15 @@
 #include <cstdint>
 #include <map>
 
-#include "game/board/board_layout.h"
+#include "game/rules/tags.h"
 #include "platform/json_tree.h"
 
 namespace spindle {
+
+using rules::ColorIndexOf;
+using rules::ColorTagList;
+using rules::kColorBombTag;
+using rules::kColorTags;
 
 namespace {
 

@@ -126,8 +126,15 @@ void PlayState::Abandon() {
   if (Log* l = log()) l->Info("Level " + std::to_string(level() + 1) + " given up.");
 }
 
-void PlayState::EarlyFrame(Random& random) {
-  reshuffle.Observe(match, AtRest(), finder, random);
+bool PlayState::Released() {
+  const rules::TurnState& turn = match.turn;
+  if (!inputOpen || turn.busy || turn.swapOpen || turn.decided) return false;
+  match.Release();
+  return true;
+}
+
+void PlayState::EarlyFrame(Random& random, bool atRest) {
+  reshuffle.Observe(match, atRest, finder, random);
   countdown.Tick(match.agenda.clock.dt);
 }
 

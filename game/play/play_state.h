@@ -85,8 +85,16 @@ class PlayState : public rules::AgendaRunner, public rules::MatchHooks {
   void SetClock(const rules::Clock& clock) { match.agenda.clock = clock; }
   /// The board waits for the player: input open, nothing under way, every tower whole.
   bool AtRest() const { return inputOpen && !levelChanging && match.BoardSettled(); }
-  /// After the frame's input: the reshuffle's look at the board, and the countdown.
-  void EarlyFrame(Random& random);
+  /// The board takes a move: input open, no turn under way, the level not decided, no level change.
+  bool TakesMove() const {
+    return inputOpen && !match.turn.busy && !match.turn.swapOpen && !match.turn.decided && !levelChanging;
+  }
+  /// A release of the pointer. It counts while input is open and no turn is under way (the turn
+  /// then forgets its last clearing); whether it counted.
+  bool Released();
+  /// After the frame's input: the reshuffle's look at the board (at rest or not, as read
+  /// now), and the countdown.
+  void EarlyFrame(Random& random, bool atRest);
   /// The frame's due calls and steps.
   void LateFrame() { match.Tick(this); }
   /// The end of the frame.

@@ -48,6 +48,7 @@ void Agenda::CallLater(CallKind kind, double delay) {
 }
 
 void Agenda::Tick(AgendaRunner& runner) {
+  ticking_ = true;
   // Calls first, in due-time order (then in the order they were made); one made now is not due
   // before the next frame.
   due_.clear();
@@ -82,7 +83,11 @@ void Agenda::Tick(AgendaRunner& runner) {
     runner.Resume(job);
     ended = ended || job.done;
   }
-  if (!ended) return;
+  ticking_ = false;
+  if (ended) Sweep();
+}
+
+void Agenda::Sweep() {
   size_t kept = 0;
   for (size_t i = 0; i < jobs_.size(); ++i) {
     if (jobs_[i]->done) {
@@ -96,9 +101,12 @@ void Agenda::Tick(AgendaRunner& runner) {
 }
 
 void Agenda::Clear() {
-  // Marked only: a routine under way may be the one that asked; the next sweep takes them all.
+  // Within a Tick only marked: a routine under way may be the one that asked.
   for (std::unique_ptr<Job>& j : jobs_) j->done = true;
   for (Call& c : calls_) c.done = true;
+  if (ticking_) return;
+  Sweep();
+  calls_.clear();
 }
 
 int Agenda::Running(JobKind kind) const {

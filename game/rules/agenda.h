@@ -140,6 +140,8 @@ class Agenda {
   std::vector<Call> calls_;
   std::vector<size_t> due_;
   uint64_t serial_ = 0;
+  bool ticking_ = false;  ///< a Tick is under way: routines are only marked done, swept at its end
+  void Sweep();
 };
 
 }  // namespace spindle::rules

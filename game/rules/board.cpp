@@ -31,18 +31,10 @@ Sphere* Board::Make(Made made, TagId tag, int col, int row, int slot) {
   s.sphere.row = row;
   s.sphere.col = col;
   s.sphere.slot = slot;
+  s.sphere.tower = col;
   towers_[static_cast<size_t>(col)].push_back(s.sphere.id);
   return &s.sphere;
 }
-
-Sphere* Board::Get(SphereId id) {
-  const uint32_t index = SlotOf(id);
-  if (id == kNoSphere || index >= slots_.size() || !slots_[index].used || slots_[index].sphere.id != id)
-    return nullptr;
-  return &slots_[index].sphere;
-}
-
-const Sphere* Board::Get(SphereId id) const { return const_cast<Board*>(this)->Get(id); }
 
 void Board::Remove(SphereId id) {
   Sphere* s = Get(id);
@@ -61,9 +53,8 @@ SphereId Board::At(int col, int index) const {
 }
 
 int Board::TowerOf(SphereId id) const {
-  for (size_t c = 0; c < towers_.size(); ++c)
-    if (std::find(towers_[c].begin(), towers_[c].end(), id) != towers_[c].end()) return static_cast<int>(c);
-  return -1;
+  const Sphere* s = Get(id);
+  return s ? s->tower : -1;
 }
 
 void Board::MoveToTower(SphereId id, int col) {
@@ -73,6 +64,7 @@ void Board::MoveToTower(SphereId id, int col) {
   std::vector<SphereId>& old = towers_[static_cast<size_t>(from)];
   old.erase(std::find(old.begin(), old.end(), id));
   towers_[static_cast<size_t>(col)].push_back(id);
+  Get(id)->tower = col;
 }
 
 void Board::SetIndex(SphereId id, int index) {

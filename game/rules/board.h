@@ -29,6 +29,7 @@ struct Sphere {
   Made made = Made::Plain;          ///< the template it was made from
   int row = 0, col = 0;             ///< the cell it is filed under
   int slot = 0;                     ///< where it stands (see kMoving)
+  int tower = 0;                    ///< the tower whose list holds it
   bool removing = false;            ///< taken off; gone at the end of the frame
   bool lineClearer() const { return special == Special::RingClearer || special == Special::TowerClearer; }
 };
@@ -51,8 +52,13 @@ class Board {
   /// A new sphere as the last of tower `col`'s list (nothing when there is no such tower).
   Sphere* Make(Made made, TagId tag, int col, int row, int slot);
   /// The sphere of this number, or null once it is gone (flushed); one being removed is still there.
-  Sphere* Get(SphereId id);
-  const Sphere* Get(SphereId id) const;
+  Sphere* Get(SphereId id) {
+    const uint32_t index = SlotOf(id);
+    if (id == kNoSphere || index >= slots_.size() || !slots_[index].used || slots_[index].sphere.id != id)
+      return nullptr;
+    return &slots_[index].sphere;
+  }
+  const Sphere* Get(SphereId id) const { return const_cast<Board*>(this)->Get(id); }
   /// Marks a sphere to go at the end of the frame, with the overlays riding on it.
   void Remove(SphereId id);
   /// Tower `col`'s spheres in their order (empty for no such tower).

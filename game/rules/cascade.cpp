@@ -86,6 +86,7 @@ void Match::StepSlides(Job& job) {
     return agenda.WaitFrame(job);
   }
   job.done = true;
+  Emit(EventKind::SlidesEnded).motion = job.motion;
   for (const Slide& slide : job.slides) FileSphere(slide);
 }
 
@@ -99,7 +100,7 @@ void Match::FileSphere(const Slide& slide) {
   s->row = slide.newRow;
   board.SortTower(slide.newCol);
   Emit(EventKind::SphereFiled, slide.sphere);
-  Emit(EventKind::TowersChanged);
+  EmitTowerChanged(slide.newCol);
   if (logging()) Info("Reordered tower " + std::to_string(slide.newCol) + " spheres based on row numbers.");
 }
 
@@ -145,9 +146,9 @@ void Match::StepRegenerate(Job& job) {
       const SphereId id = s->id;
       board.SetIndex(id, r);
       board.Get(id)->tag = RandomLevelColor();
-      Emit(EventKind::SphereMade, id);
+      EmitMade(id, r, c, false);
       Emit(EventKind::SphereDressed, id);
-      Emit(EventKind::TowersChanged);
+      EmitTowerChanged(c);
       if (logging()) {
         Info("col rot: " + std::to_string(c));
         Info("Generated new sphere at col " + std::to_string(c) + ", row " + std::to_string(r) +

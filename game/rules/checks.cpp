@@ -71,13 +71,17 @@ void Match::FindLines(std::vector<FoundLine>& lines, std::vector<SphereId>& sphe
   // Each cell's sphere, as a tower gives it: the first of its list filed under that row.
   const int towers = board.towers(), rows = board.rows();
   std::vector<SphereId>& cells = cellScratch_;
+  std::vector<int>& keys = keyScratch_;
   cells.assign(static_cast<size_t>(towers) * static_cast<size_t>(rows), kNoSphere);
+  keys.assign(cells.size(), -1);
   for (int c = 0; c < towers; ++c)
     for (SphereId id : board.Tower(c)) {
       const Sphere* s = board.Get(id);
       if (s->row < 0 || s->row >= rows) continue;
-      SphereId& cell = cells[static_cast<size_t>(c) * static_cast<size_t>(rows) + static_cast<size_t>(s->row)];
-      if (cell == kNoSphere) cell = id;
+      const size_t at = static_cast<size_t>(c) * static_cast<size_t>(rows) + static_cast<size_t>(s->row);
+      if (cells[at] != kNoSphere) continue;
+      cells[at] = id;
+      keys[at] = s->tag;
     }
   auto at = [&](int r, int c) {
     return cells[static_cast<size_t>(c) * static_cast<size_t>(rows) + static_cast<size_t>(r)];
@@ -90,29 +94,37 @@ void Match::FindLines(std::vector<FoundLine>& lines, std::vector<SphereId>& sphe
           if (o.present && o.row == s->row && o.col == s->col) return true;
     return false;
   };
-  ForEachLine(
-      towers, rows,
-      [&](int r, int c) {
-        const SphereId id = at(r, c);
-        return id == kNoSphere ? -1 : static_cast<int>(board.Get(id)->tag);
-      },
-      [&](const std::vector<int>& positions, bool ring, int index) {
-        // A swap frees the spheres its line holds on trap cells; a line that forms on its own
-        // passes over them.
-        const uint32_t first = static_cast<uint32_t>(spheres.size());
-        bool swapped = false;
-        for (int p : positions) swapped = swapped || IsSwapped(ring ? at(index, p) : at(p, index));
-        for (int p : positions) {
-          const SphereId id = ring ? at(index, p) : at(p, index);
-          if (swapped || !leftOut(id)) spheres.push_back(id);
-        }
-        const uint32_t count = static_cast<uint32_t>(spheres.size()) - first;
-        if (static_cast<int>(count) >= kShortestLine)
-          lines.push_back({first, count, ring ? LineAxis::Ring : LineAxis::Tower});
-        else
-          spheres.resize(first);
-      },
-      run_);
+  auto onRun = [&](const std::vector<int>& positions, bool ring, int index) {
+    // A swap frees the spheres its line holds on trap cells; a line that forms on its own
+    // passes over them.
+    const uint32_t first = static_cast<uint32_t>(spheres.size());
+    bool swapped = false;
+    for (int p : positions) swapped = swapped || IsSwapped(ring ? at(index, p) : at(p, index));
+    for (int p : positions) {
+      const SphereId id = ring ? at(index, p) : at(p, index);
+      if (swapped || !leftOut(id)) spheres.push_back(id);
+    }
+    const uint32_t count = static_cast<uint32_t>(spheres.size()) - first;
+    if (static_cast<int>(count) >= kShortestLine)
+      lines.push_back({first, count, ring ? LineAxis::Ring : LineAxis::Tower});
+    else
+      spheres.resize(first);
+  };
+  auto key = [&](int r, int c) {
+    return keys[static_cast<size_t>(c) * static_cast<size_t>(rows) + static_cast<size_t>(r)];
+  };
+  auto scanned = [](uint64_t mask, int i) { return i >= 64 || (mask >> i) & 1u; };
+  // Rings from row 0 up, then towers from 0 on: the order the clearing gathers their lines in.
+  for (int r = 0; r < rows; ++r)
+    if (scanned(scanRings_, r))
+      ForEachRun(
+          towers, true, [&](int c) { return key(r, c); },
+          [&](const std::vector<int>& p) { onRun(p, true, r); }, run_);
+  for (int c = 0; c < towers; ++c)
+    if (scanned(scanTowers_, c))
+      ForEachRun(
+          rows, false, [&](int r) { return key(r, c); }, [&](const std::vector<int>& p) { onRun(p, false, c); },
+          run_);
 }
 
 bool Match::HasLine() const {

@@ -58,17 +58,10 @@ void Match::DealStartColors() {
 
 void Match::SetupLevel() {
   // Overlays of the last level are no longer under its spheres: they go wherever they are.
-  for (OverlayKind kind : {OverlayKind::Ice, OverlayKind::Trap}) {
-    std::vector<Overlay>& list = board.overlays(kind);
-    for (size_t i = 0; i < list.size(); ++i)
-      if (list[i].present) {
-        Event& e = Emit(EventKind::OverlayBroken);
-        e.overlay = kind;
-        e.value = static_cast<int>(i);
-        e.flag = true;  // cleared away, not broken
-      }
-    list.clear();
-  }
+  for (OverlayKind kind : {OverlayKind::Ice, OverlayKind::Trap}) board.overlays(kind).clear();
+  Emit(EventKind::OverlaysCleared);
+  // The level's goals are laid out anew (none without a level).
+  Emit(EventKind::GoalsCounted).flag = true;
   setUp_ = CurrentLevel();
   if (!setUp_) {
     Error("No level " + std::to_string(levelIndex) + " to set up (" + std::to_string(levels.size()) +
@@ -77,7 +70,6 @@ void Match::SetupLevel() {
   }
   Level& level = *setUp_;
   for (WinCondition& c : level.WinConditions) c.Done = 0;
-  Emit(EventKind::GoalsCounted).flag = true;  // the level's goals are laid out anew
 
   for (size_t b = 0; b < level.Balls.size(); ++b) {
     const Ball& ball = level.Balls[b];

@@ -12,13 +12,15 @@ namespace spindle::rules {
 
 enum class EventKind : uint8_t {
   // Spheres. `a` is the sphere.
-  SphereMade,     ///< a new sphere; its record says what it was made from, where and with what tag
+  SphereMade,     ///< a new sphere in row `value` of tower `value2`, made above the tower when `flag`
+                  ///< (else at its row's slot); its record says what it was made from and its tag
   SphereDressed,  ///< it shows its colour's shape now, turned to face out of its tower
   SphereRetagged, ///< its tag changed (its look follows; a dressed one is dressed again)
   SpecialLook,    ///< a special made by a line: its colour's mark shown, its direction's mark hidden
   SphereRemoved,  ///< taken off the board (swept, emptied, replaced); `flag`: it is hidden at once
   SphereCleared,  ///< cleared by a clearing, and counted
-  TowersChanged,  ///< the order or membership of some tower's spheres changed
+  TowersChanged,  ///< the order of tower `value`'s spheres changed (-1: of several)
+  SphereMovedTower,  ///< `a` went over to tower `value` (it keeps where it stands)
   // Motion. `motion` names a drop or a slide pass; `t` is how far along it is, 0 to 1.
   SwapStep,      ///< `a` and `b` slide past each other
   SwapLanded,    ///< `a` and `b` stand at each other's start; they are filed into their towers next
@@ -27,10 +29,12 @@ enum class EventKind : uint8_t {
   DropLanded,
   SlidesBegun,  ///< `motion` slides `spheres` (each to the slot of its row)
   SlidesStep,
+  SlidesEnded,
   SphereFiled,  ///< `a` has reached its row's slot (a slide's end)
   // Overlays. `value` is the index in its list, `overlay` the list.
   OverlayMade,       ///< on the sphere `a`
   OverlayBroken,     ///< it goes at the end of the frame
+  OverlaysCleared,   ///< every overlay goes (a new level's replace them)
   OverlaysShown,     ///< the new board's overlays are shown
   OverlaysDetached,  ///< they leave their spheres and stand on their own
   // What a clearing shows and sounds.

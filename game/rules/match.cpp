@@ -55,6 +55,13 @@ Event& Match::EmitSpheres(EventKind kind, const std::vector<SphereId>& spheres) 
   return e;
 }
 
+void Match::EmitMade(SphereId id, int row, int col, bool above) {
+  Event& e = Emit(EventKind::SphereMade, id);
+  e.value = row;
+  e.value2 = col;
+  e.flag = above;
+}
+
 std::string Match::NameOf(SphereId id) const {
   const Sphere* s = board.Get(id);
   return s ? rules::NameOf(s->made) : std::string();
@@ -148,32 +155,36 @@ void Match::ClearGrid() {
 }
 
 void Match::RemoveDuplicates() {
-  // Cells claimed so far, across all towers: the board's own cells, and any cell outside it.
+  // Cells claimed so far, across all towers: a bit for each of the board's own cells, and a
+  // short list for any cell outside it.
   const int towers = board.towers(), rows = board.rows();
-  std::vector<char> claimed(static_cast<size_t>(towers) * static_cast<size_t>(rows), 0);
-  std::vector<std::pair<int, int>> claimedOutside;
+  claimed_.assign((static_cast<size_t>(towers) * static_cast<size_t>(rows) + 63) / 64, 0);
+  claimedOutside_.clear();
   auto claim = [&](int row, int col) {  // false when the cell was claimed already
     if (row >= 0 && row < rows && col >= 0 && col < towers) {
-      char& c = claimed[static_cast<size_t>(col) * static_cast<size_t>(rows) + static_cast<size_t>(row)];
-      return !std::exchange(c, char{1});
+      const size_t bit = static_cast<size_t>(col) * static_cast<size_t>(rows) + static_cast<size_t>(row);
+      uint64_t& word = claimed_[bit / 64];
+      const uint64_t mask = 1ull << (bit % 64);
+      const bool fresh = !(word & mask);
+      word |= mask;
+      return fresh;
     }
     const std::pair<int, int> cell{row, col};
-    if (std::find(claimedOutside.begin(), claimedOutside.end(), cell) != claimedOutside.end()) return false;
-    claimedOutside.push_back(cell);
+    if (std::find(claimedOutside_.begin(), claimedOutside_.end(), cell) != claimedOutside_.end()) return false;
+    claimedOutside_.push_back(cell);
     return true;
   };
-  std::vector<SphereId> removal;
   for (int c = 0; c < towers; ++c) {
-    removal.clear();
+    removal_.clear();
     for (SphereId id : board.Tower(c)) {
       const Sphere* s = board.Get(id);
-      if (!claim(s->row, s->col)) removal.push_back(id);
+      if (!claim(s->row, s->col)) removal_.push_back(id);
     }
-    for (SphereId id : removal) {
+    for (SphereId id : removal_) {
       if (!board.Get(id)->removing) Emit(EventKind::SphereRemoved, id);
       board.Remove(id);
     }
-    if (logging()) Info("Removed " + std::to_string(removal.size()) + " duplicate spheres.");
+    if (logging()) Info("Removed " + std::to_string(removal_.size()) + " duplicate spheres.");
   }
 }
 

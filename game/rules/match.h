@@ -232,6 +232,8 @@ class Match : public AgendaRunner {
   Event& Emit(EventKind kind, SphereId a = kNoSphere);
   /// An event naming a list of spheres.
   Event& EmitSpheres(EventKind kind, const std::vector<SphereId>& spheres);
+  void EmitMade(SphereId id, int row, int col, bool above);
+  void EmitTowerChanged(int col) { Emit(EventKind::TowersChanged).value = col; }
   bool logging() const { return log != nullptr; }
   // A line made of pieces is built only while logging; callers guard those with logging().
   void Info(const char* text) const {
@@ -259,6 +261,13 @@ class Match : public AgendaRunner {
   uint32_t motions_ = 0;
   mutable std::vector<int> run_;  ///< the line finder's scratch
   mutable std::vector<SphereId> cellScratch_;
+  mutable std::vector<int> keyScratch_;
+  std::vector<uint64_t> claimed_;  ///< the duplicate sweep's cells claimed so far, a bit each
+  std::vector<std::pair<int, int>> claimedOutside_;
+  /// The rings and towers a line check looks at: every one, but for a copy whose board had no
+  /// line before its swap (only the swap's own rings and towers can have one then).
+  uint64_t scanRings_ = ~0ull, scanTowers_ = ~0ull;
+  std::vector<SphereId> removal_;
   mutable std::vector<FoundLine> found_;
   mutable std::vector<SphereId> foundSpheres_;
   std::vector<SphereId> line_;

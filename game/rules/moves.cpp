@@ -95,10 +95,12 @@ bool MoveFinder::MayMakeLine(const TagGrid& grid, int row, int col, int toRow, i
   return found;
 }
 
-SwapResult MoveFinder::Carry(const Match& match, int row, int col, int toRow, int toCol, const std::string& dir) {
+SwapResult MoveFinder::Carry(const Match& match, int row, int col, int toRow, int toCol, const std::string& dir,
+                             bool quick) {
   Match& m = *copy_;
-  const Sphere* picked = match.board.FiledAt(row, col);
-  const Sphere* other = match.board.FiledAt(toRow, toCol);
+  // On a whole board the sphere of a cell is the one at its row's place in its tower.
+  const Sphere* picked = quick ? match.board.Get(match.board.At(col, row)) : match.board.FiledAt(row, col);
+  const Sphere* other = quick ? match.board.Get(match.board.At(toCol, toRow)) : match.board.FiledAt(toRow, toCol);
   SwipeAxis axis = SwipeAxis::None;
   SwipeDirection direction = SwipeDirection::Right;
   if (!picked || !other || !ParseDirection(dir, axis, direction)) return Nothing(match);
@@ -115,7 +117,15 @@ SwapResult MoveFinder::Carry(const Match& match, int row, int col, int toRow, in
   const bool bomb1 = other->tag == kColorBomb, bomb2 = picked->tag == kColorBomb;
   const SwapEffect effect = EffectOf(bomb1, bomb2, other->lineClearer(), picked->lineClearer());
   m.SwapSuccess(other->id, picked->id);
-  if (effect == SwapEffect::None) m.CheckAllMatches();
+  if (effect == SwapEffect::None) {
+    // A board that had no line before the swap can have one only along the swap's rings and towers.
+    if (quick) {
+      m.scanRings_ = (1ull << row) | (1ull << toRow);
+      m.scanTowers_ = (1ull << col) | (1ull << toCol);
+    }
+    m.CheckAllMatches();
+    m.scanRings_ = m.scanTowers_ = ~0ull;
+  }
 
   SwapResult result = Nothing(m);
   result.lines = effect == SwapEffect::None ? static_cast<int>(m.found_.size()) : 0;
@@ -125,7 +135,7 @@ SwapResult MoveFinder::Carry(const Match& match, int row, int col, int toRow, in
         if (static_cast<size_t>(s->tag) >= result.cleared.size()) result.cleared.resize(static_cast<size_t>(s->tag) + 1);
         ++result.cleared[static_cast<size_t>(s->tag)];
       }
-    } else if (e.kind == EventKind::OverlayBroken && !e.flag) {
+    } else if (e.kind == EventKind::OverlayBroken) {
       ++(e.overlay == OverlayKind::Ice ? result.iceBroken : result.trapsBroken);
     } else if (e.kind == EventKind::SphereMade) {
       const Sphere* s = m.board.Get(e.a);
@@ -172,8 +182,9 @@ void MoveFinder::ForEachSwap(const Match& match, Visit&& visit) {
         const bool special = EffectOf(a.tag == kColorBomb, b.tag == kColorBomb, a.lineClearer, b.lineClearer) !=
                              SwapEffect::None;
         Move m{r, c, dir, {}};
-        m.result = !special && quick && !MayMakeLine(grid, r, c, toRow, toCol) ? Nothing(match)
-                                                                               : Carry(match, r, c, toRow, toCol, dir);
+        m.result = !special && quick && !MayMakeLine(grid, r, c, toRow, toCol)
+                       ? Nothing(match)
+                       : Carry(match, r, c, toRow, toCol, dir, quick && grid.rows() <= 64 && grid.towers() <= 64);
         if (!visit(std::move(m))) return;
       }
 }
@@ -185,7 +196,7 @@ SwapResult MoveFinder::Evaluate(const Match& match, int row, int col, const std:
   const TagGrid::Cell& a = grid.cell(row, col);
   const TagGrid::Cell& b = grid.cell(toRow, toCol);
   if (a.tag == kNoTag || b.tag == kNoTag || a.trap || b.trap) return Nothing(match);
-  return Carry(match, row, col, toRow, toCol, dir);
+  return Carry(match, row, col, toRow, toCol, dir, false);
 }
 
 std::vector<Move> MoveFinder::AllSwaps(const Match& match) {

@@ -69,7 +69,8 @@ class MoveFinder {
  private:
   template <class Visit>
   void ForEachSwap(const Match& match, Visit&& visit);
-  SwapResult Carry(const Match& match, int row, int col, int toRow, int toCol, const std::string& dir);
+  /// The swap carried out on the copy. `quick`: the board is whole and holds no line.
+  SwapResult Carry(const Match& match, int row, int col, int toRow, int toCol, const std::string& dir, bool quick);
   /// Whether swapping the two cells of `grid` can make a line (no means none; yes may still make none).
   bool MayMakeLine(const TagGrid& grid, int row, int col, int toRow, int toCol);
   Random random_;  ///< the copy's own draws (a tower clearer's column), never the game's

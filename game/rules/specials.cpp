@@ -31,7 +31,7 @@ void Match::CreateSuperball(const NotedSpecial& info) {
     return;
   }
   const SphereId id = s->id;
-  Emit(EventKind::SphereMade, id);
+  EmitMade(id, info.row, info.col, false);
   if (info.name == Leaves::LineClearer) Emit(EventKind::SpecialLook, id);
   // In front of the matched sphere it replaces, which the clearing takes away: before the first
   // sphere filed at its row or above, so that a second special made in the same tower by the same
@@ -44,7 +44,7 @@ void Match::CreateSuperball(const NotedSpecial& info) {
     ++index;
   }
   board.SetIndex(id, std::min(index, static_cast<int>(tower.size()) - 1));
-  Emit(EventKind::TowersChanged);
+  EmitTowerChanged(info.col);
 }
 
 // ---- selecting ----
@@ -230,7 +230,7 @@ std::vector<SphereId> Match::MakeColumn(int col, bool colored) {
     Sphere* s = board.Make(Made::Plain, 0, col, r, r + board.rows());
     if (!s) break;
     const SphereId id = s->id;
-    Emit(EventKind::SphereMade, id);
+    EmitMade(id, r, col, true);
     if (colored) {
       const TagId tag = RandomLevelColor();
       board.Get(id)->tag = tag;

@@ -131,15 +131,20 @@ void Match::SwapSuccess(SphereId ida, SphereId idb) {
   std::swap(a->row, b->row);
   std::swap(a->col, b->col);
   // Keep each tower's order its row order.
+  auto moveToTower = [this](SphereId id, int col) {
+    if (col < 0 || col >= board.towers() || board.TowerOf(id) == col) return;
+    board.MoveToTower(id, col);
+    Emit(EventKind::SphereMovedTower, id).value = col;
+  };
   if (swipeAxis_ == SwipeAxis::Horizontal) {
-    board.MoveToTower(ida, a->col);
+    moveToTower(ida, a->col);
     board.SetIndex(ida, a->row);
-    board.MoveToTower(idb, b->col);
+    moveToTower(idb, b->col);
   } else {
     board.SetIndex(ida, a->row);
   }
   board.SetIndex(idb, b->row);
-  Emit(EventKind::TowersChanged);
+  EmitTowerChanged(-1);
 
   const bool bombA = a->tag == kColorBomb, bombB = b->tag == kColorBomb;
   const SwapEffect effect = EffectOf(bombA, bombB, a->lineClearer(), b->lineClearer());

@@ -1,11 +1,11 @@
 #include "hosts/common/game_runner.h"
 
-#include "game/board/pause_menu.h"
-#include "game/board/swipe_match.h"
-#include "game/game_statics.h"
-#include "game/levels/level_manager.h"
+#include "game/control/board_controller.h"
+#include "game/play/play_state.h"
+#include "game/view/pause_menu.h"
 #include "platform/house_ads.h"
 #include "scene/game_scene.h"
+#include "scene/scene_values.h"
 
 namespace spindle {
 
@@ -43,19 +43,20 @@ GameRunner::GameRunner(const RunnerOptions& options, RunnerServices services)
   // House ads stand in for a network SDK.
   ads_ = options.failAdLoads ? MakeFailingAds("No fill.") : MakeHouseAds(*world_);
   world_->services.ads = ads_.get();
-  scene::LaunchGame(*world_,
-                    scene::SceneOptions{options.adUnitId, options.firstLevelGuide, options.reshuffle});
+  play_ = std::make_unique<play::PlayState>(
+      scene::kTowers, scene::kRows, world_->random,
+      rules::Timing{scene::kSwapDuration, scene::kReverseSwapDuration, scene::kRearrangementTime});
+  play_->SetLog(&world_->log);
+  play_->store = settings_.get();
+  scene::LaunchGame(*world_, scene::SceneOptions{options.adUnitId, options.firstLevelGuide, options.reshuffle,
+                                                 options.debugKeys, play_.get()});
 }
 
 GameRunner::~GameRunner() {
   clicks_.Reset();
-  // The game's statics belong to the last launch; a runner made before this one goes keeps
-  // them for itself.
-  const LevelManager* kept = LevelManager::Instance.Get();
-  const bool ours = kept && &kept->world() == world_.get();
   world_.reset();
   ads_.reset();
-  if (ours) ResetGameStatics();
+  play_.reset();
 }
 
 void GameRunner::Frame(float dt, const InputState& input) {
@@ -81,9 +82,13 @@ bool GameRunner::Pause() {
   return menu && menu->Pause();
 }
 
-SwipeMatch* GameRunner::board() const {
-  auto all = world_->FindObjectsOfType<SwipeMatch>();
-  return all.empty() ? nullptr : all.front();
+BoardController* GameRunner::controller() const {
+  BoardController* found = nullptr;
+  world_->ForEachOfType<BoardController>([&](BoardController* c) {
+    found = c;
+    return false;
+  });
+  return found;
 }
 
 }  // namespace spindle

@@ -22,7 +22,10 @@
 
 namespace spindle {
 
-class SwipeMatch;
+class BoardController;
+namespace play {
+class PlayState;
+}
 
 /// The clips played, most recent last, kept for readers (the driver's state); each clip also
 /// goes on to the host's sound output, if there is one.
@@ -48,6 +51,8 @@ struct RunnerOptions {
   /// tests leave it out unless they ask for it).
   bool firstLevelGuide = false;
   bool reshuffle = true;  ///< a board at rest with no move is reshuffled
+  /// The debug keys (Up, Space, T, H): the driver's and a debug build's window's.
+  bool debugKeys = false;
 };
 
 /// What the host hands the game.
@@ -70,7 +75,7 @@ class GameRunner {
 
   GameRunner(const RunnerOptions& options, RunnerServices services);
   /// The world goes first (its objects may still call the services), then the ads SDK that
-  /// holds it, then the game's static state, so that nothing refers to the dead world.
+  /// holds it, then the game the world showed.
   virtual ~GameRunner();
   GameRunner(const GameRunner&) = delete;
   GameRunner& operator=(const GameRunner&) = delete;
@@ -80,8 +85,12 @@ class GameRunner {
 
   World& world() { return *world_; }
   const World& world() const { return *world_; }
-  /// The board controller of the current scene (null between a scene's destruction and rebuild).
-  SwipeMatch* board() const;
+  /// The game being played: the rules' board, the level, the countdown, progress and records.
+  /// It outlives every scene the world builds for it.
+  play::PlayState& play() { return *play_; }
+  const play::PlayState& play() const { return *play_; }
+  /// The board's controller in the current scene (null between a scene's destruction and rebuild).
+  BoardController* controller() const;
   IAdsSdk* ads() { return ads_.get(); }
   PlayedSounds& audio() { return *sounds_; }
   ISettingsStore& settings() { return *settings_; }
@@ -97,6 +106,7 @@ class GameRunner {
   std::shared_ptr<ISettingsStore> settings_;
   std::unique_ptr<IAdsSdk> ads_;
   std::unique_ptr<World> world_;
+  std::unique_ptr<play::PlayState> play_;  ///< after the world: it takes the world's random source
   ButtonClicks clicks_;
 };
 

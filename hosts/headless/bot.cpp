@@ -3,14 +3,17 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <fstream>
+#include <memory>
+#include <sstream>
 
-#include "game/board/board_tags_of.h"
-#include "game/board/swipe_match.h"
-#include "game/levels/level_manager.h"
-#include "game/levels/load_json_data.h"
-#include "game/presentation/camera_orbit.h"
+#include "game/control/board_controller.h"
+#include "game/view/board_view.h"
+#include "game/view/camera_orbit.h"
+#include "hosts/headless/driver.h"
 #include "hosts/headless/headless_game.h"
 #include "platform/components.h"
+#include "scene/scene_values.h"
 
 namespace spindle {
 
@@ -27,22 +30,164 @@ uint64_t SplitMix(uint64_t x) {
   return x ^ (x >> 31);
 }
 
-GameObject* SphereAt(const SwipeMatch& board, int row, int col) {
-  GameObject* tower = board.Tower(col);
-  if (!tower) return nullptr;
-  for (int i = 0; i < tower->childCount(); ++i) {
-    GameObject* child = tower->GetChild(i);
-    const auto* s = child->GetComponent<SphereScript>();
-    if (s && s->row == row && s->col == col && !child->destroyPending()) return child;
-  }
+/// The sphere a finger on (row, col) picks: the one of tower `col` filed there.
+const rules::Sphere* SphereUnder(const rules::Board& board, int row, int col) {
+  for (rules::SphereId id : board.Tower(col))
+    if (const rules::Sphere* s = board.Get(id); s->row == row && s->col == col && !s->removing) return s;
   return nullptr;
 }
 
-/// The level's win conditions as they stand (Done counted so far).
-std::vector<WinCondition> Conditions(const SwipeMatch& board) {
-  const LoadJsonData* data = board.levelData.Get();
-  const Level* level = data && data->thisLevelRecord() ? data->thisLevelRecord() : board.CurrentLevel();
-  return level ? level->WinConditions : std::vector<WinCondition>{};
+/// The game a bot plays, one way or the other.
+class Course {
+ public:
+  virtual ~Course() = default;
+  virtual play::PlayState& play() = 0;
+  virtual void Step() = 0;
+  virtual int64_t frame() const = 0;
+  virtual float dt() const = 0;
+  /// The press, the drag and the release of a swipe of (row, col) `dir`; false when the sphere
+  /// cannot be brought under the finger.
+  virtual bool Swipe(int row, int col, const std::string& dir) = 0;
+  /// What the game logged since is nobody's: let it go.
+  virtual void Forget() {}
+};
+
+/// A whole game someone else launched, played on for a while.
+class BorrowedCourse final : public Course {
+ public:
+  explicit BorrowedCourse(HeadlessGame& game) : game_(game), hand_(game) {}
+  play::PlayState& play() override { return game_.play(); }
+  void Step() override { game_.Step(); }
+  int64_t frame() const override { return game_.world().frame(); }
+  float dt() const override { return game_.options().dt; }
+  bool Swipe(int row, int col, const std::string& dir) override { return hand_.Swipe(row, col, dir); }
+
+ private:
+  HeadlessGame& game_;
+  BotHand hand_;
+};
+
+/// Through the whole game: its scene, its input path, its frames.
+class GameCourse final : public Course {
+ public:
+  explicit GameCourse(const PlayOptions& o) : game_(Options(o), nullptr), hand_(game_) {}
+  play::PlayState& play() override { return game_.play(); }
+  void Step() override { game_.Step(); }
+  int64_t frame() const override { return game_.world().frame(); }
+  float dt() const override { return game_.options().dt; }
+  bool Swipe(int row, int col, const std::string& dir) override { return hand_.Swipe(row, col, dir); }
+  void Forget() override { game_.world().log.Take(); }
+  HeadlessGame& game() { return game_; }
+
+ private:
+  static HeadlessOptions Options(const PlayOptions& o) {
+    HeadlessOptions h;
+    h.seed = o.seed;
+    h.levelsFile = o.levelsFile;
+    h.levelsText = o.levelsText;
+    return h;
+  }
+  HeadlessGame game_;
+  BotHand hand_;
+};
+
+/// On the rules alone: the same frames in the same order as the game runs them (the input, the
+/// reshuffle's look and the countdown, then the rules' due routines, then the end of the frame),
+/// with no scene, no log and no events.
+class RulesCourse final : public Course {
+ public:
+  RulesCourse(const PlayOptions& o, const std::vector<Level>& levels)
+      : random_(o.seed),
+        play_(scene::kTowers, scene::kRows, random_,
+              rules::Timing{scene::kSwapDuration, scene::kReverseSwapDuration, scene::kRearrangementTime}) {
+    play_.store = &store_;
+    play_.match.recordEvents = false;
+    play_.match.levels = levels;
+    play_.levelsLoaded = true;
+  }
+  play::PlayState& play() override { return play_; }
+  void Step() override { Frame(); }
+  int64_t frame() const override { return clock_.frame; }
+  float dt() const override { return dt_; }
+  bool Swipe(int row, int col, const std::string& dir) override {
+    rules::SwipeAxis axis = rules::SwipeAxis::None;
+    rules::SwipeDirection direction = rules::SwipeDirection::Right;
+    if (!rules::ParseDirection(dir, axis, direction)) return false;
+    // The press picks the sphere under the finger; the release, frames later, swipes it.
+    rules::SphereId picked = rules::kNoSphere;
+    Frame([&] {
+      if (!play_.inputOpen) return;
+      const rules::Sphere* s = SphereUnder(play_.match.board, row, col);
+      picked = s ? s->id : rules::kNoSphere;
+    });
+    for (int i = 0; i < BotHand::kDragFrames; ++i) Frame();
+    Frame([&] {
+      if (play_.Released() && picked != rules::kNoSphere) play_.match.Swipe(picked, axis, direction);
+    });
+    return true;
+  }
+
+ private:
+  template <class Input = void (*)()>
+  void Frame(Input input = [] {}) {
+    clock_.Advance(dt_);
+    play_.SetClock(clock_);
+    input();
+    play_.EarlyFrame(random_, play_.AtRest());
+    play_.LateFrame();
+    play_.EndFrame();
+  }
+  Random random_;
+  MemorySettingsStore store_;
+  play::PlayState play_;
+  rules::Clock clock_;
+  float dt_ = 1.0f / 60.0f;
+};
+
+bool StartOn(Course& course, int index, std::string& why) {
+  play::PlayState& play = course.play();
+  if (play.RefuseLevelChange(index)) {
+    why = "level " + std::to_string(index + 1) + " cannot be started";
+    return false;
+  }
+  play.SetLevel(index);
+  play.StartLevelChange();
+  // The fade, the new board and the countdown's start: about four seconds of game time.
+  const int limit = static_cast<int>(20.0f / course.dt());
+  for (int i = 0; i < limit; ++i) {
+    if (play.TakesMove()) return true;
+    course.Step();
+  }
+  why = "input did not open after the level change";
+  return false;
+}
+
+Rest WaitOn(Course& course, int maxFrames) {
+  const play::PlayState& play = course.play();
+  for (int i = 0; i <= maxFrames; ++i) {
+    if (play.match.turn.decided) return Rest::Decided;
+    if (play.TakesMove()) return Rest::Open;
+    if (i < maxFrames) course.Step();
+  }
+  return Rest::Stuck;
+}
+
+std::string ReadFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+/// The levels of a level file's text as the game reads them, read once per text: a run plays a
+/// few files thousands of times.
+const std::vector<Level>& LevelsOf(const std::string& text) {
+  static std::vector<std::pair<std::string, std::vector<Level>>> read;
+  for (const auto& [known, levels] : read)
+    if (known == text) return levels;
+  const LevelFileReading reading = ReadLevelFile(text, BoardShape{scene::kRows, scene::kTowers});
+  read.emplace_back(text, reading.levels.value_or(std::vector<Level>{}));
+  return read.back().second;
 }
 
 }  // namespace
@@ -55,15 +200,19 @@ std::optional<BotKind> ParseBotKind(const std::string& name) {
 
 const char* BotName(BotKind kind) { return kind == BotKind::Random ? "random" : "greedy"; }
 
-int GoalProgress(const BoardTags& board, const SwapResult& result,
-                 const std::vector<WinCondition>& conditions) {
+std::vector<WinCondition> Goals(const rules::Match& match) {
+  const Level* level = match.SetUpLevel() ? match.SetUpLevel() : match.CurrentLevel();
+  return level ? level->WinConditions : std::vector<WinCondition>{};
+}
+
+int GoalProgress(const rules::Match& match, const rules::SwapResult& result, const std::vector<WinCondition>& goals) {
   int progress = 0;
-  for (const WinCondition& c : conditions) {
+  for (const WinCondition& c : goals) {
     const int open = c.Need - c.Done;
     if (open <= 0) continue;
     int made = 0;
     if (!c.Ball.empty() && c.Cell.empty())
-      made = result.ClearedOf(board, c.Ball);
+      made = result.ClearedOf(match.board.tags.Find(c.Ball));
     else if (c.Ball.empty() && c.Cell == "Glass")
       made = result.iceBroken;
     else if (c.Ball.empty() && c.Cell == "Trap")
@@ -73,32 +222,33 @@ int GoalProgress(const BoardTags& board, const SwapResult& result,
   return progress;
 }
 
-std::optional<Move> BotPlayer::Choose(const BoardTags& board, const std::vector<WinCondition>& conditions,
-                                      const std::vector<Move>& refused) {
-  std::vector<Move> swaps = AllSwaps(board);
+std::optional<rules::Move> BotPlayer::Choose(const rules::Match& match, rules::MoveFinder& finder,
+                                             const std::vector<WinCondition>& goals,
+                                             const std::vector<rules::Move>& refused) {
+  std::vector<rules::Move> swaps = finder.AllSwaps(match);
   swaps.erase(std::remove_if(swaps.begin(), swaps.end(),
-                             [&](const Move& m) {
-                               return std::any_of(refused.begin(), refused.end(), [&](const Move& r) {
+                             [&](const rules::Move& m) {
+                               return std::any_of(refused.begin(), refused.end(), [&](const rules::Move& r) {
                                  return r.row == m.row && r.col == m.col && r.dir == m.dir;
                                });
                              }),
               swaps.end());
   if (swaps.empty()) return std::nullopt;
-  std::vector<const Move*> pool;
+  std::vector<const rules::Move*> pool;
   if (kind_ == BotKind::Random) {
-    for (const Move& m : swaps)
+    for (const rules::Move& m : swaps)
       if (m.result.Clears()) pool.push_back(&m);
     if (pool.empty())
-      for (const Move& m : swaps) pool.push_back(&m);
+      for (const rules::Move& m : swaps) pool.push_back(&m);
   } else {
     // Goal progress first, then specials made, then points; a swap that clears nothing never
     // beats one that clears something.
-    auto score = [&](const Move& m) {
-      return std::tuple(m.result.Clears(), GoalProgress(board, m.result, conditions), m.result.specialsMade(),
+    auto score = [&](const rules::Move& m) {
+      return std::tuple(m.result.Clears(), GoalProgress(match, m.result, goals), m.result.specialsMade(),
                         m.result.points);
     };
     auto best = score(swaps.front());
-    for (const Move& m : swaps) {
+    for (const rules::Move& m : swaps) {
       const auto s = score(m);
       if (s > best) {
         best = s;
@@ -137,26 +287,27 @@ void BotHand::Frame(glm::vec2 pointer, bool down, bool held, bool up, glm::vec2 
 }
 
 bool BotHand::Reachable(int row, int col, glm::vec2& screen) {
-  const SwipeMatch* board = game_.board();
-  World& world = game_.world();
-  const Camera* cam = Camera::Main(world);
-  GameObject* sphere = board ? SphereAt(*board, row, col) : nullptr;
+  const BoardController* controller = game_.controller();
+  const Camera* cam = Camera::Main(game_.world());
+  const rules::Sphere* s = controller ? SphereUnder(game_.play().match.board, row, col) : nullptr;
+  const GameObject* sphere = s && controller->view ? controller->view->ObjectOf(s->id) : nullptr;
   if (!cam || !sphere) return false;
-  const glm::vec3 s = cam->WorldToScreenPoint(sphere->position());
-  screen = {s.x, s.y};
-  return board->IsTouchable(*sphere);
+  const glm::vec3 p = cam->WorldToScreenPoint(sphere->position());
+  screen = {p.x, p.y};
+  return controller->IsTouchable(*sphere);
 }
 
 bool BotHand::Swipe(int row, int col, const std::string& dir) {
-  SwipeMatch* board = game_.board();
-  if (!board) return false;
+  BoardController* controller = game_.controller();
+  if (!controller) return false;
   glm::vec2 from{0.0f};
   if (!Reachable(row, col, from)) {
     // Orbit the camera about the board's axis until it faces the sphere's tower.
-    GameObject* cam = board->Cam.Get();
+    GameObject* cam = controller->Cam.Get();
     const auto* orbit = cam ? cam->GetComponent<SwipeCameraController>() : nullptr;
     const GameObject* pivot = orbit ? orbit->target.Get() : nullptr;
-    const GameObject* sphere = SphereAt(*board, row, col);
+    const rules::Sphere* s = SphereUnder(game_.play().match.board, row, col);
+    const GameObject* sphere = s && controller->view ? controller->view->ObjectOf(s->id) : nullptr;
     if (!cam || !pivot || !sphere) return false;
     const glm::vec3 centre = pivot->position();
     const glm::vec3 toCam = cam->position() - centre, toSphere = sphere->position() - centre;
@@ -173,10 +324,9 @@ bool BotHand::Swipe(int row, int col, const std::string& dir) {
     }
     if (!found) return false;
   }
-  const std::optional<glm::vec2> drag = SwipeVector(dir, std::max(80.0f, board->swipeThreshold * 1.6f));
+  const std::optional<glm::vec2> drag = SwipeVector(dir, std::max(80.0f, controller->swipeThreshold * 1.6f));
   if (!drag) return false;
   const glm::vec2 d = *drag;
-  constexpr int kDragFrames = 4;
   Frame(from, true, true, false, {0.0f, 0.0f});
   glm::vec2 at = from;
   for (int i = 1; i <= kDragFrames; ++i) {
@@ -188,115 +338,75 @@ bool BotHand::Swipe(int row, int col, const std::string& dir) {
   return true;
 }
 
-bool InputOpen(const SwipeMatch& board) {
-  return board.gameState && !board.inProcess && !board.swapTurnOpen && !board.levelDecided &&
-         !board.levelChanging;
-}
-
-SwipeMatch* LiveBoard(HeadlessGame& game, Ref<SwipeMatch>& cached) {
-  if (SwipeMatch* board = cached.Get()) return board;
-  SwipeMatch* board = game.board();  // a search of the whole scene: only when the scene changed
-  cached = board;
-  return board;
+bool StartLevel(HeadlessGame& game, int index, std::string& why) {
+  BorrowedCourse course(game);
+  return StartOn(course, index, why);
 }
 
 Rest WaitForRest(HeadlessGame& game, int maxFrames) {
-  Ref<SwipeMatch> cached;
-  for (int i = 0; i <= maxFrames; ++i) {
-    const SwipeMatch* board = LiveBoard(game, cached);
-    if (board && board->levelDecided) return Rest::Decided;
-    if (board && InputOpen(*board)) return Rest::Open;
-    if (i < maxFrames) game.Step();
-  }
-  return Rest::Stuck;
-}
-
-bool StartLevel(HeadlessGame& game, int index, std::string& why) {
-  SwipeMatch* board = game.board();
-  if (!board) {
-    why = "no board in the scene";
-    return false;
-  }
-  if (board->RefuseLevelChange(index)) {
-    why = "level " + std::to_string(index + 1) + " cannot be started";
-    return false;
-  }
-  LevelManager::level_id = index;
-  board->Run(board->ShowFade());
-  // The fade, the new board and the countdown's start: about four seconds of game time.
-  const int limit = static_cast<int>(20.0f / game.options().dt);
-  Ref<SwipeMatch> cached = board;
-  for (int i = 0; i < limit; ++i) {
-    board = LiveBoard(game, cached);
-    if (board && InputOpen(*board)) return true;
-    game.Step();
-  }
-  why = "input did not open after the level change";
-  return false;
+  BorrowedCourse course(game);
+  return WaitOn(course, maxFrames);
 }
 
 uint64_t PlaySeed(uint64_t seed, int level, int play) {
-  return SplitMix(SplitMix(seed) ^
-                  SplitMix(static_cast<uint64_t>(level) << 32 ^ static_cast<uint32_t>(play)));
+  return SplitMix(SplitMix(seed) ^ SplitMix(static_cast<uint64_t>(level) << 32 ^ static_cast<uint32_t>(play)));
 }
 
 PlayResult PlayLevel(const PlayOptions& options) {
   const Clock::time_point start = Clock::now();
   PlayResult result;
-  HeadlessOptions o;
-  o.seed = options.seed;
-  o.levelsFile = options.levelsFile;
-  HeadlessGame game(o, nullptr);
-  game.Step();  // the first frame loads the level file
-  if (StartLevel(game, options.level, result.error)) {
+  std::unique_ptr<Course> course;
+  if (options.way == Way::WholeGame) {
+    course = std::make_unique<GameCourse>(options);
+  } else {
+    const std::string text = options.levelsText ? *options.levelsText
+                                                : ReadFile(options.levelsFile.value_or(
+                                                      std::string(SPINDLE_SOURCE_ASSETS) + "/LevelsData.json"));
+    course = std::make_unique<RulesCourse>(options, LevelsOf(text));
+  }
+  course->Step();  // the first frame loads the level file
+  play::PlayState& play = course->play();
+  if (StartOn(*course, options.level, result.error)) {
     BotPlayer bot(options.bot, SplitMix(options.seed ^ 0x5EEDB07ull));
-    BotHand hand(game);
     // A turn longer than a minute of game time has not come to rest.
-    const int turnLimit = static_cast<int>(60.0f / o.dt);
+    const int turnLimit = static_cast<int>(60.0f / course->dt());
     // Swipes the game did not take on this board (a player tries another one).
-    std::vector<Move> refused;
+    std::vector<rules::Move> refused;
     for (;;) {
-      SwipeMatch* board = game.board();
-      if (!board) {
-        result.error = "the board went away";
-        break;
-      }
-      if (board->levelDecided) break;
+      if (play.match.turn.decided) break;
       const Clock::time_point choosing = Clock::now();
-      const BoardTags tags = ReadBoardTags(*board);
-      const std::optional<Move> move = bot.Choose(tags, Conditions(*board), refused);
+      const std::optional<rules::Move> move = bot.Choose(play.match, play.finder, Goals(play.match), refused);
       result.choiceSeconds += Since(choosing);
       if (!move) {
         result.error = refused.empty() ? "no swap is possible on this board"
                                        : "the game took none of the swaps this board allows";
         break;
       }
-      const int before = board->moveCount;
-      if (!hand.Swipe(move->row, move->col, move->dir)) {
-        result.error = "the sphere at row " + std::to_string(move->row) + ", col " +
-                       std::to_string(move->col) + " could not be reached";
+      const int before = play.match.score.moves;
+      if (!course->Swipe(move->row, move->col, move->dir)) {
+        result.error = "the sphere at row " + std::to_string(move->row) + ", col " + std::to_string(move->col) +
+                       " could not be reached";
         break;
       }
-      const Rest rest = WaitForRest(game, turnLimit);
+      result.swaps.push_back(*move);
+      const Rest rest = WaitOn(*course, turnLimit);
       if (rest == Rest::Stuck) {
         result.error = "a turn did not come to rest within a minute";
         break;
       }
-      game.world().log.Take();  // nobody reads it here; keep it from growing
-      board = game.board();
-      if (rest == Rest::Open && board && board->moveCount == before)
+      course->Forget();
+      if (rest == Rest::Open && play.match.score.moves == before)
         refused.push_back(*move);
       else
         refused.clear();
     }
   }
-  if (const SwipeMatch* board = game.board()) {
-    result.won = board->levelDecided && !board->FirstOpenCondition();
-    result.moves = board->moveCount;
-    result.score = board->currentPoints;
-    for (const WinCondition& c : Conditions(*board)) result.goals.emplace_back(c.Done, c.Need);
-  }
-  result.frames = game.world().frame();
+  result.won = play.match.turn.decided && !play.match.FirstOpenGoal();
+  result.moves = play.match.score.moves;
+  result.score = play.match.score.points;
+  for (const WinCondition& c : Goals(play.match)) result.goals.emplace_back(c.Done, c.Need);
+  result.frames = course->frame();
+  if (options.hash) result.hash = StateHash(play);
   result.totalSeconds = Since(start);
   return result;
 }

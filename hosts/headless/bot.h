@@ -1,21 +1,20 @@
 #pragma once
-// Level bots: players that play the real game in this process, through the game's own input
-// path (a press, a drag past the threshold, a release), at the fixed frame time.
+// Level bots: players that choose swaps on the rules' board, and play a level either through
+// the real game in this process (a finger's press, drag and release, frame by frame) or on the
+// rules alone, with no scene at all. Both ways play the same game frame for frame.
 #include <cstdint>
 #include <glm/glm.hpp>
 #include <optional>
 #include <string>
 #include <vector>
 
-#include "game/board/move_finder.h"
-#include "game/levels/level_records.h"
-#include "platform/engine.h"
+#include "game/play/play_state.h"
+#include "game/rules/moves.h"
 #include "platform/services.h"
 
 namespace spindle {
 
 class HeadlessGame;
-class SwipeMatch;
 
 enum class BotKind { Random, Greedy };
 
@@ -23,9 +22,8 @@ enum class BotKind { Random, Greedy };
 std::optional<BotKind> ParseBotKind(const std::string& name);
 const char* BotName(BotKind kind);
 
-/// Progress a swap would make on the open win conditions (each counted up to what it still needs).
-int GoalProgress(const BoardTags& board, const SwapResult& result,
-                 const std::vector<WinCondition>& conditions);
+/// Progress a swap would make on the open goals (each counted up to what it still needs).
+int GoalProgress(const rules::Match& match, const rules::SwapResult& result, const std::vector<WinCondition>& goals);
 
 /// The choice of a move on a board. `random`: a uniformly drawn swap that clears something,
 /// or any swap when none does. `greedy`: the swap with the most goal progress, then the most
@@ -35,13 +33,16 @@ class BotPlayer {
   BotPlayer(BotKind kind, uint64_t seed) : kind_(kind), random_(seed) {}
   BotKind kind() const { return kind_; }
   /// Nullopt when the board allows no swap at all (`refused` swaps left out).
-  std::optional<Move> Choose(const BoardTags& board, const std::vector<WinCondition>& conditions,
-                             const std::vector<Move>& refused = {});
+  std::optional<rules::Move> Choose(const rules::Match& match, rules::MoveFinder& finder,
+                                    const std::vector<WinCondition>& goals, const std::vector<rules::Move>& refused = {});
 
  private:
   BotKind kind_;
   Random random_;
 };
+
+/// The goals of the level being played, as they stand.
+std::vector<WinCondition> Goals(const rules::Match& match);
 
 /// The drag of a swipe `dir` ("left", "right", "up", "down") of `pixels` on screen (y up), or
 /// nullopt for any other direction.
@@ -55,6 +56,8 @@ class BotHand {
   /// the pointer ray through its centre hits, then swipes it `dir` past the threshold.
   /// False, with nothing done to the board, when the sphere cannot be brought under the finger.
   bool Swipe(int row, int col, const std::string& dir);
+  /// Frames a swipe takes: the press, the drag, the release.
+  static constexpr int kDragFrames = 4;
 
  private:
   bool Reachable(int row, int col, glm::vec2& screen);
@@ -62,20 +65,12 @@ class BotHand {
   HeadlessGame& game_;
 };
 
-/// The board controller, kept in `cached` between calls (finding it searches the whole scene).
-SwipeMatch* LiveBoard(HeadlessGame& game, Ref<SwipeMatch>& cached);
-
 /// One player's turn at rest: nothing moving, input open, or the level decided.
 enum class Rest { Open, Decided, Stuck };
-/// Advances frames until the turn under way comes to rest, at most `maxFrames`.
-Rest WaitForRest(HeadlessGame& game, int maxFrames);
 
-/// The board at rest may take a move: input open, no turn under way, level not decided.
-bool InputOpen(const SwipeMatch& board);
-
-/// Starts level `index` as its level button does and waits until input opens; false (with
-/// the reason) when the level cannot be started.
-bool StartLevel(HeadlessGame& game, int index, std::string& why);
+/// How a play is played: through the whole game (its scene, its input, its frames), or on the
+/// rules alone, skipping the game time nothing waits on.
+enum class Way { WholeGame, Rules };
 
 /// The outcome of one play of a level.
 struct PlayResult {
@@ -88,13 +83,18 @@ struct PlayResult {
   double choiceSeconds = 0;  ///< time spent in the bot's own choice (reading the board included)
   double totalSeconds = 0;
   int64_t frames = 0;
+  std::vector<rules::Move> swaps;  ///< every swap the bot made, in order
+  std::string hash;                ///< the game's hash when the level was decided (or the play ended)
 };
 
 struct PlayOptions {
   std::optional<std::string> levelsFile;
+  std::optional<std::string> levelsText;  ///< the level file's text itself, in its place
   int level = 0;
   BotKind bot = BotKind::Greedy;
   uint64_t seed = 1;  ///< the play's seed: the game's random source and the bot's come from it
+  Way way = Way::Rules;
+  bool hash = false;  ///< the result carries the game's hash at its end
 };
 
 /// The seed of play `play` of level `level` in a run seeded `seed`: the same whichever worker plays it.
@@ -102,5 +102,11 @@ uint64_t PlaySeed(uint64_t seed, int level, int play);
 
 /// Plays one level from a fresh launch of the game until it is won or lost.
 PlayResult PlayLevel(const PlayOptions& options);
+
+/// Starts level `index` of a whole game as its level button does and waits until input opens;
+/// false (with the reason) when the level cannot be started.
+bool StartLevel(HeadlessGame& game, int index, std::string& why);
+/// Advances a whole game's frames until the turn under way comes to rest, at most `maxFrames`.
+Rest WaitForRest(HeadlessGame& game, int maxFrames);
 
 }  // namespace spindle

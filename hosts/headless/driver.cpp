@@ -8,13 +8,13 @@
 #include <map>
 #include <set>
 
-#include "game/ads/interstitial.h"
-#include "game/board/swipe_match.h"
-#include "game/levels/level_manager.h"
-#include "game/levels/level_stars.h"
-#include "game/presentation/move_hint.h"
-#include "game/rearrangement/rearrangement.h"
-#include "game/startgrid/color_tools.h"
+#include "game/control/board_controller.h"
+#include "game/control/debug_keys.h"
+#include "game/play/play_state.h"
+#include "game/view/interstitial.h"
+#include "game/view/level_select.h"
+#include "game/view/move_hint.h"
+#include "game/view/screens.h"
 #include "hosts/headless/bot.h"
 #include "hosts/headless/driver_support.h"
 #include "platform/json.h"
@@ -32,7 +32,7 @@ std::string Answer(const json& answer) { return answer.dump(-1, ' ', false, json
 /// Where something is on screen (pixels, origin bottom-left), for hosts whose input is real
 /// touches: `name` (an active UI object), `level` (level button I) or `row` and `col` (a sphere,
 /// with whether the pointer ray through its centre hits it first).
-json Locate(World& w, SwipeMatch* sm, const json& cmd) {
+json Locate(World& w, BoardController* sm, const json& cmd) {
   auto rect = [](const GameObject& o) {
     const ScreenRect r = ScreenRectOf(o);
     return json{
@@ -40,8 +40,8 @@ json Locate(World& w, SwipeMatch* sm, const json& cmd) {
   };
   if (cmd.contains("level")) {
     const int index = Int(cmd, "level");
-    LevelManager* lm = LevelManager::Instance.Get();
-    GameObject* content = lm ? lm->contentParent.Get() : nullptr;
+    const LevelSelect* list = LevelListOf(sm);
+    GameObject* content = list ? list->contentParent.Get() : nullptr;
     GameObject* b = content && content->activeInHierarchy() && index >= 0 && index < content->childCount()
                         ? content->GetChild(index)
                         : nullptr;
@@ -68,7 +68,7 @@ json Locate(World& w, SwipeMatch* sm, const json& cmd) {
 }
 
 /// The swap the game's hint would show on the board as it stands, and whether it is on show.
-json Hint(SwipeMatch* sm) {
+json Hint(BoardController* sm) {
   if (!sm) Fail("no board in this scene");
   const MoveHint* hint = sm->GetComponent<MoveHint>();
   const bool shown = hint && hint->shown();
@@ -263,9 +263,11 @@ json Driver::Dispatch(const json& cmd) {
     if (!cmd.contains("method") || !cmd["method"].is_string()) Fail("call needs a string \"method\"");
     if (cmd["method"] == "OnLevelButtonClicked") {
       // The click handler of a level button, also for a locked one (whose button takes no clicks).
-      LevelManager* lm = LevelManager::Instance.Get();
-      if (!lm) Fail("no level manager");
-      lm->OnLevelButtonClicked(Int(cmd, "index"));
+      BoardController* c = game_->controller();
+      Screens* screens = c ? c->screens.Get() : nullptr;
+      if (!screens) Fail("no level list");
+      screens->OnLevelButtonClicked(Int(cmd, "index"));
+      c->Present();
       return json{{"ok", true}, {"frame", game_->world().frame()}};
     }
     return Call(cmd["method"].get<std::string>());
@@ -277,8 +279,8 @@ json Driver::Dispatch(const json& cmd) {
   }
   if (name == "set_tags") return SetTags(cmd);
   if (name == "set") return SetField(cmd);
-  if (name == "locate") return Locate(game_->world(), game_->board(), cmd);
-  if (name == "hint") return Hint(game_->board());
+  if (name == "locate") return Locate(game_->world(), game_->controller(), cmd);
+  if (name == "hint") return Hint(game_->controller());
   Fail("unknown command: " + name);
 }
 
@@ -300,7 +302,7 @@ json Driver::Drag(glm::vec2 from, glm::vec2 to, int frames) {
 }
 
 json Driver::Swipe(const json& cmd) {
-  SwipeMatch* sm = game_->board();
+  BoardController* sm = game_->controller();
   if (!sm) Fail("no board in this scene");
   const int row = Int(cmd, "row"), col = Int(cmd, "col");
   const std::string dir = cmd.value("dir", "");
@@ -324,8 +326,8 @@ json Driver::Tap(const json& cmd) {
   Button* button = nullptr;
   if (cmd["cmd"] == "tap_level") {
     const int index = Int(cmd, "index");
-    const SwipeMatch* sm = game_->board();
-    GameObject* b = sm ? TurnToLevelButton(*sm, index) : nullptr;
+    LevelSelect* list = LevelListOf(game_->controller());
+    GameObject* b = list ? list->TurnToLevelButton(index) : nullptr;
     if (!b) Fail("no level button " + std::to_string(index) + " on screen");
     button = b->GetComponent<Button>();
   } else if (cmd.contains("name")) {
@@ -348,44 +350,44 @@ json Driver::Tap(const json& cmd) {
 
 json Driver::Call(const std::string& method) {
   World& w = game_->world();
-  SwipeMatch* sm = game_->board();
-  if (!sm) Fail("no board in this scene");
-  using Action = void (*)(SwipeMatch&);
-  static const std::map<std::string, Action> actions = {
-      {"PlayButton", [](SwipeMatch& s) { s.PlayButton(); }},
-      {"LevelsNext", [](SwipeMatch& s) { s.LevelsNext(); }},
-      {"PlayAgain", [](SwipeMatch& s) { s.PlayAgain(); }},
-      {"NextLevel", [](SwipeMatch& s) { s.NextLevel(); }},
-      {"HomeButton", [](SwipeMatch& s) { s.HomeButton(); }},
-      {"RecordsButton", [](SwipeMatch& s) { s.RecordsButton(); }},
-      {"RecordsBack", [](SwipeMatch& s) { s.RecordsBack(); }},
-      {"LevelsBack", [](SwipeMatch& s) { s.LevelsBack(); }},
-      {"CheckAllMatches", [](SwipeMatch& s) { s.CheckAllMatches(); }},
-      {"CheckRows", [](SwipeMatch& s) { s.CheckRows(); }},
-      {"RowChecker", [](SwipeMatch& s) { s.RowChecker(); }},
-      {"ClearGrid", [](SwipeMatch& s) { s.ClearGrid(); }},
-      {"ShowFade", [](SwipeMatch& s) { s.Run(s.ShowFade()); }},
-      {"CreateNewGrid", [](SwipeMatch& s) { s.Run(s.CreateNewGrid()); }},
-      {"AssignSphereColors",
-       [](SwipeMatch& s) {
-         if (auto* a = s.GetComponent<SphereColorAssigner>()) a->AssignSphereColors();
-       }},
-      {"ResetButton",
-       [](SwipeMatch& s) {
-         if (auto* r = s.rearrangement()) r->ResetButton();
-       }},
-      {"RemoveDuplicates",
-       [](SwipeMatch& s) {
-         if (auto* r = s.rearrangement()) r->RemoveDuplicates();
-       }},
+  BoardController* c = game_->controller();
+  if (!c || !c->play) Fail("no board in this scene");
+  play::PlayState& play = *c->play;
+  rules::Match& match = play.match;
+  Screens* screens = c->screens.Get();
+  using Action = std::function<void()>;
+  auto screen = [screens](void (Screens::*m)()) -> Action {
+    return [screens, m] {
+      if (screens) (screens->*m)();
+    };
+  };
+  const std::map<std::string, Action> actions = {
+      {"PlayButton", screen(&Screens::PlayButton)},
+      {"LevelsNext", screen(&Screens::LevelsNext)},
+      {"PlayAgain", screen(&Screens::PlayAgain)},
+      {"NextLevel", screen(&Screens::NextLevel)},
+      {"HomeButton", screen(&Screens::HomeButton)},
+      {"RecordsButton", screen(&Screens::RecordsButton)},
+      {"RecordsBack", screen(&Screens::RecordsBack)},
+      {"LevelsBack", screen(&Screens::LevelsBack)},
+      {"CheckAllMatches", [&match] { match.CheckAllMatches(); }},
+      {"CheckRows", [c] { CheckRows(*c); }},
+      {"RowChecker", [&match] { match.RowChecker(); }},
+      {"ClearGrid", [&match] { match.ClearGrid(); }},
+      {"ShowFade", [&play] { play.StartLevelChange(); }},
+      {"CreateNewGrid", [&match] { match.StartNewBoard(); }},
+      {"AssignSphereColors", [&match] { match.AssignColors(); }},
+      {"ResetButton", [&w] { w.LoadScene(0); }},
+      {"RemoveDuplicates", [&match] { match.RemoveDuplicates(); }},
       {"ShowInterstitialAd",
-       [](SwipeMatch& s) {
-         if (Interstitial* ad = s.ad.Get()) ad->ShowInterstitialAd();
+       [screens] {
+         if (Interstitial* ad = screens ? screens->ad.Get() : nullptr) ad->ShowInterstitialAd();
        }},
   };
   auto it = actions.find(method);
   if (it == actions.end()) Fail("unknown method: " + method);
-  it->second(*sm);
+  it->second();
+  c->Present();
   return json{{"ok", true}, {"frame", w.frame()}};
 }
 

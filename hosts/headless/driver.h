@@ -11,6 +11,16 @@
 
 namespace spindle {
 
+namespace play {
+class PlayState;
+}
+
+/// A hash of a game's course: every sphere's tag and cell in its tower's order, the ice balls
+/// and trap cells, points, moves, the countdown and the turn's flags (positions are left out:
+/// they are drawing, and the trigonometry behind them may differ in the last bit between C
+/// libraries). The same game gives the same hash on every build, with a scene or without one.
+std::string StateHash(const play::PlayState& play);
+
 class Driver {
  public:
   /// A driver on files: the packaged assets, settings in memory for the driver's lifetime

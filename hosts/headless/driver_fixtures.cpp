@@ -1,10 +1,7 @@
 // The driver's fixtures: boards laid by tag and game fields set directly, for tests.
-#include "game/board/countdown_timer.h"
-#include "game/board/dressing.h"
-#include "game/board/swipe_match.h"
-#include "game/levels/level_manager.h"
-#include "game/levels/load_json_data.h"
-#include "game/startgrid/color_tools.h"
+#include "game/control/board_controller.h"
+#include "game/play/play_state.h"
+#include "game/view/looks.h"
 #include "hosts/headless/driver.h"
 #include "hosts/headless/driver_support.h"
 
@@ -19,61 +16,46 @@ bool IsSpecialKind(const std::string& kind) {
   return kind == "ColorBomb" || kind.rfind("RowClearer:", 0) == 0 || kind.rfind("TowerClearer:", 0) == 0;
 }
 
-/// Puts a real special in the sphere's cell, made from its template as a clearing makes it
-/// (same row, col, sibling index and position), and takes the sphere away.
-void PlaceSpecial(SwipeMatch& sm, GameObject* sphere, const std::string& kind) {
-  SpecialKind name = SpecialKind::ColorBomb;
-  LineType type = LineType::Normal;
-  std::string color;
+/// Puts a real special in the sphere's cell, made as a clearing makes one, and takes the sphere away.
+void PlaceSpecial(rules::Match& match, rules::SphereId sphere, const std::string& kind) {
+  rules::Leaves name = rules::Leaves::ColorBomb;
+  rules::LineAxis type = rules::LineAxis::Normal;
+  rules::TagId color = rules::kNoTag;
   if (kind != "ColorBomb") {
     const size_t colon = kind.find(':');
-    name = SpecialKind::Enhanced;
-    type = kind.compare(0, colon, "RowClearer") == 0 ? LineType::Row : LineType::Col;
-    color = kind.substr(colon + 1);
-    if (ColorIndexOf(color) < 0)
+    name = rules::Leaves::LineClearer;
+    type = kind.compare(0, colon, "RowClearer") == 0 ? rules::LineAxis::Ring : rules::LineAxis::Tower;
+    const std::string colour = kind.substr(colon + 1);
+    if (ColorIndexOf(colour) < 0)
       Fail("a line clearer's colour is one of Red, Blue, Green, Yellow, Purple, Cyan: " + kind);
+    color = match.board.tags.Intern(colour);
   }
-  const auto* s = sphere->GetComponent<SphereScript>();
-  const int row = s->row, col = s->col;
-  GameObject* tower = sm.Tower(col);
-  const int before = tower ? tower->childCount() : 0;
-  sm.CreateSuperball(row, col, name, sphere->position(), type, color);
-  if (!tower || tower->childCount() != before + 1) Fail("no special could be made for " + kind);
-  GameObject* special = nullptr;
-  for (int i = 0; i < tower->childCount() && !special; ++i) {
-    GameObject* child = tower->GetChild(i);
-    const auto* cs = child->GetComponent<SphereScript>();
-    if (child != sphere && cs && cs->row == row && cs->col == col && !child->destroyPending())
-      special = child;
-  }
-  // Overlays still riding on the sphere move to the special instead of going with it.
-  for (int i = sphere->childCount() - 1; i >= 0; --i)
-    if (GameObject* child = sphere->GetChild(i); special && child->GetComponent<Iceball>())
-      child->SetParent(special);
-  sphere->SetActive(false);
-  sm.world().Destroy(sphere);
+  if (match.PlaceSpecial(sphere, name, type, color) == rules::kNoSphere)
+    Fail("no special could be made for " + kind);
 }
 
 }  // namespace
 
 /// A fixture that replaces spheres would, while a swap or a cascade runs, pull a moving sphere
 /// from its partner, so it waits for the board to rest. Fields (`set`) change no sphere.
-void RefuseDuringATurn(const SwipeMatch& sm, const std::string& what) {
-  if (sm.inProcess) Fail(what + " is refused while a swap or a cascade runs (inProcess)");
+void RefuseDuringATurn(const play::PlayState& play, const std::string& what) {
+  if (play.match.turn.busy) Fail(what + " is refused while a swap or a cascade runs (inProcess)");
 }
 
 json Driver::SetTags(const json& cmd) {
-  SwipeMatch* sm = game_->board();
-  if (!sm) Fail("no board in this scene");
-  RefuseDuringATurn(*sm, "set_tags");
+  BoardController* controller = game_->controller();
+  if (!controller || !controller->play) Fail("no board in this scene");
+  play::PlayState& play = *controller->play;
+  rules::Match& match = play.match;
+  RefuseDuringATurn(play, "set_tags");
   if (!cmd.contains("towers") || !cmd["towers"].is_array())
     Fail("set_tags needs \"towers\": [[tag or null, ...], ...]");
   const json& towers = cmd["towers"];
-  if (towers.size() > static_cast<size_t>(sm->towerCount()))
-    Fail("set_tags: the board has " + std::to_string(sm->towerCount()) + " towers");
+  if (towers.size() > static_cast<size_t>(match.board.towers()))
+    Fail("set_tags: the board has " + std::to_string(match.board.towers()) + " towers");
   // Every tag is checked before any sphere changes: a refused fixture leaves the board as it was.
   struct Change {
-    SphereScript* sphere;
+    rules::SphereId sphere;
     std::string tag;
   };
   std::vector<Change> changes;
@@ -90,26 +72,25 @@ json Driver::SetTags(const json& cmd) {
             "\"RowClearer:<colour>\" or \"TowerClearer:<colour>\"");
       if (IsSpecialKind(tag) && tag != "ColorBomb" && ColorIndexOf(tag.substr(tag.find(':') + 1)) < 0)
         Fail("a line clearer's colour is one of Red, Blue, Green, Yellow, Purple, Cyan: " + tag);
-      SphereScript* s = sm->GetSphereInRow(sm->Tower(static_cast<int>(c)), static_cast<int>(r));
+      const rules::Sphere* s = match.board.FiledInTower(static_cast<int>(c), static_cast<int>(r));
       if (!s) Fail("no sphere at row " + std::to_string(r) + " of tower " + std::to_string(c));
-      changes.push_back({s, tag});
+      changes.push_back({s->id, tag});
     }
   }
   for (const Change& change : changes) {
-    GameObject* sphere = change.sphere->gameObject();
-    const std::string& tag = change.tag;
-    if (IsSpecialKind(tag)) {
-      PlaceSpecial(*sm, sphere, tag);
-      continue;
-    }
-    sm->RecolorSphere(sphere, tag);
+    if (IsSpecialKind(change.tag))
+      PlaceSpecial(match, change.sphere, change.tag);
+    else
+      match.Retag(change.sphere, match.board.tags.Intern(change.tag));
   }
+  controller->Present();
   return json{{"ok", true}, {"changed", static_cast<int>(changes.size())}};
 }
 
 json Driver::SetField(const json& cmd) {
-  SwipeMatch* sm = game_->board();
-  if (!sm) Fail("no board in this scene");
+  BoardController* controller = game_->controller();
+  if (!controller || !controller->play) Fail("no board in this scene");
+  play::PlayState& play = *controller->play;
   if (!cmd.contains("field") || !cmd["field"].is_string() || !cmd.contains("value"))
     Fail("set needs field and value");
   const std::string f = cmd["field"].get<std::string>();
@@ -121,18 +102,17 @@ json Driver::SetField(const json& cmd) {
     return v.get<bool>();
   };
   if (f == "moveCount") {
-    sm->moveCount = static_cast<int>(Checked(v, "\"value\" of moveCount", kCounts));
+    play.match.score.moves = static_cast<int>(Checked(v, "\"value\" of moveCount", kCounts));
   } else if (f == "timeRemaining") {
-    const float seconds = static_cast<float>(Checked(v, "\"value\" of timeRemaining", {-1e6, 1e6}));
-    if (CountdownTimer* t = sm->timer.Get()) t->timeRemaining = seconds;
+    play.countdown.timeRemaining = static_cast<float>(Checked(v, "\"value\" of timeRemaining", {-1e6, 1e6}));
   } else if (f == "currentPoints") {
-    sm->currentPoints = static_cast<int>(Checked(v, "\"value\" of currentPoints", kCounts));
+    play.match.score.points = static_cast<int>(Checked(v, "\"value\" of currentPoints", kCounts));
   } else if (f == "level_id") {
-    LevelManager::level_id = static_cast<int>(Checked(v, "\"value\" of level_id", {0, 1e6}));
+    play.SetLevel(static_cast<int>(Checked(v, "\"value\" of level_id", {0, 1e6})));
   } else if (f == "gameState") {
-    sm->gameState = flag();
+    play.inputOpen = flag();
   } else if (f == "inProcess") {
-    sm->inProcess = flag();
+    play.match.ForceBusy(flag());
   } else {
     Fail("unknown field: " + f);
   }

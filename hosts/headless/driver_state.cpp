@@ -6,18 +6,15 @@
 #include <cstdio>
 #include <set>
 
-#include "game/board/countdown_timer.h"
-#include "game/board/dressing.h"
-#include "game/board/pause_menu.h"
-#include "game/board/swipe_match.h"
-#include "game/levels/level_manager.h"
-#include "game/levels/level_stars.h"
-#include "game/levels/load_json_data.h"
-#include "game/presentation/camera_orbit.h"
-#include "game/presentation/first_level_guide.h"
-#include "game/rearrangement/rearrangement.h"
-#include "game/records/game_data.h"
-#include "game/startgrid/grid_match_fixer.h"
+#include "game/control/board_controller.h"
+#include "game/play/play_state.h"
+#include "game/view/board_view.h"
+#include "game/view/camera_orbit.h"
+#include "game/view/first_level_guide.h"
+#include "game/view/hud.h"
+#include "game/view/level_select.h"
+#include "game/view/pause_menu.h"
+#include "game/view/screens.h"
 #include "hosts/headless/driver.h"
 #include "hosts/headless/driver_support.h"
 
@@ -41,91 +38,128 @@ const std::vector<std::string>& Driver::StateFields() {
   return fields;
 }
 
+namespace {
+
+/// The turn's flags as the state names them (and the world's pause).
+json Flags(const play::PlayState& play) {
+  const rules::TurnState& t = play.match.turn;
+  return {{"gameState", play.inputOpen},   {"inProcess", t.busy},        {"rearranged", t.cleared},
+          {"reverseSwap", t.swappingBack}, {"colorBombing", t.bombing}, {"in3line", t.threeLines},
+          {"fromrearrange", t.afterRefill}};
+}
+
+/// An overlay list: each entry's cell while it is there, and whether it still rides on a sphere.
+json Overlays(const std::vector<rules::Overlay>& list) {
+  json out = json::array();
+  for (const rules::Overlay& o : list) {
+    json e = {{"present", o.present}, {"row", nullptr}, {"col", nullptr}};
+    if (o.present) {
+      e["row"] = o.row;
+      e["col"] = o.col;
+      e["attached"] = o.carrier != rules::kNoSphere;
+    }
+    out.push_back(e);
+  }
+  return out;
+}
+
+std::string Fnv1a(const std::string& text) {
+  uint64_t h = 14695981039346656037ull;
+  for (const unsigned char c : text) {
+    h ^= c;
+    h *= 1099511628211ull;
+  }
+  char hex[17];
+  std::snprintf(hex, sizeof hex, "%016llx", static_cast<unsigned long long>(h));
+  return hex;
+}
+
+}  // namespace
+
+std::string StateHash(const play::PlayState& play) {
+  const rules::Board& board = play.match.board;
+  json towers = json::array();
+  for (int c = 0; c < board.towers(); ++c) {
+    json t = json::array();
+    for (rules::SphereId id : board.Tower(c)) {
+      const rules::Sphere* s = board.Get(id);
+      t.push_back({board.tags.Text(s->tag), s->row, s->col, s->lineClearer(), s->clearsRing, s->removing});
+    }
+    towers.push_back(t);
+  }
+  const json canonical = {towers,
+                          Overlays(board.overlays(rules::OverlayKind::Ice)),
+                          Overlays(board.overlays(rules::OverlayKind::Trap)),
+                          play.match.score.points,
+                          play.match.score.moves,
+                          play.countdown.timeRemaining,
+                          Flags(play)};
+  return Fnv1a(canonical.dump(-1, ' ', false, json::error_handler_t::replace));
+}
+
 json Driver::State(const std::set<std::string>* only) {
   // Only the parts asked for are built: a bot that reads a few flags each frame should not pay
   // for the whole board.
   auto want = [only](const char* part) { return !only || only->count(part) > 0; };
   World& w = game_->world();
+  const play::PlayState& play = game_->play();
+  const rules::Match& match = play.match;
   json st = json::object();
   if (want("frame")) st["frame"] = w.frame();
   if (want("time")) st["time"] = w.time();
-  if (want("level_id")) st["level_id"] = LevelManager::level_id;
-  SwipeMatch* sm = game_->board();
-  if (!sm) {
+  if (want("level_id")) st["level_id"] = play.level();
+  BoardController* controller = game_->controller();
+  if (!controller) {
     st["board"] = nullptr;
     return st;
   }
-  Rearrangement* re = sm->rearrangement();
-  if (want("flags"))
-    st["flags"] = {{"gameState", sm->gameState},
-                   {"inProcess", sm->inProcess},
-                   {"rearranged", sm->rearranged},
-                   {"reverseSwap", sm->reverseSwap},
-                   {"colorBombing", sm->colorBombing},
-                   {"in3line", sm->in3line},
-                   {"fromrearrange", re ? json(re->fromrearrange) : json(nullptr)},
-                   {"paused", w.paused()}};
-  if (want("moveCount")) st["moveCount"] = sm->moveCount;
-  Level* level = sm->CurrentLevel();
-  if (want("maxMoves")) st["maxMoves"] = level ? json(level->MaxMoves) : json(nullptr);
-  if (want("currentPoints")) st["currentPoints"] = sm->currentPoints;
-  if (want("addedTime")) st["addedTime"] = sm->addedTime;
-  if (want("scoreEachBall")) st["scoreEachBall"] = sm->scoreEachBall;
-  if (want("timer")) {
-    CountdownTimer* t = sm->timer.Get();
-    st["timer"] = t ? json{{"timeRemaining", t->timeRemaining},
-                           {"gameStart", t->gameStart},
-                           {"text", Text(t->timerText)}}
-                    : json(nullptr);
+  const BoardView* view = controller->view.Get();
+  const Hud* hud = controller->hud.Get();
+  const Screens* screens = controller->screens.Get();
+  if (want("flags")) {
+    json flags = Flags(play);
+    flags["paused"] = w.paused();
+    st["flags"] = flags;
   }
+  if (want("moveCount")) st["moveCount"] = match.score.moves;
+  const Level* level = match.CurrentLevel();
+  if (want("maxMoves")) st["maxMoves"] = level ? json(level->MaxMoves) : json(nullptr);
+  if (want("currentPoints")) st["currentPoints"] = match.score.points;
+  if (want("addedTime")) st["addedTime"] = match.score.bonusSeconds;
+  if (want("scoreEachBall")) st["scoreEachBall"] = match.score.eachBall;
+  if (want("timer"))
+    st["timer"] = {{"timeRemaining", play.countdown.timeRemaining},
+                   {"gameStart", play.countdown.running},
+                   {"text", hud ? Text(hud->timerText) : json(nullptr)}};
 
   if (want("towers")) {
     json towers = json::array();
-    for (int c = 0; c < sm->towerCount(); ++c) {
+    for (int c = 0; c < match.board.towers(); ++c) {
       json children = json::array();
-      if (GameObject* tower = sm->Tower(c))
-        for (int i = 0; i < tower->childCount(); ++i) {
-          GameObject* ch = tower->GetChild(i);
-          json e = {{"name", ch->name},
-                    {"tag", ch->tag},
-                    {"local", Vec(ch->localPosition)},
-                    {"world", Vec(ch->position())}};
-          if (auto* s = ch->GetComponent<SphereScript>()) {
-            e["row"] = s->row;
-            e["col"] = s->col;
-            e["isEnhanced"] = s->isEnhanced;
-            e["isHorizontal"] = s->isHorizontal;
-          } else {
-            e["row"] = e["col"] = e["isEnhanced"] = e["isHorizontal"] = nullptr;
-          }
-          e["destroyPending"] = ch->destroyPending();
-          children.push_back(e);
-        }
+      for (rules::SphereId id : match.board.Tower(c)) {
+        const rules::Sphere* s = match.board.Get(id);
+        const GameObject* o = view ? view->ObjectOf(id) : nullptr;
+        json e = {{"name", o ? json(o->name) : json(nullptr)},
+                  {"tag", match.board.tags.Text(s->tag)},
+                  {"local", o ? Vec(o->localPosition) : json(nullptr)},
+                  {"world", o ? Vec(o->position()) : json(nullptr)},
+                  {"row", s->row},
+                  {"col", s->col},
+                  {"isEnhanced", s->lineClearer()},
+                  {"isHorizontal", s->clearsRing},
+                  {"destroyPending", s->removing}};
+        children.push_back(e);
+      }
       towers.push_back(children);
     }
     st["towers"] = towers;
   }
 
-  LoadJsonData* data = sm->levelData.Get();
-  auto overlays = [](const std::vector<Ref<GameObject>>& list) {
-    json out = json::array();
-    for (const auto& r : list) {
-      json e = {{"present", static_cast<bool>(r)}, {"row", nullptr}, {"col", nullptr}};
-      if (GameObject* o = r.Get())
-        if (auto* m = o->GetComponent<Iceball>()) {
-          e["row"] = m->row;
-          e["col"] = m->col;
-          e["attached"] = o->parent() != nullptr;
-        }
-      out.push_back(e);
-    }
-    return out;
-  };
-  if (want("iceBalls")) st["iceBalls"] = data ? overlays(data->iceBalls) : json(nullptr);
-  if (want("trapCells")) st["trapCells"] = data ? overlays(data->trapCells) : json(nullptr);
+  if (want("iceBalls")) st["iceBalls"] = Overlays(match.board.overlays(rules::OverlayKind::Ice));
+  if (want("trapCells")) st["trapCells"] = Overlays(match.board.overlays(rules::OverlayKind::Trap));
   if (want("winConditions")) {
     json conds = json::array();
-    const Level* shown = data && data->thisLevelRecord() ? data->thisLevelRecord() : level;
+    const Level* shown = match.SetUpLevel() ? match.SetUpLevel() : level;
     if (shown)
       for (const WinCondition& c : shown->WinConditions)
         conds.push_back({{"Ball", c.Ball}, {"Cell", c.Cell}, {"Need", c.Need}, {"Done", c.Done}});
@@ -133,60 +167,60 @@ json Driver::State(const std::set<std::string>* only) {
   }
   if (want("superballs")) {
     json supers = json::array();
-    for (const SuperballInfo& s : sm->Superballs)
+    for (const rules::NotedSpecial& s : match.noted())
       supers.push_back({{"row", s.row},
                         {"col", s.col},
-                        {"name", NameOf(s.name)},
-                        {"type", NameOf(s.type)},
-                        {"color", s.color}});
+                        {"name", rules::NameOf(s.name)},
+                        {"type", rules::NameOf(s.type)},
+                        {"color", s.color == rules::kNoTag ? std::string() : match.board.tags.Text(s.color)}});
     st["superballs"] = supers;
   }
 
-  GridMatchFixer* fx = sm->fixer();
   PauseMenu* pause = nullptr;
   w.ForEachOfType<PauseMenu>([&](PauseMenu* p) {
     pause = p;
     return false;
   });
-  const FirstLevelGuide* guide = sm->GetComponent<FirstLevelGuide>();
+  const FirstLevelGuide* guide = controller->GetComponent<FirstLevelGuide>();
+  auto screen = [screens](Ref<GameObject> Screens::*part) {
+    return screens ? Active(screens->*part) : json(nullptr);
+  };
   if (want("screens"))
-    st["screens"] = {{"HomeScreen", Active(sm->HomeScreen)},
-                     {"LevelsScreen", Active(sm->LevelsScreen)},
-                     {"GameoverScreen", Active(sm->GameoverScreen)},
-                     {"RecordScreen", Active(sm->RecordScreen)},
-                     {"LoadingScreen", Active(sm->LoadingScreen)},
-                     {"Fade", Active(sm->Fade)},
-                     {"WaitScreen", fx ? Active(fx->WaitScreen) : json(nullptr)},
-                     {"wintitle", Active(sm->wintitle)},
-                     {"losetitle", Active(sm->losetitle)},
-                     {"NextLevelButton", Active(sm->NextLevelButton)},
+    st["screens"] = {{"HomeScreen", screen(&Screens::HomeScreen)},
+                     {"LevelsScreen", screen(&Screens::LevelsScreen)},
+                     {"GameoverScreen", screen(&Screens::GameoverScreen)},
+                     {"RecordScreen", screen(&Screens::RecordScreen)},
+                     {"LoadingScreen", screen(&Screens::LoadingScreen)},
+                     {"Fade", screen(&Screens::Fade)},
+                     {"WaitScreen", screen(&Screens::WaitScreen)},
+                     {"wintitle", screen(&Screens::wintitle)},
+                     {"losetitle", screen(&Screens::losetitle)},
+                     {"NextLevelButton", screen(&Screens::NextLevelButton)},
                      {"PausePanel", pause ? Active(pause->PausePanel) : json(nullptr)},
                      {"PauseButton", pause ? Active(pause->PauseButton) : json(nullptr)},
                      {"Guide", guide ? json(guide->showing()) : json(nullptr)}};
-  if (want("labels"))
-    st["labels"] = {
-        {"PointsText", Text(sm->PointsText)},
-        {"StatusText", Text(sm->StatusText)},
-        {"movestext", Text(sm->movestext)},
-        {"totalMovesText", data ? Text(data->totalMovesText) : json(nullptr)},
-        {"levelnum", data ? Text(data->levelnum) : json(nullptr)},
-        {"timerText", sm->timer ? Text(sm->timer->timerText) : json(nullptr)},
-        {"AddedTime", Text(sm->AddedTime)},
-        {"AddedTimeShown", sm->AddedTime ? json(sm->AddedTime->gameObject()->activeSelf()) : json(nullptr)},
-        {"LevelNo", Text(sm->LevelNo)}};
+  if (want("labels")) {
+    auto label = [hud](Ref<Label> Hud::*part) { return hud ? Text(hud->*part) : json(nullptr); };
+    const Label* added = hud ? hud->AddedTime.Get() : nullptr;
+    st["labels"] = {{"PointsText", label(&Hud::PointsText)},
+                    {"StatusText", label(&Hud::StatusText)},
+                    {"movestext", label(&Hud::movestext)},
+                    {"totalMovesText", label(&Hud::movestext)},
+                    {"levelnum", label(&Hud::levelnum)},
+                    {"timerText", label(&Hud::timerText)},
+                    {"AddedTime", label(&Hud::AddedTime)},
+                    {"AddedTimeShown", added ? json(added->gameObject()->activeSelf()) : json(nullptr)},
+                    {"LevelNo", screens ? Text(screens->LevelNo) : json(nullptr)}};
+  }
   if (want("levelStates")) {
-    json states = nullptr;
-    if (LevelManager* lm = LevelManager::Instance.Get()) {
-      states = json::array();
-      for (LevelState s : lm->levelStates) states.push_back(static_cast<int>(s));
-    }
+    json states = json::array();
+    for (play::LevelState s : play.progress.states) states.push_back(static_cast<int>(s));
     st["levelStates"] = states;
   }
   if (want("levelSelect")) {
     // The page of level buttons on show, and which buttons it shows.
-    const LevelPager* pager = sm->LevelsScreen ? sm->LevelsScreen->GetComponent<LevelPager>() : nullptr;
-    const LevelManager* lm = LevelManager::Instance.Get();
-    const GameObject* content = lm ? lm->contentParent.Get() : nullptr;
+    const LevelSelect* pager = LevelListOf(controller);
+    const GameObject* content = pager ? pager->contentParent.Get() : nullptr;
     if (pager) {
       json shown = json::array(), stars = json::array();
       for (int i = 0; content && i < content->childCount(); ++i) {
@@ -214,15 +248,14 @@ json Driver::State(const std::set<std::string>* only) {
   if (want("stars")) {
     // The best stars of every level as the store keeps them, and those the win panel shows.
     json best = json::array();
-    const int levels = data ? static_cast<int>(data->levels.size()) : 0;
-    for (int i = 0; i < levels; ++i) best.push_back(BestStars(w.settings(), i));
-    const WinStars* panel = sm->GameoverScreen ? sm->GameoverScreen->GetComponent<WinStars>() : nullptr;
+    for (int i = 0; i < play.levelCount(); ++i) best.push_back(BestStars(w.settings(), i));
+    const GameObject* over = screens ? screens->GameoverScreen.Get() : nullptr;
+    const WinStars* panel = over ? over->GetComponent<WinStars>() : nullptr;
     st["stars"] = {{"best", best},
                    {"winPanel", panel && panel->shownStars >= 0 ? json(panel->shownStars) : json(nullptr)}};
   }
   if (want("highScores"))
-    st["highScores"] = {
-        {"scores", GameData::highScores}, {"moves", GameData::highMoves}, {"times", GameData::highTimes}};
+    st["highScores"] = {{"scores", play.records.scores}, {"moves", play.records.moves}, {"times", play.records.times}};
   if (want("settings")) {
     json settings = json::object();
     for (const auto& [k, v] : w.settings().All()) settings[k] = v;
@@ -231,7 +264,7 @@ json Driver::State(const std::set<std::string>* only) {
   if (want("sfx")) st["sfx"] = game_->audio().played;
   if (want("music")) st["music"] = game_->audio().loop >= 0;
   if (want("camera")) {
-    GameObject* cam = sm->Cam.Get();
+    GameObject* cam = controller->Cam.Get();
     auto* orbit = cam ? cam->GetComponent<SwipeCameraController>() : nullptr;
     st["camera"] = cam ? json{{"position", Vec(cam->position())},
                               {"orbitEnabled", orbit ? json(orbit->enabled()) : json(nullptr)}}
@@ -240,40 +273,6 @@ json Driver::State(const std::set<std::string>* only) {
   return st;
 }
 
-std::string Driver::Hash() {
-  // What makes one game the same as another: the spheres' tags and cells, the overlays, points,
-  // moves, the countdown and the flags. Positions are left out: they are drawing, and the
-  // trigonometry behind them may differ in the last bit between C libraries.
-  static const std::set<std::string> parts = {"flags",  "moveCount", "currentPoints", "timer",
-                                              "towers", "iceBalls",  "trapCells"};
-  const json st = State(&parts);
-  json towers = json::array();
-  for (const json& tower : st.value("towers", json::array())) {
-    json t = json::array();
-    for (const json& s : tower)
-      t.push_back({s["tag"], s["row"], s["col"], s["isEnhanced"], s["isHorizontal"], s["destroyPending"]});
-    towers.push_back(t);
-  }
-  const json timer = st.value("timer", json());
-  // A game paused and resumed is the same game as one never paused.
-  json flags = st.value("flags", json());
-  if (flags.is_object()) flags.erase("paused");
-  const json canonical = {towers,
-                          st.value("iceBalls", json()),
-                          st.value("trapCells", json()),
-                          st.value("currentPoints", json()),
-                          st.value("moveCount", json()),
-                          timer.is_object() ? timer["timeRemaining"] : json(),
-                          flags};
-  // FNV-1a, 64 bits, over the canonical text.
-  uint64_t h = 14695981039346656037ull;
-  for (const unsigned char c : canonical.dump(-1, ' ', false, json::error_handler_t::replace)) {
-    h ^= c;
-    h *= 1099511628211ull;
-  }
-  char hex[17];
-  std::snprintf(hex, sizeof hex, "%016llx", static_cast<unsigned long long>(h));
-  return hex;
-}
+std::string Driver::Hash() { return StateHash(game_->play()); }
 
 }  // namespace spindle

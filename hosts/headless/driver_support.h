@@ -5,7 +5,9 @@
 #include <nlohmann/json.hpp>
 #include <string>
 
-#include "game/board/swipe_match.h"
+#include "game/control/board_controller.h"
+#include "game/view/level_select.h"
+#include "game/view/screens.h"
 #include "platform/engine.h"
 
 namespace spindle::driver {
@@ -76,18 +78,14 @@ inline glm::vec2 Point(const json& j, const char* what) {
           static_cast<float>(Checked(j[1], name + " y", kPixels))};
 }
 
-/// The sphere filed at (row, col), wherever it stands, or null.
-inline GameObject* SphereAt(SwipeMatch& sm, int row, int col) {
-  for (int c = 0; c < sm.towerCount(); ++c) {
-    GameObject* tower = sm.Tower(c);
-    if (!tower) continue;
-    for (int i = 0; i < tower->childCount(); ++i) {
-      GameObject* child = tower->GetChild(i);
-      auto* s = child->GetComponent<SphereScript>();
-      if (s && s->row == row && s->col == col && !child->destroyPending()) return child;
-    }
-  }
-  return nullptr;
+/// The scene object of the sphere filed at (row, col), wherever it stands, or null.
+inline GameObject* SphereAt(const BoardController& board, int row, int col) { return board.SphereAt(row, col); }
+
+/// The level list of the board's screens (on its screen, shown or not), or null.
+inline LevelSelect* LevelListOf(const BoardController* board) {
+  const Screens* screens = board ? board->screens.Get() : nullptr;
+  const GameObject* panel = screens ? screens->LevelsScreen.Get() : nullptr;
+  return panel ? panel->GetComponent<LevelSelect>() : nullptr;
 }
 
 inline GameObject* FindAny(GameObject* o, const std::string& name, bool activeOnly) {

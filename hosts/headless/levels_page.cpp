@@ -7,7 +7,7 @@
 #include <set>
 #include <sstream>
 
-#include "game/board/board_layout.h"
+#include "game/view/looks.h"
 
 namespace spindle {
 

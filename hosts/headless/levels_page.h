@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "game/levels/level_records.h"
+#include "game/rules/level.h"
 #include "hosts/headless/simulate.h"
 
 namespace spindle {

@@ -5,13 +5,13 @@
 #include <algorithm>
 #include <cmath>
 
-#include "game/board/board_layout.h"
-#include "game/board/board_tags_of.h"
-#include "game/board/swipe_match.h"
-#include "game/levels/level_manager.h"
-#include "game/levels/level_stars.h"
-#include "game/levels/load_json_data.h"
+#include "game/control/board_controller.h"
+#include "game/view/board_view.h"
+#include "game/view/level_select.h"
+#include "game/view/looks.h"
+#include "game/view/screens.h"
 #include "hosts/headless/bot.h"
+#include "hosts/headless/driver_support.h"
 #include "hosts/headless/headless_game.h"
 #include "platform/components.h"
 
@@ -33,17 +33,18 @@ std::string CellName(int row, int col) {
   return "row " + std::to_string(row) + ", col " + std::to_string(col);
 }
 
-const char* EffectName(SwapResult::Effect e) {
+const char* EffectName(rules::SwapResult::Effect e) {
+  using Effect = rules::SwapResult::Effect;
   switch (e) {
-    case SwapResult::Effect::Lines:
+    case Effect::Lines:
       return "lines";
-    case SwapResult::Effect::ColorBomb:
+    case Effect::ColorBomb:
       return "a colour bomb";
-    case SwapResult::Effect::ClearAll:
+    case Effect::ClearAll:
       return "two colour bombs";
-    case SwapResult::Effect::ThreeLines:
+    case Effect::ThreeLines:
       return "two line clearers";
-    case SwapResult::Effect::None:
+    case Effect::None:
       break;
   }
   return "no line";
@@ -69,27 +70,21 @@ class Session {
       if (line.level == LogLine::Level::Error && errorLine_.empty()) errorLine_ = line.text;
     };
     game_->Step();  // the level file loads
-    const SwipeMatch* board = game_->board();
-    const LoadJsonData* data = board ? board->levelData.Get() : nullptr;
-    levelCount_ = data ? static_cast<int>(data->levels.size()) : 0;
+    levelCount_ = game_->play().levelCount();
     for (int i = 0; i < levelCount_; ++i)
-      settings->SetInt("LevelState_" + std::to_string(i), static_cast<int>(LevelState::Unlocked));
+      settings->SetInt("LevelState_" + std::to_string(i), static_cast<int>(play::LevelState::Unlocked));
   }
 
   /// Plays until the last level of the file is won, the turns run out or a rule breaks.
   void Play() {
     if (levelCount_ == 0) return Fail("the level file " + file_ + " has no level to play");
     if (!Choose(0)) return;
+    play::PlayState& play = game_->play();
     while (report_.turns < options_.turns && report_.fault.empty()) {
-      SwipeMatch* board = game_->board();
-      if (!board) return Fail("the board went away");
-      const BoardTags tags = ReadBoardTags(*board);
-      const LoadJsonData* data = board->levelData.Get();
-      const Level* record = data ? data->thisLevelRecord() : nullptr;
-      const std::optional<Move> move =
-          bot_->Choose(tags, record ? record->WinConditions : std::vector<WinCondition>{}, refused_);
+      if (!game_->controller()) return Fail("the board went away");
+      const std::optional<rules::Move> move = bot_->Choose(play.match, play.finder, Goals(play.match), refused_);
       if (!move) return Fail("no swap that the game takes is left on the board");
-      const int before = board->moveCount;
+      const int before = play.match.score.moves;
       if (!hand_->Swipe(move->row, move->col, move->dir))
         return Fail("the sphere at " + CellName(move->row, move->col) +
                     " cannot be brought under the finger");
@@ -99,9 +94,9 @@ class Session {
       samples_.push_back(report_.memoryLast);
       if (options_.onTurn) options_.onTurn(report_.turns);
       if (rest == Rest::Stuck) return Fail("the turn did not come to rest within a minute of game time");
-      board = game_->board();
+      const BoardController* board = game_->controller();
       if (!board) return Fail("the board went away");
-      if (rest == Rest::Open && board->moveCount == before) {
+      if (rest == Rest::Open && play.match.score.moves == before) {
         ++report_.refusedSwipes;
         refused_.push_back(*move);
       } else {
@@ -129,24 +124,25 @@ class Session {
   }
 
   /// The rules a turn at rest must keep.
-  bool CheckTurn(const SwipeMatch& board, Rest rest) {
+  bool CheckTurn(const BoardController& board, Rest rest) {
     game_->world().log.Take();  // read through the sink; keep the buffer from growing
     if (!errorLine_.empty()) {
       Fail("an error line was logged: " + errorLine_);
       return false;
     }
-    const Level* level = board.CurrentLevel();
-    if (level && board.moveCount > level->MaxMoves) {
-      Fail("moveCount " + std::to_string(board.moveCount) + " passed the allowance of " +
+    const rules::Match& match = board.play->match;
+    const Level* level = match.CurrentLevel();
+    if (level && match.score.moves > level->MaxMoves) {
+      Fail("moveCount " + std::to_string(match.score.moves) + " passed the allowance of " +
            std::to_string(level->MaxMoves));
       return false;
     }
-    if (board.currentPoints < points_) {
+    if (match.score.points < points_) {
       Fail("points fell within the level, from " + std::to_string(points_) + " to " +
-           std::to_string(board.currentPoints));
+           std::to_string(match.score.points));
       return false;
     }
-    points_ = board.currentPoints;
+    points_ = match.score.points;
     // A decided level keeps its board as the last clearing left it; an open one must be whole.
     if (rest == Rest::Open) {
       const std::string fault = BoardFault(board);
@@ -159,21 +155,21 @@ class Session {
   }
 
   /// After a decision: no move may be taken any more; then on to the next game as a player goes.
-  bool MoveOn(const Move& last) {
-    SwipeMatch* board = game_->board();
-    const bool won = board->levelDecided && !board->FirstOpenCondition();
+  bool MoveOn(const rules::Move& last) {
+    play::PlayState& play = game_->play();
+    const bool won = play.match.turn.decided && !play.match.FirstOpenGoal();
     ++(won ? report_.wins : report_.losses);
-    const int moves = board->moveCount;
+    const int moves = play.match.score.moves;
     hand_->Swipe(last.row, last.col, last.dir);
     game_->Advance(static_cast<int>(0.5f / game_->options().dt));
-    board = game_->board();
-    if (!board) {
+    BoardController* board = game_->controller();
+    if (!board || !board->screens) {
       Fail("the board went away after the level was decided");
       return false;
     }
-    if (board->moveCount != moves) {
+    if (play.match.score.moves != moves) {
       Fail("a move was taken after the level was decided (moveCount " + std::to_string(moves) + " became " +
-           std::to_string(board->moveCount) + ")");
+           std::to_string(play.match.score.moves) + ")");
       return false;
     }
     game_->Advance(static_cast<int>(1.0f / game_->options().dt));  // the game-over screen comes up
@@ -182,31 +178,32 @@ class Session {
       return true;
     }
     if (won) {
-      board->NextLevel();
+      board->screens->NextLevel();
       return Opened(level_ + 1);
     }
     if (!replayed_) {
       // One more go at a lost level, through the replay button (and its advertisement).
       replayed_ = true;
-      board->PlayAgain();
+      board->screens->PlayAgain();
       return Opened(level_);
     }
     // Then the player picks the next level, or the first again after the last.
-    board->HomeButton();
+    board->screens->HomeButton();
     game_->Step();  // the level select comes up and lays out its buttons
     return Choose((level_ + 1) % levelCount_);
   }
 
   /// Picks a level on the level select, as a tap on its button does.
   bool Choose(int index) {
-    SwipeMatch* board = game_->board();
-    if (!board) {
+    BoardController* board = game_->controller();
+    if (!board || !board->screens) {
       Fail("no board to start a level on");
       return false;
     }
-    board->PlayButton();
+    board->screens->PlayButton();
     game_->Step();
-    GameObject* button = TurnToLevelButton(*board, index);
+    LevelSelect* list = driver::LevelListOf(board);
+    GameObject* button = list ? list->TurnToLevelButton(index) : nullptr;
     Button* b = button ? button->GetComponent<Button>() : nullptr;
     if (!b || !b->Click()) {
       Fail("the button of level " + std::to_string(index + 1) + " could not be tapped");
@@ -221,11 +218,10 @@ class Session {
     level_ = index;
     ++report_.levelsStarted;
     const int limit = static_cast<int>(20.0f / game_->options().dt);
-    Ref<SwipeMatch> cached;
+    const play::PlayState& play = game_->play();
     for (int i = 0; i < limit; ++i) {
-      const SwipeMatch* board = LiveBoard(*game_, cached);
-      if (board && InputOpen(*board) && LevelManager::level_id == index) {
-        points_ = board->currentPoints;
+      if (play.TakesMove() && play.level() == index) {
+        points_ = play.match.score.points;
         const BotKind kind = attempts_++ % 2 == 0 ? BotKind::Greedy : BotKind::Random;
         bot_.emplace(kind, Mix(seed_ ^ static_cast<uint64_t>(attempts_)));
         hand_.emplace(*game_);
@@ -245,7 +241,7 @@ class Session {
   std::unique_ptr<HeadlessGame> game_;
   std::optional<BotPlayer> bot_;
   std::optional<BotHand> hand_;
-  std::vector<Move> refused_;
+  std::vector<rules::Move> refused_;
   std::vector<size_t> samples_;
   std::string errorLine_;
   std::string lastMove_;
@@ -259,31 +255,39 @@ class Session {
 
 }  // namespace
 
-std::string BoardFault(const SwipeMatch& board) {
-  for (int c = 0; c < board.towerCount(); ++c) {
-    const GameObject* tower = board.Tower(c);
+std::string BoardFault(const BoardController& board) {
+  const BoardView* view = board.view.Get();
+  if (!view || !board.play) return "the board has no view";
+  const rules::Board& model = board.play->match.board;
+  for (int c = 0; c < model.towers(); ++c) {
+    const GameObject* tower = view->Tower(c);
     if (!tower) return "tower " + std::to_string(c) + " is missing";
+    const std::vector<rules::SphereId>& list = model.Tower(c);
+    if (static_cast<int>(list.size()) != tower->childCount())
+      return "tower " + std::to_string(c) + " shows " + std::to_string(tower->childCount()) + " spheres, the rules hold " +
+             std::to_string(list.size());
+    std::vector<int> seen(static_cast<size_t>(model.rows()), 0);
     int spheres = 0;
-    std::vector<int> seen(static_cast<size_t>(std::max(board.totalRows, 0)), 0);
     for (int i = 0; i < tower->childCount(); ++i) {
       const GameObject* child = tower->GetChild(i);
-      const auto* s = child->GetComponent<SphereScript>();
-      if (!s || child->destroyPending()) continue;
-      ++spheres;
       const std::string where = "the sphere at child " + std::to_string(i) + " of tower " + std::to_string(c);
+      if (view->SphereOf(child) != list[static_cast<size_t>(i)]) return where + " is not the rules' sphere there";
+      const rules::Sphere* s = model.Get(list[static_cast<size_t>(i)]);
+      if (s->removing) continue;
+      ++spheres;
+      if (child->tag != model.tags.Text(s->tag)) return where + " shows " + child->tag + ", the rules say " + model.tags.Text(s->tag);
       if (s->col != c) return where + " has col " + std::to_string(s->col);
-      if (s->row != i)
-        return where + " has row " + std::to_string(s->row) + " (child order is not row order)";
-      if (s->row < 0 || s->row >= board.totalRows) return where + " has a row outside the board";
+      if (s->row != i) return where + " has row " + std::to_string(s->row) + " (child order is not row order)";
+      if (s->row < 0 || s->row >= model.rows()) return where + " has a row outside the board";
       if (seen[static_cast<size_t>(s->row)]++) return "two spheres share " + CellName(s->row, c);
       const glm::vec3 at = child->localPosition;
       if (glm::length(at - SlotPosition(s->row)) > 1e-3f)
         return where + " stands at (" + std::to_string(at.x) + ", " + std::to_string(at.y) + ", " +
                std::to_string(at.z) + "), off its slot";
     }
-    if (spheres != board.totalRows)
+    if (spheres != model.rows())
       return "tower " + std::to_string(c) + " holds " + std::to_string(spheres) + " spheres, not " +
-             std::to_string(board.totalRows);
+             std::to_string(model.rows());
   }
   return "";
 }

@@ -9,12 +9,12 @@
 
 namespace spindle {
 
-class SwipeMatch;
+class BoardController;
 
 /// What is wrong with a board at rest, or "" when it is whole: every tower holds `totalRows`
 /// spheres, child order is row order, each sphere's `col` is its tower, every sphere stands
 /// in its slot, and no two share a cell.
-std::string BoardFault(const SwipeMatch& board);
+std::string BoardFault(const BoardController& board);
 
 /// Live heap bytes of this process (what the allocator has handed out and not taken back).
 size_t LiveHeapBytes();

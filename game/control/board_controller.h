@@ -1,0 +1,77 @@
+#pragma once
+// The thin controller between the player and the rules: a press picks the sphere under the
+// finger, a release turns the drag into a swipe request for the rules; each frame it hands the
+// rules their clock and their turn, and then hands what they did to the view.
+#include <string>
+#include <vector>
+
+#include "game/play/play_state.h"
+#include "platform/components.h"
+#include "platform/engine.h"
+
+namespace spindle {
+
+class BoardView;
+class Hud;
+class Screens;
+class TouchFeedback;
+
+class BoardController final : public Component {
+ public:
+  play::PlayState* play = nullptr;  ///< the world's, outliving the scene
+  Ref<BoardView> view;
+  Ref<Hud> hud;
+  Ref<Screens> screens;
+  Ref<TouchFeedback> feedback;
+  Ref<GameObject> Cam;  ///< carries the camera orbit, off while a finger drags a sphere
+  uint32_t swipeLayerMask = 0;
+  float swipeThreshold = 50.0f;
+  /// The tags a finger may pick up: the six colours and the colour bomb.
+  std::vector<std::string> tagsList;
+
+  // ---- the finger ----
+  glm::vec2 touchStartPos{0.0f};
+  glm::vec2 touchEndPos{0.0f};
+  /// What the pointer ray through `touchStartPos` hit when the button went down.
+  Ref<GameObject> pressedObject;
+
+  void Awake() override;
+  void Start() override;
+  /// The frame's input, then the reshuffle's look at the board and the countdown.
+  void Update() override;
+  /// The frame's due routines of the rules, then the view follows them.
+  void LateUpdate() override;
+  /// Shows what the rules did since the last showing (also after a fixture laid a board
+  /// between frames).
+  void Present();
+
+  /// The board is at rest this frame, as read after the frame's input.
+  bool atRest() const { return atRest_; }
+  /// The rules' board took a clearing in the last frame shown.
+  bool clearedLastFrame() const { return cleared_; }
+
+  // ---- picking ----
+  /// What a touch at this screen point picks: the nearest hit on `swipeLayerMask`, the
+  /// cylinder's core included, or null; never a sphere the player cannot see.
+  GameObject* PickAt(glm::vec2 screen) const;
+  /// The pointer ray through the sphere's centre hits it first.
+  bool IsVisible(const GameObject& sphere) const;
+  /// A touch can pick the sphere: its centre is on the screen and IsVisible.
+  bool IsTouchable(const GameObject& sphere) const;
+  /// Whether a finger may pick this object up (its tag is one of `tagsList`).
+  bool Pickable(const GameObject& object) const;
+  /// The camera orbit on or off.
+  void SetOrbit(bool on) const;
+  /// The scene object of the sphere tower `col` files under `row` (the first there), or null.
+  GameObject* SphereInRow(int col, int row) const;
+  /// The scene object of the sphere filed under (row, col) in any tower, or null.
+  GameObject* SphereAt(int row, int col) const;
+
+ private:
+  void SyncClock();
+  void DetectSwipe();
+  bool atRest_ = false;
+  bool cleared_ = false;
+};
+
+}  // namespace spindle

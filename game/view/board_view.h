@@ -1,0 +1,98 @@
+#pragma once
+// The board on screen: a scene object for every sphere and overlay of the rules' board, kept in
+// step with it from the rules' events (made, recoloured, dressed, taken off, the towers' order)
+// and moved as the rules' slides, drops and swaps go; and the clearings' hits, floating score
+// texts and sounds. It decides nothing.
+#include <memory>
+#include <vector>
+
+#include "game/rules/events.h"
+#include "game/rules/match.h"
+#include "platform/components.h"
+#include "platform/engine.h"
+
+namespace spindle {
+
+using rules::OverlayKind;
+using rules::SphereId;
+
+/// On every sphere's scene object: the number of the rules' sphere it shows.
+class SphereView final : public Component {
+ public:
+  SphereId id = rules::kNoSphere;
+};
+
+/// On every ice ball and trap cell: the cell it covers.
+class Iceball final : public Component {
+ public:
+  int row = 0;
+  int col = 0;
+};
+
+class BoardView final : public Component {
+ public:
+  // ---- what the scene gives ----
+  std::vector<Ref<GameObject>> towers;  ///< index = col
+  std::vector<float> yaws;              ///< per tower, the yaw that turns a sphere's shape outward
+  PrefabRef spherePrefab, colorBombPrefab, lineClearerPrefab;
+  std::vector<MaterialRef> materials;          ///< by colour index
+  std::vector<MaterialRef> enhancedMaterials;  ///< see kEnhancedMaterialColors
+  std::vector<PrefabRef> innerObjects;         ///< by colour index
+  PrefabRef iceBallPrefab, trapCellPrefab;
+  PrefabRef starHitPrefab, electroHitPrefab, scoreTextPrefab;
+  Ref<GameObject> cam;  ///< score texts face it
+  Ref<AudioSource> sfx;
+  std::vector<std::shared_ptr<AudioClip>> clips;
+
+  /// Follows the rules' events (in order) on `match`'s board.
+  void Apply(const rules::Match& match, const rules::Events& events);
+
+  /// The scene object of a sphere, or null.
+  GameObject* ObjectOf(SphereId id) const;
+  /// The sphere a scene object shows, or none.
+  SphereId SphereOf(const GameObject* object) const;
+  /// The scene object of an overlay, or null once it is gone.
+  GameObject* OverlayObject(OverlayKind kind, size_t index) const;
+  GameObject* Tower(int col) const;
+  /// The material of a colour tag, or null for any other tag.
+  MaterialRef MaterialForTag(const std::string& tag) const;
+  /// Plays effect clip `id` unless the player has effects off ("No sound clip N" for none).
+  void PlaySfx(int id);
+
+ private:
+  struct Drop {
+    uint32_t motion = 0;
+    float height = 0.0f;
+    std::vector<std::pair<Ref<GameObject>, glm::vec3>> starts;  ///< world positions
+  };
+  struct Slides {
+    uint32_t motion = 0;
+    struct One {
+      Ref<GameObject> sphere;
+      glm::vec3 start, end;  ///< in its tower
+    };
+    std::vector<One> slides;
+  };
+  struct Swap {
+    SphereId a = rules::kNoSphere, b = rules::kNoSphere;
+    glm::vec3 p1{0.0f}, p2{0.0f};  ///< world positions at the start
+  };
+  void Made(const rules::Match& match, const rules::Event& e);
+  void Retagged(const rules::Match& match, SphereId id);
+  void Dressed(const rules::Match& match, SphereId id);
+  void SpecialLook(const rules::Match& match, SphereId id);
+  void SwapStep(const rules::Event& e, bool landed);
+  void OrderTowers(const rules::Match& match);
+  Swap& SwapOf(SphereId a, SphereId b);
+  void Keep(SphereId id, GameObject* object);
+
+  /// The scene object of each sphere, by the slot part of its number.
+  std::vector<std::pair<SphereId, Ref<GameObject>>> objects_;
+  std::vector<Ref<GameObject>> ice_, traps_;
+  std::vector<Drop> drops_;
+  std::vector<Slides> slides_;
+  std::vector<Swap> swaps_;
+  std::vector<char> towerDirty_;
+};
+
+}  // namespace spindle

@@ -1,0 +1,38 @@
+#pragma once
+// The HUD while a level is played: points, the last award, moves, the level's number, the
+// countdown, the bonus seconds that pop up, and the goals with their counts.
+#include <vector>
+
+#include "game/play/play_state.h"
+#include "platform/components.h"
+#include "platform/engine.h"
+
+namespace spindle {
+
+class Hud final : public Component {
+ public:
+  Ref<Label> PointsText;
+  Ref<Label> StatusText;   ///< the last award: the points and " points awarded"
+  Ref<Label> movestext;    ///< moves made and allowed, "3/20"
+  Ref<Label> levelnum;     ///< the level's number
+  Ref<Label> timerText;
+  Ref<Label> AddedTime;    ///< "+N secs", shown for two seconds after a bonus
+  PrefabRef winCondPrefab;  ///< one goal: its picture and its count
+  Ref<GameObject> WinCondParent;
+  std::vector<SpriteRef> BallTypesSprites;  ///< the goals' pictures (see PictureIndexOf)
+
+  /// Follows the rules' events.
+  void Apply(const play::PlayState& play, const rules::Events& events);
+  /// The countdown's label, as the countdown stands after its tick.
+  void ShowCountdown(const play::PlayState& play);
+  /// Every pop of the bonus label ends (the level was given up).
+  void StopPops();
+  /// The goals' counts drawn again from the level set up.
+  void CountGoals(const play::PlayState& play);
+
+ private:
+  Task TimePop();
+  void LayOutGoals(const play::PlayState& play);
+};
+
+}  // namespace spindle

@@ -1,0 +1,165 @@
+#include "game/view/level_select.h"
+
+#include <algorithm>
+
+#include "game/view/screens.h"
+
+namespace spindle {
+
+using play::LevelState;
+
+std::string BestStarsKey(int levelIndex) { return "LevelStars_" + std::to_string(levelIndex); }
+
+int BestStars(const ISettingsStore& store, int levelIndex) {
+  return std::clamp(store.GetInt(BestStarsKey(levelIndex), 0), 0, kMostStars);
+}
+
+bool KeepBestStars(ISettingsStore& store, int levelIndex, int stars) {
+  stars = std::clamp(stars, 0, kMostStars);
+  if (levelIndex < 0 || stars <= BestStars(store, levelIndex)) return false;
+  store.SetInt(BestStarsKey(levelIndex), stars);
+  store.Save();
+  return true;
+}
+
+void ShowStarRow(GameObject& row, int stars, const SpriteRef& earned, const SpriteRef& missing) {
+  row.SetActive(true);
+  for (int i = 0; i < row.childCount(); ++i)
+    if (auto* image = row.GetChild(i)->GetComponent<Image>()) image->sprite = i < stars ? earned : missing;
+}
+
+void LevelSelect::OnEnable() {
+  if (!play) return;
+  play->progress.Load(world().services.settings, play->levelCount());
+  GenerateLevelButtons();
+  Refresh();
+}
+
+void LevelSelect::GenerateLevelButtons() {
+  GameObject* content = contentParent.Get();
+  if (!content) {
+    log().Error("The level list has no container; no level buttons are made.");
+    return;
+  }
+  // The old buttons leave the container now, so the new ones take their places at once; their
+  // destruction follows at the end of the frame.
+  for (int i = content->childCount() - 1; i >= 0; --i) {
+    GameObject* old = content->GetChild(i);
+    old->SetActive(false);
+    old->SetParent(nullptr);
+    Destroy(old);
+  }
+  const int levels = play->progress.count();
+  if (!buttonPrefab) {
+    if (levels > 0) log().Error("The level list has no button template; no level buttons are made.");
+    return;
+  }
+  const Ref<Screens> actions = screens;
+  for (int i = 0; i < levels; ++i) {
+    GameObject* b = Instantiate(*buttonPrefab, content);
+    if (auto* label = b->GetComponentInChildren<Label>(true)) label->text = "Level\n" + std::to_string(i + 1);
+    auto* image = b->GetComponent<Image>();
+    auto* button = b->GetComponent<Button>();
+    switch (play->progress.states[static_cast<size_t>(i)]) {
+      case LevelState::Completed:
+        if (image) image->sprite = completedSprite;
+        if (button) button->interactable = true;
+        break;
+      case LevelState::Unlocked:
+        if (image) image->sprite = unlockedSprite;
+        if (button) button->interactable = true;
+        break;
+      case LevelState::Locked:
+        if (image) image->sprite = lockedSprite;
+        if (button) button->interactable = false;
+        break;
+      default:  // a stored value of no known state keeps the template's look
+        break;
+    }
+    if (button)
+      button->AddListener([actions, i] {
+        if (Screens* s = actions.Get()) s->OnLevelButtonClicked(i);
+      });
+  }
+}
+
+int LevelSelect::PageCount() const {
+  const int levels = play ? play->progress.count() : 0;
+  const int per = std::max(1, levelsPerPage);
+  return std::max(1, (levels + per - 1) / per);
+}
+
+int LevelSelect::PageOf(int levelIndex) const { return std::max(0, levelIndex) / std::max(1, levelsPerPage); }
+
+void LevelSelect::Refresh() {
+  GameObject* content = contentParent.Get();
+  const ISettingsStore* store = world().services.settings;
+  if (content)
+    for (int i = 0; i < content->childCount(); ++i) {
+      GameObject* button = content->GetChild(i);
+      GameObject* row = nullptr;
+      for (int k = 0; k < button->childCount() && !row; ++k)
+        if (button->GetChild(k)->name == "Stars") row = button->GetChild(k);
+      if (!row) continue;
+      const Level* level = i < play->levelCount() ? &play->match.levels[static_cast<size_t>(i)] : nullptr;
+      // A locked level has nothing won yet to show.
+      const bool open = i < play->progress.count() && play->progress.At(i) != LevelState::Locked;
+      if (level && !level->Stars.empty() && open)
+        ShowStarRow(*row, store ? BestStars(*store, i) : 0, earnedSprite, missingSprite);
+      else
+        row->SetActive(false);
+    }
+  ShowPage(PageOf(play->level()));
+}
+
+void LevelSelect::ShowPage(int p) {
+  const int pages = PageCount();
+  page = std::clamp(p, 0, pages - 1);
+  if (GameObject* content = contentParent.Get())
+    for (int i = 0; i < content->childCount(); ++i) content->GetChild(i)->SetActive(PageOf(i) == page);
+  // One page needs no controls.
+  const bool paged = pages > 1;
+  if (Button* b = previousButton.Get()) {
+    b->gameObject()->SetActive(paged);
+    b->interactable = page > 0;
+  }
+  if (Button* b = nextButton.Get()) {
+    b->gameObject()->SetActive(paged);
+    b->interactable = page < pages - 1;
+  }
+  if (Label* l = pageText.Get()) {
+    l->gameObject()->SetActive(paged);
+    l->text = std::to_string(page + 1) + " / " + std::to_string(pages);
+  }
+}
+
+GameObject* LevelSelect::TurnToLevelButton(int index) {
+  GameObject* content = contentParent.Get();
+  if (!content || !content->activeInHierarchy() || index < 0 || index >= content->childCount()) return nullptr;
+  ShowPage(PageOf(index));
+  GameObject* button = content->GetChild(index);
+  return button->destroyPending() ? nullptr : button;
+}
+
+void WinStars::OnEnable() {
+  shownStars = -1;
+  GameObject* row = starRow.Get();
+  Label* score = scoreText.Get();
+  if (row) row->SetActive(false);
+  if (score) score->gameObject()->SetActive(false);
+  const GameObject* won = wintitle.Get();
+  if (!play || !won || !won->activeSelf()) return;
+  const int points = play->match.score.points;
+  if (score) {
+    score->text = "SCORE " + std::to_string(points);
+    score->gameObject()->SetActive(true);
+  }
+  const Level* level = play->match.CurrentLevel();
+  if (!level || level->Stars.empty()) return;
+  shownStars = StarsEarned(*level, points);
+  log().Info("Stars earned: " + std::to_string(shownStars));
+  if (row) ShowStarRow(*row, shownStars, earnedSprite, missingSprite);
+  if (ISettingsStore* store = world().services.settings) KeepBestStars(*store, play->level(), shownStars);
+}
+
+}  // namespace spindle
