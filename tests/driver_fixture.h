@@ -11,6 +11,8 @@
 #include <random>
 #include <string>
 
+#include "game/control/board_controller.h"
+#include "game/play/play_state.h"
 #include "hosts/headless/driver.h"
 
 namespace spindle::testing {
@@ -137,7 +139,11 @@ class DriverTest : public ::testing::Test {
     Cmd({{"cmd", "set_tags"}, {"towers", LayoutTowers(cells)}});
     Frames(1);
   }
-  SwipeMatch& Board() { return *driver->game().board(); }
+  /// The game being played (level, countdown, progress, records) and its rules.
+  play::PlayState& Play() { return driver->game().play(); }
+  rules::Match& Rules() { return driver->game().play().match; }
+  /// The board's controller and view in the current scene.
+  BoardController& Controller() { return *driver->game().controller(); }
   World& GameWorld() { return driver->game().world(); }
 
   TempDir dir;
