@@ -17,15 +17,13 @@
 #include <string>
 #include <string_view>
 
-#include "game/board/swipe_match.h"
-#include "game/levels/level_manager.h"
-#include "game/levels/load_json_data.h"
+#include "game/play/play_state.h"
 #include "hosts/common/file_settings_store.h"
+#include "hosts/common/game_runner.h"
 #include "hosts/headless/driver.h"
 #include "hosts/web/web_settings_store.h"
 #include "platform/engine.h"
 #include "platform/json.h"
-#include "scene/game_scene.h"
 
 namespace spindle::fuzz {
 
@@ -138,31 +136,27 @@ inline constexpr int kLevelsBuilt = 3;
 inline constexpr int kFramesPerLevel = 20;
 
 /// The level file from raw bytes, read into the same tree as the library reads it, then
-/// through LoadJsonData on the real scene. A file that loads then
-/// has its first levels built on the board as a level button builds them, since a value that
-/// parses can still be one the board cannot take.
+/// by the game as a launch reads it. A file that loads then has its first levels built on the
+/// board as a level button builds them, since a value that parses can still be one the board
+/// cannot take.
 inline std::string CheckLevelFile(std::string_view bytes) {
   if (std::string fault = CheckJsonTree(bytes); !fault.empty()) return fault;
-  MemoryResources resources;
-  resources.texts["LevelsData"] = std::string(bytes);
-  MemorySettingsStore settings;
-  RecordingAudio audio;
-  World world(Services{&settings, &resources, &audio, nullptr}, 1);
-  scene::LaunchGame(world, scene::SceneOptions{"house-ads"});
-  world.Step(detail::kDt);  // the first frame starts LoadJsonData, which reads the file
+  auto resources = std::make_shared<MemoryResources>();
+  resources->texts["LevelsData"] = std::string(bytes);
+  RunnerServices services;
+  services.resources = resources;
+  GameRunner game(RunnerOptions{}, std::move(services));
+  const InputState idle;
+  game.Frame(detail::kDt, idle);  // the first frame reads the level file
 
-  auto loaders = world.FindObjectsOfType<LoadJsonData>();
-  auto boards = world.FindObjectsOfType<SwipeMatch>();
-  if (loaders.empty() || boards.empty()) return "the scene has no level loader or board";
-  const LoadJsonData& loader = *loaders.front();
-  if (loader.totalLevels != static_cast<int>(loader.levels.size()))
-    return "totalLevels is not the number of levels held";
-  if (!loader.levelsLoaded && !loader.levels.empty()) return "levels held by a loader that says none loaded";
+  const play::PlayState& play = game.play();
+  if (!game.controller()) return "the scene has no board";
+  if (!play.levelsLoaded && play.levelCount() > 0) return "levels held by a game that says none loaded";
 
-  for (int i = 0; i < loader.totalLevels && i < kLevelsBuilt; ++i) {
-    LevelManager::level_id = i;
-    boards.front()->CreateNewGrid();
-    for (int f = 0; f < kFramesPerLevel; ++f) world.Step(detail::kDt);
+  for (int i = 0; i < play.levelCount() && i < kLevelsBuilt; ++i) {
+    game.play().SetLevel(i);
+    game.play().match.StartNewBoard();
+    for (int f = 0; f < kFramesPerLevel; ++f) game.Frame(detail::kDt, idle);
   }
   return "";
 }
