@@ -5,9 +5,10 @@
 namespace spindle::rules {
 
 namespace {
-const std::vector<SphereId> kNoTower;
 constexpr unsigned kSlotBits = 16;
 }  // namespace
+
+const std::vector<SphereId> Board::kNoTower;
 
 Board::Board(int towers, int rows)
     : rows_(std::max(rows, 0)), towers_(static_cast<size_t>(std::max(towers, 0))) {}
@@ -33,6 +34,7 @@ Sphere* Board::Make(Made made, TagId tag, int col, int row, int slot) {
   s.sphere.slot = slot;
   s.sphere.tower = col;
   towers_[static_cast<size_t>(col)].push_back(s.sphere.id);
+  distinct_ = false;
   return &s.sphere;
 }
 
@@ -41,10 +43,6 @@ void Board::Remove(SphereId id) {
   if (!s || s->removing) return;
   s->removing = true;
   flushPending_ = true;
-}
-
-const std::vector<SphereId>& Board::Tower(int col) const {
-  return col >= 0 && col < towers() ? towers_[static_cast<size_t>(col)] : kNoTower;
 }
 
 SphereId Board::At(int col, int index) const {
@@ -79,7 +77,7 @@ void Board::SetIndex(SphereId id, int index) {
 bool Board::SortTower(int col) {
   if (col < 0 || col >= towers()) return false;
   std::vector<SphereId>& t = towers_[static_cast<size_t>(col)];
-  auto rowOf = [this](SphereId id) { return Get(id)->row; };
+  auto rowOf = [this](SphereId id) { return In(id).row; };
   // Nearly every call finds the tower in order already.
   if (std::is_sorted(t.begin(), t.end(), [&](SphereId a, SphereId b) { return rowOf(a) < rowOf(b); }))
     return false;
@@ -89,14 +87,14 @@ bool Board::SortTower(int col) {
 
 const Sphere* Board::FiledInTower(int col, int row) const {
   for (SphereId id : Tower(col))
-    if (const Sphere* s = Get(id); s->row == row) return s;
+    if (const Sphere& s = In(id); s.row == row) return &s;
   return nullptr;
 }
 
 const Sphere* Board::FiledAt(int row, int col) const {
   for (const std::vector<SphereId>& t : towers_)
     for (SphereId id : t)
-      if (const Sphere* s = Get(id); s->row == row && s->col == col && !s->removing) return s;
+      if (const Sphere& s = In(id); s.row == row && s.col == col && !s.removing) return &s;
   return nullptr;
 }
 
@@ -148,6 +146,7 @@ void Board::Clear() {
   ice_.clear();
   traps_.clear();
   flushPending_ = false;
+  distinct_ = true;
 }
 
 }  // namespace spindle::rules

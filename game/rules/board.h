@@ -5,6 +5,7 @@
 // is, marked, until the end of the frame (Flush), as a scene object waits for its frame's end.
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "game/rules/kinds.h"
@@ -27,7 +28,7 @@ struct Sphere {
   bool clearsRing = false;          ///< `isHorizontal`: a line clearer of its ring (also kept on a plain ball a level marks so)
   bool presetLook = false;          ///< a level ball with the line-clearer look but plain rules
   Made made = Made::Plain;          ///< the template it was made from
-  int row = 0, col = 0;             ///< the cell it is filed under
+  int row = 0, col = 0;             ///< the cell it is filed under (written through the board's Refile)
   int slot = 0;                     ///< where it stands (see kMoving)
   int tower = 0;                    ///< the tower whose list holds it
   bool removing = false;            ///< taken off; gone at the end of the frame
@@ -59,10 +60,30 @@ class Board {
     return &slots_[index].sphere;
   }
   const Sphere* Get(SphereId id) const { return const_cast<Board*>(this)->Get(id); }
+  /// The sphere of a number a tower's list holds (such a number is always on the board).
+  Sphere& In(SphereId id) { return slots_[SlotOf(id)].sphere; }
+  const Sphere& In(SphereId id) const { return slots_[SlotOf(id)].sphere; }
+  /// Files a sphere under another cell.
+  void Refile(Sphere& s, int row, int col) {
+    s.row = row;
+    s.col = col;
+    distinct_ = false;
+  }
+  /// Two spheres trade cells (no two spheres share a cell that did not before).
+  static void SwapCells(Sphere& a, Sphere& b) {
+    std::swap(a.row, b.row);
+    std::swap(a.col, b.col);
+  }
+  /// No two spheres of the towers' lists are filed under one cell, as far as the board knows: a
+  /// duplicate sweep that found none says so, and a sphere made or filed elsewhere since unsays it.
+  bool cellsDistinct() const { return distinct_; }
+  void SetCellsDistinct() { distinct_ = true; }
   /// Marks a sphere to go at the end of the frame, with the overlays riding on it.
   void Remove(SphereId id);
   /// Tower `col`'s spheres in their order (empty for no such tower).
-  const std::vector<SphereId>& Tower(int col) const;
+  const std::vector<SphereId>& Tower(int col) const {
+    return col >= 0 && col < towers() ? towers_[static_cast<size_t>(col)] : kNoTower;
+  }
   /// The sphere at position `index` of tower `col`, or kNoSphere.
   SphereId At(int col, int index) const;
   /// Moves a sphere to the end of tower `col`'s list (a scene object given a new parent); nothing
@@ -106,6 +127,7 @@ class Board {
     bool used = false;
   };
   static uint32_t SlotOf(SphereId id) { return static_cast<uint32_t>(id & 0xFFFFu); }
+  static const std::vector<SphereId> kNoTower;
   int rows_;
   std::vector<std::vector<SphereId>> towers_;
   std::vector<Slot> slots_;
@@ -113,6 +135,7 @@ class Board {
   uint64_t serial_ = 0;
   std::vector<Overlay> ice_, traps_;
   bool flushPending_ = false;
+  bool distinct_ = false;
 };
 
 }  // namespace spindle::rules

@@ -48,7 +48,7 @@ void Match::StepSettle(Job& job) {
       if (logging())
         Info("Trying to move object at row " + std::to_string(s->row) + " in col " + std::to_string(c) +
              " to row " + std::to_string(target));
-      s->row = target;
+      board.Refile(*s, target, s->col);
       const Slide slide{id, target, c, s->slot == target};
       if (timed)
         slides.push_back(slide);
@@ -96,8 +96,7 @@ void Match::FileSphere(const Slide& slide) {
   board.MoveToTower(slide.sphere, slide.newCol);
   s->slot = slide.newRow;
   board.SetIndex(slide.sphere, slide.newRow);
-  s->col = slide.newCol;
-  s->row = slide.newRow;
+  board.Refile(*s, slide.newRow, slide.newCol);
   board.SortTower(slide.newCol);
   Emit(EventKind::SphereFiled, slide.sphere);
   EmitTowerChanged(slide.newCol);
@@ -131,17 +130,17 @@ void Match::StepRegenerate(Job& job) {
   }
   job.flag = turn.threeLines;
   const int rows = std::max(board.rows(), 0);
-  std::vector<char> marked;
+  std::vector<char>& filled = filled_;
   for (int c = 0; c < board.towers(); ++c) {
     // Rows come from the row fields, which a settle pass writes as its slides begin.
-    marked.assign(static_cast<size_t>(rows), 0);
+    filled.assign(static_cast<size_t>(rows), 0);
     for (SphereId id : board.Tower(c))
-      if (const int r = board.Get(id)->row; r >= 0 && r < rows) marked[static_cast<size_t>(r)] = 1;
+      if (const int r = board.In(id).row; r >= 0 && r < rows) filled[static_cast<size_t>(r)] = 1;
     for (int r = 0; r < rows; ++r) {
-      if (marked[static_cast<size_t>(r)]) continue;
+      if (filled[static_cast<size_t>(r)]) continue;
       // A row whose slot something stands on already gets nothing.
       const std::vector<SphereId>& tower = board.Tower(c);
-      if (std::any_of(tower.begin(), tower.end(), [&](SphereId id) { return board.Get(id)->slot == r; })) continue;
+      if (std::any_of(tower.begin(), tower.end(), [&](SphereId id) { return board.In(id).slot == r; })) continue;
       Sphere* s = board.Make(Made::Plain, 0, c, r, r);
       const SphereId id = s->id;
       board.SetIndex(id, r);

@@ -72,26 +72,30 @@ void Match::FindLines(std::vector<FoundLine>& lines, std::vector<SphereId>& sphe
   const int towers = board.towers(), rows = board.rows();
   std::vector<SphereId>& cells = cellScratch_;
   std::vector<int>& keys = keyScratch_;
-  cells.assign(static_cast<size_t>(towers) * static_cast<size_t>(rows), kNoSphere);
-  keys.assign(cells.size(), -1);
-  for (int c = 0; c < towers; ++c)
-    for (SphereId id : board.Tower(c)) {
-      const Sphere* s = board.Get(id);
-      if (s->row < 0 || s->row >= rows) continue;
-      const size_t at = static_cast<size_t>(c) * static_cast<size_t>(rows) + static_cast<size_t>(s->row);
-      if (cells[at] != kNoSphere) continue;
-      cells[at] = id;
-      keys[at] = s->tag;
-    }
+  // On a whole board a cell's sphere is read straight from its tower.
+  if (!whole_) {
+    cells.assign(static_cast<size_t>(towers) * static_cast<size_t>(rows), kNoSphere);
+    keys.assign(cells.size(), -1);
+    for (int c = 0; c < towers; ++c)
+      for (SphereId id : board.Tower(c)) {
+        const Sphere& s = board.In(id);
+        if (static_cast<unsigned>(s.row) >= static_cast<unsigned>(rows)) continue;
+        const size_t at = static_cast<size_t>(c) * static_cast<size_t>(rows) + static_cast<size_t>(s.row);
+        if (cells[at] != kNoSphere) continue;
+        cells[at] = id;
+        keys[at] = s.tag;
+      }
+  }
   auto at = [&](int r, int c) {
-    return cells[static_cast<size_t>(c) * static_cast<size_t>(rows) + static_cast<size_t>(r)];
+    return whole_ ? board.Tower(c)[static_cast<size_t>(r)]
+                  : cells[static_cast<size_t>(c) * static_cast<size_t>(rows) + static_cast<size_t>(r)];
   };
   auto leftOut = [this](SphereId id) {
-    const Sphere* s = board.Get(id);
+    const Sphere& s = board.In(id);
     for (const OverlayRow& row : kOverlays)
       if (row.leftOutOfLines)
         for (const Overlay& o : board.overlays(row.kind))
-          if (o.present && o.row == s->row && o.col == s->col) return true;
+          if (o.present && o.row == s.row && o.col == s.col) return true;
     return false;
   };
   auto onRun = [&](const std::vector<int>& positions, bool ring, int index) {
@@ -111,7 +115,8 @@ void Match::FindLines(std::vector<FoundLine>& lines, std::vector<SphereId>& sphe
       spheres.resize(first);
   };
   auto key = [&](int r, int c) {
-    return keys[static_cast<size_t>(c) * static_cast<size_t>(rows) + static_cast<size_t>(r)];
+    return whole_ ? static_cast<int>(board.In(at(r, c)).tag)
+                  : keys[static_cast<size_t>(c) * static_cast<size_t>(rows) + static_cast<size_t>(r)];
   };
   auto scanned = [](uint64_t mask, int i) { return i >= 64 || (mask >> i) & 1u; };
   // Rings from row 0 up, then towers from 0 on: the order the clearing gathers their lines in.

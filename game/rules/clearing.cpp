@@ -23,8 +23,8 @@ void Match::DestroyMatchedObjects() {
 
   // Specials earned by the lines just found take the place of their line's sphere.
   if (!turn.threeLines) {
-    const std::vector<NotedSpecial> earned = noted_;
-    for (const NotedSpecial& info : earned) {
+    earned_ = noted_;
+    for (const NotedSpecial& info : earned_) {
       const bool there = std::any_of(selected_.begin(), selected_.end(), [&](SphereId id) {
         const Sphere* s = board.Get(id);
         return s && s->row == info.row && s->col == info.col;
@@ -46,8 +46,8 @@ void Match::DestroyMatchedObjects() {
 
   const bool cascade = turn.afterRefill;
   seen_.clear();
-  const std::vector<SphereId> selected = selected_;
-  for (SphereId id : selected) {
+  clearing_ = selected_;
+  for (SphereId id : clearing_) {
     const Sphere* s = board.Get(id);
     if (!s || !FirstVisit(seen_, id)) continue;
     const int row = s->row, col = s->col;

@@ -42,12 +42,11 @@ TagGrid ReadGrid(const Board& board) {
 }
 
 void DealWithoutLines(TagGrid& grid, const std::vector<std::pair<int, int>>& cells, std::vector<TagId>& cards) {
-  std::vector<int> run;
   auto key = [&grid](int r, int c) { return static_cast<int>(grid.at(r, c)); };
   for (const auto& [row, col] : cells) {
     if (cards.empty()) return;
     auto card = std::find_if(cards.begin(), cards.end(), [&](TagId tag) {
-      return !MakesLineAt(grid.towers(), grid.rows(), row, col, tag, key, run);
+      return !MakesLineAt(grid.towers(), grid.rows(), row, col, tag, key);
     });
     if (card == cards.end()) card = cards.begin();
     grid.Set(row, col, *card);

@@ -59,21 +59,28 @@ void ForEachLine(int towers, int rows, Key&& key, OnRun&& onRun, std::vector<int
 }
 
 /// Whether a cell holding `k` would stand in a line along its ring or up its tower, given the
-/// keys around it (what the cell itself holds now is not looked at).
+/// keys around it (what the cell itself holds now is not looked at): the same answer as a walk
+/// of ForEachRun over its ring and tower, read off the equal keys next to it. A ring closes
+/// across its seam, a tower does not; a cell is never counted twice on a short ring.
 template <class Key>
-bool MakesLineAt(int towers, int rows, int row, int col, int k, Key&& key, std::vector<int>& run) {
-  bool found = false;
-  auto through = [&](int at) {
-    return [&found, at](const std::vector<int>& p) {
-      found = found || std::find(p.begin(), p.end(), at) != p.end();
-    };
-  };
-  ForEachRun(
-      rows, false, [&](int r) { return r == row ? k : key(r, col); }, through(row), run);
-  if (!found)
-    ForEachRun(
-        towers, true, [&](int c) { return c == col ? k : key(row, c); }, through(col), run);
-  return found;
+bool MakesLineAt(int towers, int rows, int row, int col, int k, Key&& key) {
+  if (k < 0) return false;
+  constexpr int kNeeded = kLineLength - 1;  // equal cells beside it
+  int equal = 0;
+  for (int r = row - 1; r >= 0 && equal < kNeeded && key(r, col) == k; --r) ++equal;
+  for (int r = row + 1; r < rows && equal < kNeeded && key(r, col) == k; ++r) ++equal;
+  if (equal >= kNeeded) return true;
+  equal = 0;
+  int seen = 1;  // cells of the ring counted so far, this one included
+  for (int c = col - 1; seen < towers && equal < kNeeded; --c, ++seen) {
+    if (key(row, (c + towers) % towers) != k) break;
+    ++equal;
+  }
+  for (int c = col + 1; seen < towers && equal < kNeeded; ++c, ++seen) {
+    if (key(row, c % towers) != k) break;
+    ++equal;
+  }
+  return equal >= kNeeded;
 }
 
 /// For a ring of keys read as a closed loop, how many of the next two positions after each one

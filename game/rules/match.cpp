@@ -155,37 +155,44 @@ void Match::ClearGrid() {
 }
 
 void Match::RemoveDuplicates() {
-  // Cells claimed so far, across all towers: a bit for each of the board's own cells, and a
-  // short list for any cell outside it.
+  // Cells claimed so far, across all towers: a bit of its column's word for each of the board's
+  // own cells, and a short list for any cell outside it.
   const int towers = board.towers(), rows = board.rows();
-  claimed_.assign((static_cast<size_t>(towers) * static_cast<size_t>(rows) + 63) / 64, 0);
+  if (board.cellsDistinct()) {
+    if (logging())
+      for (int c = 0; c < towers; ++c) Info("Removed 0 duplicate spheres.");
+    return;
+  }
+  bool found = false;
+  const int words = (rows + 63) / 64;
+  claimed_.assign(static_cast<size_t>(towers) * static_cast<size_t>(words), 0);
   claimedOutside_.clear();
-  auto claim = [&](int row, int col) {  // false when the cell was claimed already
-    if (row >= 0 && row < rows && col >= 0 && col < towers) {
-      const size_t bit = static_cast<size_t>(col) * static_cast<size_t>(rows) + static_cast<size_t>(row);
-      uint64_t& word = claimed_[bit / 64];
-      const uint64_t mask = 1ull << (bit % 64);
-      const bool fresh = !(word & mask);
-      word |= mask;
-      return fresh;
-    }
-    const std::pair<int, int> cell{row, col};
-    if (std::find(claimedOutside_.begin(), claimedOutside_.end(), cell) != claimedOutside_.end()) return false;
-    claimedOutside_.push_back(cell);
-    return true;
-  };
   for (int c = 0; c < towers; ++c) {
     removal_.clear();
     for (SphereId id : board.Tower(c)) {
-      const Sphere* s = board.Get(id);
-      if (!claim(s->row, s->col)) removal_.push_back(id);
+      const Sphere& s = board.In(id);
+      bool fresh = false;
+      if (static_cast<unsigned>(s.row) < static_cast<unsigned>(rows) &&
+          static_cast<unsigned>(s.col) < static_cast<unsigned>(towers)) {
+        uint64_t& word = claimed_[static_cast<size_t>(s.col * words + s.row / 64)];
+        const uint64_t bit = 1ull << (s.row % 64);
+        fresh = !(word & bit);
+        word |= bit;
+      } else {
+        const std::pair<int, int> cell{s.row, s.col};
+        fresh = std::find(claimedOutside_.begin(), claimedOutside_.end(), cell) == claimedOutside_.end();
+        if (fresh) claimedOutside_.push_back(cell);
+      }
+      if (!fresh) removal_.push_back(id);
     }
+    found = found || !removal_.empty();
     for (SphereId id : removal_) {
-      if (!board.Get(id)->removing) Emit(EventKind::SphereRemoved, id);
+      if (!board.In(id).removing) Emit(EventKind::SphereRemoved, id);
       board.Remove(id);
     }
     if (logging()) Info("Removed " + std::to_string(removal_.size()) + " duplicate spheres.");
   }
+  if (!found) board.SetCellsDistinct();
 }
 
 void Match::RowChecker() {

@@ -263,15 +263,21 @@ class Match : public AgendaRunner {
   mutable std::vector<SphereId> cellScratch_;
   mutable std::vector<int> keyScratch_;
   std::vector<uint64_t> claimed_;  ///< the duplicate sweep's cells claimed so far, a bit each
+  std::vector<char> filled_;       ///< the refill's rows of one tower that hold a sphere
   std::vector<std::pair<int, int>> claimedOutside_;
   /// The rings and towers a line check looks at: every one, but for a copy whose board had no
   /// line before its swap (only the swap's own rings and towers can have one then).
   uint64_t scanRings_ = ~0ull, scanTowers_ = ~0ull;
+  /// The copy's towers hold one sphere for each row, in row order (the finder says so of a
+  /// whole board it swaps on), so that a cell's sphere is its tower's at the row's place.
+  bool whole_ = false;
   std::vector<SphereId> removal_;
   mutable std::vector<FoundLine> found_;
   mutable std::vector<SphereId> foundSpheres_;
   std::vector<SphereId> line_;
   std::vector<SphereId> seen_;    ///< the clearing's visited spheres
+  std::vector<SphereId> clearing_;      ///< the clearing's spheres as its walk began
+  std::vector<NotedSpecial> earned_;    ///< the specials its lines earned
 };
 
 }  // namespace spindle::rules

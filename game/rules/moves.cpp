@@ -55,12 +55,6 @@ MoveFinder::~MoveFinder() = default;
 
 namespace {
 
-SwapResult Nothing(const Match& match) {
-  SwapResult none;
-  none.cleared.assign(match.board.tags.size(), 0);
-  return none;
-}
-
 /// Whether the board's towers hold exactly their rows in order: then the cells a line check
 /// reads are the ones the board files, and a swap that touches no line there makes none.
 bool Whole(const Board& board) {
@@ -78,21 +72,14 @@ bool Whole(const Board& board) {
 }  // namespace
 
 bool MoveFinder::MayMakeLine(const TagGrid& grid, int row, int col, int toRow, int toCol) {
+  // The board holds no line: one the swap makes runs through one of its two cells (even a swap
+  // of two alike, whose spheres free the trapped ones of their runs).
   const TagId a = grid.at(row, col), b = grid.at(toRow, toCol);
   auto key = [&](int r, int c) {
     return static_cast<int>(r == row && c == col ? b : r == toRow && c == toCol ? a : grid.at(r, c));
   };
-  bool found = false;
-  auto any = [&found](const std::vector<int>&) { found = true; };
-  for (int r : {row, toRow})
-    if (!found)
-      ForEachRun(
-          grid.towers(), true, [&](int c) { return key(r, c); }, any, run_);
-  for (int c : {col, toCol})
-    if (!found)
-      ForEachRun(
-          grid.rows(), false, [&](int r) { return key(r, c); }, any, run_);
-  return found;
+  return MakesLineAt(grid.towers(), grid.rows(), row, col, b, key) ||
+         MakesLineAt(grid.towers(), grid.rows(), toRow, toCol, a, key);
 }
 
 SwapResult MoveFinder::Carry(const Match& match, int row, int col, int toRow, int toCol, const std::string& dir,
@@ -103,9 +90,10 @@ SwapResult MoveFinder::Carry(const Match& match, int row, int col, int toRow, in
   const Sphere* other = quick ? match.board.Get(match.board.At(toCol, toRow)) : match.board.FiledAt(toRow, toCol);
   SwipeAxis axis = SwipeAxis::None;
   SwipeDirection direction = SwipeDirection::Right;
-  if (!picked || !other || !ParseDirection(dir, axis, direction)) return Nothing(match);
+  if (!picked || !other || !ParseDirection(dir, axis, direction)) return SwapResult{};
   // The copy: the board, the level's goals as they stand, the turn and the counters.
   m.CopyBoardOf(match);
+  if (quick) m.board.SetCellsDistinct();  // a whole board files every cell once
   m.turn.swappingBack = m.turn.cleared = m.turn.decided = false;
   m.recordEvents = true;
   m.log = nullptr;
@@ -122,12 +110,14 @@ SwapResult MoveFinder::Carry(const Match& match, int row, int col, int toRow, in
     if (quick) {
       m.scanRings_ = (1ull << row) | (1ull << toRow);
       m.scanTowers_ = (1ull << col) | (1ull << toCol);
+      m.whole_ = true;
     }
     m.CheckAllMatches();
     m.scanRings_ = m.scanTowers_ = ~0ull;
+    m.whole_ = false;
   }
 
-  SwapResult result = Nothing(m);
+  SwapResult result;
   result.lines = effect == SwapEffect::None ? static_cast<int>(m.found_.size()) : 0;
   for (const Event& e : m.events.list) {
     if (e.kind == EventKind::SphereCleared) {
@@ -158,7 +148,7 @@ SwapResult MoveFinder::Carry(const Match& match, int row, int col, int toRow, in
       result.effect = result.lines > 0 ? SwapResult::Effect::Lines : SwapResult::Effect::None;
       break;
   }
-  if (result.effect == SwapResult::Effect::None) return Nothing(match);
+  if (result.effect == SwapResult::Effect::None) return SwapResult{};
   return result;
 }
 
@@ -183,7 +173,7 @@ void MoveFinder::ForEachSwap(const Match& match, Visit&& visit) {
                              SwapEffect::None;
         Move m{r, c, dir, {}};
         m.result = !special && quick && !MayMakeLine(grid, r, c, toRow, toCol)
-                       ? Nothing(match)
+                       ? SwapResult{}
                        : Carry(match, r, c, toRow, toCol, dir, quick && grid.rows() <= 64 && grid.towers() <= 64);
         if (!visit(std::move(m))) return;
       }
@@ -191,16 +181,17 @@ void MoveFinder::ForEachSwap(const Match& match, Visit&& visit) {
 
 SwapResult MoveFinder::Evaluate(const Match& match, int row, int col, const std::string& dir) {
   int toRow = 0, toCol = 0;
-  if (!SwipeTarget(match.board.towers(), match.board.rows(), row, col, dir, toRow, toCol)) return Nothing(match);
+  if (!SwipeTarget(match.board.towers(), match.board.rows(), row, col, dir, toRow, toCol)) return SwapResult{};
   const TagGrid grid = ReadGrid(match.board);
   const TagGrid::Cell& a = grid.cell(row, col);
   const TagGrid::Cell& b = grid.cell(toRow, toCol);
-  if (a.tag == kNoTag || b.tag == kNoTag || a.trap || b.trap) return Nothing(match);
+  if (a.tag == kNoTag || b.tag == kNoTag || a.trap || b.trap) return SwapResult{};
   return Carry(match, row, col, toRow, toCol, dir, false);
 }
 
 std::vector<Move> MoveFinder::AllSwaps(const Match& match) {
   std::vector<Move> moves;
+  moves.reserve(static_cast<size_t>(2 * match.board.towers() * match.board.rows()));
   ForEachSwap(match, [&](Move m) {
     moves.push_back(std::move(m));
     return true;

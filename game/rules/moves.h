@@ -23,7 +23,7 @@ struct SwapResult {
   };
   Effect effect = Effect::None;
   int lines = 0;              ///< lines of three or more, each counted as the check counts it
-  std::vector<int> cleared;   ///< spheres cleared, by tag number
+  std::vector<int> cleared;   ///< spheres cleared, by tag number (a tag past its end: none)
   int iceBroken = 0;
   int trapsBroken = 0;
   int lineClearersMade = 0;
@@ -75,7 +75,6 @@ class MoveFinder {
   bool MayMakeLine(const TagGrid& grid, int row, int col, int toRow, int toCol);
   Random random_;  ///< the copy's own draws (a tower clearer's column), never the game's
   std::unique_ptr<Match> copy_;
-  std::vector<int> run_;
 };
 
 }  // namespace spindle::rules
