@@ -95,8 +95,8 @@ class PlayState : public rules::AgendaRunner, public rules::MatchHooks {
   /// After the frame's input: the reshuffle's look at the board (at rest or not, as read
   /// now), and the countdown.
   void EarlyFrame(Random& random, bool atRest);
-  /// The frame's due calls and steps.
-  void LateFrame() { match.Tick(this); }
+  /// The frame's due calls and steps; whether any ran.
+  bool LateFrame() { return match.Tick(this); }
   /// The end of the frame.
   void EndFrame() { match.EndFrame(); }
 

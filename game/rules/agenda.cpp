@@ -47,8 +47,17 @@ void Agenda::CallLater(CallKind kind, double delay) {
   calls_.push_back({kind, clock.time + delay, ++serial_, clock.frame, false});
 }
 
-void Agenda::Tick(AgendaRunner& runner) {
+bool Agenda::AnythingDue() const {
+  for (const Call& c : calls_)
+    if (!c.done && c.issuedFrame < clock.frame && clock.time + kTimeEpsilon >= c.due) return true;
+  for (const std::unique_ptr<Job>& j : jobs_)
+    if (!j->done && j->wait.Due(clock)) return true;
+  return false;
+}
+
+bool Agenda::Tick(AgendaRunner& runner) {
   ticking_ = true;
+  bool ran = false;
   // Calls first, in due-time order (then in the order they were made); one made now is not due
   // before the next frame.
   due_.clear();
@@ -65,6 +74,7 @@ void Agenda::Tick(AgendaRunner& runner) {
       // A call may clear the agenda: look again before each.
       if (calls_[i].done) continue;
       calls_[i].done = true;
+      ran = true;
       runner.Perform(calls_[i].kind);
     }
     calls_.erase(std::remove_if(calls_.begin(), calls_.end(), [](const Call& c) { return c.done; }), calls_.end());
@@ -80,11 +90,13 @@ void Agenda::Tick(AgendaRunner& runner) {
     }
     if (!job.wait.Due(clock)) continue;
     job.wait.kind = Wait::Kind::None;
+    ran = true;
     runner.Resume(job);
     ended = ended || job.done;
   }
   ticking_ = false;
   if (ended) Sweep();
+  return ran;
 }
 
 void Agenda::Sweep() {

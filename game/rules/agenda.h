@@ -118,8 +118,10 @@ class Agenda {
     job.wait = {Wait::Kind::Seconds, clock.frame, clock.time, seconds};
   }
   void CallLater(CallKind kind, double delay);
-  /// The due calls, then the due steps, of the frame on `clock`.
-  void Tick(AgendaRunner& runner);
+  /// The due calls, then the due steps, of the frame on `clock`; whether any ran.
+  bool Tick(AgendaRunner& runner);
+  /// Whether a Tick now would run a call or a step.
+  bool AnythingDue() const;
   /// Drops every routine and call (a level given up).
   void Clear();
   /// Routines of this kind under way.

@@ -69,9 +69,14 @@ void Board::SetIndex(SphereId id, int index) {
   const int col = TowerOf(id);
   if (col < 0) return;
   std::vector<SphereId>& t = towers_[static_cast<size_t>(col)];
-  t.erase(std::find(t.begin(), t.end(), id));
-  const int at = std::clamp(index, 0, static_cast<int>(t.size()));
-  t.insert(t.begin() + at, id);
+  const auto from = std::find(t.begin(), t.end(), id);
+  const int at = std::clamp(index, 0, static_cast<int>(t.size()) - 1);
+  const auto to = t.begin() + at;
+  // One step of rotation moves it there and keeps the others' order.
+  if (from < to)
+    std::rotate(from, from + 1, to + 1);
+  else if (to < from)
+    std::rotate(to, from, from + 1);
 }
 
 bool Board::SortTower(int col) {

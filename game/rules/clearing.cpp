@@ -89,7 +89,8 @@ void Match::DestroyMatchedObjects() {
 void Match::CountGoal(TagId ball, std::string_view cell) {
   Level* level = CurrentLevel();
   if (!level) return;
-  const std::string& ballText = ball == kNoTag ? std::string() : TagText(ball);
+  static const std::string kNone;
+  const std::string& ballText = ball == kNoTag ? kNone : TagText(ball);
   for (WinCondition& c : level->WinConditions)
     if (c.Ball == ballText && c.Cell == cell && c.Done < c.Need) ++c.Done;
 }

@@ -69,7 +69,7 @@ std::string Match::NameOf(SphereId id) const {
 
 // ---- the frame ----
 
-void Match::Tick(AgendaRunner* runner) { agenda.Tick(runner ? *runner : *this); }
+bool Match::Tick(AgendaRunner* runner) { return agenda.Tick(runner ? *runner : *this); }
 
 void Match::Resume(Job& job) {
   switch (job.kind) {

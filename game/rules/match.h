@@ -125,8 +125,8 @@ class Match : public AgendaRunner {
 
   // ---- the frame ----
   /// The due calls and steps of the frame on `agenda.clock`, run by `runner` (this match when
-  /// nobody else takes the game's own routines).
-  void Tick(AgendaRunner* runner = nullptr);
+  /// nobody else takes the game's own routines); whether any ran.
+  bool Tick(AgendaRunner* runner = nullptr);
   /// The end of the frame: what was taken off is gone.
   void EndFrame() { board.Flush(); }
 

@@ -1,10 +1,20 @@
 #include "game/rules/tags.h"
 
+#include <algorithm>
+
 namespace spindle::rules {
 
 TagTable::TagTable() {
   for (const char* colour : kColorTags) texts_.emplace_back(colour);
   texts_.emplace_back(kColorBombTag);
+}
+
+TagTable& TagTable::operator=(const TagTable& other) {
+  constexpr size_t kFixed = kColorTags.size() + 1;
+  const bool same = texts_.size() == other.texts_.size() &&
+                    std::equal(texts_.begin() + kFixed, texts_.end(), other.texts_.begin() + kFixed);
+  if (!same) texts_ = other.texts_;
+  return *this;
 }
 
 TagId TagTable::Find(std::string_view text) const {

@@ -37,6 +37,9 @@ inline std::vector<std::string> ColorTagList() { return {kColorTags.begin(), kCo
 class TagTable {
  public:
   TagTable();
+  TagTable(const TagTable&) = default;
+  /// Takes the other table's texts; the colours and the bomb are every table's own already.
+  TagTable& operator=(const TagTable& other);
   /// The number of `text`, given one now if it has none.
   TagId Intern(std::string_view text);
   /// The number of `text`, or kNoTag when it has none.

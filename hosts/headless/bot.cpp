@@ -128,13 +128,24 @@ class RulesCourse final : public Course {
   }
 
  private:
-  template <class Input = void (*)()>
-  void Frame(Input input = [] {}) {
+  /// One frame, as the whole game runs it. A frame with no input in which nothing is due, after
+  /// one in which nothing ran, would change nothing but the countdown: only that runs.
+  void Frame() {
+    clock_.Advance(dt_);
+    play_.SetClock(clock_);
+    if (quiet_ && !play_.match.agenda.AnythingDue()) return play_.countdown.Tick(dt_);
+    Run();
+  }
+  template <class Input>
+  void Frame(Input input) {
     clock_.Advance(dt_);
     play_.SetClock(clock_);
     input();
+    Run();
+  }
+  void Run() {
     play_.EarlyFrame(random_, play_.AtRest());
-    play_.LateFrame();
+    quiet_ = !play_.LateFrame();
     play_.EndFrame();
   }
   Random random_;
@@ -142,6 +153,7 @@ class RulesCourse final : public Course {
   play::PlayState play_;
   rules::Clock clock_;
   float dt_ = 1.0f / 60.0f;
+  bool quiet_ = false;  ///< nothing ran in the last frame
 };
 
 bool StartOn(Course& course, int index, std::string& why) {
