@@ -49,7 +49,7 @@ class MatchProbe {
 
 namespace spindle::testing {
 
-// ---- result_test, gameover_panel_test: a line cleared by hand ----
+// ---- result_test: a line cleared by hand ----
 /// Clears the spheres tower `col` files under `rows`, tagged `tag` first, as the clearing of a
 /// line a check found would (the goals counted, then the level's result or the settling).
 inline void ClearAsLine(rules::Match& match, int col, const std::vector<int>& rows, const std::string& tag) {
