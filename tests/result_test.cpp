@@ -80,7 +80,6 @@ TEST_P(ClearingResultTest, DecidesTheLevelOnceAndEndsTheGameASecondLater) {
   const ResultCase& c = GetParam();
   PlayLevel(json(c.goals), c.maxMoves);
   Goals()[1].Done = c.doneOfSecond;
-  play.records.EnsureLoaded(store);
   match().score.moves = c.moves;
   match().score.points = 120;
   match().score.bonusSeconds = 7;
