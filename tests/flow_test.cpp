@@ -1,12 +1,12 @@
 // Screens and game flow: which panel each button action shows and hides, the level
 // change, replay and next level, refused overlapping level changes, scene buttons, and
 // one whole session through the driver.
+#include <algorithm>
+#include <functional>
 #include <map>
 
-#include "game/board/swipe_match.h"
-#include "game/board/switch_scenes.h"
-#include "game/game_statics.h"
-#include "game/levels/level_manager.h"
+#include "game/view/screens.h"
+#include "game/view/switch_scenes.h"
 #include "platform/components.h"
 #include "tests/driver_fixture.h"
 
@@ -26,7 +26,7 @@ class FlowTest : public DriverTest {
     Launch(levels);
   }
   Ref<GameObject> Panel(const std::string& name) {
-    SwipeMatch& b = Board();
+    const Screens& b = *Controller().screens;
     const std::map<std::string, Ref<GameObject>> panels = {
         {"HomeScreen", b.HomeScreen},         {"LevelsScreen", b.LevelsScreen},
         {"GameoverScreen", b.GameoverScreen}, {"RecordScreen", b.RecordScreen},
@@ -96,7 +96,7 @@ TEST_F(FlowTest, TheLevelChangeCoversResetsRebuildsAndOpensInputLater) {
   BuildBoard();
   Cmd({{"cmd", "set"}, {"field", "currentPoints"}, {"value", 120}});
   Cmd({{"cmd", "set"}, {"field", "moveCount"}, {"value", 5}});
-  Board().addedTime = 9;
+  Rules().score.bonusSeconds = 9;
   Cmd({{"cmd", "call"}, {"method", "ShowFade"}});
   EXPECT_TRUE(Shown("Fade"));
   Advance(0.9);
@@ -160,36 +160,46 @@ TEST_F(FlowTest, ASecondLevelChangeWhileOneRunsIsRefused) {
     c.act();
     const auto lines = Log();
     EXPECT_EQ(lines, std::vector<std::string>{refused});
-    EXPECT_EQ(LevelManager::level_id, 0);
+    EXPECT_EQ(Play().level(), 0);
   }
   Advance(3.0);
   EXPECT_EQ(Spheres(), 88);  // one board, not two
   // Once it has ended a new level change goes ahead.
   Cmd({{"cmd", "call"}, {"method", "NextLevel"}});
-  EXPECT_EQ(LevelManager::level_id, 1);
+  EXPECT_EQ(Play().level(), 1);
   EXPECT_FALSE(Has(Log(), refused));
 }
 
-TEST_F(FlowTest, NextLevelAdvancesUntilTheLastLevelThenReplaysIt) {
+// The next level's rule, on the play state alone: on to the next level, the last one replayed,
+// the clearing under way forgotten, and the level change begun.
+TEST(NextLevel, AdvancesUntilTheLastLevelThenReplaysIt) {
   struct Case {
     int levels, from, to;
   };
   const Case cases[] = {{3, 0, 1}, {3, 1, 2}, {3, 2, 2}, {1, 0, 0}};
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(c.levels) + " levels from " + std::to_string(c.from));
-    LaunchLevels(c.levels);
-    Cmd({{"cmd", "set"}, {"field", "level_id"}, {"value", c.from}});
-    Cmd({{"cmd", "set"}, {"field", "inProcess"}, {"value", true}});
-    Cmd({{"cmd", "call"}, {"method", "NextLevel"}});
-    EXPECT_EQ(LevelManager::level_id, c.to);
-    EXPECT_FALSE(State()["flags"]["inProcess"].get<bool>());
-    EXPECT_TRUE(Shown("Fade"));
+    Random random{7};
+    play::PlayState play(kTowers, kRows, random);
+    json levels = json::array();
+    for (int i = 0; i < c.levels; ++i) levels.push_back(LevelJson());
+    play.LoadLevels(levels.dump());
+    play.SetLevel(c.from);
+    play.match.ForceBusy(true);
+    play.NextLevel();
+    EXPECT_EQ(play.level(), c.to);
+    EXPECT_FALSE(play.match.turn.busy);
+    EXPECT_TRUE(play.levelChanging);
+    const std::vector<rules::Event>& events = play.match.events.list;
+    EXPECT_TRUE(std::any_of(events.begin(), events.end(), [](const rules::Event& e) {
+      return e.kind == rules::EventKind::LevelChangeBegun;
+    }));
   }
 }
 
 TEST_F(FlowTest, PlayAgainEmptiesTheLossSummaryAndAsksForTheAd) {
   LaunchLevels(1);
-  GameObject* stats = Board().StatsParent.Get();
+  GameObject* stats = Controller().screens->StatsParent.Get();
   ASSERT_NE(stats, nullptr);
   for (int i = 0; i < 3; ++i) GameWorld().CreateObject("line", stats);
   Cmd({{"cmd", "set"}, {"field", "inProcess"}, {"value", true}});
@@ -205,7 +215,7 @@ TEST_F(FlowTest, PlayAgainEmptiesTheLossSummaryAndAsksForTheAd) {
 TEST_F(FlowTest, HomeButtonLeadsToTheLevelListAndKeepsTheLossSummary) {
   // HomeButton leaves the lines of a lost game; only PlayAgain empties them.
   LaunchLevels(1);
-  GameObject* stats = Board().StatsParent.Get();
+  GameObject* stats = Controller().screens->StatsParent.Get();
   GameWorld().CreateObject("first game's line", stats);
   Cmd({{"cmd", "call"}, {"method", "HomeButton"}});
   EXPECT_TRUE(Shown("LevelsScreen"));
@@ -215,7 +225,6 @@ TEST_F(FlowTest, HomeButtonLeadsToTheLevelListAndKeepsTheLossSummary) {
 }
 
 TEST(SwitchScenesTest, AButtonLoadsItsSceneAndAnEmptyNameAddsNoListener) {
-  ResetGameStatics();
   MemorySettingsStore settings;
   World w(Services{&settings, nullptr, nullptr, nullptr});
   w.RegisterScene("First", [](World& world) {

@@ -6,8 +6,10 @@
 
 #include <memory>
 
-#include "game/board/swipe_match.h"
-#include "game/levels/level_manager.h"
+#include "game/control/board_controller.h"
+#include "game/play/play_state.h"
+#include "game/view/board_view.h"
+#include "game/view/screens.h"
 #include "platform/components.h"
 #include "tests/driver_fixture.h"
 
@@ -38,15 +40,15 @@ TEST(GameRunnerTest, RunsTheGameOnTheServicesItIsHanded) {
   services.openSettings = [settings](Log&) { return settings; };
   GameRunner runner(RunnerOptions{}, services);
   runner.Frame(kDt, InputState{});
-  ASSERT_NE(runner.board(), nullptr);
+  ASSERT_NE(runner.controller(), nullptr);
   EXPECT_EQ(&runner.settings(), settings.get());
-  runner.board()->PlayButton();  // the level list reads the levels and their progress
+  runner.controller()->screens->PlayButton();  // the level list reads the levels and their progress
   runner.Frame(kDt, InputState{});
-  LevelManager* manager = LevelManager::Instance.Get();
-  ASSERT_NE(manager, nullptr);
-  EXPECT_EQ(manager->numberOfLevels, 2) << "the level file came from the resources handed over";
-  ASSERT_EQ(manager->levelStates.size(), 2u);
-  EXPECT_EQ(manager->levelStates[0], LevelState::Completed) << "progress came from the settings handed over";
+  const play::PlayState& play = runner.play();
+  EXPECT_EQ(play.levelCount(), 2) << "the level file came from the resources handed over";
+  ASSERT_EQ(play.progress.states.size(), 2u);
+  EXPECT_EQ(play.progress.states[0], play::LevelState::Completed)
+      << "progress came from the settings handed over";
 }
 
 TEST(GameRunnerTest, APressAndReleaseOnAButtonClickItInTheFrameItIsReleased) {
@@ -60,11 +62,12 @@ TEST(GameRunnerTest, APressAndReleaseOnAButtonClickItInTheFrameItIsReleased) {
   in.pointer = (r.min + r.max) * 0.5f;
   in.buttonDown = in.buttonHeld = true;
   runner->Frame(kDt, in);
-  EXPECT_FALSE(runner->board()->LevelsScreen->activeSelf()) << "a press alone clicks nothing";
+  const Screens& screens = *runner->controller()->screens;
+  EXPECT_FALSE(screens.LevelsScreen->activeSelf()) << "a press alone clicks nothing";
   in.buttonDown = in.buttonHeld = false;
   in.buttonUp = true;
   runner->Frame(kDt, in);
-  EXPECT_TRUE(runner->board()->LevelsScreen->activeSelf());
+  EXPECT_TRUE(screens.LevelsScreen->activeSelf());
   EXPECT_FALSE(w.input().buttonUp) << "the frame consumed the release";
 }
 
@@ -98,10 +101,11 @@ TEST(GameRunnerTest, SynthesisedSoundsAreMadeWhenFirstReadAndOnlyOnce) {
   auto host = std::make_shared<KeepingAudio>();
   auto runner = MemoryRunner(host);
   runner->Frame(kDt, InputState{});
-  const SwipeMatch* board = runner->board();
+  const BoardController* board = runner->controller();
   ASSERT_NE(board, nullptr);
-  ASSERT_FALSE(board->audioClips.empty());
-  for (const std::shared_ptr<AudioClip>& clip : board->audioClips) {
+  const std::vector<std::shared_ptr<AudioClip>>& clips = board->view->clips;
+  ASSERT_FALSE(clips.empty());
+  for (const std::shared_ptr<AudioClip>& clip : clips) {
     SCOPED_TRACE(clip->name);
     EXPECT_TRUE(clip->samples.empty()) << "made when first played, not at launch";
     const std::vector<int16_t>& first = clip->Samples();
@@ -133,35 +137,58 @@ TEST(GameRunnerTest, TheLogKeepsTheMostRecentLinesWithinItsBound) {
   EXPECT_EQ(lines.back().text, std::to_string(total - 1));
 }
 
-// A world made after a runner has gone must not find the old world's level manager (its handle
-// would read the freed world).
-TEST(GameRunnerTest, AWorldMadeAfterARunnerIsGoneStartsItsOwnLevelManager) {
-  MemoryRunner()->Frame(kDt, InputState{});
-  MemorySettingsStore settings;
-  World w(Services{&settings, nullptr, nullptr, nullptr});
-  GameObject* o = w.CreateObject("LevelManager");
-  auto* manager = o->AddComponent<LevelManager>();
-  EXPECT_EQ(LevelManager::Instance.Get(), manager);
-  EXPECT_TRUE(o->activeSelf()) << "the new manager is the kept one, not a copy that goes";
+/// Plays the runner's frames for `seconds`.
+void RunFor(GameRunner& runner, double seconds) {
+  for (int i = 0; i < static_cast<int>(seconds / kDt + 0.5); ++i) runner.Frame(kDt, InputState{});
+}
+
+// The game being played is the runner's own: two runners share no level, record or progress,
+// and a runner made after another has gone starts afresh.
+TEST(GameRunnerTest, EachRunnerPlaysItsOwnLevelRecordsAndProgress) {
+  auto first = MemoryRunner();
+  first->Frame(kDt, InputState{});
+  auto second = MemoryRunner();
+  second->Frame(kDt, InputState{});
+  ASSERT_NE(&first->play(), &second->play());
+  EXPECT_EQ(first->controller()->play, &first->play());
+  EXPECT_EQ(second->controller()->play, &second->play());
+
+  first->play().SetLevel(1);
+  first->play().records.Enter(&first->settings(), 500, 3, 300);
+  first->play().progress.MarkCompleted(&first->settings(), 0, 1);
+  EXPECT_EQ(second->play().level(), 0);
+  EXPECT_EQ(second->play().records.scores[0], 0);
+  EXPECT_NE(second->play().progress.At(0), play::LevelState::Completed);
+
+  first.reset();
+  auto third = MemoryRunner();
+  third->Frame(kDt, InputState{});
+  EXPECT_EQ(third->play().level(), 0);
+  EXPECT_EQ(third->play().records.scores[0], 0);
+  EXPECT_EQ(second->play().level(), 0);
 }
 
 // Hosts replace their game by making the new one first (a test fixture, a driver's `new`
-// assigned over the old): the old runner's going leaves the new game's statics alone.
+// assigned over the old): the old runner's going leaves the new game alone.
 TEST(GameRunnerTest, ARunnerGoingAfterANewerOneLeavesTheNewerGameAlone) {
   auto older = MemoryRunner();
   older->Frame(kDt, InputState{});
   auto newer = MemoryRunner();
   newer->Frame(kDt, InputState{});
-  LevelManager::level_id = 1;
-  LevelManager* kept = LevelManager::Instance.Get();
-  ASSERT_NE(kept, nullptr);
-  ASSERT_EQ(&kept->world(), &newer->world());
+  newer->play().records.Enter(&newer->settings(), 120, 4, 301);
+  play::PlayState* kept = &newer->play();
   older.reset();
-  EXPECT_EQ(LevelManager::Instance.Get(), kept);
-  EXPECT_EQ(LevelManager::level_id, 1);
-  newer.reset();
-  EXPECT_EQ(LevelManager::Instance.Get(), nullptr);
-  EXPECT_EQ(LevelManager::level_id, 0) << "the last game's statics go with it";
+  ASSERT_EQ(&newer->play(), kept);
+  EXPECT_EQ(newer->controller()->play, kept);
+  EXPECT_EQ(kept->records.scores[0], 120);
+  // The newer game plays on: its level change builds its board and opens its input.
+  newer->controller()->screens->PlayButton();
+  newer->controller()->screens->OnLevelButtonClicked(0);
+  RunFor(*newer, 4.2);
+  EXPECT_TRUE(kept->inputOpen);
+  int spheres = 0;
+  for (int c = 0; c < kTowers; ++c) spheres += static_cast<int>(kept->match.board.Tower(c).size());
+  EXPECT_EQ(spheres, kTowers * kRows);
 }
 
 }  // namespace

@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "game/board/swipe_match.h"
 #include "game/rules/level.h"
-#include "game/levels/level_stars.h"
+#include "game/view/level_select.h"
+#include "game/view/screens.h"
 #include "tests/driver_fixture.h"
 
 namespace spindle::testing {
@@ -43,24 +43,25 @@ class GameoverPanelTest : public DriverTest {
   /// The counts the panel's loss summary shows, one per line.
   std::vector<std::string> LossLines() {
     std::vector<std::string> out;
-    const GameObject* stats = Board().StatsParent.Get();
+    const GameObject* stats = Controller().screens->StatsParent.Get();
     for (int i = 0; stats && i < stats->childCount(); ++i)
       if (const Label* l = stats->GetChild(i)->GetComponentInChildren<Label>(true)) out.push_back(l->text);
     return out;
   }
-  WinStars& Panel() { return *Board().GameoverScreen->GetComponent<WinStars>(); }
+  WinStars& Panel() { return *Controller().screens->GameoverScreen->GetComponent<WinStars>(); }
   /// The panel as a player sees it: on a win its score and stars and no loss summary; on a
   /// loss the summary with these lines.
   void ExpectPanelOf(bool win, const std::vector<std::string>& lossLines) {
     const json st = State();
     const WinStars& panel = Panel();
-    const bool summaryShown = Board().StatsParent->activeInHierarchy();
+    const bool summaryShown = Controller().screens->StatsParent->activeInHierarchy();
     if (win) {
       EXPECT_FALSE(summaryShown);
       EXPECT_TRUE(panel.starRow->activeSelf());
       EXPECT_TRUE(panel.scoreText->gameObject()->activeSelf());
-      EXPECT_EQ(panel.scoreText->text, "SCORE " + std::to_string(Board().currentPoints));
-      EXPECT_EQ(st["stars"]["winPanel"], StarsEarned(*Board().CurrentLevel(), Board().currentPoints));
+      const int points = Rules().score.points;
+      EXPECT_EQ(panel.scoreText->text, "SCORE " + std::to_string(points));
+      EXPECT_EQ(st["stars"]["winPanel"], StarsEarned(*Rules().CurrentLevel(), points));
       EXPECT_TRUE(st["screens"]["NextLevelButton"].get<bool>());
     } else {
       EXPECT_TRUE(summaryShown);

@@ -11,12 +11,12 @@
 #include <string>
 #include <vector>
 
-#include "game/board/swipe_match.h"
-#include "game/levels/load_json_data.h"
+#include "game/view/hud.h"
 #include "hosts/common/file_resources.h"
 #include "hosts/common/file_settings_store.h"
 #include "platform/json.h"
 #include "tests/driver_fixture.h"
+#include "tests/rules_fixture.h"
 
 namespace spindle::testing {
 namespace {
@@ -475,24 +475,33 @@ TEST_F(LevelLoadTest, TheGameLogsEveryProblemAndPlaysTheDefaults) {
   StartLevel(1);
   const json st = State();
   EXPECT_EQ(st["labels"]["totalMovesText"], "0/" + std::to_string(kDefaultMaxMoves));
-  const Level* level = Board().CurrentLevel();
+  const Level* level = Rules().CurrentLevel();
   ASSERT_NE(level, nullptr);
   EXPECT_EQ(level->Colors, kSix);
-  EXPECT_EQ(Board().levelData->WinCondParent->childCount(), 1) << "only the ice-ball condition is shown";
-  EXPECT_TRUE(Board().levelData->iceBalls.empty()) << "the ball off the board is left out";
+  EXPECT_EQ(Controller().hud->WinCondParent->childCount(), 1) << "only the ice-ball condition is shown";
+  EXPECT_TRUE(Rules().board.overlays(rules::OverlayKind::Ice).empty())
+      << "the ball off the board is left out";
 }
 
-TEST_F(LevelLoadTest, ABallWithoutATypeKeepsTheSpheresColourAndItsOverlay) {
+// The same reading on the play state alone: what a faulty ball plays as on the board.
+class LevelPlayTest : public RulesTest {};
+
+TEST_F(LevelPlayTest, ABallWithoutATypeKeepsTheSpheresColourAndItsOverlay) {
   json level = SoundLevel();
   level["Balls"][0].erase("Type");
-  Launch(json::array({level}));
-  Cmd({{"cmd", "call"}, {"method", "CreateNewGrid"}});
-  Advance(1.05);  // right after setup, before the start grid is recoloured
-  GameObject* sphere = Board().Tower(1)->GetChild(2);
-  EXPECT_NE(sphere->tag, "");
-  EXPECT_NE(std::find(kSix.begin(), kSix.end(), sphere->tag), kSix.end()) << sphere->tag;
-  ASSERT_EQ(Board().levelData->iceBalls.size(), 1u);
-  EXPECT_EQ(Board().levelData->iceBalls[0]->parent(), sphere);
+  UseLevels(json::array({level}));
+  EXPECT_TRUE(std::any_of(log.Pending().begin(), log.Pending().end(), [](const LogLine& l) {
+    return l.level == LogLine::Level::Error;
+  })) << "the fault is named at load";
+  match().StartNewBoard();
+  Run(1.05);  // right after setup, before the start grid is recoloured
+  const std::string tag = TagAt(2, 1);
+  EXPECT_NE(std::find(kSix.begin(), kSix.end(), tag), kSix.end()) << tag;
+  const std::vector<rules::Overlay>& ice = match().board.overlays(rules::OverlayKind::Ice);
+  ASSERT_EQ(ice.size(), 1u);
+  const rules::Sphere* sphere = match().board.FiledInTower(1, 2);
+  ASSERT_NE(sphere, nullptr);
+  EXPECT_EQ(ice[0].carrier, sphere->id);
 }
 
 // `spindle levels check FILE`: the same lines on stdout, each after the file's name.

@@ -1,14 +1,23 @@
 // Level progress: the states in the settings store, the level-select buttons, starting
-// a level from them, and the one level manager kept across scene loads.
+// a level from them, and the one play state kept across scene loads.
 #include <map>
 
-#include "game/board/swipe_match.h"
-#include "game/levels/level_manager.h"
-#include "game/levels/load_json_data.h"
+#include "game/play/progress.h"
+#include "game/view/level_select.h"
+#include "game/view/screens.h"
 #include "tests/driver_fixture.h"
 
 namespace spindle::testing {
 namespace {
+
+using play::LevelProgress;
+using play::LevelState;
+
+std::vector<int> StatesOf(const LevelProgress& progress) {
+  std::vector<int> out;
+  for (LevelState s : progress.states) out.push_back(static_cast<int>(s));
+  return out;
+}
 
 class LevelProgressTest : public DriverTest {
  protected:
@@ -17,10 +26,11 @@ class LevelProgressTest : public DriverTest {
     for (int i = 0; i < count; ++i) levels.push_back(LevelJson());
     Launch(levels);
   }
-  LevelManager& Manager() {
-    LevelManager* m = LevelManager::Instance.Get();
-    EXPECT_NE(m, nullptr);
-    return *m;
+  /// The level list on the level-select screen (shown or not).
+  LevelSelect& List() {
+    LevelSelect* l = Controller().screens->LevelsScreen->GetComponent<LevelSelect>();
+    EXPECT_NE(l, nullptr);
+    return *l;
   }
   MemorySettingsStore& Store() { return dynamic_cast<MemorySettingsStore&>(GameWorld().settings()); }
   /// Opens the level-select screen (the manager reloads and rebuilds) and lets the frame end.
@@ -29,23 +39,19 @@ class LevelProgressTest : public DriverTest {
     Frames(1);
   }
   void CloseLevelSelect() {
-    if (GameObject* s = Board().LevelsScreen.Get()) s->SetActive(false);
+    if (GameObject* s = Controller().screens->LevelsScreen.Get()) s->SetActive(false);
   }
   GameObject* LevelButton(int i) {
-    GameObject* content = Manager().contentParent.Get();
+    GameObject* content = List().contentParent.Get();
     return content && i < content->childCount() ? content->GetChild(i) : nullptr;
   }
-  std::vector<int> States() {
-    std::vector<int> out;
-    for (LevelState s : Manager().levelStates) out.push_back(static_cast<int>(s));
-    return out;
-  }
+  std::vector<int> States() { return StatesOf(Play().progress); }
 };
 
 TEST_F(LevelProgressTest, FreshInstallShowsNumberedButtonsWithOnlyTheFirstOpen) {
   LaunchLevels(5);
   OpenLevelSelect();
-  LevelManager& m = Manager();
+  LevelSelect& m = List();
   ASSERT_EQ(m.contentParent->childCount(), 5);
   for (int i = 0; i < 5; ++i) {
     SCOPED_TRACE(i);
@@ -80,7 +86,7 @@ TEST_F(LevelProgressTest, StoredStatesPickPicturesAndClickability) {
     for (const auto& [k, v] : c.stored) Store().SetInt(k, v);
     OpenLevelSelect();
     ASSERT_EQ(States(), c.states);
-    LevelManager& m = Manager();
+    LevelSelect& m = List();
     for (int i = 0; i < 3; ++i) {
       SCOPED_TRACE(i);
       GameObject* b = LevelButton(i);
@@ -110,7 +116,7 @@ TEST_F(LevelProgressTest, StoredStatesPickPicturesAndClickability) {
   }
 }
 
-TEST_F(LevelProgressTest, WinsCompleteAndUnlockWritingEveryKeyOnlyWhenSomethingChanges) {
+TEST(LevelProgressRules, WinsCompleteAndUnlockWritingEveryKeyOnlyWhenSomethingChanges) {
   struct Case {
     const char* name;
     std::map<std::string, int> stored;
@@ -139,36 +145,44 @@ TEST_F(LevelProgressTest, WinsCompleteAndUnlockWritingEveryKeyOnlyWhenSomethingC
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    LaunchLevels(4);
-    for (const auto& [k, v] : c.stored) Store().SetInt(k, v);
-    OpenLevelSelect();
-    const int before = Store().saves;
-    Manager().MarkLevelAsCompleted(c.won);
-    Manager().UnlockNextLevel(c.won);
-    EXPECT_EQ(States(), c.after);
-    EXPECT_EQ(Store().saves - before, c.saves);
+    MemorySettingsStore store;
+    for (const auto& [k, v] : c.stored) store.SetInt(k, v);
+    LevelProgress progress;
+    progress.Load(&store, 4);  // as the level list reads it
+    progress.MarkCompleted(&store, c.won, 4);
+    progress.UnlockNext(&store, c.won, 4);
+    EXPECT_EQ(StatesOf(progress), c.after);
+    EXPECT_EQ(store.saves, c.saves);
     if (c.saves > 0) {
       for (int i = 0; i < 4; ++i) {
-        EXPECT_EQ(Store().GetInt("LevelState_" + std::to_string(i), -1), c.after[static_cast<size_t>(i)])
-            << i;
+        EXPECT_EQ(store.GetInt(play::LevelStateKey(i), -1), c.after[static_cast<size_t>(i)]) << i;
       }
     }
   }
 }
 
-TEST_F(LevelProgressTest, AWinWithoutTheLevelListOpenedInThisRunKeepsStoredProgress) {
+TEST(LevelProgressRules, AWinWithoutTheLevelListOpenedInThisRunKeepsStoredProgress) {
   // A game can start from the game-over panel of a game begun before a scene load; the
-  // manager still reads the store before it writes to it.
-  LaunchLevels(4);
-  Store().SetInt("LevelState_0", 2);
-  Store().SetInt("LevelState_1", 2);
-  Store().SetInt("LevelState_2", 1);
-  Manager().MarkLevelAsCompleted(2);
-  Manager().UnlockNextLevel(2);
-  EXPECT_EQ(Store().GetInt("LevelState_0", -1), 2);
-  EXPECT_EQ(Store().GetInt("LevelState_1", -1), 2);
-  EXPECT_EQ(Store().GetInt("LevelState_2", -1), 2);
-  EXPECT_EQ(Store().GetInt("LevelState_3", -1), 1);
+  // progress still reads the store before it writes to it.
+  MemorySettingsStore store;
+  store.SetInt("LevelState_0", 2);
+  store.SetInt("LevelState_1", 2);
+  store.SetInt("LevelState_2", 1);
+  LevelProgress progress;
+  progress.MarkCompleted(&store, 2, 4);
+  progress.UnlockNext(&store, 2, 4);
+  EXPECT_EQ(store.GetInt("LevelState_0", -1), 2);
+  EXPECT_EQ(store.GetInt("LevelState_1", -1), 2);
+  EXPECT_EQ(store.GetInt("LevelState_2", -1), 2);
+  EXPECT_EQ(store.GetInt("LevelState_3", -1), 1);
+}
+
+TEST(LevelProgressRules, WithoutAStoreTheProgressLivesInMemory) {
+  LevelProgress progress;
+  progress.MarkCompleted(nullptr, 0, 3);
+  progress.UnlockNext(nullptr, 0, 3);
+  EXPECT_EQ(StatesOf(progress), (std::vector<int>{2, 1, 0}));
+  EXPECT_EQ(progress.At(5), LevelState::Locked) << "no such level";
 }
 
 TEST_F(LevelProgressTest, ClickingAnOpenButtonSelectsTheLevelAndStartsTheLevelChange) {
@@ -178,7 +192,7 @@ TEST_F(LevelProgressTest, ClickingAnOpenButtonSelectsTheLevelAndStartsTheLevelCh
   Log();
   Cmd({{"cmd", "tap_level"}, {"index", 2}});
   EXPECT_TRUE(Has(Log(), "Selected Level: 2"));
-  EXPECT_EQ(LevelManager::level_id, 2);
+  EXPECT_EQ(Play().level(), 2);
   EXPECT_TRUE(State()["screens"]["Fade"].get<bool>());
   Advance(4.2);
   const json st = State();
@@ -197,9 +211,9 @@ TEST_F(LevelProgressTest, ALockedLevelOnlyLogsThatItIsLocked) {
   // A call for it (the driver reaches the handler too) writes the line and changes nothing.
   Cmd({{"cmd", "call"}, {"method", "OnLevelButtonClicked"}, {"index", 3}});
   EXPECT_EQ(Log(), std::vector<std::string>{"Level 4 is locked."});
-  EXPECT_EQ(LevelManager::level_id, 0);
+  EXPECT_EQ(Play().level(), 0);
   EXPECT_FALSE(State()["screens"]["Fade"].get<bool>());
-  Manager().OnLevelButtonClicked(9);
+  Controller().screens->OnLevelButtonClicked(9);
   EXPECT_EQ(Log(), std::vector<std::string>{"Level 10 does not exist."});
 }
 
@@ -209,9 +223,9 @@ TEST_F(LevelProgressTest, OpeningTheListAgainLeavesOneSetOfButtons) {
   CloseLevelSelect();
   Cmd({{"cmd", "call"}, {"method", "PlayButton"}});
   // In the same frame the new buttons already hold the list's places.
-  EXPECT_EQ(Manager().contentParent->childCount(), 3);
+  EXPECT_EQ(List().contentParent->childCount(), 3);
   Frames(1);
-  EXPECT_EQ(Manager().contentParent->childCount(), 3);
+  EXPECT_EQ(List().contentParent->childCount(), 3);
   Cmd({{"cmd", "tap_level"}, {"index", 0}});
   EXPECT_TRUE(Has(Log(), "Selected Level: 0"));
 }
@@ -219,32 +233,32 @@ TEST_F(LevelProgressTest, OpeningTheListAgainLeavesOneSetOfButtons) {
 TEST_F(LevelProgressTest, NoLevelsMeansNoButtons) {
   Launch(json::array());
   OpenLevelSelect();
-  EXPECT_EQ(Manager().contentParent->childCount(), 0);
-  EXPECT_TRUE(Manager().levelStates.empty());
-  Manager().MarkLevelAsCompleted(0);
-  Manager().UnlockNextLevel(0);
+  EXPECT_EQ(List().contentParent->childCount(), 0);
+  EXPECT_TRUE(Play().progress.states.empty());
+  Play().progress.MarkCompleted(&Store(), 0, Play().levelCount());
+  Play().progress.UnlockNext(&Store(), 0, Play().levelCount());
   EXPECT_EQ(Store().saves, 0);
 }
 
-TEST_F(LevelProgressTest, AfterASceneLoadTheKeptManagerStartsLevelsOnTheNewBoard) {
+TEST_F(LevelProgressTest, AfterASceneLoadTheKeptPlayStateStartsLevelsOnTheNewBoard) {
   LaunchLevels(3);
   OpenLevelSelect();
-  const Ref<LevelManager> kept = LevelManager::Instance;
-  const Ref<SwipeMatch> oldBoard(&Board());
+  play::PlayState* kept = &Play();
+  const Ref<BoardController> oldBoard(&Controller());
+  const Ref<LevelSelect> oldList(&List());
   Cmd({{"cmd", "call"}, {"method", "ResetButton"}});
   Frames(2);
   ASSERT_FALSE(oldBoard);
-  EXPECT_EQ(LevelManager::Instance, kept);
-  ASSERT_TRUE(kept);
-  // One manager object: the new scene's copy went away.
-  int managers = 0;
-  for (GameObject* r : GameWorld().Roots()) managers += r->GetComponent<LevelManager>() != nullptr;
-  EXPECT_EQ(managers, 1);
-  EXPECT_EQ(kept->swipeMatch.Get(), &Board());
-  EXPECT_EQ(kept->data.Get(), Board().levelData.Get());
+  ASSERT_FALSE(oldList);
+  EXPECT_EQ(&Play(), kept) << "the runner's play state outlives the scene";
+  // The new scene's parts all play that one state.
+  EXPECT_EQ(Controller().play, kept);
+  EXPECT_EQ(Controller().screens->play, kept);
+  EXPECT_EQ(List().play, kept);
 
   OpenLevelSelect();
-  EXPECT_EQ(kept->contentParent->childCount(), 3);
+  EXPECT_EQ(GameWorld().FindObjectsOfType<LevelSelect>().size(), 1u) << "one level list, the new scene's";
+  EXPECT_EQ(List().contentParent->childCount(), 3);
   Log();
   Cmd({{"cmd", "tap_level"}, {"index", 0}});
   EXPECT_TRUE(Has(Log(), "Selected Level: 0"));
@@ -258,8 +272,8 @@ TEST_F(LevelProgressTest, AfterASceneLoadTheKeptManagerStartsLevelsOnTheNewBoard
 TEST_F(LevelProgressTest, ProgressSurvivesARelaunch) {
   LaunchLevels(3);
   OpenLevelSelect();
-  Manager().MarkLevelAsCompleted(0);
-  Manager().UnlockNextLevel(0);
+  Play().progress.MarkCompleted(&Store(), 0, 3);
+  Play().progress.UnlockNext(&Store(), 0, 3);
   Cmd({{"cmd", "new"}});
   Frames(1);
   OpenLevelSelect();

@@ -1,12 +1,11 @@
 // The level list in pages, with the best stars of each level, the way back home from it, and
 // the stars a win earns on the game-over panel, kept as each level's best.
+#include "game/view/level_select.h"
+
 #include <fstream>
 #include <sstream>
 
-#include "game/board/swipe_match.h"
-#include "game/levels/level_manager.h"
-#include "game/levels/level_stars.h"
-#include "game/levels/load_json_data.h"
+#include "game/view/screens.h"
 #include "tests/driver_fixture.h"
 
 namespace spindle::testing {
@@ -83,7 +82,7 @@ class LevelSelectTest : public DriverTest {
   /// The pictures of a star row: 'E' earned, 'm' missing; "" when the row is hidden.
   std::string Stars(GameObject* row) {
     if (!row || !row->activeSelf()) return "";
-    const auto* panel = Board().GameoverScreen->GetComponent<WinStars>();
+    const WinStars* panel = &Panel();
     std::string out;
     for (int i = 0; i < row->childCount(); ++i) {
       const SpriteRef& s = row->GetChild(i)->GetComponent<Image>()->sprite;
@@ -91,13 +90,15 @@ class LevelSelectTest : public DriverTest {
     }
     return out;
   }
+  /// The level list on the level-select screen (shown or not).
+  LevelSelect& List() { return *Controller().screens->LevelsScreen->GetComponent<LevelSelect>(); }
   GameObject* ButtonStars(int level) {
-    GameObject* b = LevelManager::Instance->contentParent->GetChild(level);
+    GameObject* b = List().contentParent->GetChild(level);
     for (int i = 0; i < b->childCount(); ++i)
       if (b->GetChild(i)->name == "Stars") return b->GetChild(i);
     return nullptr;
   }
-  WinStars& Panel() { return *Board().GameoverScreen->GetComponent<WinStars>(); }
+  WinStars& Panel() { return *Controller().screens->GameoverScreen->GetComponent<WinStars>(); }
 };
 
 TEST_F(LevelSelectTest, FortyLevelsShowSixteenAPageAndThePageControlsTurnThem) {
@@ -105,14 +106,14 @@ TEST_F(LevelSelectTest, FortyLevelsShowSixteenAPageAndThePageControlsTurnThem) {
   EXPECT_EQ(Page(), json({{"page", 0}, {"pages", 3}, {"shown", Range(0, 15)}}));
   EXPECT_FALSE(Interactable("PrevPageButton"));
   EXPECT_TRUE(Interactable("NextPageButton"));
-  EXPECT_EQ(Board().LevelsScreen->GetComponent<LevelPager>()->pageText->text, "1 / 3");
+  EXPECT_EQ(List().pageText->text, "1 / 3");
   Cmd({{"cmd", "tap"}, {"name", "NextPageButton"}});
   EXPECT_EQ(Page(), json({{"page", 1}, {"pages", 3}, {"shown", Range(16, 31)}}));
   EXPECT_TRUE(Interactable("PrevPageButton"));
   Cmd({{"cmd", "tap"}, {"name", "NextPageButton"}});
   EXPECT_EQ(Page(), json({{"page", 2}, {"pages", 3}, {"shown", Range(32, 39)}}));
   EXPECT_FALSE(Interactable("NextPageButton"));
-  EXPECT_EQ(Board().LevelsScreen->GetComponent<LevelPager>()->pageText->text, "3 / 3");
+  EXPECT_EQ(List().pageText->text, "3 / 3");
   EXPECT_TRUE(driver->Command({{"cmd", "tap"}, {"name", "NextPageButton"}}).contains("error"))
       << "no page after the last";
   Cmd({{"cmd", "tap"}, {"name", "PrevPageButton"}});
@@ -130,7 +131,7 @@ TEST_F(LevelSelectTest, EveryLevelKeepsItsButtonStateAndClickOnEveryPage) {
   for (int i = 0; i < 20; ++i) Store().SetInt("LevelState_" + std::to_string(i), 2);
   Store().SetInt("LevelState_20", 1);
   OpenLevelSelect();
-  LevelManager& m = *LevelManager::Instance;
+  LevelSelect& m = List();
   ASSERT_EQ(m.contentParent->childCount(), 40);
   for (int i = 0; i < 40; ++i) {
     SCOPED_TRACE(i);
@@ -197,7 +198,7 @@ TEST_F(LevelSelectTest, TheBackButtonLeadsHomeAndRecordsStillWorkAnyNumberOfTime
     }
   // The list opened again is one set of 40 buttons.
   OpenLevelSelect();
-  EXPECT_EQ(LevelManager::Instance->contentParent->childCount(), 40);
+  EXPECT_EQ(List().contentParent->childCount(), 40);
 }
 
 TEST_F(LevelSelectTest, TheWinPanelShowsTheScoreAndTheStarsItEarned) {
@@ -211,7 +212,7 @@ TEST_F(LevelSelectTest, TheWinPanelShowsTheScoreAndTheStarsItEarned) {
     SCOPED_TRACE(c.points);
     SetUp();  // a fresh install each time
     WinLevel(0, c.points);
-    const int score = Board().currentPoints;
+    const int score = Rules().score.points;
     EXPECT_GT(score, c.points);
     EXPECT_LT(score, c.points + 1000);
     EXPECT_EQ(Panel().scoreText->text, "SCORE " + std::to_string(score));
@@ -286,20 +287,20 @@ TEST_F(LevelSelectTest, ARelaunchCanCarryTheLevelFilesTextInsteadOfAFile) {
   Cmd({{"cmd", "new"}, {"levelsText", two.dump()}});
   Frames(1);
   OpenLevelSelect();
-  EXPECT_EQ(LevelManager::Instance->contentParent->childCount(), 2);
+  EXPECT_EQ(List().contentParent->childCount(), 2);
   EXPECT_EQ(Page(), json({{"page", 0}, {"pages", 1}, {"shown", {0, 1}}}));
-  EXPECT_FALSE(Board().LevelsScreen->GetComponent<LevelPager>()->nextButton->gameObject()->activeSelf())
-      << "one page needs no controls";
+  EXPECT_FALSE(List().nextButton->gameObject()->activeSelf()) << "one page needs no controls";
   for (const json& bad : {json{{"cmd", "new"}, {"levelsText", 5}},
                           json{{"cmd", "new"}, {"levelsText", "[]"}, {"levels", "x.json"}}}) {
     SCOPED_TRACE(bad.dump());
     EXPECT_TRUE(driver->Command(bad).contains("error"));
-    EXPECT_EQ(LevelManager::Instance->numberOfLevels, 2) << "the game runs on";
+    EXPECT_EQ(Play().levelCount(), 2) << "the game runs on";
   }
   // Text that is no level file loads nothing, as a missing file does.
   Cmd({{"cmd", "new"}, {"levelsText", "not json"}});
   Frames(1);
-  EXPECT_EQ(Board().levelData->totalLevels, 0);
+  EXPECT_EQ(Play().levelCount(), 0);
+  EXPECT_FALSE(Play().levelsLoaded);
 }
 
 TEST(BestStars, AStoredValueOutOfRangeReadsWithinZeroToThree) {

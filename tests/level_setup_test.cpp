@@ -1,13 +1,15 @@
-// Placing a level on a fresh board: the labels, one display entry per open win condition,
-// the preset balls' tags and materials, and the overlays that ride on their spheres for
-// 3 s and then stand on their own.
+// Placing a level on a fresh board: the preset balls' tags and looks, the overlays that ride
+// on their spheres for 3 s and then stand on their own, the goals' counts set back (the rules
+// of it on the play state alone); and in the scene the labels, one display entry per goal with
+// a need, the balls' materials and the overlays' objects.
 #include <algorithm>
 #include <string>
 #include <vector>
 
-#include "game/board/swipe_match.h"
-#include "game/levels/load_json_data.h"
+#include "game/view/board_view.h"
+#include "game/view/hud.h"
 #include "tests/driver_fixture.h"
+#include "tests/rules_fixture.h"
 
 namespace spindle::testing {
 namespace {
@@ -60,6 +62,121 @@ json BadCoordinatesLevel() {
   return level;
 }
 
+// ---- the rules of the setup ----
+
+class LevelSetupRulesTest : public RulesTest {
+ protected:
+  void SetUp() override {
+    UseLevels(json::array({PresetLevel(), BadCoordinatesLevel(), LevelJson({"Red"}, 5)}));
+    log.Take();
+  }
+  /// Builds level `index` and stops right after setup, before the start grid is recoloured.
+  void SetUpBoard(int index) {
+    play.SetLevel(index);
+    match().StartNewBoard();
+    Run(1.05);
+  }
+  const rules::Sphere& SphereAt(int row, int col) {
+    const rules::Sphere* s = match().board.FiledInTower(col, row);
+    EXPECT_NE(s, nullptr) << Cell{row, col};
+    static const rules::Sphere none;
+    return s ? *s : none;
+  }
+  /// The cells of the overlays of a kind still on the board, and whether each rides on the
+  /// sphere of its cell.
+  std::vector<std::pair<Cell, bool>> Overlays(rules::OverlayKind kind) {
+    std::vector<std::pair<Cell, bool>> out;
+    for (const rules::Overlay& o : match().board.overlays(kind))
+      if (o.present)
+        out.push_back(
+            {Cell{o.row, o.col}, o.carrier != rules::kNoSphere && o.carrier == SphereAt(o.row, o.col).id});
+    return out;
+  }
+  std::vector<std::string> Errors() {
+    std::vector<std::string> out;
+    for (const LogLine& l : log.Take())
+      if (l.level == LogLine::Level::Error) out.push_back(l.text);
+    return out;
+  }
+};
+
+TEST_F(LevelSetupRulesTest, PresetBallsTagTheirSpheresAndLayTheirOverlays) {
+  SetUpBoard(0);
+  for (size_t k = 0; k < kColours.size(); ++k)
+    for (int col : {0, 1, 2}) {
+      SCOPED_TRACE(kColours[k] + " in tower " + std::to_string(col));
+      const rules::Sphere& s = SphereAt(static_cast<int>(k), col);
+      EXPECT_EQ(TagAt(static_cast<int>(k), col), kColours[k]);
+      EXPECT_EQ(s.presetLook, col > 0) << "an enhanced ball has the line clearer's look";
+      EXPECT_EQ(s.clearsRing, col == 1);
+      EXPECT_FALSE(s.lineClearer()) << "but plain rules";
+    }
+  EXPECT_EQ(TagAt(9, 7), "Cyan") << "two balls on one cell: the later decides";
+  EXPECT_EQ(TagAt(9, 5), "Stone") << "not a colour: the tag all the same";
+  using O = std::vector<std::pair<Cell, bool>>;
+  EXPECT_EQ(Overlays(rules::OverlayKind::Ice), (O{{{7, 3}, true}, {{9, 7}, true}}));
+  EXPECT_EQ(Overlays(rules::OverlayKind::Trap), (O{{{8, 4}, true}, {{9, 7}, true}}))
+      << "both overlays of one cell stay; none for a cell kind the game does not know";
+  EXPECT_TRUE(Errors().empty());
+  for (const WinCondition& c : match().SetUpLevel()->WinConditions) EXPECT_EQ(c.Done, 0);
+}
+
+TEST_F(LevelSetupRulesTest, OverlaysLeaveTheirSpheresThreeSecondsAfterSetup) {
+  SetUpBoard(0);
+  Run(1.9);  // the board has dropped into its slots, the overlays with their spheres
+  for (rules::OverlayKind kind : {rules::OverlayKind::Ice, rules::OverlayKind::Trap})
+    for (const auto& [cell, rides] : Overlays(kind)) EXPECT_TRUE(rides) << cell;
+  Run(1.1);  // 3 s after setup
+  for (rules::OverlayKind kind : {rules::OverlayKind::Ice, rules::OverlayKind::Trap}) {
+    ASSERT_EQ(match().board.overlays(kind).size(), 2u);
+    for (const rules::Overlay& o : match().board.overlays(kind)) {
+      EXPECT_EQ(o.carrier, rules::kNoSphere) << Cell{o.row, o.col};
+      EXPECT_TRUE(o.present) << "it keeps its cell";
+    }
+  }
+  EXPECT_EQ(Count(rules::EventKind::OverlaysDetached), 1);
+}
+
+TEST_F(LevelSetupRulesTest, SettingUpAgainSetsTheCountsBackAndReplacesTheOverlays) {
+  SetUpBoard(0);
+  probe().CountGoal("Blue", "");
+  probe().CountGoal("", "Glass");
+  ASSERT_EQ(match().CurrentLevel()->WinConditions[1].Done, 1);
+  probe().SetupLevel();
+  for (const WinCondition& c : match().SetUpLevel()->WinConditions) EXPECT_EQ(c.Done, 0);
+  EXPECT_EQ(match().board.overlays(rules::OverlayKind::Ice).size(), 2u) << "the old ones went";
+  EXPECT_EQ(match().board.overlays(rules::OverlayKind::Trap).size(), 2u);
+  // A level without goals or balls clears everything and lays nothing.
+  play.SetLevel(2);
+  probe().SetupLevel();
+  EXPECT_TRUE(match().board.overlays(rules::OverlayKind::Ice).empty());
+  EXPECT_TRUE(match().board.overlays(rules::OverlayKind::Trap).empty());
+  Run(3.1);  // its delayed detach finds nothing to do
+  EXPECT_TRUE(Errors().empty());
+}
+
+TEST_F(LevelSetupRulesTest, BallsOffTheBoardAreLeftOutWithAnErrorLine) {
+  SetUpBoard(1);
+  const std::vector<std::string> errors = Errors();
+  EXPECT_EQ(errors.size(), 5u);
+  for (const std::string& e : errors) EXPECT_EQ(e.rfind("Ball ", 0), 0u) << e;
+  using O = std::vector<std::pair<Cell, bool>>;
+  EXPECT_EQ(Overlays(rules::OverlayKind::Ice), (O{{{4, 5}, true}}));
+  EXPECT_EQ(TagAt(4, 5), "Cyan");
+}
+
+TEST_F(LevelSetupRulesTest, ALevelIndexWithoutARecordSetsUpNothing) {
+  SetUpBoard(0);
+  play.SetLevel(5);
+  probe().SetupLevel();
+  EXPECT_EQ(Errors(), std::vector<std::string>{"No level 5 to set up (3 levels loaded)"});
+  EXPECT_EQ(match().SetUpLevel(), nullptr);
+  EXPECT_TRUE(match().board.overlays(rules::OverlayKind::Ice).empty());
+  EXPECT_TRUE(match().board.overlays(rules::OverlayKind::Trap).empty());
+}
+
+// ---- the setup in the scene ----
+
 class LevelSetupTest : public DriverTest {
  protected:
   void SetUp() override {
@@ -72,12 +189,19 @@ class LevelSetupTest : public DriverTest {
     Cmd({{"cmd", "call"}, {"method", "CreateNewGrid"}});
     Advance(1.05);
   }
-  LoadJsonData& Data() { return *Board().levelData; }
-  GameObject* Sphere(int row, int col) { return Board().Tower(col)->GetChild(row); }
+  /// Sets the current level up again on the board as it stands, and shows it.
+  void SetUpAgain(int index) {
+    Play().SetLevel(index);
+    rules::MatchProbe(Rules()).SetupLevel();
+    Controller().Present();
+  }
+  Hud& Labels() { return *Controller().hud; }
+  BoardView& View() { return *Controller().view; }
+  GameObject* Sphere(int row, int col) { return Controller().SphereInRow(col, row); }
   /// The display entries not on their way out, in child order.
   std::vector<GameObject*> Entries() {
     std::vector<GameObject*> out;
-    GameObject* parent = Data().WinCondParent.Get();
+    GameObject* parent = Labels().WinCondParent.Get();
     for (int i = 0; i < parent->childCount(); ++i)
       if (!parent->GetChild(i)->destroyPending()) out.push_back(parent->GetChild(i));
     return out;
@@ -92,6 +216,13 @@ class LevelSetupTest : public DriverTest {
     for (Iceball* m : GameWorld().FindObjectsOfType<Iceball>())
       n += m->gameObject()->destroyPending() ? 0 : 1;
     return n;
+  }
+  /// The scene objects of an overlay list, in its order (null for one gone).
+  std::vector<GameObject*> OverlayObjects(rules::OverlayKind kind) {
+    std::vector<GameObject*> out;
+    for (size_t i = 0; i < Rules().board.overlays(kind).size(); ++i)
+      out.push_back(View().OverlayObject(kind, i));
+    return out;
   }
   std::vector<std::string> Errors() {
     std::vector<std::string> out;
@@ -122,7 +253,7 @@ TEST_F(LevelSetupTest, EveryConditionWithANeedGetsOneEntryWithItsPicture) {
   EXPECT_EQ(EntryTexts(), (std::vector<std::string>{"0/2", "0/3", "0/1", "0/4"}));
   const std::vector<GameObject*> entries = Entries();
   ASSERT_EQ(entries.size(), 4u);
-  const std::vector<SpriteRef>& pictures = Data().BallTypesSprites;
+  const std::vector<SpriteRef>& pictures = Labels().BallTypesSprites;
   ASSERT_EQ(pictures.size(), 8u);
   auto pictureOf = [](GameObject* entry) { return entry->GetChild(0)->GetComponent<Image>()->sprite; };
   EXPECT_EQ(pictureOf(entries[0]), pictures[1]) << "Blue";
@@ -135,28 +266,26 @@ TEST_F(LevelSetupTest, EveryConditionWithANeedGetsOneEntryWithItsPicture) {
   for (const json& c : st["winConditions"]) EXPECT_EQ(c["Done"], 0);
 }
 
-TEST_F(LevelSetupTest, PresetBallsGetTheirTagAndTheMaterialOfTheirColourAndLook) {
+TEST_F(LevelSetupTest, PresetBallsGetTheMaterialOfTheirColourAndLook) {
   SetUpBoard(0);
-  const SwipeMatch& sm = Board();
-  ASSERT_EQ(sm.Materials.size(), 6u);
-  ASSERT_EQ(sm.EnhancedMaterials.size(), 12u);
+  const BoardView& view = View();
+  ASSERT_EQ(view.materials.size(), 6u);
+  ASSERT_EQ(view.enhancedMaterials.size(), 12u);
   struct Look {
     int col;
     const char* suffix;
-    bool horizontal;
   };
   for (size_t k = 0; k < kColours.size(); ++k)
-    for (const Look look : {Look{0, "", false}, Look{1, "Horizontal", true}, Look{2, "Vertical", false}}) {
+    for (const Look look : {Look{0, ""}, Look{1, "Horizontal"}, Look{2, "Vertical"}}) {
       SCOPED_TRACE(kColours[k] + look.suffix);
       GameObject* s = Sphere(static_cast<int>(k), look.col);
+      ASSERT_NE(s, nullptr);
       EXPECT_EQ(s->tag, kColours[k]);
       const MaterialRef m = s->GetComponent<MeshRenderer>()->material;
       ASSERT_NE(m, nullptr);
       EXPECT_EQ(m->name, kColours[k] + look.suffix);
-      const std::vector<MaterialRef>& from = look.col == 0 ? sm.Materials : sm.EnhancedMaterials;
+      const std::vector<MaterialRef>& from = look.col == 0 ? view.materials : view.enhancedMaterials;
       EXPECT_NE(std::find(from.begin(), from.end(), m), from.end());
-      EXPECT_EQ(s->GetComponent<SphereScript>()->isHorizontal, look.horizontal);
-      EXPECT_FALSE(s->GetComponent<SphereScript>()->isEnhanced) << "left as the template has it";
     }
   // Two balls on one cell: the later decides.
   EXPECT_EQ(Sphere(9, 7)->tag, "Cyan");
@@ -182,23 +311,23 @@ TEST_F(LevelSetupTest, PresetBallsGetTheirTagAndTheMaterialOfTheirColourAndLook)
 TEST_F(LevelSetupTest, OverlaysRideOnTheirSpheresForThreeSecondsThenStandAlone) {
   SetUpBoard(0);
   json st = State();
-  struct Expect {
-    const char* list;
-    int row, col;
-  };
-  const Expect expected[] = {
-      {"iceBalls", 7, 3}, {"iceBalls", 9, 7}, {"trapCells", 8, 4}, {"trapCells", 9, 7}};
   ASSERT_EQ(st["iceBalls"].size(), 2u);
   ASSERT_EQ(st["trapCells"].size(), 2u);
+  struct Expect {
+    rules::OverlayKind kind;
+    int row, col;
+  };
+  const Expect expected[] = {{rules::OverlayKind::Ice, 7, 3},
+                             {rules::OverlayKind::Ice, 9, 7},
+                             {rules::OverlayKind::Trap, 8, 4},
+                             {rules::OverlayKind::Trap, 9, 7}};
   std::vector<GameObject*> overlays;
   for (const Expect& e : expected) {
-    SCOPED_TRACE(std::string(e.list) + " " + std::to_string(e.row) + "," + std::to_string(e.col));
-    const std::vector<Ref<GameObject>>& list =
-        std::string(e.list) == "iceBalls" ? Data().iceBalls : Data().trapCells;
+    SCOPED_TRACE(std::to_string(e.row) + "," + std::to_string(e.col));
     GameObject* overlay = nullptr;
-    for (const Ref<GameObject>& r : list)
-      if (r && r->GetComponent<Iceball>()->row == e.row && r->GetComponent<Iceball>()->col == e.col)
-        overlay = r.Get();
+    for (GameObject* o : OverlayObjects(e.kind))
+      if (o && o->GetComponent<Iceball>()->row == e.row && o->GetComponent<Iceball>()->col == e.col)
+        overlay = o;
     ASSERT_NE(overlay, nullptr);
     EXPECT_EQ(overlay->parent(), Sphere(e.row, e.col));
     EXPECT_NEAR(glm::length(overlay->localPosition), 0.0f, 1e-6f);
@@ -225,69 +354,73 @@ TEST_F(LevelSetupTest, OverlaysRideOnTheirSpheresForThreeSecondsThenStandAlone) 
   EXPECT_NEAR(glm::distance(overlays[0]->position(), at), 0.0f, 1e-6f);
 }
 
-TEST_F(LevelSetupTest, RefreshAndTheTKeyRewriteTheEntriesWithTheCurrentCounts) {
+TEST_F(LevelSetupTest, RecountingAndTheTKeyRewriteTheEntriesWithTheCurrentCounts) {
   SetUpBoard(0);
-  Board().UpdateWinConditions("Blue", "");
-  Board().UpdateWinConditions("Blue", "");
-  Board().UpdateWinConditions("", "Glass");
-  EXPECT_EQ(EntryTexts()[0], "0/2") << "entries change only when refreshed";
-  Data().RefreshData();
+  rules::MatchProbe probe(Rules());
+  probe.CountGoal("Blue", "");
+  probe.CountGoal("Blue", "");
+  probe.CountGoal("", "Glass");
+  Controller().Present();
+  EXPECT_EQ(EntryTexts()[0], "0/2") << "entries change only when counted again";
+  Labels().CountGoals(Play());
   EXPECT_EQ(EntryTexts(), (std::vector<std::string>{"2/2", "1/3", "0/1", "0/4"}));
 
-  Board().UpdateWinConditions("", "Trap");
+  probe.CountGoal("", "Trap");
   Cmd({{"cmd", "key"}, {"key", "T"}});
   EXPECT_EQ(EntryTexts(), (std::vector<std::string>{"2/2", "1/3", "1/1", "0/4"}));
 }
 
-TEST_F(LevelSetupTest, SettingUpAgainReplacesEntriesOverlaysAndCounts) {
+TEST_F(LevelSetupTest, SettingUpAgainReplacesEntriesAndOverlays) {
   SetUpBoard(0);
   Advance(3.0);  // the overlays stand on their own now
-  Board().UpdateWinConditions("Blue", "");
-  Data().RefreshData();
+  rules::MatchProbe(Rules()).CountGoal("Blue", "");
+  Labels().CountGoals(Play());
   ASSERT_EQ(EntryTexts()[0], "1/2");
 
-  Data().SetupLevel(0);
+  SetUpAgain(0);
   EXPECT_EQ(EntryTexts(), (std::vector<std::string>{"0/2", "0/3", "0/1", "0/4"}))
       << "the new entries, counts at 0";
-  Data().RefreshData();  // in the same frame, the old entries are still children
+  Labels().CountGoals(Play());  // in the same frame, the old entries are still children
   EXPECT_EQ(EntryTexts(), (std::vector<std::string>{"0/2", "0/3", "0/1", "0/4"}));
   Frames(1);
-  EXPECT_EQ(Data().WinCondParent->childCount(), 4);
+  EXPECT_EQ(Labels().WinCondParent->childCount(), 4);
   EXPECT_EQ(LiveOverlays(), 4) << "the old overlays are gone, wherever they stood";
-  EXPECT_EQ(Data().iceBalls.size(), 2u);
-  EXPECT_EQ(Data().trapCells.size(), 2u);
+  for (rules::OverlayKind kind : {rules::OverlayKind::Ice, rules::OverlayKind::Trap})
+    for (GameObject* o : OverlayObjects(kind)) {
+      ASSERT_NE(o, nullptr);
+      EXPECT_EQ(o->parent(), Sphere(o->GetComponent<Iceball>()->row, o->GetComponent<Iceball>()->col))
+          << "the new ones ride on their spheres";
+    }
 
   // A level without conditions or balls clears everything and places nothing.
-  Data().SetupLevel(2);
+  SetUpAgain(2);
   Frames(1);
-  EXPECT_EQ(Data().WinCondParent->childCount(), 0);
+  EXPECT_EQ(Labels().WinCondParent->childCount(), 0);
   EXPECT_EQ(LiveOverlays(), 0);
   Advance(3.1);  // its delayed detach finds nothing to do
   EXPECT_TRUE(Errors().empty());
 }
 
-TEST_F(LevelSetupTest, BallsOffTheBoardAreLeftOutWithAnErrorLine) {
+TEST_F(LevelSetupTest, ABallOffTheBoardShowsNoOverlayAndTheGoodOneRidesItsSphere) {
   SetUpBoard(1);
-  const std::vector<std::string> errors = Errors();
-  EXPECT_EQ(errors.size(), 5u);
-  for (const std::string& e : errors) EXPECT_EQ(e.rfind("Ball ", 0), 0u) << e;
-  ASSERT_EQ(Data().iceBalls.size(), 1u);
-  EXPECT_EQ(Data().iceBalls[0]->parent(), Sphere(4, 5));
+  const std::vector<GameObject*> ice = OverlayObjects(rules::OverlayKind::Ice);
+  ASSERT_EQ(ice.size(), 1u);
+  ASSERT_NE(ice[0], nullptr);
+  EXPECT_EQ(ice[0]->parent(), Sphere(4, 5));
   EXPECT_EQ(Sphere(4, 5)->tag, "Cyan");
+  EXPECT_EQ(LiveOverlays(), 1);
   EXPECT_EQ(EntryTexts(), (std::vector<std::string>{"0/1"}));
 }
 
-TEST_F(LevelSetupTest, ALevelIndexWithoutARecordSetsUpNothing) {
+TEST_F(LevelSetupTest, ALevelIndexWithoutARecordShowsNoEntriesAndNoOverlays) {
   SetUpBoard(0);
-  Data().SetupLevel(5);
+  SetUpAgain(5);
   Frames(1);
-  const std::vector<std::string> errors = Errors();
-  ASSERT_EQ(errors.size(), 1u);
-  EXPECT_EQ(errors[0], "No level 5 to set up (3 levels loaded)");
-  EXPECT_EQ(Data().WinCondParent->childCount(), 0);
+  EXPECT_EQ(Errors(), std::vector<std::string>{"No level 5 to set up (3 levels loaded)"});
+  EXPECT_EQ(Labels().WinCondParent->childCount(), 0);
   EXPECT_EQ(LiveOverlays(), 0);
-  Data().RefreshData();  // no current level: nothing to refresh
-  EXPECT_EQ(Data().thisLevelRecord(), nullptr);
+  Labels().CountGoals(Play());  // no level set up: nothing to count
+  EXPECT_EQ(Labels().WinCondParent->childCount(), 0);
 }
 
 }  // namespace

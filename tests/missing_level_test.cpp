@@ -1,7 +1,9 @@
 // A level change to a level that does not exist is refused: an error line, the panels stay
 // as they are, nothing is built or saved.
-#include "game/board/swipe_match.h"
+#include <functional>
+
 #include "tests/driver_fixture.h"
+#include "tests/rules_fixture.h"
 
 namespace spindle::testing {
 namespace {
@@ -35,7 +37,8 @@ TEST_F(MissingLevelTest, EveryWayIntoALevelIsRefusedWithAnEmptyLevelFile) {
     json st = State();
     for (const json& tower : st["towers"]) EXPECT_TRUE(tower.empty());
     EXPECT_TRUE(st["settings"].empty());
-    EXPECT_EQ(State()["level_id"], 0);
+    EXPECT_EQ(st["level_id"], 0);
+    EXPECT_FALSE(Play().levelChanging);
   }
 }
 
@@ -54,6 +57,62 @@ TEST_F(MissingLevelTest, AnIndexPastTheEndIsRefusedAndAValidOneStillStarts) {
   EXPECT_FALSE(RefusedWithError());
   Advance(2.5);
   EXPECT_EQ(State()["towers"][0].size(), 11u);
+}
+
+// The same refusal on the play state alone: no fade, no counters set back, no board.
+class MissingLevelRulesTest : public RulesTest {
+ protected:
+  bool RefusedWithError() {
+    bool refused = false;
+    for (const LogLine& l : log.Take())
+      refused |=
+          l.level == LogLine::Level::Error && l.text.find("level change is refused") != std::string::npos;
+    return refused;
+  }
+  int Spheres() const {
+    int n = 0;
+    for (int c = 0; c < kTowers; ++c) n += static_cast<int>(match().board.Tower(c).size());
+    return n;
+  }
+};
+
+TEST_F(MissingLevelRulesTest, ALevelChangeToNoLevelIsRefusedAndChangesNothing) {
+  struct Case {
+    const char* name;
+    int levels, level;
+    std::function<void(play::PlayState&)> change;
+  };
+  const Case cases[] = {
+      {"a level change with an empty level file", 0, 0, [](play::PlayState& p) { p.StartLevelChange(); }},
+      {"the next level with an empty level file", 0, 0, [](play::PlayState& p) { p.NextLevel(); }},
+      {"a level change to an index past the end", 2, 5, [](play::PlayState& p) { p.StartLevelChange(); }},
+      {"the next level from an index past the end", 2, 5, [](play::PlayState& p) { p.NextLevel(); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    json levels = json::array();
+    for (int i = 0; i < c.levels; ++i) levels.push_back(LevelJson());
+    UseLevels(levels);
+    play.SetLevel(c.level);
+    match().score.points = 40;
+    log.Take();
+    TakeEvents();
+    c.change(play);
+    EXPECT_TRUE(RefusedWithError());
+    EXPECT_FALSE(play.levelChanging);
+    Run(2.5);
+    EXPECT_EQ(match().events.list.size(), 0u) << "nothing to show";
+    EXPECT_EQ(Spheres(), 0);
+    EXPECT_EQ(match().score.points, 40);
+    EXPECT_EQ(play.level(), c.level);
+    EXPECT_EQ(store.All().size(), 0u);
+  }
+  // A level that is there still starts.
+  play.SetLevel(1);
+  play.StartLevelChange();
+  EXPECT_FALSE(RefusedWithError());
+  Run(2.5);
+  EXPECT_EQ(Spheres(), kTowers * kRows);
 }
 
 }  // namespace

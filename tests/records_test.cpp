@@ -3,10 +3,10 @@
 #include <array>
 #include <map>
 
-#include "game/board/swipe_match.h"
-#include "game/records/game_data.h"
-#include "game/records/scoreboard_manager.h"
+#include "game/play/progress.h"
+#include "game/view/records_screen.h"
 #include "tests/driver_fixture.h"
+#include "tests/rules_fixture.h"
 
 namespace spindle::testing {
 namespace {
@@ -24,51 +24,72 @@ void Store(ISettingsStore& store, const std::vector<Result>& places) {
   }
 }
 
-TEST(GameDataTest, SavesAndLoadsThirtyKeysByPlace) {
-  GameData::Reset();
+TEST(HighScoresTable, SavesAndLoadsThirtyKeysByPlace) {
   MemorySettingsStore store;
-  for (int i = 0; i < 10; ++i) {
-    GameData::highScores[static_cast<size_t>(i)] = 100 - i;
-    GameData::highMoves[static_cast<size_t>(i)] = i + 1;
-    GameData::highTimes[static_cast<size_t>(i)] = 300 + i;
+  play::HighScores table;
+  for (size_t i = 0; i < 10; ++i) {
+    table.scores[i] = 100 - static_cast<int>(i);
+    table.moves[i] = static_cast<int>(i) + 1;
+    table.times[i] = 300 + static_cast<int>(i);
   }
-  GameData::SaveHighScores(store);
+  table.Save(store);
   EXPECT_EQ(store.saves, 1);
   EXPECT_EQ(store.All().size(), 30u);
   EXPECT_EQ(store.GetInt("HighScore1", -1), 100);
   EXPECT_EQ(store.GetInt("HighMove10", -1), 10);
   EXPECT_EQ(store.GetInt("HighTime10", -1), 309);
 
-  GameData::Reset();
-  EXPECT_EQ(GameData::highScores[0], 0);
-  GameData::LoadHighScores(store);
-  EXPECT_EQ(GameData::highScores[9], 91);
-  EXPECT_EQ(GameData::highMoves[0], 1);
-  EXPECT_EQ(GameData::highTimes[4], 304);
-  GameData::Reset();
+  play::HighScores read;
+  EXPECT_EQ(read.scores[0], 0);
+  read.Load(store);
+  EXPECT_EQ(read.scores[9], 91);
+  EXPECT_EQ(read.moves[0], 1);
+  EXPECT_EQ(read.times[4], 304);
 }
 
-TEST(GameDataTest, EnsureLoadedReadsTheStoreOncePerRun) {
-  GameData::Reset();
+TEST(HighScoresTable, EnsureLoadedReadsTheStoreOnceForEachTable) {
   MemorySettingsStore store;
   store.SetInt("HighScore1", 70);
-  GameData::EnsureLoaded(store);
-  EXPECT_EQ(GameData::highScores[0], 70);
-  // Later changes in memory are the run's own; a second call does not undo them.
-  GameData::highScores[0] = 90;
-  GameData::EnsureLoaded(store);
-  EXPECT_EQ(GameData::highScores[0], 90);
-  // A fresh launch reads again.
-  GameData::Reset();
-  GameData::EnsureLoaded(store);
-  EXPECT_EQ(GameData::highScores[0], 70);
-  GameData::Reset();
+  play::HighScores table;
+  table.EnsureLoaded(store);
+  EXPECT_EQ(table.scores[0], 70);
+  // Later changes in memory are the game's own; a second call does not undo them.
+  table.scores[0] = 90;
+  table.EnsureLoaded(store);
+  EXPECT_EQ(table.scores[0], 90);
+  // A fresh launch's table reads again.
+  play::HighScores relaunched;
+  relaunched.EnsureLoaded(store);
+  EXPECT_EQ(relaunched.scores[0], 70);
+}
+
+// A game over enters its result in the table the store holds, whether or not the records
+// screen has read it in this run.
+class RecordsRulesTest : public RulesTest {};
+
+TEST_F(RecordsRulesTest, AGameOverBeforeTheTableWasReadKeepsTheStoredTable) {
+  Store(store, {{500, 10, 320}, {400, 12, 305}});
+  UseLevels(json::array({LevelJson()}));
+  match().score.points = 450;
+  match().score.moves = 7;
+  match().score.bonusSeconds = 4;
+  play.Perform(rules::CallKind::GameOver);
+  EXPECT_EQ(store.GetInt("HighScore1", -1), 500);
+  EXPECT_EQ(store.GetInt("HighMove1", -1), 10);
+  EXPECT_EQ(store.GetInt("HighScore2", -1), 450);
+  EXPECT_EQ(store.GetInt("HighMove2", -1), 7);
+  EXPECT_EQ(store.GetInt("HighTime2", -1), 304) << "the countdown's 300 s and the bonus seconds";
+  EXPECT_EQ(store.GetInt("HighScore3", -1), 400);
+  EXPECT_EQ(store.GetInt("HighTime3", -1), 305);
+  EXPECT_EQ(store.GetInt("HighScore4", -1), 0);
+  EXPECT_EQ(play.formattedTime, "5m:4s");
+  EXPECT_FALSE(play.inputOpen);
 }
 
 class RecordsScreenTest : public DriverTest {
  protected:
   void SetUp() override { Launch(json::array({LevelJson()})); }
-  ScoreboardManager& Board10() {
+  ScoreboardManager& Table() {
     // The records screen is the only holder of a scoreboard; it is found even while hidden.
     for (GameObject* r : GameWorld().Roots())
       if (auto* s = r->GetComponentInChildren<ScoreboardManager>(true)) return *s;
@@ -77,7 +98,7 @@ class RecordsScreenTest : public DriverTest {
     return none;
   }
   std::string Rank(size_t i) {
-    GameObject* row = Board10().scoreText[i]->gameObject()->parent();
+    GameObject* row = Table().scoreText[i]->gameObject()->parent();
     return row->GetChild(0)->GetComponent<Label>()->text;
   }
   struct Row {
@@ -85,7 +106,7 @@ class RecordsScreenTest : public DriverTest {
     bool operator==(const Row& o) const { return score == o.score && moves == o.moves && time == o.time; }
   };
   Row Shown(size_t i) {
-    ScoreboardManager& b = Board10();
+    ScoreboardManager& b = Table();
     return {b.scoreText[i]->text, b.movesText[i]->text, b.timeText[i]->text};
   }
 };
@@ -130,14 +151,15 @@ TEST_F(RecordsScreenTest, ShowsRanksAndStoredResultsSortedBestFirst) {
 TEST_F(RecordsScreenTest, SortingStaysInMemoryUntilTheNextSave) {
   Store(GameWorld().settings(), {{50, 1, 300}, {80, 2, 300}});
   Cmd({{"cmd", "call"}, {"method", "RecordsButton"}});
-  EXPECT_EQ(GameData::highScores[0], 80);
+  EXPECT_EQ(Table().records, &Play().records) << "the screen shows the game's own table";
+  EXPECT_EQ(Play().records.scores[0], 80);
   EXPECT_EQ(GameWorld().settings().GetInt("HighScore1", -1), 50);
 }
 
 TEST_F(RecordsScreenTest, ConvertTimeRewritesOnlyPlacesWithATime) {
   Store(GameWorld().settings(), {{90, 1, 59}, {80, 2, 0}});
   Cmd({{"cmd", "call"}, {"method", "RecordsButton"}});
-  ScoreboardManager& b = Board10();
+  ScoreboardManager& b = Table();
   for (auto& l : b.timeText) l->text = "x";
   b.ConvertTime();
   EXPECT_EQ(b.timeText[0]->text, "0m:59s");
@@ -145,27 +167,22 @@ TEST_F(RecordsScreenTest, ConvertTimeRewritesOnlyPlacesWithATime) {
 }
 
 TEST_F(RecordsScreenTest, AGameEndingBeforeTheRecordsScreenWasShownKeepsTheStoredTable) {
-  // The stored table of an earlier run; this run never opens the records screen.
+  // The stored table of an earlier run; this run never opens the records screen before its
+  // game ends.
   Store(GameWorld().settings(), {{500, 10, 320}, {400, 12, 305}});
   Cmd({{"cmd", "new"}});
   Frames(1);
   Cmd({{"cmd", "set"}, {"field", "currentPoints"}, {"value", 450}});
   Cmd({{"cmd", "set"}, {"field", "moveCount"}, {"value", 7}});
-  Board().Gameover();
-  const ISettingsStore& s = GameWorld().settings();
-  EXPECT_EQ(s.GetInt("HighScore1", -1), 500);
-  EXPECT_EQ(s.GetInt("HighMove1", -1), 10);
-  EXPECT_EQ(s.GetInt("HighScore2", -1), 450);
-  EXPECT_EQ(s.GetInt("HighMove2", -1), 7);
-  EXPECT_EQ(s.GetInt("HighTime2", -1), 300);
-  EXPECT_EQ(s.GetInt("HighScore3", -1), 400);
-  EXPECT_EQ(s.GetInt("HighTime3", -1), 305);
-  EXPECT_EQ(s.GetInt("HighScore4", -1), 0);
+  Play().Perform(rules::CallKind::GameOver);
+  Controller().Present();
+  EXPECT_TRUE(State()["screens"]["GameoverScreen"].get<bool>());
+  EXPECT_EQ(GameWorld().settings().GetInt("HighScore2", -1), 450);
 
   // And the screen shows all three once it opens.
   Cmd({{"cmd", "call"}, {"method", "RecordsButton"}});
   EXPECT_EQ(Shown(0).score, "500");
-  EXPECT_EQ(Shown(1).score, "450");
+  EXPECT_EQ(Shown(1), (Row{"450", "7", "5m:0s"}));
   EXPECT_EQ(Shown(2).score, "400");
 }
 

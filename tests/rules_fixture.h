@@ -33,6 +33,14 @@ class MatchProbe {
   std::vector<NotedSpecial>& noted() { return m_.noted_; }
   std::vector<SphereId>& swapped() { return m_.swapped_; }
 
+  // ---- result_test, level_setup_test: a goal counted by hand, the level set up again ----
+  /// Counts a cleared ball of tag `ball` or a broken overlay of cell `cell` ("" for none) as the
+  /// clearing does.
+  void CountGoal(const std::string& ball, const std::string& cell) {
+    m_.CountGoal(ball.empty() ? kNoTag : m_.board.tags.Intern(ball), cell);
+  }
+  void SetupLevel() { m_.SetupLevel(); }
+
  private:
   Match& m_;
 };
@@ -40,6 +48,21 @@ class MatchProbe {
 }  // namespace spindle::rules
 
 namespace spindle::testing {
+
+// ---- result_test: a line cleared by hand ----
+/// Clears the spheres tower `col` files under `rows`, tagged `tag` first, as the clearing of a
+/// line a check found would (the goals counted, then the level's result or the settling).
+inline void ClearAsLine(rules::Match& match, int col, const std::vector<int>& rows, const std::string& tag) {
+  rules::MatchProbe probe(match);
+  probe.selected().clear();
+  for (int r : rows) {
+    const rules::Sphere* s = match.board.FiledInTower(col, r);
+    ASSERT_NE(s, nullptr) << "no sphere at " << Cell{r, col};
+    match.Retag(s->id, match.board.tags.Intern(tag));
+    probe.selected().push_back(s->id);
+  }
+  probe.DestroyMatchedObjects();
+}
 
 /// A match on one level, played on the rules' own clock at 60 frames a second.
 class RulesTest : public ::testing::Test {

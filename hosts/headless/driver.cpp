@@ -345,7 +345,11 @@ json Driver::Tap(const json& cmd) {
     if (!button) Fail("no button at that point");
   }
   if (!button || !button->Click()) Fail("the button is not interactable");
-  return json{{"ok", true}, {"button", button->gameObject()->name}};
+  const std::string pressed = button->gameObject()->name;
+  // What the click began (a level change's fade, say) shows in the answer's state at once, as
+  // after a call.
+  if (BoardController* c = game_->controller()) c->Present();
+  return json{{"ok", true}, {"button", pressed}};
 }
 
 json Driver::Call(const std::string& method) {
