@@ -7,6 +7,8 @@
 #include <vector>
 
 #include "game/view/hud.h"
+#include "game/view/interstitial.h"
+#include "game/view/screens.h"
 #include "hosts/common/game_runner.h"
 #include "platform/components.h"
 #include "tests/driver_fixture.h"
@@ -212,6 +214,7 @@ class DebugKeysTest : public ::testing::Test {
       HeadlessOptions o;
       o.seed = 7;
       o.levelsText = levels;
+      runner.reset();
       driver = std::make_unique<Driver>(o);
       game = &driver->game();
     } else {
@@ -221,6 +224,7 @@ class DebugKeysTest : public ::testing::Test {
       services.resources = resources;
       RunnerOptions o;
       o.seed = 7;
+      driver.reset();
       runner = std::make_unique<GameRunner>(o, std::move(services));
       game = runner.get();
     }
@@ -258,14 +262,14 @@ class DebugKeysTest : public ::testing::Test {
 };
 
 TEST_F(DebugKeysTest, TheDriverTakesThemAndAPlayersGameNone) {
-  struct Key_ {
+  struct DebugKey {
     Key key;
     const char* name;
     std::function<void()> setUp;
     /// Whether the key did its work, from the frame's log lines.
     std::function<bool(const std::vector<std::string>&)> took;
   };
-  const std::vector<Key_> keys = {
+  const std::vector<DebugKey> keys = {
       {Key::UpArrow, "UpArrow", [] {},
        [](const std::vector<std::string>& lines) { return Logged(lines, "Checking mismatches"); }},
       {Key::Space, "Space",
@@ -295,10 +299,17 @@ TEST_F(DebugKeysTest, TheDriverTakesThemAndAPlayersGameNone) {
     SCOPED_TRACE(driverGame ? "the driver's game" : "a player's game");
     Launch(driverGame);
     ASSERT_EQ(game->world().Find("HouseAd"), nullptr);
-    for (const Key_& k : keys) {
+    for (const DebugKey& k : keys) {
       SCOPED_TRACE(k.name);
       k.setUp();
       EXPECT_EQ(k.took(Press(k.key, k.name)), driverGame);
+    }
+    if (!driverGame) {
+      // The advertisement H would have shown was there to show.
+      Interstitial* ad = game->controller()->screens->ad.Get();
+      ASSERT_NE(ad, nullptr);
+      ad->ShowInterstitialAd();
+      EXPECT_NE(game->world().Find("HouseAd"), nullptr);
     }
   }
 }
