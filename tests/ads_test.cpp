@@ -2,7 +2,7 @@
 // showing, failed loads; the house-ads SDK's full-screen panel; the replay through the driver.
 #include <memory>
 
-#include "game/ads/interstitial.h"
+#include "game/view/interstitial.h"
 #include "platform/components.h"
 #include "platform/fake_ads.h"
 #include "platform/house_ads.h"
@@ -130,14 +130,16 @@ TEST_F(InterstitialTest, AFailedLoadLeavesNothingToShowForAsLongAsTheComponentLi
   EXPECT_EQ(Fake().loadRequests.size(), 1u);
 }
 
-TEST_F(InterstitialTest, TheHKeyShowsTheAd) {
+TEST_F(InterstitialTest, TheAdTakesNoKeyOfItsOwn) {
+  // H shows an advertisement only as a debug key of the driver's (driver_test.cpp): the ad
+  // itself listens to no key.
   Make(std::make_unique<FakeAds>());
   Frames(2);
-  world_->input().keyDown[static_cast<int>(Key::H)] = true;
+  for (int k = 0; k < static_cast<int>(Key::Count); ++k) world_->input().keyDown[k] = true;
   Frames(1);
-  EXPECT_EQ(Fake().shown, std::vector<int>{1});
-  Frames(1);  // the key went down once
-  EXPECT_EQ(Fake().shown.size(), 1u);
+  EXPECT_TRUE(Fake().shown.empty());
+  Ad().ShowInterstitialAd();
+  EXPECT_EQ(Fake().shown, std::vector<int>{1}) << "it was loaded and showable all along";
 }
 
 TEST_F(InterstitialTest, AnAnswerForAComponentThatIsGoneDestroysTheAd) {

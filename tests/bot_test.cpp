@@ -8,22 +8,13 @@
 #include <string>
 #include <vector>
 
-#include "game/board/board_tags_of.h"
-#include "game/board/swipe_match.h"
 #include "tests/driver_fixture.h"
+#include "tests/rules_fixture.h"
 
 namespace spindle::testing {
 namespace {
 
-BoardTags Board(const Layout& cells) {
-  BoardTags b(kTowers, kRows);
-  for (int c = 0; c < kTowers; ++c)
-    for (int r = 0; r < kRows; ++r) {
-      auto it = cells.find({r, c});
-      b.Set(r, c, it != cells.end() ? it->second : BaseTag(c, r));
-    }
-  return b;
-}
+using rules::Move;
 
 /// Swaps that clear: (3, 2) up makes three Red; (5, 5) up makes four Cyan in ring 5
 /// (a line clearer, 60 points).
@@ -39,8 +30,29 @@ WinCondition Goal(const std::string& ball, const std::string& cell, int need, in
   return c;
 }
 
-TEST(GreedyBot, GoalProgressComesFirstThenSpecialsThenPoints) {
-  const BoardTags b = Board(kTwoMoves);
+/// The bots' choices on a board of the test's own: the rules' board laid with these cells
+/// (ice balls on `ice`), at rest, and never reshuffled.
+class BotChoice : public RulesTest {
+ protected:
+  void Board(const Layout& cells, const std::vector<Cell>& ice = {}) {
+    json balls = json::array();
+    for (const Cell& c : ice)
+      balls.push_back({{"Coordinates", std::to_string(c.row) + "," + std::to_string(c.col)},
+                       {"Type", "Blue"},
+                       {"Cell", "Glass"}});
+    UseLevels(json::array({LevelJson({"Red", "Blue", "Green", "Yellow"}, 20, balls)}));
+    play.reshuffle.on = false;
+    BuildBoard();
+    Lay(cells);
+  }
+  std::optional<Move> Choose(BotPlayer& bot, const std::vector<WinCondition>& goals,
+                             const std::vector<Move>& refused = {}) {
+    return bot.Choose(match(), play.finder, goals, refused);
+  }
+};
+
+TEST_F(BotChoice, GreedyPutsGoalProgressFirstThenSpecialsThenPoints) {
+  Board(kTwoMoves);
   struct Case {
     const char* what;
     std::vector<WinCondition> goals;
@@ -55,50 +67,55 @@ TEST(GreedyBot, GoalProgressComesFirstThenSpecialsThenPoints) {
   for (const Case& c : cases)
     for (uint64_t seed : {1u, 2u, 3u}) {
       BotPlayer bot(BotKind::Greedy, seed);
-      const std::optional<Move> m = bot.Choose(b, c.goals);
+      const std::optional<Move> m = Choose(bot, c.goals);
       ASSERT_TRUE(m) << c.what;
       EXPECT_EQ((Cell{m->row, m->col}), c.expected) << c.what;
     }
 }
 
-TEST(GreedyBot, TiesAreDrawnFromTheSeededSource) {
+TEST_F(BotChoice, GreedyDrawsTiesFromTheSeededSource) {
   // Two equal lines of three in towers 1 and 5.
-  const BoardTags b = Board(
+  Board(
       {{{1, 1}, "Red"}, {{2, 1}, "Red"}, {{4, 1}, "Red"}, {{1, 5}, "Red"}, {{2, 5}, "Red"}, {{4, 5}, "Red"}});
   std::set<int> picked;
   for (uint64_t seed = 1; seed <= 16; ++seed) {
     BotPlayer a(BotKind::Greedy, seed), again(BotKind::Greedy, seed);
-    const Move m = *a.Choose(b, {});
-    EXPECT_EQ(m.col, again.Choose(b, {})->col) << "the same seed draws the same";
+    const Move m = *Choose(a, {});
+    EXPECT_EQ(m.col, Choose(again, {})->col) << "the same seed draws the same";
     picked.insert(m.col);
   }
   EXPECT_EQ(picked, (std::set<int>{1, 5}));
 }
 
-TEST(RandomBot, PlaysALineWhenThereIsOneAndAnySwapWhenThereIsNone) {
-  const BoardTags one = Board({{{1, 2}, "Red"}, {{2, 2}, "Red"}, {{4, 2}, "Red"}});
-  const BoardTags none = Board({});
+TEST_F(BotChoice, RandomPlaysALineWhenThereIsOne) {
+  Board({{{1, 2}, "Red"}, {{2, 2}, "Red"}, {{4, 2}, "Red"}});
+  for (uint64_t seed = 1; seed <= 20; ++seed) {
+    BotPlayer bot(BotKind::Random, seed);
+    const Move m = *Choose(bot, {});
+    EXPECT_EQ((Cell{m.row, m.col}), (Cell{3, 2}));
+    EXPECT_EQ(m.dir, "up");
+  }
+  // Refused swaps are left out; with every swap refused there is nothing to choose.
+  BotPlayer bot(BotKind::Random, 1);
+  EXPECT_FALSE(Choose(bot, {}, play.finder.AllSwaps(match())));
+}
+
+TEST_F(BotChoice, RandomPlaysAnySwapWhenThereIsNoLine) {
+  Board({});
   std::set<std::pair<int, int>> anySwaps;
   for (uint64_t seed = 1; seed <= 20; ++seed) {
     BotPlayer bot(BotKind::Random, seed);
-    const Move m = *bot.Choose(one, {});
-    EXPECT_EQ((Cell{m.row, m.col}), (Cell{3, 2}));
-    EXPECT_EQ(m.dir, "up");
-    const Move n = *bot.Choose(none, {});
+    const Move n = *Choose(bot, {});
     EXPECT_FALSE(n.result.Clears());
     anySwaps.insert({n.row, n.col});
   }
   EXPECT_GT(anySwaps.size(), 10u) << "drawn from every swap the board allows";
-  // Refused swaps are left out; with every swap refused there is nothing to choose.
-  BotPlayer bot(BotKind::Random, 1);
-  EXPECT_FALSE(bot.Choose(one, {}, AllSwaps(one)));
 }
 
-TEST(Bots, GoalProgressCountsOnlyWhatIsStillNeeded) {
-  BoardTags b = Board({{{1, 2}, "Red"}, {{2, 2}, "Red"}, {{4, 2}, "Red"}});
-  b.SetIce(1, 2);
-  b.SetIce(2, 2);
-  const SwapResult r = EvaluateSwap(b, 3, 2, "up");
+TEST_F(BotChoice, GoalProgressCountsOnlyWhatIsStillNeeded) {
+  Board({{{1, 2}, "Red"}, {{2, 2}, "Red"}, {{4, 2}, "Red"}}, {{1, 2}, {2, 2}});
+  const rules::SwapResult r = play.finder.Evaluate(match(), 3, 2, "up");
+  ASSERT_EQ(r.iceBroken, 2) << "the fixture's line breaks both ice balls";
   struct Case {
     std::vector<WinCondition> goals;
     int progress;
@@ -106,7 +123,7 @@ TEST(Bots, GoalProgressCountsOnlyWhatIsStillNeeded) {
   for (const Case& c :
        {Case{{Goal("Red", "", 15)}, 3}, Case{{Goal("Red", "", 15, 13)}, 2}, Case{{Goal("", "Glass", 5)}, 2},
         Case{{Goal("", "Trap", 5)}, 0}, Case{{Goal("Blue", "", 5), Goal("", "Glass", 1)}, 1}, Case{{}, 0}})
-    EXPECT_EQ(GoalProgress(b, r, c.goals), c.progress);
+    EXPECT_EQ(GoalProgress(match(), r, c.goals), c.progress);
 }
 
 TEST(Bots, NamesParse) {
@@ -126,7 +143,7 @@ TEST_F(BotHandTest, SwipesEveryTowerThroughTheInputPath) {
   BotHand hand(driver->game());
   for (int col = 0; col < kTowers; ++col)
     for (const char* dir : {"up", "left"}) {
-      const int moves = Board().moveCount;
+      const int moves = Rules().score.moves;
       Log();
       ASSERT_TRUE(hand.Swipe(4, col, dir)) << col;
       const std::vector<std::string> lines = Log();
@@ -135,9 +152,19 @@ TEST_F(BotHandTest, SwipesEveryTowerThroughTheInputPath) {
                                  (dir[0] == 'u' ? "vertical up 4 " : "horizontal left 4 ") +
                                  std::to_string(col)))
           << col << " " << dir;
-      EXPECT_EQ(Board().moveCount, moves + 1);
+      EXPECT_EQ(Rules().score.moves, moves + 1);
       ASSERT_EQ(WaitForRest(driver->game(), 600), Rest::Open);
     }
+}
+
+const char* NameOf(Way way) { return way == Way::WholeGame ? "the whole game" : "the rules alone"; }
+
+/// A play's swaps as the bot named them, one "row,col dir" each.
+std::vector<std::string> SwapsOf(const PlayResult& r) {
+  std::vector<std::string> out;
+  for (const Move& m : r.swaps)
+    out.push_back(std::to_string(m.row) + "," + std::to_string(m.col) + " " + m.dir);
+  return out;
 }
 
 TEST(BotPlay, APlayIsDecidedAndTheSameSeedPlaysTheSameGame) {
@@ -146,27 +173,65 @@ TEST(BotPlay, APlayIsDecidedAndTheSameSeedPlaysTheSameGame) {
       "levels.json", json::array({LevelJson({"Red", "Blue", "Green", "Yellow"}, 20, json::array(),
                                             json::array({{{"Ball", "Red"}, {"Cell", ""}, {"Need", 12}}}))})
                          .dump());
-  std::set<int> scores;
-  for (BotKind kind : {BotKind::Greedy, BotKind::Random})
-    for (uint64_t seed : {3u, 4u}) {
-      PlayOptions o;
-      o.levelsFile = file;
-      o.bot = kind;
-      o.seed = seed;
-      const PlayResult a = PlayLevel(o), b = PlayLevel(o);
-      EXPECT_EQ(a.error, "");
-      EXPECT_GT(a.moves, 0);
-      EXPECT_LE(a.moves, 20);
-      ASSERT_EQ(a.goals.size(), 1u);
-      EXPECT_EQ(a.won, a.goals[0].first >= 12);
-      if (!a.won) {
-        EXPECT_EQ(a.moves, 20) << "a loss uses the whole allowance";
+  for (Way way : {Way::WholeGame, Way::Rules}) {
+    SCOPED_TRACE(NameOf(way));
+    std::set<int> scores;
+    for (BotKind kind : {BotKind::Greedy, BotKind::Random})
+      for (uint64_t seed : {3u, 4u}) {
+        PlayOptions o;
+        o.levelsFile = file;
+        o.bot = kind;
+        o.seed = seed;
+        o.way = way;
+        const PlayResult a = PlayLevel(o), b = PlayLevel(o);
+        EXPECT_EQ(a.error, "");
+        EXPECT_GT(a.moves, 0);
+        EXPECT_LE(a.moves, 20);
+        ASSERT_EQ(a.goals.size(), 1u);
+        EXPECT_EQ(a.won, a.goals[0].first >= 12);
+        if (!a.won) {
+          EXPECT_EQ(a.moves, 20) << "a loss uses the whole allowance";
+        }
+        EXPECT_EQ(std::tie(a.won, a.moves, a.score, a.goals, a.frames),
+                  std::tie(b.won, b.moves, b.score, b.goals, b.frames));
+        EXPECT_EQ(SwapsOf(a), SwapsOf(b));
+        scores.insert(a.score);
       }
-      EXPECT_EQ(std::tie(a.won, a.moves, a.score, a.goals, a.frames),
-                std::tie(b.won, b.moves, b.score, b.goals, b.frames));
-      scores.insert(a.score);
-    }
-  EXPECT_GT(scores.size(), 1u) << "seeds and bots play different games";
+    EXPECT_GT(scores.size(), 1u) << "seeds and bots play different games";
+  }
+}
+
+TEST(BotPlay, TheWholeGameAndTheRulesAlonePlayTheSameGameForEverySeed) {
+  // The greedy bot plays the same level from 200 seeds, once through the scene, the finger and
+  // the frames of the whole game and once on the rules alone: every play makes the same swaps
+  // and ends in the same state, frame for frame. Level 26 of the packaged file has ice balls,
+  // trap cells and a colour goal; the greedy bot wins it about six times in seven.
+  constexpr int kLevel = 25;
+  int won = 0, swaps = 0;
+  for (uint64_t seed = 1; seed <= 200; ++seed) {
+    SCOPED_TRACE(::testing::Message() << "seed " << seed);
+    PlayOptions o;
+    o.level = kLevel;
+    o.bot = BotKind::Greedy;
+    o.seed = seed;
+    o.hash = true;
+    o.way = Way::WholeGame;
+    const PlayResult whole = PlayLevel(o);
+    o.way = Way::Rules;
+    const PlayResult rules = PlayLevel(o);
+    ASSERT_EQ(whole.error, "");
+    ASSERT_EQ(rules.error, "");
+    ASSERT_FALSE(whole.hash.empty());
+    ASSERT_EQ(SwapsOf(whole), SwapsOf(rules));
+    ASSERT_EQ(whole.hash, rules.hash);
+    ASSERT_EQ(std::tie(whole.won, whole.moves, whole.score, whole.goals, whole.frames),
+              std::tie(rules.won, rules.moves, rules.score, rules.goals, rules.frames));
+    won += whole.won ? 1 : 0;
+    swaps += static_cast<int>(whole.swaps.size());
+  }
+  EXPECT_GT(won, 0) << "some plays are won";
+  EXPECT_LT(won, 200) << "some plays are lost";
+  EXPECT_GE(swaps, 200 * 3) << "every play makes several swaps";
 }
 
 TEST(BotPlay, ALevelThatCannotStartIsAnError) {

@@ -1,12 +1,11 @@
 // Orbiting the camera by dragging off the spheres, and the spinning decorations.
-#include "game/presentation/camera_orbit.h"
+#include "game/view/camera_orbit.h"
 
 #include <cmath>
 #include <cstring>
 #include <glm/gtc/quaternion.hpp>
 #include <string>
 
-#include "game/board/swipe_match.h"
 #include "tests/driver_fixture.h"
 
 namespace spindle::testing {
@@ -24,14 +23,14 @@ float AngleBetween(glm::quat a, glm::quat b) { return glm::degrees(glm::angle(gl
 class CameraOrbitTest : public DriverTest {
  protected:
   void SetUp() override { Launch(json::array({LevelJson()})); }
-  GameObject& Cam() { return *Board().Cam; }
+  GameObject& Cam() { return *Controller().Cam; }
   SwipeCameraController& Orbit() { return *Cam().GetComponent<SwipeCameraController>(); }
   json Drag(glm::vec2 from, glm::vec2 to, int frames) {
     return Cmd({{"cmd", "drag"}, {"from", {from.x, from.y}}, {"to", {to.x, to.y}}, {"frames", frames}});
   }
   glm::vec2 ScreenOf(int row, int col) {
-    GameObject* tower = Board().Tower(col);
-    const glm::vec3 s = Camera::Main(GameWorld())->WorldToScreenPoint(tower->GetChild(row)->position());
+    const glm::vec3 s =
+        Camera::Main(GameWorld())->WorldToScreenPoint(Controller().SphereInRow(col, row)->position());
     return {s.x, s.y};
   }
 };

@@ -4,7 +4,6 @@
 #include <climits>
 #include <string>
 
-#include "game/board/swipe_match.h"
 #include "tests/driver_fixture.h"
 
 namespace spindle::testing {

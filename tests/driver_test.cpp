@@ -1,7 +1,16 @@
 // The driver protocol and the board it builds.
+#include <algorithm>
 #include <cmath>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
 
-#include "game/board/swipe_match.h"
+#include "game/view/hud.h"
+#include "game/view/interstitial.h"
+#include "game/view/screens.h"
+#include "hosts/common/game_runner.h"
+#include "platform/components.h"
 #include "tests/driver_fixture.h"
 
 namespace spindle::testing {
@@ -51,7 +60,7 @@ TEST_F(DriverProtocolTest, TwoBuildsInARowLeaveOneBoard) {
   }
   const json st = State();
   for (const json& tower : st["towers"]) EXPECT_EQ(tower.size(), 11u);
-  EXPECT_EQ(Board().NewCols.size(), 8u);
+  EXPECT_EQ(Rules().newColumns().size(), 8u);
 }
 
 TEST_F(DriverProtocolTest, BadLevelFilesGiveOneErrorLineAndNoLevels) {
@@ -182,6 +191,126 @@ TEST_F(DriverProtocolTest, PressAndReleaseReachTheButtonsAsATouchDoes) {
     EXPECT_FALSE(State()["screens"]["LevelsScreen"].get<bool>()) << "a press alone clicks nothing";
     Cmd({{"cmd", "release"}, {"x", c.releaseX}, {"y", c.releaseY}});
     EXPECT_EQ(State()["screens"]["LevelsScreen"].get<bool>(), c.opens);
+  }
+}
+
+bool Logged(const std::vector<std::string>& lines, const std::string& text) {
+  return std::find(lines.begin(), lines.end(), text) != lines.end();
+}
+
+/// The debug keys (Up checks the towers' order, Space sweeps duplicates, T redraws the goals'
+/// counts, H shows an advertisement) are the driver's: a game launched as the player's window
+/// and page launch it takes none of them.
+class DebugKeysTest : public ::testing::Test {
+ protected:
+  static constexpr float kDt = 1.0f / 60.0f;
+  /// The first level in play, input open, in the driver's game or in a runner on the options
+  /// the player's hosts leave as they are.
+  void Launch(bool driverGame) {
+    const std::string levels = json::array({LevelJson({"Red", "Blue", "Green", "Yellow"}, 20, json::array(),
+                                                      json::array({{{"Ball", "Red"}, {"Need", 30}}}))})
+                                   .dump();
+    if (driverGame) {
+      HeadlessOptions o;
+      o.seed = 7;
+      o.levelsText = levels;
+      runner.reset();
+      driver = std::make_unique<Driver>(o);
+      game = &driver->game();
+    } else {
+      auto resources = std::make_shared<MemoryResources>();
+      resources->texts["LevelsData"] = levels;
+      RunnerServices services;
+      services.resources = resources;
+      RunnerOptions o;
+      o.seed = 7;
+      driver.reset();
+      runner = std::make_unique<GameRunner>(o, std::move(services));
+      game = runner.get();
+    }
+    game->Frame(kDt, InputState{});
+    game->play().SetLevel(0);
+    game->play().StartLevelChange();
+    for (int i = 0; i < 255; ++i) game->Frame(kDt, InputState{});
+    ASSERT_TRUE(game->play().TakesMove());
+  }
+  /// One frame with the key down, as the host's key event gives it (the driver's `key`).
+  std::vector<std::string> Press(Key key, const char* name) {
+    game->world().log.Take();
+    if (driver) {
+      const json answer = driver->Command({{"cmd", "key"}, {"key", name}});
+      EXPECT_FALSE(answer.contains("error")) << answer.dump();
+    } else {
+      InputState in;
+      in.keyDown[static_cast<int>(key)] = true;
+      game->Frame(kDt, in);
+    }
+    std::vector<std::string> lines;
+    for (const LogLine& l : game->world().log.Take()) lines.push_back(l.text);
+    return lines;
+  }
+  rules::Board& RulesBoard() { return game->play().match.board; }
+  Label* GoalCount() {
+    GameObject* entries = game->controller()->hud->WinCondParent.Get();
+    return entries && entries->childCount() > 0 ? entries->GetChild(0)->GetComponentInChildren<Label>()
+                                                : nullptr;
+  }
+
+  std::unique_ptr<Driver> driver;
+  std::unique_ptr<GameRunner> runner;
+  GameRunner* game = nullptr;
+};
+
+TEST_F(DebugKeysTest, TheDriverTakesThemAndAPlayersGameNone) {
+  struct DebugKey {
+    Key key;
+    const char* name;
+    std::function<void()> setUp;
+    /// Whether the key did its work, from the frame's log lines.
+    std::function<bool(const std::vector<std::string>&)> took;
+  };
+  const std::vector<DebugKey> keys = {
+      {Key::UpArrow, "UpArrow", [] {},
+       [](const std::vector<std::string>& lines) { return Logged(lines, "Checking mismatches"); }},
+      {Key::Space, "Space",
+       [this] {
+         // A second sphere filed under the top cell of tower 3.
+         const rules::Sphere top = *RulesBoard().Get(RulesBoard().Tower(3).back());
+         RulesBoard().Make(top.made, top.tag, 3, top.row, top.slot);
+         ASSERT_EQ(RulesBoard().Tower(3).size(), static_cast<size_t>(kRows + 1));
+       },
+       [this](const std::vector<std::string>&) {
+         return RulesBoard().Tower(3).size() == static_cast<size_t>(kRows);
+       }},
+      {Key::T, "T",
+       [this] {
+         ASSERT_NE(GoalCount(), nullptr);
+         GoalCount()->text = "scribbled";
+       },
+       [this](const std::vector<std::string>&) { return GoalCount()->text == "0/30"; }},
+      {Key::H, "H", [] {},
+       [this](const std::vector<std::string>& lines) {
+         const bool shown = game->world().Find("HouseAd") != nullptr;
+         EXPECT_EQ(Logged(lines, "Showing interstitial ad."), shown);
+         return shown;
+       }},
+  };
+  for (const bool driverGame : {true, false}) {
+    SCOPED_TRACE(driverGame ? "the driver's game" : "a player's game");
+    Launch(driverGame);
+    ASSERT_EQ(game->world().Find("HouseAd"), nullptr);
+    for (const DebugKey& k : keys) {
+      SCOPED_TRACE(k.name);
+      k.setUp();
+      EXPECT_EQ(k.took(Press(k.key, k.name)), driverGame);
+    }
+    if (!driverGame) {
+      // The advertisement H would have shown was there to show.
+      Interstitial* ad = game->controller()->screens->ad.Get();
+      ASSERT_NE(ad, nullptr);
+      ad->ShowInterstitialAd();
+      EXPECT_NE(game->world().Find("HouseAd"), nullptr);
+    }
   }
 }
 

@@ -4,9 +4,10 @@
 #include <string>
 #include <vector>
 
-#include "game/board/floating_text.h"
-#include "game/board/swipe_match.h"
+#include "game/view/board_view.h"
+#include "game/view/floating_text.h"
 #include "tests/driver_fixture.h"
+#include "tests/rules_fixture.h"
 
 namespace spindle::testing {
 namespace {
@@ -20,6 +21,16 @@ class FeedbackTest : public DriverTest {
   }
   std::vector<int> Played() { return State()["sfx"].get<std::vector<int>>(); }
   bool BonusShown() { return State()["labels"]["AddedTimeShown"].get<bool>(); }
+  BoardView& View() { return *Controller().view; }
+  /// An award of the rules, shown as the frame's end shows it.
+  void AwardPoints(int points) {
+    rules::MatchProbe(Rules()).AwardPoints(points);
+    Controller().Present();
+  }
+  void GrantTimeBonus(int seconds) {
+    rules::MatchProbe(Rules()).GrantTimeBonus(seconds);
+    Controller().Present();
+  }
 };
 
 TEST_F(FeedbackTest, AwardPointsAddsToTheScoreAndShowsTheLastAward) {
@@ -36,12 +47,12 @@ TEST_F(FeedbackTest, AwardPointsAddsToTheScoreAndShowsTheLastAward) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.statusText);
     Log();
-    Board().currentPoints = c.before;
-    Board().AwardPoints(c.points);
+    Rules().score.points = c.before;
+    AwardPoints(c.points);
     const json labels = State()["labels"];
     EXPECT_EQ(labels["PointsText"], c.pointsText);
     EXPECT_EQ(labels["StatusText"], c.statusText);
-    EXPECT_EQ(Board().currentPoints, c.before + c.points);
+    EXPECT_EQ(Rules().score.points, c.before + c.points);
     EXPECT_TRUE(Has(Log(), c.statusText));
   }
 }
@@ -49,17 +60,17 @@ TEST_F(FeedbackTest, AwardPointsAddsToTheScoreAndShowsTheLastAward) {
 TEST_F(FeedbackTest, ANewSoundCutsTheOnePlaying) {
   RecordingAudio& audio = driver->game().audio();
   const int stopsBefore = audio.stops;
-  Board().PlaySfx(0);
-  Board().PlaySfx(2);
+  View().PlaySfx(0);
+  View().PlaySfx(2);
   EXPECT_EQ(Played(), (std::vector<int>{0, 2}));
   EXPECT_EQ(audio.stops, stopsBefore + 2) << "each sound stops the one before it";
-  ASSERT_NE(Board().Sfx->clip, nullptr);
-  EXPECT_EQ(Board().Sfx->clip->id, 2);
+  ASSERT_NE(View().sfx->clip, nullptr);
+  EXPECT_EQ(View().sfx->clip->id, 2);
 }
 
 TEST_F(FeedbackTest, AClipNumberWithoutAClipPlaysNothingAndSaysSo) {
   Log();
-  for (int id : {3, -1}) Board().PlaySfx(id);
+  for (int id : {3, -1}) View().PlaySfx(id);
   EXPECT_TRUE(Played().empty());
   const json lines = Cmd({{"cmd", "log"}})["lines"];
   ASSERT_EQ(lines.size(), 2u);
@@ -68,12 +79,11 @@ TEST_F(FeedbackTest, AClipNumberWithoutAClipPlaysNothingAndSaysSo) {
 }
 
 TEST_F(FeedbackTest, OverlappingTimeBonusesAreHiddenByTheFirstToEnd) {
-  Board().AddedTime->text = "+5 secs";
-  Board().Run(Board().TimePop());
+  GrantTimeBonus(5);
+  EXPECT_EQ(State()["labels"]["AddedTime"], "+5 secs");
   EXPECT_TRUE(BonusShown()) << "shown at once";
   Advance(1.0);
-  Board().AddedTime->text = "+9 secs";
-  Board().Run(Board().TimePop());
+  GrantTimeBonus(9);
   EXPECT_EQ(State()["labels"]["AddedTime"], "+9 secs");
   Advance(0.9);
   EXPECT_TRUE(BonusShown());
@@ -88,7 +98,7 @@ TEST_F(FeedbackTest, AScoreTextRisesFadesPerFrameAndGoesAfterTwoSeconds) {
   for (float dt : {1.0f / 60.0f, 1.0f / 20.0f}) {
     SCOPED_TRACE(dt);
     LaunchWithDt(dt);
-    GameObject* text = GameWorld().Instantiate(*Board().scoretextPrefab);
+    GameObject* text = GameWorld().Instantiate(*View().scoreTextPrefab);
     text->SetPosition({0.2f, 0.5f, 1.0f});
     const Ref<GameObject> ref(text);
     const float alpha0 = text->GetComponent<TextMesh>()->color.a;
@@ -108,7 +118,7 @@ TEST_F(FeedbackTest, AScoreTextRisesFadesPerFrameAndGoesAfterTwoSeconds) {
 TEST_F(FeedbackTest, ATurnedScoreTextRisesAlongItsOwnAxes) {
   // The world up direction is applied as a local offset: a text turned 90 degrees about z
   // (its up pointing to world -x) moves by its rotation of that vector, that is world -y.
-  GameObject* text = GameWorld().Instantiate(*Board().scoretextPrefab);
+  GameObject* text = GameWorld().Instantiate(*View().scoreTextPrefab);
   text->SetEulerAngles({0.0f, 0.0f, 90.0f});
   Frames(6);
   const float step = 0.75f * (1.0f / 60.0f) * 6;
@@ -119,7 +129,7 @@ TEST_F(FeedbackTest, ATurnedScoreTextRisesAlongItsOwnAxes) {
 TEST_F(FeedbackTest, AScoreTextTurnedOrSlowedOnItsWayRisesByItsNewAxesAndFrameTime) {
   // Frame by frame, the text lands where an object of its pose moved by its up direction
   // (times 0.75 and the frame time) along its own axes lands, to the bit.
-  GameObject* text = GameWorld().Instantiate(*Board().scoretextPrefab);
+  GameObject* text = GameWorld().Instantiate(*View().scoreTextPrefab);
   GameObject* probe = GameWorld().CreateObject("Probe");
   for (GameObject* o : {text, probe}) o->SetPosition({0.3f, -0.2f, 1.0f});
   struct Leg {

@@ -4,10 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "game/board/board_tags_of.h"
-#include "game/board/move_finder.h"
-#include "game/board/swipe_match.h"
-#include "game/presentation/first_level_guide.h"
+#include "game/rules/moves.h"
+#include "game/view/first_level_guide.h"
 #include "tests/driver_fixture.h"
 #include "tests/scripted_course.h"
 
@@ -31,7 +29,11 @@ class GuideTest : public DriverTest {
   }
   json Shown() { return State()["screens"]["Guide"]; }
   json Settings() { return State()["settings"]; }
-  const FirstLevelGuide* Guide() { return Board().GetComponent<FirstLevelGuide>(); }
+  const FirstLevelGuide* Guide() { return Controller().GetComponent<FirstLevelGuide>(); }
+  /// What the rules say the swipe would do on the board as it stands.
+  rules::SwapResult::Effect Effect(int row, int col, const std::string& dir) {
+    return rules::MoveFinder().Evaluate(Rules(), row, col, dir).effect;
+  }
   /// A finger that touches the empty space beside the board and lifts again: no swipe.
   void TapBesideTheBoard() {
     Cmd({{"cmd", "press"}, {"x", 20}, {"y", 960}});
@@ -66,10 +68,9 @@ TEST_F(GuideTest, TheSwipeItShowsMakesALineOnTheTowersFacingThePlayer) {
   ASSERT_EQ(Shown(), true);
   ASSERT_TRUE(Guide()->swipe().has_value()) << "a start board has a move in front";
   const FirstLevelGuide::Swipe s = *Guide()->swipe();
-  const BoardTags tags = ReadBoardTags(Board());
-  EXPECT_EQ(EvaluateSwap(tags, s.row, s.col, s.dir).effect, SwapResult::Effect::Lines);
+  EXPECT_EQ(Effect(s.row, s.col, s.dir), rules::SwapResult::Effect::Lines);
   int toRow = 0, toCol = 0;
-  ASSERT_TRUE(SwipeTarget(tags, s.row, s.col, s.dir, toRow, toCol));
+  ASSERT_TRUE(rules::SwipeTarget(kTowers, kRows, s.row, s.col, s.dir, toRow, toCol));
   EXPECT_EQ(std::pair(s.toRow, s.toCol), std::pair(toRow, toCol)) << "the hand goes to the neighbour";
   for (auto [row, col] : {std::pair(s.row, s.col), std::pair(toRow, toCol)}) {
     SCOPED_TRACE(std::to_string(row) + "," + std::to_string(col));
@@ -91,7 +92,7 @@ TEST_F(GuideTest, ChoosesAgainFromTheBoardAsItStands) {
   ASSERT_EQ(Shown(), true);
   ASSERT_TRUE(Guide()->swipe().has_value());
   const FirstLevelGuide::Swipe s = *Guide()->swipe();
-  EXPECT_EQ(EvaluateSwap(ReadBoardTags(Board()), s.row, s.col, s.dir).effect, SwapResult::Effect::Lines);
+  EXPECT_EQ(Effect(s.row, s.col, s.dir), rules::SwapResult::Effect::Lines);
 }
 
 TEST_F(GuideTest, GoesAtTheFirstSuccessfulSwapAndNeverComesBack) {

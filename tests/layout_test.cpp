@@ -9,10 +9,12 @@
 #include <string>
 #include <vector>
 
-#include "game/board/countdown_timer.h"
-#include "game/board/swipe_match.h"
+#include "game/view/board_view.h"
+#include "game/view/hud.h"
+#include "game/view/screens.h"
 #include "render/draw_list.h"
 #include "tests/driver_fixture.h"
+#include "tests/rules_fixture.h"
 
 namespace spindle::testing {
 namespace {
@@ -109,7 +111,7 @@ class LayoutTest : public DriverTest {
     const glm::vec3 right = cam->gameObject()->rotation() * glm::vec3(1, 0, 0);
     Box b;
     for (int t = 0; t < kTowers; ++t) {
-      GameObject* tower = Board().Tower(t);
+      GameObject* tower = Controller().view->Tower(t);
       for (int i = 0; i < tower->childCount(); ++i) {
         const glm::vec3 p = tower->GetChild(i)->position();
         const glm::vec3 c = cam->WorldToScreenPoint(p);
@@ -163,7 +165,7 @@ TEST_F(LayoutTest, NoTextShowsThroughTheScreenAboveIt) {
       {"game over over the HUD",
        [this] {
          PlayLevel();
-         Board().GameoverScreen->SetActive(true);
+         Controller().screens->GameoverScreen->SetActive(true);
          Frames(1);
        },
        "Hud"},
@@ -281,11 +283,11 @@ TEST_F(LayoutTest, APageOfFortyLevelsItsControlsAndTheWayBackNeitherOverlapNorFa
 TEST_F(LayoutTest, TheWinBannersStarsKeepClearOfItsTitle) {
   for (const glm::vec2 size : {kTall[0], kTall[2], kWide[0], kWide[1]}) {
     SCOPED_TRACE(::testing::Message() << size.x << "x" << size.y);
-    Board().GameoverScreen->SetActive(true);
-    Board().wintitle->SetActive(true);
-    Board().losetitle->SetActive(false);
+    Controller().screens->GameoverScreen->SetActive(true);
+    Controller().screens->wintitle->SetActive(true);
+    Controller().screens->losetitle->SetActive(false);
     Resize(size);
-    GameObject* banner = Board().wintitle.Get();
+    GameObject* banner = Controller().screens->wintitle.Get();
     const auto stars = Drawn(UiMode::Star);
     ASSERT_TRUE(stars.count(banner->index()));
     const Box title = Ink(Find("Text", banner));
@@ -330,7 +332,7 @@ TEST_F(LayoutTest, TheCountdownStandsOnAPlainBadgeOfItsOwn) {
   for (const glm::vec2 size : {kTall[0], kTall[2], kWide[0], kWide[1]}) {
     SCOPED_TRACE(::testing::Message() << size.x << "x" << size.y);
     Resize(size);
-    GameObject* timer = Board().timer->timerText->gameObject();
+    GameObject* timer = Controller().hud->timerText->gameObject();
     const Box ink = Ink(timer);
     ASSERT_FALSE(ink.empty());
     GameObject* badge = timer->parent();
@@ -440,13 +442,15 @@ class ScreenLayoutTest : public LayoutTest {
         {"level cleared", "GameoverScreen",
          [this] {
            PlayLevel();
-           Board().WinLevel();
+           rules::MatchProbe(Rules()).WinLevel();
+           Controller().Present();
            Advance(1.5);
          }},
         {"level failed", "GameoverScreen",
          [this] {
            PlayLevel();
-           Board().LoseLevel();
+           rules::MatchProbe(Rules()).LoseLevel();
+           Controller().Present();
            Advance(1.5);
          }},
     };

@@ -6,7 +6,6 @@
 #include <string>
 #include <vector>
 
-#include "game/board/swipe_match.h"
 #include "platform/components.h"
 #include "tests/driver_fixture.h"
 
@@ -169,7 +168,7 @@ TEST_F(PauseTest, ATouchThatResumesIsNoSwipeOnTheBoard) {
   Touch("ResumeButton");
   Advance(1.0);
   EXPECT_FALSE(Paused());
-  EXPECT_EQ(Board().moveCount, 0);
+  EXPECT_EQ(Rules().score.moves, 0);
   EXPECT_FALSE(State()["flags"]["inProcess"].get<bool>());
 }
 
@@ -293,7 +292,7 @@ TEST_F(PauseTest, SoundAndMusicAreOnUntilTheKeysSayOtherwise) {
     EXPECT_EQ(st["settings"]["MusicOn"], c.musicOn);
     EXPECT_EQ(st["music"].get<bool>(), c.music);
     const auto caption = [&](const char* name) {
-      return Board().world().Find(name)->GetComponentInChildren<Label>()->text;
+      return GameWorld().Find(name)->GetComponentInChildren<Label>()->text;
     };
     EXPECT_EQ(caption("SoundToggle"), c.soundText);
     EXPECT_EQ(caption("MusicToggle"), c.musicText);
@@ -304,7 +303,7 @@ TEST_F(PauseTest, SoundAndMusicAreOnUntilTheKeysSayOtherwise) {
 TEST_F(PauseTest, TheHomeScreenTogglesAreTheSameChoice) {
   Launch(Levels(30));
   const auto caption = [&](const char* name) {
-    return Board().world().Find(name)->GetComponentInChildren<Label>()->text;
+    return GameWorld().Find(name)->GetComponentInChildren<Label>()->text;
   };
   Touch("SoundToggle");  // the home screen's
   Touch("MusicToggle");
@@ -328,7 +327,7 @@ TEST_F(PauseTest, EffectsAreSilentWhileSoundIsOffAndTheChoiceOutlivesALaunch) {
   const size_t heard = State()["sfx"].size();
   SwipeTheRedLine();
   Advance(3.0);
-  EXPECT_GT(Board().currentPoints, 0);  // the line was cleared, with its sounds silent
+  EXPECT_GT(Rules().score.points, 0);  // the line was cleared, with its sounds silent
   EXPECT_EQ(State()["sfx"].size(), heard);
   // A new launch on the same store starts silent, with the toggles saying so.
   Cmd({{"cmd", "new"}, {"seed", 7}, {"levels", dir.File("LevelsData.json")}});
@@ -337,7 +336,7 @@ TEST_F(PauseTest, EffectsAreSilentWhileSoundIsOffAndTheChoiceOutlivesALaunch) {
   EXPECT_EQ(State()["settings"]["SoundOn"], 0);
   PlayFirstLevel();
   Touch("PauseButton");
-  EXPECT_EQ(Board().world().Find("SoundToggle")->GetComponentInChildren<Label>()->text, "Sound: off");
+  EXPECT_EQ(GameWorld().Find("SoundToggle")->GetComponentInChildren<Label>()->text, "Sound: off");
   Touch("SoundToggle");
   Touch("ResumeButton");
   SwipeTheRedLine();

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "game/board/swipe_match.h"
+#include "game/view/board_view.h"
 #include "tests/driver_fixture.h"
 
 namespace spindle::testing {
@@ -23,14 +23,11 @@ class PickTest : public DriverTest {
     Log();
   }
 
-  GameObject* SphereAt(int row, int col) {
-    GameObject* tower = Board().Tower(col);
-    for (int i = 0; i < tower->childCount(); ++i) {
-      GameObject* child = tower->GetChild(i);
-      const auto* s = child->GetComponent<SphereScript>();
-      if (s && s->row == row && s->col == col && !child->destroyPending()) return child;
-    }
-    return nullptr;
+  GameObject* SphereAt(int row, int col) { return Controller().SphereAt(row, col); }
+  /// The rules' sphere a scene object shows, or null for anything else.
+  const rules::Sphere* RuleOf(const GameObject* o) {
+    const auto* v = o ? o->GetComponent<SphereView>() : nullptr;
+    return v ? Rules().board.Get(v->id) : nullptr;
   }
   glm::vec2 ScreenOf(int row, int col) {
     const glm::vec3 s = Camera::Main(GameWorld())->WorldToScreenPoint(SphereAt(row, col)->position());
@@ -38,7 +35,7 @@ class PickTest : public DriverTest {
   }
   /// What the pointer ray alone hits, with no rule about what the player can see.
   GameObject* RayHit(glm::vec2 p) {
-    return Raycast(GameWorld(), Camera::Main(GameWorld())->ScreenPointToRay(p), Board().swipeLayerMask);
+    return Raycast(GameWorld(), Camera::Main(GameWorld())->ScreenPointToRay(p), Controller().swipeLayerMask);
   }
   CylinderCollider* Core() {
     CylinderCollider* core = nullptr;
@@ -51,7 +48,7 @@ class PickTest : public DriverTest {
   /// Degrees between a sphere and the camera seen from above the axis: 0 faces the player,
   /// 180 is right behind the core.
   float AngleFromCamera(const GameObject& sphere) {
-    const glm::vec3 s = sphere.position(), c = Board().Cam->position();
+    const glm::vec3 s = sphere.position(), c = Controller().Cam->position();
     const float a = std::atan2(s.x, s.z) - std::atan2(c.x, c.z);
     return std::abs(glm::degrees(std::remainder(a, 2.0f * glm::pi<float>())));
   }
@@ -66,11 +63,12 @@ class PickTest : public DriverTest {
   std::vector<std::string> BackSnapshot() {
     std::vector<std::string> out;
     for (int col : BackTowers()) {
-      GameObject* tower = Board().Tower(col);
+      GameObject* tower = Controller().view->Tower(col);
       for (int i = 0; i < tower->childCount(); ++i) {
         const GameObject* o = tower->GetChild(i);
-        const auto* s = o->GetComponent<SphereScript>();
-        out.push_back(o->name + " " + o->tag + " " + std::to_string(s->row) + "," + std::to_string(s->col));
+        const rules::Sphere* s = RuleOf(o);
+        out.push_back(o->name + " " + o->tag + " " +
+                      (s ? std::to_string(s->row) + "," + std::to_string(s->col) : std::string("-")));
       }
     }
     return out;
@@ -108,8 +106,8 @@ TEST_F(PickTest, TheCoreStopsTheRayInTheGapsBetweenFrontSpheres) {
   int onTheCore = 0;
   for (const glm::vec2 p : gaps) {
     SCOPED_TRACE(::testing::Message() << "at " << p.x << "," << p.y);
-    const GameObject* pick = Board().PickAt(p);
-    EXPECT_TRUE(!pick || !pick->GetComponent<SphereScript>()) << "picked " << pick->name;
+    const GameObject* pick = Controller().PickAt(p);
+    EXPECT_TRUE(!pick || !pick->GetComponent<SphereView>()) << "picked " << pick->name;
     onTheCore += RayHit(p) == Core()->gameObject() ? 1 : 0;
   }
   EXPECT_GT(onTheCore, static_cast<int>(gaps.size()) / 2) << "most of them land on the core";
@@ -130,9 +128,9 @@ TEST_F(PickTest, EveryPointOfTheScreenPicksAVisibleSphereOrNone) {
   for (float y = lo.y; y <= hi.y; y += 16.0f)
     for (float x = lo.x; x <= hi.x; x += 16.0f) {
       const GameObject* ray = RayHit({x, y});
-      if (ray && ray->GetComponent<SphereScript>() && AngleFromCamera(*ray) > 100.0f) ++rims;
-      const GameObject* hit = Board().PickAt({x, y});
-      const auto* s = hit ? hit->GetComponent<SphereScript>() : nullptr;
+      if (ray && ray->GetComponent<SphereView>() && AngleFromCamera(*ray) > 100.0f) ++rims;
+      const GameObject* hit = Controller().PickAt({x, y});
+      const rules::Sphere* s = RuleOf(hit);
       if (!s) continue;
       ++spheres;
       EXPECT_LT(AngleFromCamera(*hit), 100.0f) << hit->name << " at " << x << "," << y;
@@ -163,7 +161,7 @@ TEST_F(PickTest, ADragFromAGapBetweenFrontSpheresMovesNothingBehindTheCore) {
         }
       }
       Advance(0.5);  // the view comes back to rest
-      EXPECT_EQ(Board().moveCount, 0) << "a touch on the core swaps nothing";
+      EXPECT_EQ(Rules().score.moves, 0) << "a touch on the core swaps nothing";
     }
   EXPECT_EQ(BackSnapshot(), back) << "no sphere behind the core moved";
 }
@@ -176,7 +174,7 @@ TEST_F(PickTest, ADragOnAFrontSphereStillSwapsIt) {
     const glm::vec2 p = ScreenOf(5, col);
     Cmd({{"cmd", "drag"}, {"from", {p.x, p.y}}, {"to", {p.x, p.y + 90.0f}}, {"frames", 4}});
     EXPECT_TRUE(Has(Log(), "Asked: vertical up 5 " + std::to_string(col)));
-    EXPECT_EQ(Board().moveCount, 1);
+    EXPECT_EQ(Rules().score.moves, 1);
     return;
   }
   FAIL() << "no tower faces the camera";
@@ -191,14 +189,16 @@ TEST_F(PickTest, TheSphereIsPickedAtThePressNotUnderTheReleasedView) {
   Cmd({{"cmd", "press"}, {"x", p.x}, {"y", p.y}});
   for (int i = 1; i <= 8; ++i) Cmd({{"cmd", "move"}, {"x", p.x}, {"y", p.y - 10.0f * i}});
   // Turn the view under the still finger until a sphere stands under the press point.
-  for (int i = 1; i <= 40 && !(Board().PickAt(p) && Board().PickAt(p)->GetComponent<SphereScript>()); ++i)
+  for (int i = 1; i <= 40 && !(Controller().PickAt(p) && Controller().PickAt(p)->GetComponent<SphereView>());
+       ++i)
     Cmd({{"cmd", "move"}, {"x", p.x + 4.0f * i}, {"y", p.y - 80.0f}});
-  ASSERT_NE(Board().PickAt(p)->GetComponent<SphereScript>(), nullptr) << "the turned view has a sphere there";
+  ASSERT_NE(Controller().PickAt(p)->GetComponent<SphereView>(), nullptr)
+      << "the turned view has a sphere there";
   Log();
   Cmd({{"cmd", "release"}, {"x", p.x}, {"y", p.y - 80.0f}});
   Advance(0.5);
   EXPECT_FALSE(Has(Log(), "Down Swipe")) << "no swipe from the core";
-  EXPECT_EQ(Board().moveCount, 0);
+  EXPECT_EQ(Rules().score.moves, 0);
 }
 
 }  // namespace

@@ -32,6 +32,12 @@ class MatchProbe {
   std::vector<SphereId>& selected() { return m_.selected_; }
   std::vector<NotedSpecial>& noted() { return m_.noted_; }
   std::vector<SphereId>& swapped() { return m_.swapped_; }
+  // feedback_test: the awards of a clearing, one at a time, for the view to show.
+  void AwardPoints(int points) { m_.AwardPoints(points); }
+  void GrantTimeBonus(int seconds) { m_.GrantTimeBonus(seconds); }
+  // layout_test: a result at once, for the game-over panel it brings up.
+  void WinLevel() { m_.WinLevel(); }
+  void LoseLevel() { m_.LoseLevel(); }
 
   // ---- result_test, level_setup_test: a goal counted by hand, the level set up again ----
   /// Counts a cleared ball of tag `ball` or a broken overlay of cell `cell` ("" for none) as the

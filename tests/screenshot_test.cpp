@@ -11,7 +11,9 @@
 #include <map>
 #include <set>
 
-#include "game/board/swipe_match.h"
+#include "game/control/board_controller.h"
+#include "game/view/board_view.h"
+#include "game/view/looks.h"
 #include "platform/components.h"
 #include "tests/driver_fixture.h"
 
@@ -161,11 +163,11 @@ TEST_F(ScreenshotTest, FreshBoardShowsTheSpheresInTheirColours) {
   const Picture p = Take("board", Board());
   ASSERT_FALSE(Shown("HomeScreen"));
   ASSERT_FALSE(Shown("LevelsScreen"));
-  SwipeMatch& sm = *driver->game().board();
+  BoardController& controller = *driver->game().controller();
   Camera* cam = Camera::Main(driver->game().world());
   ASSERT_NE(cam, nullptr);
   std::vector<glm::vec3> palette;
-  for (const auto& m : sm.Materials) palette.push_back(glm::vec3(m->color));
+  for (const auto& m : controller.view->materials) palette.push_back(glm::vec3(m->color));
   ASSERT_EQ(palette.size(), 6u);
   auto classify = [&](glm::vec3 c) {
     const float top = std::max({c.r, c.g, c.b});
@@ -202,8 +204,7 @@ TEST_F(ScreenshotTest, FreshBoardShowsTheSpheresInTheirColours) {
       auto best =
           std::max_element(votes.begin(), votes.end(), [](auto& x, auto& y) { return x.second < y.second; });
       const std::string tag = s["tag"];
-      const auto want = std::find(sm.tagsList.begin(), sm.tagsList.end(), tag) - sm.tagsList.begin();
-      if (best != votes.end() && best->first == want) {
+      if (best != votes.end() && best->first == ColorIndexOf(tag)) {
         ++matched;
         colours.insert(best->first);
       }

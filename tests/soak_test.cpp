@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "game/board/swipe_match.h"
+#include "game/view/board_view.h"
 #include "tests/driver_fixture.h"
 
 namespace spindle::testing {
@@ -19,10 +19,14 @@ class SoakChecks : public DriverTest {
     Launch(json::array({LevelJson()}));
     StartLevel(0);
   }
-  GameObject* SphereOf(int row, int col) { return Board().Tower(col)->GetChild(row); }
+  /// The scene object at child `row` of tower `col`, and the rules' sphere it shows.
+  GameObject* SphereOf(int row, int col) { return Controller().view->Tower(col)->GetChild(row); }
+  rules::Sphere& RuleOf(int row, int col) {
+    return *Rules().board.Get(Controller().view->SphereOf(SphereOf(row, col)));
+  }
 };
 
-TEST_F(SoakChecks, AWholeBoardHasNoFault) { EXPECT_EQ(BoardFault(Board()), ""); }
+TEST_F(SoakChecks, AWholeBoardHasNoFault) { EXPECT_EQ(BoardFault(Controller()), ""); }
 
 TEST_F(SoakChecks, EachBrokenRuleIsNamed) {
   struct Case {
@@ -32,30 +36,37 @@ TEST_F(SoakChecks, EachBrokenRuleIsNamed) {
   };
   const std::vector<Case> cases = {
       {"a sphere off its slot", [this] { SphereOf(4, 2)->localPosition.y += 0.05f; }, "off its slot"},
-      {"a wrong col", [this] { SphereOf(4, 2)->GetComponent<SphereScript>()->col = 3; }, "has col 3"},
-      {"child order not row order", [this] { SphereOf(4, 2)->SetSiblingIndex(6); },
+      {"a wrong col", [this] { RuleOf(4, 2).col = 3; }, "has col 3"},
+      {"the scene's order not the rules'", [this] { SphereOf(4, 2)->SetSiblingIndex(6); },
+       "is not the rules' sphere there"},
+      {"child order not row order",
+       [this] {
+         Rules().board.SetIndex(RuleOf(4, 2).id, 6);
+         SphereOf(4, 2)->SetSiblingIndex(6);
+       },
        "child order is not row order"},
-      {"a sphere gone",
+      {"a sphere shown in another colour", [this] { SphereOf(4, 2)->tag = "Cyan"; }, "shows Cyan"},
+      {"a sphere gone from the scene",
        [this] {
          GameWorld().Destroy(SphereOf(10, 5));
          Frames(1);
        },
-       "tower 5 holds 10 spheres"},
-      {"two in a cell",
+       "tower 5 shows 10 spheres, the rules hold 11"},
+      {"a sphere gone from the rules", [this] { Rules().board.Remove(RuleOf(10, 5).id); },
+       "tower 5 holds 10 spheres, not 11"},
+      {"a twelfth sphere in a tower",
        [this] {
-         GameObject* top = SphereOf(10, 1);
-         top->GetComponent<SphereScript>()->row = 10;
-         GameWorld().Instantiate(*Board().spherePrefab, Board().Tower(1))->GetComponent<SphereScript>()->col =
-             1;
+         const rules::Sphere top = RuleOf(10, 1);
+         Rules().board.Make(top.made, top.tag, 1, 10, 10);
        },
        "tower 1"},
   };
   for (const Case& c : cases) {
     Launch(json::array({LevelJson()}));
     StartLevel(0);
-    ASSERT_EQ(BoardFault(Board()), "");
+    ASSERT_EQ(BoardFault(Controller()), "");
     c.breakIt();
-    const std::string fault = BoardFault(Board());
+    const std::string fault = BoardFault(Controller());
     EXPECT_NE(fault.find(c.words), std::string::npos) << c.what << ": " << fault;
   }
 }

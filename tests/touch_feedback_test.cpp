@@ -1,6 +1,6 @@
 // Touch feedback: the sphere a finger holds lifts and glows and settles back when let go,
 // a clearing buzzes the device while sound effects are on, and none of it changes the game.
-#include "game/presentation/touch_feedback.h"
+#include "game/view/touch_feedback.h"
 
 #include <functional>
 #include <memory>
@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "game/board/sound_settings.h"
-#include "game/board/swipe_match.h"
+#include "game/view/board_view.h"
+#include "game/view/sound_settings.h"
 #include "tests/driver_fixture.h"
 #include "tests/scripted_course.h"
 
@@ -41,7 +41,9 @@ class TouchFeedbackTest : public DriverTest {
     Frames(1);
   }
   GameObject& Sphere(int row, int col) {
-    return *Board().GetSphereInRow(Board().Tower(col), row)->gameObject();
+    GameObject* sphere = Controller().SphereInRow(col, row);
+    EXPECT_NE(sphere, nullptr) << "no sphere in row " << row << " of tower " << col;
+    return *sphere;
   }
   glm::vec2 Centre(int row, int col) {
     const json at = Cmd({{"cmd", "locate"}, {"row", row}, {"col", col}});
@@ -61,16 +63,19 @@ class TouchFeedbackTest : public DriverTest {
     }
     return {lift, glow};
   }
-  /// What the rules read of a sphere: its transform, cell, tag and place among its tower's children.
-  static json RuleFields(GameObject& s) {
-    const auto* script = s.GetComponent<SphereScript>();
+  /// What the board reads of a sphere: its transform, its rules' cell, its tag and its place
+  /// among its tower's children.
+  json RuleFields(GameObject& s) {
+    const rules::Sphere* rule = Rules().board.Get(s.GetComponent<SphereView>()->id);
+    EXPECT_NE(rule, nullptr);
+    if (!rule) return json();
     const glm::vec3 p = s.localPosition, w = s.position();
     return json{{"local", {p.x, p.y, p.z}},
                 {"world", {w.x, w.y, w.z}},
                 {"scale", {s.localScale.x, s.localScale.y, s.localScale.z}},
                 {"rotation", {s.localRotation.w, s.localRotation.x, s.localRotation.y, s.localRotation.z}},
-                {"row", script->row},
-                {"col", script->col},
+                {"row", rule->row},
+                {"col", rule->col},
                 {"tag", s.tag},
                 {"sibling", s.GetSiblingIndex()}};
   }
@@ -185,7 +190,7 @@ TEST_F(TouchFeedbackTest, TheGameRunsTheSameWithoutIt) {
   const Course with = RecordCourse(*driver, script, same);
   Cmd({{"cmd", "new"}});
   Frames(1);
-  Board().GetComponent<TouchFeedback>()->SetEnabled(false);
+  Controller().GetComponent<TouchFeedback>()->SetEnabled(false);
   const Course without = RecordCourse(*driver, script, same);
   ASSERT_GT(with.frames.back()["currentPoints"].get<int>(), 0) << "the script made its line";
   EXPECT_EQ(FirstDifference(with, without), -1);

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "game/board/swipe_match.h"
-#include "game/levels/level_manager.h"
+#include "game/view/level_select.h"
+#include "game/view/screens.h"
 #include "hosts/common/button_clicks.h"
 #include "hosts/web/web_settings_store.h"
 #include "tests/driver_fixture.h"
@@ -274,7 +274,9 @@ TEST_F(WebDriverTest, LocateFindsButtonsLevelButtonsAndSpheresWhereTheGameSeesTh
   const json first = Cmd({{"cmd", "locate"}, {"level", 0}});
   Button* b = ButtonAt(GameWorld(), Center(first));
   ASSERT_NE(b, nullptr);
-  EXPECT_EQ(b->gameObject(), LevelManager::Instance->contentParent->GetChild(0));
+  const LevelSelect* list = Controller().screens->LevelsScreen->GetComponent<LevelSelect>();
+  ASSERT_NE(list, nullptr);
+  EXPECT_EQ(b->gameObject(), list->contentParent->GetChild(0));
   const json second = Cmd({{"cmd", "locate"}, {"level", 1}});  // locked, but on screen
   EXPECT_NE(second["center"], first["center"]);
   EXPECT_TRUE(driver->Command({{"cmd", "locate"}, {"level", 2}}).contains("error")) << "two levels only";
