@@ -65,6 +65,7 @@ class Board {
   const Sphere& In(SphereId id) const { return slots_[SlotOf(id)].sphere; }
   /// Files a sphere under another cell.
   void Refile(Sphere& s, int row, int col) {
+    if (s.row == row && s.col == col) return;
     s.row = row;
     s.col = col;
     distinct_ = false;

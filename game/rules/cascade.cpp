@@ -34,7 +34,8 @@ void Match::StepSettle(Job& job) {
   }
   const float duration = timing.settleTime;
   const bool timed = duration > 0.0f;
-  std::vector<Slide> slides;
+  std::vector<Slide>& slides = slides_;
+  slides.clear();
   for (int c = 0; c < board.towers(); ++c) {
     // The tower's length is read again for every sphere: a slide of no time files its sphere
     // (and sorts the tower) before the pass goes on.
@@ -58,7 +59,7 @@ void Match::StepSettle(Job& job) {
   }
   if (!slides.empty()) {
     Job& move = agenda.Add(JobKind::Slides);
-    move.slides = std::move(slides);
+    move.slides = slides;
     move.duration = duration;
     move.motion = ++motions_;
     StepSlides(move);

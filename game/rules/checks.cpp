@@ -119,14 +119,29 @@ void Match::FindLines(std::vector<FoundLine>& lines, std::vector<SphereId>& sphe
                   : keys[static_cast<size_t>(c) * static_cast<size_t>(rows) + static_cast<size_t>(r)];
   };
   auto scanned = [](uint64_t mask, int i) { return i >= 64 || (mask >> i) & 1u; };
+  // On a whole board that had no line before its swap, a line of a ring or tower runs through
+  // one of the two swapped spheres: the others are not walked.
+  auto throughSwapped = [&](bool ring, int index) {
+    if (!whole_) return true;
+    for (size_t i = 0; i < swapped_.size() && i < 2; ++i) {
+      const Sphere& s = board.In(swapped_[i]);
+      if (ring && s.row == index &&
+          StandsInRun(towers, true, s.col, s.tag, [&](int c) { return key(index, c); }))
+        return true;
+      if (!ring && s.col == index &&
+          StandsInRun(rows, false, s.row, s.tag, [&](int r) { return key(r, index); }))
+        return true;
+    }
+    return false;
+  };
   // Rings from row 0 up, then towers from 0 on: the order the clearing gathers their lines in.
   for (int r = 0; r < rows; ++r)
-    if (scanned(scanRings_, r))
+    if (scanned(scanRings_, r) && throughSwapped(true, r))
       ForEachRun(
           towers, true, [&](int c) { return key(r, c); },
           [&](const std::vector<int>& p) { onRun(p, true, r); }, run_);
   for (int c = 0; c < towers; ++c)
-    if (scanned(scanTowers_, c))
+    if (scanned(scanTowers_, c) && throughSwapped(false, c))
       ForEachRun(
           rows, false, [&](int r) { return key(r, c); }, [&](const std::vector<int>& p) { onRun(p, false, c); },
           run_);

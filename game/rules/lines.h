@@ -58,29 +58,28 @@ void ForEachLine(int towers, int rows, Key&& key, OnRun&& onRun, std::vector<int
         run);
 }
 
+/// Whether position `at` of one line, holding `k`, stands in a run of a line's length or more,
+/// given the keys of the other positions (what `at` holds now is not looked at): the same answer
+/// as a walk of ForEachRun, read off the equal keys next to it. A ring closes across its seam
+/// (no position counted twice on a short ring), a tower does not.
+template <class Key>
+bool StandsInRun(int length, bool ring, int at, int k, Key&& key) {
+  if (k < 0) return false;
+  constexpr int kNeeded = kLineLength - 1;  // equal positions beside it
+  int equal = 0, seen = 1;
+  auto wrap = [&](int i) { return ring ? (i + length) % length : i; };
+  auto inside = [&](int i) { return ring ? seen < length : i >= 0 && i < length; };
+  for (int i = at - 1; inside(i) && equal < kNeeded && key(wrap(i)) == k; --i, ++seen) ++equal;
+  for (int i = at + 1; inside(i) && equal < kNeeded && key(wrap(i)) == k; ++i, ++seen) ++equal;
+  return equal >= kNeeded;
+}
+
 /// Whether a cell holding `k` would stand in a line along its ring or up its tower, given the
-/// keys around it (what the cell itself holds now is not looked at): the same answer as a walk
-/// of ForEachRun over its ring and tower, read off the equal keys next to it. A ring closes
-/// across its seam, a tower does not; a cell is never counted twice on a short ring.
+/// keys around it (what the cell itself holds now is not looked at).
 template <class Key>
 bool MakesLineAt(int towers, int rows, int row, int col, int k, Key&& key) {
-  if (k < 0) return false;
-  constexpr int kNeeded = kLineLength - 1;  // equal cells beside it
-  int equal = 0;
-  for (int r = row - 1; r >= 0 && equal < kNeeded && key(r, col) == k; --r) ++equal;
-  for (int r = row + 1; r < rows && equal < kNeeded && key(r, col) == k; ++r) ++equal;
-  if (equal >= kNeeded) return true;
-  equal = 0;
-  int seen = 1;  // cells of the ring counted so far, this one included
-  for (int c = col - 1; seen < towers && equal < kNeeded; --c, ++seen) {
-    if (key(row, (c + towers) % towers) != k) break;
-    ++equal;
-  }
-  for (int c = col + 1; seen < towers && equal < kNeeded; ++c, ++seen) {
-    if (key(row, c % towers) != k) break;
-    ++equal;
-  }
-  return equal >= kNeeded;
+  return StandsInRun(rows, false, row, k, [&](int r) { return key(r, col); }) ||
+         StandsInRun(towers, true, col, k, [&](int c) { return key(row, c); });
 }
 
 /// For a ring of keys read as a closed loop, how many of the next two positions after each one

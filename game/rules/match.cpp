@@ -124,11 +124,17 @@ void Match::Perform(CallKind call) {
 // ---- the level's colours ----
 
 const std::vector<TagId>& Match::LevelColors() {
-  colors_.clear();
   if (const Level* level = CurrentLevel(); level && !level->Colors.empty()) {
+    // The answer of the last call stands while the level names the same colours.
+    const bool same = colors_.size() == level->Colors.size() &&
+                      std::equal(colors_.begin(), colors_.end(), level->Colors.begin(),
+                                 [this](TagId t, const std::string& c) { return TagText(t) == c; });
+    if (same) return colors_;
+    colors_.clear();
     for (const std::string& c : level->Colors) colors_.push_back(board.tags.Intern(c));
     return colors_;
   }
+  colors_.clear();
   // Nothing to draw from: say so once per level, and keep the board playable.
   if (emptyColorsReported_ != levelIndex) {
     emptyColorsReported_ = levelIndex;

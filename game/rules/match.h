@@ -264,6 +264,7 @@ class Match : public AgendaRunner {
   mutable std::vector<int> keyScratch_;
   std::vector<uint64_t> claimed_;  ///< the duplicate sweep's cells claimed so far, a bit each
   std::vector<char> filled_;       ///< the refill's rows of one tower that hold a sphere
+  std::vector<Slide> slides_;      ///< the settle pass's slides as it finds them
   std::vector<std::pair<int, int>> claimedOutside_;
   /// The rings and towers a line check looks at: every one, but for a copy whose board had no
   /// line before its swap (only the swap's own rings and towers can have one then).

@@ -14,7 +14,7 @@ int SwapResult::ClearedOf(TagId tag) const {
   return tag < 0 || static_cast<size_t>(tag) >= cleared.size() ? 0 : cleared[static_cast<size_t>(tag)];
 }
 
-bool ParseDirection(const std::string& dir, SwipeAxis& axis, SwipeDirection& direction) {
+bool ParseDirection(std::string_view dir, SwipeAxis& axis, SwipeDirection& direction) {
   static const struct {
     const char* name;
     SwipeAxis axis;
@@ -32,7 +32,7 @@ bool ParseDirection(const std::string& dir, SwipeAxis& axis, SwipeDirection& dir
   return false;
 }
 
-bool SwipeTarget(int towers, int rows, int row, int col, const std::string& dir, int& toRow, int& toCol) {
+bool SwipeTarget(int towers, int rows, int row, int col, std::string_view dir, int& toRow, int& toCol) {
   if (row < 0 || row >= rows || col < 0 || col >= towers) return false;
   toRow = row;
   toCol = col;

@@ -4,6 +4,7 @@
 // the reshuffle and the bots all ask here.
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "game/rules/deal.h"
@@ -46,9 +47,9 @@ struct Move {
 };
 
 /// The swipe's axis and direction of a direction's name; false for any other name.
-bool ParseDirection(const std::string& dir, SwipeAxis& axis, SwipeDirection& direction);
+bool ParseDirection(std::string_view dir, SwipeAxis& axis, SwipeDirection& direction);
 /// The cell a swipe from (row, col) in `dir` reaches on a board of this size, or false.
-bool SwipeTarget(int towers, int rows, int row, int col, const std::string& dir, int& toRow, int& toCol);
+bool SwipeTarget(int towers, int rows, int row, int col, std::string_view dir, int& toRow, int& toCol);
 
 /// Works swaps out on a copy of a match. One finder keeps its copy between questions.
 class MoveFinder {
