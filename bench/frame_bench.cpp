@@ -1,6 +1,6 @@
 // Frame cost of the game scene: one idle frame of a standing board (CPU time, and the
-// heap allocations made inside it: the goal is none), and building a new board with
-// CreateNewGrid until every sphere rests in its slot (the frames' work only).
+// heap allocations made inside it: the goal is none), and building a new board until every
+// sphere rests in its slot (the frames' work only).
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -10,8 +10,9 @@
 #include <new>
 #include <string>
 
-#include "game/board/swipe_match.h"
-#include "game/levels/level_manager.h"
+#include "game/control/board_controller.h"
+#include "game/play/play_state.h"
+#include "game/view/looks.h"
 #include "hosts/common/game_runner.h"
 #include "platform/engine.h"
 #include "platform/services.h"
@@ -71,28 +72,24 @@ class Game {
     runner_ = std::make_unique<GameRunner>(options, std::move(services));
     world_ = &runner_->world();
     Frame();  // first activation: the level file loads
-    board_ = runner_->board();
   }
   World& world() { return *world_; }
+  play::PlayState& play() { return runner_->play(); }
   /// One frame in which the player does nothing.
   void Frame() { runner_->Frame(kDt, idle_); }
-  SwipeMatch* board() { return board_.Get(); }
+  BoardController* controller() { return runner_->controller(); }
 
-  /// Every tower holds totalRows spheres, in row order, each resting in its slot.
+  /// The rules' board is at rest and every sphere of the scene rests in its row's slot.
   bool BoardStands() {
-    SwipeMatch* sm = board();
-    if (!sm || sm->totalRows <= 0 || sm->SphereParents.empty()) return false;
-    for (const Ref<GameObject>& t : sm->SphereParents) {
-      GameObject* tower = t.Get();
-      if (!tower || tower->childCount() != sm->totalRows) return false;
-      for (int r = 0; r < tower->childCount(); ++r) {
-        GameObject* sphere = tower->GetChild(r);
-        const auto* s = sphere->GetComponent<SphereScript>();
-        if (!s || s->row != r || sphere->destroyPending()) return false;
-        const glm::vec3 slot{-0.5f, -1.0f + 0.2f * static_cast<float>(r), 0.0f};
-        if (glm::length(sphere->localPosition - slot) > 1e-3f) return false;
+    BoardController* c = controller();
+    const rules::Match& match = play().match;
+    if (!c || !match.BoardSettled()) return false;
+    for (int col = 0; col < match.board.towers(); ++col)
+      for (int r = 0; r < match.board.rows(); ++r) {
+        const GameObject* sphere = c->SphereInRow(col, r);
+        if (!sphere || sphere->destroyPending() || glm::length(sphere->localPosition - SlotPosition(r)) > 1e-3f)
+          return false;
       }
-    }
     return true;
   }
 
@@ -115,7 +112,6 @@ class Game {
   std::unique_ptr<GameRunner> runner_;
   World* world_ = nullptr;
   const InputState idle_;
-  Ref<SwipeMatch> board_;
 };
 
 /// One frame of a standing board while the player does nothing: the countdown runs,
@@ -123,10 +119,10 @@ class Game {
 void BM_IdleFrame(benchmark::State& state) {
   Game g;
   bool stands = false;
-  if (SwipeMatch* sm = g.board()) {
-    LevelManager::level_id = 0;
-    sm->Run(sm->ShowFade());
-    stands = g.AdvanceUntilStanding(20.0, [&] { return g.board() && g.board()->gameState; });
+  if (g.controller()) {
+    g.play().SetLevel(0);
+    g.play().StartLevelChange();
+    stands = g.AdvanceUntilStanding(20.0, [&] { return g.play().inputOpen; });
     g.Advance(1.0);  // let any effect of the reveal end
     stands = stands && g.BoardStands();
   }
@@ -144,21 +140,20 @@ void BM_IdleFrame(benchmark::State& state) {
 }
 BENCHMARK(BM_IdleFrame);
 
-/// CreateNewGrid on an empty board until every sphere rests in its slot. The waits are
+/// A new board on an empty one until every sphere rests in its slot. The waits are
 /// game time: only the CPU work of the frames is timed.
 void BM_CreateNewGrid(benchmark::State& state) {
   Game g;
-  LevelManager::level_id = static_cast<int>(state.range(0));
-  SwipeMatch* sm = g.board();
-  if (!sm) {
+  g.play().SetLevel(static_cast<int>(state.range(0)));
+  if (!g.controller()) {
     state.SkipWithError("no board in the scene");
     return;
   }
+  rules::Match& match = g.play().match;
   double frames = 0;
   int stood = 0, runs = 0;
   for (auto _ : state) {
-    sm = g.board();
-    sm->ClearGrid();
+    match.ClearGrid();
     g.Frame();  // the old spheres go at the end of this frame
     g.world().log.Take();
 
@@ -168,7 +163,7 @@ void BM_CreateNewGrid(benchmark::State& state) {
       work();
       busy += std::chrono::steady_clock::now() - t0;
     };
-    timed([&] { sm->Run(sm->CreateNewGrid()); });
+    timed([&] { match.StartNewBoard(); });
     const double end = g.world().time() + 10.0;
     bool stands = false;
     while (g.world().time() < end) {

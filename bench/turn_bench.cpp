@@ -9,8 +9,7 @@
 #include <nlohmann/json.hpp>
 #include <string>
 
-#include "game/board/swipe_match.h"
-#include "game/startgrid/grid_match_fixer.h"
+#include "game/play/play_state.h"
 #include "hosts/headless/driver.h"
 
 namespace spindle {
@@ -73,9 +72,9 @@ void BM_WholeTurn(benchmark::State& state) {
   d.Command({{"cmd", "advance"}, {"frames", 1}});
   d.Command({{"cmd", "call"}, {"method", "CreateNewGrid"}});
   d.Command({{"cmd", "advance"}, {"seconds", 5.0}});
-  SwipeMatch* sm = d.game().board();
+  play::PlayState& play = d.game().play();
   const int front = FrontColumn(d);
-  sm->gameState = true;
+  play.inputOpen = true;
   int64_t frames = 0;
   for (auto _ : state) {
     state.PauseTiming();
@@ -87,7 +86,7 @@ void BM_WholeTurn(benchmark::State& state) {
     Frames(d, 30);  // the swap and the wait before its check
     frames += 36;
     int guard = 0;
-    while ((sm->inProcess || sm->swapTurnOpen) && ++guard < 100000) {
+    while ((play.match.turn.busy || play.match.turn.swapOpen) && ++guard < 100000) {
       d.game().Step();
       ++frames;
     }
@@ -100,18 +99,17 @@ BENCHMARK(BM_WholeTurn)->Unit(benchmark::kMicrosecond);
 void BM_StartGridFix(benchmark::State& state) {
   Driver d = MakeDriver();
   d.Command({{"cmd", "advance"}, {"frames", 1}});
-  SwipeMatch* sm = d.game().board();
-  GridMatchFixer* fixer = sm->fixer();
+  rules::Match& match = d.game().play().match;
   for (auto _ : state) {
     state.PauseTiming();
-    sm->ClearGrid();
+    match.ClearGrid();
     Frames(d, 1);
-    sm->Run(sm->CreateNewGrid());
+    match.StartNewBoard();
     Frames(d, 61);  // the fresh board stands, every sphere in the template's colour
     d.game().world().log.Take();
     state.ResumeTiming();
 
-    fixer->CheckForMatches();
+    match.FixStartGrid();
 
     state.PauseTiming();
     Frames(d, 70);  // the fixer's own call, on a board already fixed

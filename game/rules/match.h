@@ -105,6 +105,9 @@ class Match : public AgendaRunner {
   void StartNewBoard();
   /// The line check, as the turn runs it.
   void CheckAllMatches();
+  /// The start grid's fix: every line of the fresh board recoloured away (a second after the
+  /// board is built; the driver and the benchmarks also call it at will).
+  void FixStartGrid();
   /// The duplicate sweep: of two spheres filed under one cell, the later goes.
   void RemoveDuplicates();
   /// The settle pass and the refill that follows it.
@@ -224,7 +227,6 @@ class Match : public AgendaRunner {
   void StepNewBoard(Job& job);
   void DealStartColors();
   void SetupLevel();
-  void FixStartGrid();
   void ShowBoard();
   TagId RandomLevelColor();
 
