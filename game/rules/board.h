@@ -60,6 +60,10 @@ class Board {
     return &slots_[index].sphere;
   }
   const Sphere* Get(SphereId id) const { return const_cast<Board*>(this)->Get(id); }
+  /// A small number for each sphere on the board, below `slotCount()` (a sphere gone frees its
+  /// number for a later one): for per-sphere marks kept in a plain array.
+  static uint32_t SlotOf(SphereId id) { return static_cast<uint32_t>(id & 0xFFFFu); }
+  size_t slotCount() const { return slots_.size(); }
   /// The sphere of a number a tower's list holds (such a number is always on the board).
   Sphere& In(SphereId id) { return slots_[SlotOf(id)].sphere; }
   const Sphere& In(SphereId id) const { return slots_[SlotOf(id)].sphere; }
@@ -127,7 +131,6 @@ class Board {
     Sphere sphere;
     bool used = false;
   };
-  static uint32_t SlotOf(SphereId id) { return static_cast<uint32_t>(id & 0xFFFFu); }
   static const std::vector<SphereId> kNoTower;
   int rows_;
   std::vector<std::vector<SphereId>> towers_;

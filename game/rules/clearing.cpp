@@ -8,11 +8,14 @@ namespace spindle::rules {
 
 namespace {
 
-/// Whether `id` is new to `seen` (kept sorted), adding it. A clearing walks a few dozen spheres.
-bool FirstVisit(std::vector<SphereId>& seen, SphereId id) {
-  const auto at = std::lower_bound(seen.begin(), seen.end(), id);
-  if (at != seen.end() && *at == id) return false;
-  seen.insert(at, id);
+/// Whether `id` is new to `seen` (a bit for each of the board's sphere numbers), marking it.
+bool FirstVisit(std::vector<uint64_t>& seen, SphereId id) {
+  const uint32_t slot = Board::SlotOf(id);
+  if (slot / 64 >= seen.size()) seen.resize(slot / 64 + 1, 0);  // a sphere made during the walk
+  uint64_t& word = seen[slot / 64];
+  const uint64_t bit = 1ull << (slot % 64);
+  if (word & bit) return false;
+  word |= bit;
   return true;
 }
 
@@ -36,7 +39,7 @@ void Match::DestroyMatchedObjects() {
 
   // Line clearers add their ring or tower; the length is read afresh so that clearers reached
   // by another go off in this same walk. Each goes off once.
-  seen_.clear();
+  seen_.assign(board.slotCount() / 64 + 1, 0);
   for (size_t i = 0; i < selected_.size(); ++i) {
     const Sphere* s = board.Get(selected_[i]);
     if (!s || !s->lineClearer() || !FirstVisit(seen_, s->id)) continue;
@@ -45,7 +48,7 @@ void Match::DestroyMatchedObjects() {
   }
 
   const bool cascade = turn.afterRefill;
-  seen_.clear();
+  seen_.assign(board.slotCount() / 64 + 1, 0);
   clearing_ = selected_;
   for (SphereId id : clearing_) {
     const Sphere* s = board.Get(id);

@@ -59,6 +59,9 @@ enum class EventKind : uint8_t {
   LevelAbandoned     ///< the level was given up: whatever shows its course goes
 };
 
+// A reader picks the kinds it collects with a bit for each.
+static_assert(static_cast<unsigned>(EventKind::LevelAbandoned) < 64, "event kinds fit a 64-bit mask");
+
 struct Event {
   EventKind kind;
   SphereId a = kNoSphere, b = kNoSphere;

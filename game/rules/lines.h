@@ -67,7 +67,7 @@ bool StandsInRun(int length, bool ring, int at, int k, Key&& key) {
   if (k < 0) return false;
   constexpr int kNeeded = kLineLength - 1;  // equal positions beside it
   int equal = 0, seen = 1;
-  auto wrap = [&](int i) { return ring ? (i + length) % length : i; };
+  auto wrap = [&](int i) { return i < 0 ? i + length : i >= length ? i - length : i; };
   auto inside = [&](int i) { return ring ? seen < length : i >= 0 && i < length; };
   for (int i = at - 1; inside(i) && equal < kNeeded && key(wrap(i)) == k; --i, ++seen) ++equal;
   for (int i = at + 1; inside(i) && equal < kNeeded && key(wrap(i)) == k; ++i, ++seen) ++equal;

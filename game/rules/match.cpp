@@ -37,7 +37,7 @@ const WinCondition* Match::FirstOpenGoal() const {
 
 Event& Match::Emit(EventKind kind, SphereId a) {
   static Event discarded{EventKind::Sound};
-  if (!recordEvents) {
+  if (!((recorded >> static_cast<unsigned>(kind)) & 1u)) {
     discarded = Event{kind};
     return discarded;
   }
@@ -48,7 +48,7 @@ Event& Match::Emit(EventKind kind, SphereId a) {
 
 Event& Match::EmitSpheres(EventKind kind, const std::vector<SphereId>& spheres) {
   Event& e = Emit(kind);
-  if (!recordEvents) return e;
+  if (!((recorded >> static_cast<unsigned>(kind)) & 1u)) return e;
   e.first = static_cast<uint32_t>(events.spheres.size());
   e.count = static_cast<uint32_t>(spheres.size());
   events.spheres.insert(events.spheres.end(), spheres.begin(), spheres.end());

@@ -4,6 +4,7 @@
 // deal of a fresh board. Pure: no scene, no engine. Whoever shows the game hands in each frame's
 // clock and reads the events; everything is decided here, at the game times the waits set.
 #include <cstdint>
+#include <initializer_list>
 #include <optional>
 #include <string>
 #include <vector>
@@ -69,8 +70,14 @@ class Match : public AgendaRunner {
   Events events;
   /// Emits an event of the game around the board (the play state's) among the rules' own.
   Event& EmitFlow(EventKind kind) { return Emit(kind); }
-  /// Events are collected only while someone reads them.
-  bool recordEvents = true;
+  /// The kinds of event collected (a bit for each EventKind): all for the view, none while
+  /// nobody reads them, a few for a reader that wants only those.
+  uint64_t recorded = ~0ull;
+  static constexpr uint64_t Kinds(std::initializer_list<EventKind> kinds) {
+    uint64_t mask = 0;
+    for (EventKind k : kinds) mask |= 1ull << static_cast<unsigned>(k);
+    return mask;
+  }
   /// The log; none writes nothing (and builds no line).
   Log* log = nullptr;
   MatchHooks* hooks = nullptr;
@@ -278,7 +285,7 @@ class Match : public AgendaRunner {
   mutable std::vector<FoundLine> found_;
   mutable std::vector<SphereId> foundSpheres_;
   std::vector<SphereId> line_;
-  std::vector<SphereId> seen_;    ///< the clearing's visited spheres
+  std::vector<uint64_t> seen_;    ///< the clearing's visited spheres, a bit for each sphere number
   std::vector<SphereId> clearing_;      ///< the clearing's spheres as its walk began
   std::vector<NotedSpecial> earned_;    ///< the specials its lines earned
 };

@@ -95,7 +95,7 @@ SwapResult MoveFinder::Carry(const Match& match, int row, int col, int toRow, in
   m.CopyBoardOf(match);
   if (quick) m.board.SetCellsDistinct();  // a whole board files every cell once
   m.turn.swappingBack = m.turn.cleared = m.turn.decided = false;
-  m.recordEvents = true;
+  m.recorded = Match::Kinds({EventKind::SphereCleared, EventKind::OverlayBroken, EventKind::SphereMade});
   m.log = nullptr;
   m.hooks = nullptr;
   m.swipeAxis_ = axis;
@@ -122,7 +122,8 @@ SwapResult MoveFinder::Carry(const Match& match, int row, int col, int toRow, in
   for (const Event& e : m.events.list) {
     if (e.kind == EventKind::SphereCleared) {
       if (const Sphere* s = m.board.Get(e.a); s && s->tag >= 0) {
-        if (static_cast<size_t>(s->tag) >= result.cleared.size()) result.cleared.resize(static_cast<size_t>(s->tag) + 1);
+        if (static_cast<size_t>(s->tag) >= result.cleared.size())
+          result.cleared.resize(std::max(m.board.tags.size(), static_cast<size_t>(s->tag) + 1));
         ++result.cleared[static_cast<size_t>(s->tag)];
       }
     } else if (e.kind == EventKind::OverlayBroken) {

@@ -101,7 +101,7 @@ class RulesCourse final : public Course {
         play_(scene::kTowers, scene::kRows, random_,
               rules::Timing{scene::kSwapDuration, scene::kReverseSwapDuration, scene::kRearrangementTime}) {
     play_.store = &store_;
-    play_.match.recordEvents = false;
+    play_.match.recorded = 0;
     play_.match.levels = levels;
     play_.levelsLoaded = true;
   }
