@@ -8,13 +8,11 @@
 #include <string>
 #include <vector>
 
-#include "game/board/board_tags_of.h"
-#include "game/board/dressing.h"
-#include "game/board/move_finder.h"
-#include "game/board/swipe_match.h"
-#include "game/levels/load_json_data.h"
-#include "game/presentation/move_hint.h"
-#include "game/presentation/sphere_pulse.h"
+#include "game/rules/moves.h"
+#include "game/view/board_view.h"
+#include "game/view/looks.h"
+#include "game/view/move_hint.h"
+#include "game/view/sphere_pulse.h"
 #include "tests/driver_fixture.h"
 
 namespace spindle::testing {
@@ -38,14 +36,13 @@ class HintTest : public DriverTest {
   /// The two cells a swipe answer names: the swiped sphere's and its neighbour's.
   std::set<Cell> CellsOf(const json& hint) {
     int toRow = 0, toCol = 0;
-    const BoardTags tags = ReadBoardTags(Board());
-    EXPECT_TRUE(SwipeTarget(tags, hint["row"], hint["col"], hint["dir"].get<std::string>(), toRow, toCol));
+    EXPECT_TRUE(rules::SwipeTarget(kTowers, kRows, hint["row"], hint["col"], hint["dir"].get<std::string>(),
+                                   toRow, toCol));
     return {Cell{hint["row"], hint["col"]}, Cell{toRow, toCol}};
   }
-  GameObject* SphereAt(Cell c) {
-    SphereScript* s = Board().GetSphereInRow(Board().Tower(c.col), c.row);
-    return s ? s->gameObject() : nullptr;
-  }
+  GameObject* SphereAt(Cell c) { return Controller().SphereInRow(c.col, c.row); }
+  /// The swaps that make a line on the board as it stands.
+  std::vector<rules::Move> Moves() { return Play().finder.FindMoves(Rules()); }
   std::vector<glm::vec3> InnerScales(Cell c) {
     std::vector<glm::vec3> out;
     GameObject* sphere = SphereAt(c);
@@ -84,7 +81,7 @@ TEST_F(HintTest, ABoardWithOneMoveGetsThatMoveAndSwipingItMakesALine) {
   for (const Case& c : cases) {
     SetUp();
     LayTags(c.cells);
-    ASSERT_EQ(FindMoves(ReadBoardTags(Board())).size(), 1u) << c.name << ": the fixture has one move";
+    ASSERT_EQ(Moves().size(), 1u) << c.name << ": the fixture has one move";
     const json hint = Hint();
     ASSERT_FALSE(hint.contains("none")) << c.name;
     EXPECT_TRUE(hint["visible"].get<bool>()) << c.name;
@@ -96,7 +93,7 @@ TEST_F(HintTest, ABoardWithOneMoveGetsThatMoveAndSwipingItMakesALine) {
     const std::vector<std::string> lines = Log();
     EXPECT_TRUE(Has(lines, "Total matches found: 3")) << c.name;
     EXPECT_FALSE(Has(lines, "Reverse swapping now")) << c.name;
-    EXPECT_EQ(Board().moveCount, 1) << c.name;
+    EXPECT_EQ(Rules().score.moves, 1) << c.name;
   }
 }
 
@@ -108,7 +105,7 @@ TEST_F(HintTest, OfTwoMovesInViewTheOneNearerTheMiddleOfTheScreen) {
            {{5, 7}, "Cyan"},
            {{5, 1}, "Cyan"},
            {{6, 0}, "Cyan"}});
-  ASSERT_EQ(FindMoves(ReadBoardTags(Board())).size(), 2u);
+  ASSERT_EQ(Moves().size(), 2u);
   EXPECT_EQ(CellsOf(Hint()), (std::set<Cell>{{5, 0}, {6, 0}}));
 }
 
@@ -247,8 +244,7 @@ TEST(SpherePulseFactor, RisesToItsDepthHalfwayAndComesBack) {
 
 TEST_F(HintTest, APulseScalesInnerObjectsOnlyNeverAnOverlay) {
   GameObject* sphere = SphereAt({4, 0});
-  LoadJsonData* data = Board().levelData.Get();
-  GameObject* ice = GameWorld().Instantiate(*data->iceBallPrefab, sphere);
+  GameObject* ice = GameWorld().Instantiate(*Controller().view->iceBallPrefab, sphere);
   const glm::vec3 iceScale = ice->localScale;
   const std::vector<glm::vec3> base = InnerScales({4, 0});
   ASSERT_EQ(base.size(), 1u);
