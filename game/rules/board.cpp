@@ -11,7 +11,9 @@ constexpr unsigned kSlotBits = 16;
 const std::vector<SphereId> Board::kNoTower;
 
 Board::Board(int towers, int rows)
-    : rows_(std::max(rows, 0)), towers_(static_cast<size_t>(std::max(towers, 0))) {}
+    : rows_(std::max(rows, 0)),
+      towers_(static_cast<size_t>(std::max(towers, 0))),
+      unsorted_(static_cast<size_t>(std::max(towers, 0)), 0) {}
 
 Sphere* Board::Make(Made made, TagId tag, int col, int row, int slot) {
   if (col < 0 || col >= towers()) return nullptr;
@@ -35,6 +37,7 @@ Sphere* Board::Make(Made made, TagId tag, int col, int row, int slot) {
   s.sphere.tower = col;
   towers_[static_cast<size_t>(col)].push_back(s.sphere.id);
   distinct_ = false;
+  Unsorted(col);
   return &s.sphere;
 }
 
@@ -63,15 +66,19 @@ void Board::MoveToTower(SphereId id, int col) {
   old.erase(std::find(old.begin(), old.end(), id));
   towers_[static_cast<size_t>(col)].push_back(id);
   Get(id)->tower = col;
+  Unsorted(from);
+  Unsorted(col);
 }
 
 void Board::SetIndex(SphereId id, int index) {
   const int col = TowerOf(id);
   if (col < 0) return;
   std::vector<SphereId>& t = towers_[static_cast<size_t>(col)];
-  const auto from = std::find(t.begin(), t.end(), id);
   const int at = std::clamp(index, 0, static_cast<int>(t.size()) - 1);
   const auto to = t.begin() + at;
+  if (*to == id) return;
+  const auto from = std::find(t.begin(), t.end(), id);
+  Unsorted(col);
   // One step of rotation moves it there and keeps the others' order.
   if (from < to)
     std::rotate(from, from + 1, to + 1);
@@ -81,6 +88,8 @@ void Board::SetIndex(SphereId id, int index) {
 
 bool Board::SortTower(int col) {
   if (col < 0 || col >= towers()) return false;
+  if (!unsorted_[static_cast<size_t>(col)]) return false;
+  unsorted_[static_cast<size_t>(col)] = 0;
   std::vector<SphereId>& t = towers_[static_cast<size_t>(col)];
   auto rowOf = [this](SphereId id) { return In(id).row; };
   // Nearly every call finds the tower in order already.
@@ -143,6 +152,7 @@ void Board::Flush() {
 
 void Board::Clear() {
   for (std::vector<SphereId>& t : towers_) t.clear();
+  std::fill(unsorted_.begin(), unsorted_.end(), 0);
   for (Slot& s : slots_)
     if (s.used) {
       s.used = false;

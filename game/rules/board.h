@@ -73,11 +73,14 @@ class Board {
     s.row = row;
     s.col = col;
     distinct_ = false;
+    Unsorted(s.tower);
   }
   /// Two spheres trade cells (no two spheres share a cell that did not before).
-  static void SwapCells(Sphere& a, Sphere& b) {
+  void SwapCells(Sphere& a, Sphere& b) {
     std::swap(a.row, b.row);
     std::swap(a.col, b.col);
+    Unsorted(a.tower);
+    Unsorted(b.tower);
   }
   /// No two spheres of the towers' lists are filed under one cell, as far as the board knows: a
   /// duplicate sweep that found none says so, and a sphere made or filed elsewhere since unsays it.
@@ -98,7 +101,8 @@ class Board {
   void SetIndex(SphereId id, int index);
   /// The tower whose list holds the sphere, or -1.
   int TowerOf(SphereId id) const;
-  /// Sorts a tower's list by row, keeping the order of equal rows; false when it was in order.
+  /// Sorts a tower's list by row, keeping the order of equal rows; false when it was in order
+  /// (known at once when nothing in it changed since it was last sorted).
   bool SortTower(int col);
   /// The first sphere of tower `col`'s list filed under `row` (whatever its own col), or null.
   const Sphere* FiledInTower(int col, int row) const;
@@ -140,6 +144,11 @@ class Board {
   std::vector<Overlay> ice_, traps_;
   bool flushPending_ = false;
   bool distinct_ = false;
+  /// A tower whose list or rows changed since it was last found in row order.
+  std::vector<char> unsorted_;
+  void Unsorted(int col) {
+    if (col >= 0 && col < towers()) unsorted_[static_cast<size_t>(col)] = 1;
+  }
 };
 
 }  // namespace spindle::rules

@@ -68,22 +68,18 @@ bool Match::IsSwapped(SphereId id) const {
 void Match::FindLines(std::vector<FoundLine>& lines, std::vector<SphereId>& spheres) const {
   lines.clear();
   spheres.clear();
-  // Each cell's sphere, as a tower gives it: the first of its list filed under that row.
+  // Each cell's sphere, as a tower gives it: the first of its list filed under that row. On a
+  // whole board a cell's sphere is read straight from its tower.
   const int towers = board.towers(), rows = board.rows();
   std::vector<SphereId>& cells = cellScratch_;
-  std::vector<int>& keys = keyScratch_;
-  // On a whole board a cell's sphere is read straight from its tower.
   if (!whole_) {
     cells.assign(static_cast<size_t>(towers) * static_cast<size_t>(rows), kNoSphere);
-    keys.assign(cells.size(), -1);
     for (int c = 0; c < towers; ++c)
       for (SphereId id : board.Tower(c)) {
         const Sphere& s = board.In(id);
         if (static_cast<unsigned>(s.row) >= static_cast<unsigned>(rows)) continue;
-        const size_t at = static_cast<size_t>(c) * static_cast<size_t>(rows) + static_cast<size_t>(s.row);
-        if (cells[at] != kNoSphere) continue;
-        cells[at] = id;
-        keys[at] = s.tag;
+        SphereId& cell = cells[static_cast<size_t>(c) * static_cast<size_t>(rows) + static_cast<size_t>(s.row)];
+        if (cell == kNoSphere) cell = id;
       }
   }
   auto at = [&](int r, int c) {
@@ -98,53 +94,54 @@ void Match::FindLines(std::vector<FoundLine>& lines, std::vector<SphereId>& sphe
           if (o.present && o.row == s.row && o.col == s.col) return true;
     return false;
   };
-  auto onRun = [&](const std::vector<int>& positions, bool ring, int index) {
-    // A swap frees the spheres its line holds on trap cells; a line that forms on its own
-    // passes over them.
-    const uint32_t first = static_cast<uint32_t>(spheres.size());
-    bool swapped = false;
-    for (int p : positions) swapped = swapped || IsSwapped(ring ? at(index, p) : at(p, index));
-    for (int p : positions) {
+  // One line at a time: its spheres and keys gathered, then walked.
+  std::vector<SphereId>& lineCells = lineCells_;
+  std::vector<int>& lineKeys = lineKeys_;
+  auto walk = [&](bool ring, int index) {
+    const int length = ring ? towers : rows;
+    lineCells.resize(static_cast<size_t>(length));
+    lineKeys.resize(static_cast<size_t>(length));
+    for (int p = 0; p < length; ++p) {
       const SphereId id = ring ? at(index, p) : at(p, index);
-      if (swapped || !leftOut(id)) spheres.push_back(id);
+      lineCells[static_cast<size_t>(p)] = id;
+      lineKeys[static_cast<size_t>(p)] = id == kNoSphere ? -1 : board.In(id).tag;
     }
-    const uint32_t count = static_cast<uint32_t>(spheres.size()) - first;
-    if (static_cast<int>(count) >= kShortestLine)
-      lines.push_back({first, count, ring ? LineAxis::Ring : LineAxis::Tower});
-    else
-      spheres.resize(first);
-  };
-  auto key = [&](int r, int c) {
-    return whole_ ? static_cast<int>(board.In(at(r, c)).tag)
-                  : keys[static_cast<size_t>(c) * static_cast<size_t>(rows) + static_cast<size_t>(r)];
+    auto key = [&](int p) { return lineKeys[static_cast<size_t>(p)]; };
+    // On a whole board that had no line before its swap, a line runs through a swapped sphere.
+    if (whole_) {
+      bool through = false;
+      for (size_t i = 0; i < swapped_.size() && i < 2 && !through; ++i) {
+        const Sphere& s = board.In(swapped_[i]);
+        if ((ring ? s.row : s.col) == index) through = StandsInRun(length, ring, ring ? s.col : s.row, s.tag, key);
+      }
+      if (!through) return;
+    }
+    ForEachRun(
+        length, ring, key,
+        [&](const std::vector<int>& positions) {
+          // A swap frees the spheres its line holds on trap cells; a line that forms on its own
+          // passes over them.
+          const uint32_t first = static_cast<uint32_t>(spheres.size());
+          bool swapped = false;
+          for (int p : positions) swapped = swapped || IsSwapped(lineCells[static_cast<size_t>(p)]);
+          for (int p : positions) {
+            const SphereId id = lineCells[static_cast<size_t>(p)];
+            if (swapped || !leftOut(id)) spheres.push_back(id);
+          }
+          const uint32_t count = static_cast<uint32_t>(spheres.size()) - first;
+          if (static_cast<int>(count) >= kShortestLine)
+            lines.push_back({first, count, ring ? LineAxis::Ring : LineAxis::Tower});
+          else
+            spheres.resize(first);
+        },
+        run_);
   };
   auto scanned = [](uint64_t mask, int i) { return i >= 64 || (mask >> i) & 1u; };
-  // On a whole board that had no line before its swap, a line of a ring or tower runs through
-  // one of the two swapped spheres: the others are not walked.
-  auto throughSwapped = [&](bool ring, int index) {
-    if (!whole_) return true;
-    for (size_t i = 0; i < swapped_.size() && i < 2; ++i) {
-      const Sphere& s = board.In(swapped_[i]);
-      if (ring && s.row == index &&
-          StandsInRun(towers, true, s.col, s.tag, [&](int c) { return key(index, c); }))
-        return true;
-      if (!ring && s.col == index &&
-          StandsInRun(rows, false, s.row, s.tag, [&](int r) { return key(r, index); }))
-        return true;
-    }
-    return false;
-  };
   // Rings from row 0 up, then towers from 0 on: the order the clearing gathers their lines in.
   for (int r = 0; r < rows; ++r)
-    if (scanned(scanRings_, r) && throughSwapped(true, r))
-      ForEachRun(
-          towers, true, [&](int c) { return key(r, c); },
-          [&](const std::vector<int>& p) { onRun(p, true, r); }, run_);
+    if (scanned(scanRings_, r)) walk(true, r);
   for (int c = 0; c < towers; ++c)
-    if (scanned(scanTowers_, c) && throughSwapped(false, c))
-      ForEachRun(
-          rows, false, [&](int r) { return key(r, c); }, [&](const std::vector<int>& p) { onRun(p, false, c); },
-          run_);
+    if (scanned(scanTowers_, c)) walk(false, c);
 }
 
 bool Match::HasLine() const {

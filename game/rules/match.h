@@ -270,7 +270,8 @@ class Match : public AgendaRunner {
   uint32_t motions_ = 0;
   mutable std::vector<int> run_;  ///< the line finder's scratch
   mutable std::vector<SphereId> cellScratch_;
-  mutable std::vector<int> keyScratch_;
+  mutable std::vector<SphereId> lineCells_;  ///< one line's spheres as the check walks it
+  mutable std::vector<int> lineKeys_;        ///< and their tags
   std::vector<uint64_t> claimed_;  ///< the duplicate sweep's cells claimed so far, a bit each
   std::vector<char> filled_;       ///< the refill's rows of one tower that hold a sphere
   std::vector<Slide> slides_;      ///< the settle pass's slides as it finds them

@@ -128,7 +128,7 @@ void Match::SwapSuccess(SphereId ida, SphereId idb) {
   Sphere* b = board.Get(idb);
   if (!a || !b) return;
   swapped_ = {ida, idb};
-  Board::SwapCells(*a, *b);
+  board.SwapCells(*a, *b);
   // Keep each tower's order its row order.
   auto moveToTower = [this](SphereId id, int col) {
     if (col < 0 || col >= board.towers() || board.TowerOf(id) == col) return;
