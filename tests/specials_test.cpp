@@ -473,23 +473,23 @@ TEST_F(SpecialsTest, AfterTwoColourBombsNoCheckReadsTheNewBoardWhileItDrops) {
                           json::array({Condition("Cyan", "", 500)})));
     Lay({{{5, 0}, "ColorBomb"}, {{6, 0}, "ColorBomb"}});
     SwipeAndWait({5, 0}, "up", [&] { return match().score.bonusSeconds > 0; });
-    // Every sphere a check of this turn clears rests on its slot, in the frame of the check.
+    // No sphere a check of this turn clears is still falling: read in the order the rules
+    // report them, no sphere is cleared between the start of its drop and its landing.
+    std::map<SphereId, uint32_t> falling;  // sphere, the drop it is in
     size_t looked = match().events.list.size();
     for (int frame = 0; frame < 60 * 20 && (match().turn.busy || match().turn.swapOpen); ++frame) {
-      clock.Advance(kDt);
-      play.SetClock(clock);
-      play.EarlyFrame(random, play.AtRest());
-      play.LateFrame();
-      for (; looked < match().events.list.size(); ++looked) {
-        const rules::Event& e = match().events.list[looked];
-        if (e.kind != EventKind::SphereCleared) continue;
-        const rules::Sphere* s = match().board.Get(e.a);
-        ASSERT_NE(s, nullptr);
-        ASSERT_EQ(s->slot, s->row) << "a check cleared a sphere in mid-drop (frame " << frame << ")";
-        ASSERT_GE(s->row, 0);
-        ASSERT_LT(s->row, kRows);
+      Frame();
+      for (const rules::Events& ev = match().events; looked < ev.list.size(); ++looked) {
+        const rules::Event& e = ev.list[looked];
+        if (e.kind == EventKind::DropBegun) {
+          for (uint32_t k = e.first; k < e.first + e.count; ++k) falling[ev.spheres[k]] = e.motion;
+        } else if (e.kind == EventKind::DropLanded) {
+          for (auto it = falling.begin(); it != falling.end();)
+            it = it->second == e.motion ? falling.erase(it) : ++it;
+        } else if (e.kind == EventKind::SphereCleared) {
+          ASSERT_EQ(falling.count(e.a), 0u) << "a check cleared a sphere in mid-drop (frame " << frame << ")";
+        }
       }
-      play.EndFrame();
     }
     Collect();
     FinishTurn();
