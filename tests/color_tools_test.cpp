@@ -1,10 +1,14 @@
-// Colour tools: the assigner that keeps three of a colour from stacking in a tower, the
-// ring check of a sphere list, the row check of the board and the row-number check.
-#include "game/startgrid/color_tools.h"
-
+// Colour tools: the assigner that keeps three of a colour from stacking in a tower and the
+// row-number check (rules of their own, on a board with no scene); the ring check of a sphere
+// list and the row check of the scene's board, which read the spheres' material colours.
 #include <memory>
+#include <set>
+#include <string>
+#include <vector>
 
-#include "game/board/swipe_match.h"
+#include "game/control/debug_keys.h"
+#include "game/rules/match.h"
+#include "platform/components.h"
 #include "tests/driver_fixture.h"
 
 namespace spindle::testing {
@@ -26,9 +30,9 @@ std::vector<MaterialRef> SixColours() {
           Mat("Yellow", {1, 1, 0, 1}), Mat("Purple", {1, 0, 1, 1}), Mat("Cyan", {0, 1, 1, 1})};
 }
 
-std::vector<std::string> Texts(World& w) {
+std::vector<std::string> Texts(Log& log) {
   std::vector<std::string> out;
-  for (const LogLine& l : w.log.Take()) out.push_back(l.text);
+  for (const LogLine& l : log.Take()) out.push_back(l.text);
   return out;
 }
 
@@ -50,214 +54,102 @@ TEST(SameColorTest, ChannelDistanceBelowTheToleranceIsTheSameColour) {
   }
 }
 
-/// A board object with SwipeMatch and the assigner over towers of plain spheres; the
-/// world is never stepped, so only the tools under test run.
+// ---- the assigner and the row-number check, on the rules' board ----
+
+/// A match over towers of plain spheres tagged "Magenta" (no colour of the board), so that
+/// what the tools recolour shows; nothing runs but the tool under test.
 class BoardToolsTest : public ::testing::Test {
  protected:
-  void Build(int towers, int rows, std::vector<MaterialRef> palette, int tallerTower = -1, int extra = 0) {
-    GameObject* b = world.CreateObject("Board");
-    board = b->AddComponent<SwipeMatch>();
-    assigner = b->AddComponent<SphereColorAssigner>();
-    board->Materials = std::move(palette);
-    board->totalRows = rows;
+  void Build(int towers, int rows, int tallerTower = -1, int extra = 0) {
+    match = std::make_unique<rules::Match>(towers, rows, random);
+    match->log = &log;
+    const rules::TagId magenta = match->board.tags.Intern("Magenta");
     for (int c = 0; c < towers; ++c) {
-      GameObject* t = world.CreateObject("Tower" + std::to_string(c));
-      board->SphereParents.push_back(t);
       const int height = rows + (c == tallerTower ? extra : 0);
-      for (int r = 0; r < height; ++r) {
-        GameObject* s = world.CreateObject("Sphere", t);
-        s->AddComponent<MeshRenderer>();
-        auto* script = s->AddComponent<SphereScript>();
-        script->row = r;
-        script->col = c;
-        Paint(c, r, 5);
-      }
+      for (int r = 0; r < height; ++r) match->board.Make(rules::Made::Plain, magenta, c, r, r);
     }
+    log.Take();
   }
-  GameObject* Sphere(int c, int r) { return board->SphereParents[static_cast<size_t>(c)]->GetChild(r); }
-  void Paint(int c, int r, int colour) {
-    GameObject* s = board->SphereParents[static_cast<size_t>(c)]->GetChild(r);
-    s->GetComponent<MeshRenderer>()->material = six[static_cast<size_t>(colour)];
-    s->tag = six[static_cast<size_t>(colour)]->name;
-  }
-  /// Every row free of equal neighbours around the ring (8 towers, a period of 4).
-  void PaintWithoutRuns() {
-    for (int c = 0; c < board->towerCount(); ++c)
-      for (int r = 0; r < board->SphereParents[static_cast<size_t>(c)]->childCount(); ++r)
-        Paint(c, r, (c + r) % 4);
-  }
-  glm::vec4 ColourAt(int c, int r) { return Sphere(c, r)->GetComponent<MeshRenderer>()->color(); }
+  const rules::Sphere& Sphere(int c, int r) { return *match->board.Get(match->board.At(c, r)); }
+  std::string Tag(int c, int r) { return match->board.tags.Text(Sphere(c, r).tag); }
 
-  World world{Services{}};
-  std::vector<MaterialRef> six = SixColours();
-  SwipeMatch* board = nullptr;
-  SphereColorAssigner* assigner = nullptr;
+  Random random{1};
+  Log log;
+  std::unique_ptr<rules::Match> match;
 };
 
 TEST_F(BoardToolsTest, AssignedTowersNeverStackThreeAndTheTopThreeDifferFromBelow) {
-  for (uint64_t seed = 1; seed <= 40; ++seed) {
-    SCOPED_TRACE(seed);
-    world.random.Seed(seed);
-    Build(8, 6, {six[0], six[1]});
-    assigner->AssignSphereColors();
-    EXPECT_TRUE(world.log.Pending().empty());
-    int red = 0;
-    for (int c = 0; c < 8; ++c) {
-      for (int r = 0; r < 6; ++r) {
-        const glm::vec4 col = ColourAt(c, r);
-        const std::string tag = SameColor(col, six[0]->color) ? "Red" : "Blue";
-        ASSERT_TRUE(SameColor(col, six[0]->color) || SameColor(col, six[1]->color));
-        EXPECT_EQ(Sphere(c, r)->tag, tag);
-        red += tag == "Red";
-        if (r >= 2) {
-          EXPECT_FALSE(SameColor(col, ColourAt(c, r - 1)) && SameColor(col, ColourAt(c, r - 2)));
-        }
-        if (r >= 3) {
-          EXPECT_FALSE(SameColor(col, ColourAt(c, r - 1))) << "tower " << c << " row " << r;
+  // Towers of every height the rules treat apart: one, two, three (all of it the top three) and six.
+  for (int rows : {1, 2, 3, 6}) {
+    for (uint64_t seed = 1; seed <= 40; ++seed) {
+      SCOPED_TRACE("rows " + std::to_string(rows) + ", seed " + std::to_string(seed));
+      random.Seed(seed);
+      Build(8, rows);
+      match->AssignColors();
+      EXPECT_TRUE(log.Pending().empty());
+      std::set<std::string> used;
+      int retagged = 0;
+      for (const rules::Event& e : match->events.list) retagged += e.kind == rules::EventKind::SphereRetagged;
+      EXPECT_EQ(retagged, 8 * rows) << "every sphere's look follows";
+      for (int c = 0; c < 8; ++c) {
+        for (int r = 0; r < rows; ++r) {
+          ASSERT_TRUE(rules::IsColor(Sphere(c, r).tag)) << Tag(c, r);
+          used.insert(Tag(c, r));
+          if (r >= 2) {
+            EXPECT_FALSE(Tag(c, r) == Tag(c, r - 1) && Tag(c, r) == Tag(c, r - 2))
+                << "tower " << c << " row " << r;
+          }
+          if (r >= 1 && r >= rows - 3) {
+            EXPECT_NE(Tag(c, r), Tag(c, r - 1)) << "tower " << c << " row " << r;
+          }
         }
       }
+      EXPECT_GT(used.size(), 1u);
     }
-    EXPECT_GT(red, 0);
-    EXPECT_LT(red, 48);
-    for (GameObject* r : world.Roots()) world.Destroy(r);
-    world.Step(0.0f);
   }
 }
 
-TEST_F(BoardToolsTest, ValidityFollowsTheStackBelowAndTheEmptySlotAbove) {
-  const glm::vec4 R = six[0]->color, B = six[1]->color, _{0.0f};
-  Build(1, 6, {six[0], six[1], Mat("Clear", {0, 0, 0, 0})});
-  assigner->AssignSphereColors();  // takes its materials from the board
-  struct Case {
-    const char* name;
-    std::vector<glm::vec4> store;
-    int colour, position;
-    bool valid;
-  };
-  const Case cases[] = {
-      {"third of a stack", {R, R, _, _, _, _}, 0, 2, false},
-      {"other colour on a pair", {R, R, _, _, _, _}, 1, 2, true},
-      {"a pair low in the tower", {R, _, _, _, _, _}, 0, 1, true},
-      {"a pair in the top three", {B, R, B, _, _, _}, 1, 3, false},
-      {"different in the top three", {B, R, B, _, _, _}, 0, 3, true},
-      {"the top on its own colour", {B, R, B, R, B, _}, 1, 5, false},
-      {"the top on another colour", {B, R, B, R, B, _}, 0, 5, true},
-      {"the empty colour below the top", {_, _, _, _, _, _}, 2, 0, false},
-      {"the empty colour at the top", {R, B, R, B, R, _}, 2, 5, true},
-      {"a tower of one", {_}, 0, 0, true},
-      {"a colour index with no material", {_, _, _, _, _, _}, 7, 0, false},
-      {"a position past the store", {R, B, R, B, R, B}, 0, 6, false},
-  };
-  for (const Case& c : cases)
-    EXPECT_EQ(assigner->IsValidColorAssignment(c.store, c.colour, c.position), c.valid) << c.name;
-}
-
-TEST_F(BoardToolsTest, PalettesThatCannotColourTheBoardAreRefusedAndChangeNothing) {
-  struct Case {
-    const char* name;
-    std::vector<MaterialRef> palette;
-    int rows;
-    bool refused;
-  };
-  const Case cases[] = {
-      {"one colour", {Mat("Red", {1, 0, 0, 1})}, 6, true},
-      {"two materials of one colour", {Mat("Red", {1, 0, 0, 1}), Mat("AlsoRed", {1, 0, 0, 1})}, 6, true},
-      {"no materials", {}, 6, true},
-      {"one colour on towers of two", {Mat("Red", {1, 0, 0, 1})}, 2, true},
-      {"one colour on towers of one", {Mat("Red", {1, 0, 0, 1})}, 1, false},
-      {"two colours", {Mat("Red", {1, 0, 0, 1}), Mat("Blue", {0, 0, 1, 1})}, 6, false},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    for (GameObject* r : world.Roots()) world.Destroy(r);
-    world.Step(0.0f);
-    world.log.Take();
-    Build(4, c.rows, c.palette);
-    assigner->AssignSphereColors();  // returns: with one colour a draw loop would never end
-    const auto lines = world.log.Take();
-    if (c.refused) {
-      ASSERT_EQ(lines.size(), 1u);
-      EXPECT_EQ(lines[0].level, LogLine::Level::Error);
-      EXPECT_NE(lines[0].text.find("nothing is recoloured"), std::string::npos) << lines[0].text;
-      for (int t = 0; t < 4; ++t)
-        for (int r = 0; r < c.rows; ++r) {
-          EXPECT_EQ(Sphere(t, r)->GetComponent<MeshRenderer>()->material, six[5]);
-          EXPECT_EQ(Sphere(t, r)->tag, "Cyan");
-        }
-    } else {
-      EXPECT_TRUE(lines.empty());
-      EXPECT_EQ(Sphere(0, 0)->tag, "Red");
-    }
-  }
+TEST_F(BoardToolsTest, ABoardWithoutTowersIsRefused) {
+  Build(0, 6);
+  match->AssignColors();
+  const auto lines = log.Take();
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_EQ(lines[0].level, LogLine::Level::Error);
+  EXPECT_NE(lines[0].text.find("nothing is recoloured"), std::string::npos) << lines[0].text;
 }
 
 TEST_F(BoardToolsTest, SpheresAboveTheHeightOfTowerZeroKeepTheirColours) {
-  Build(3, 5, {six[0], six[1], six[2]}, /*tallerTower=*/1, /*extra=*/2);
-  assigner->AssignSphereColors();
-  const auto lines = Texts(world);
+  Build(3, 5, /*tallerTower=*/1, /*extra=*/2);
+  match->AssignColors();
+  const auto lines = log.Take();
   ASSERT_EQ(lines.size(), 1u);
+  EXPECT_EQ(lines[0].level, LogLine::Level::Error);
   EXPECT_EQ(
-      lines[0],
+      lines[0].text,
       "AssignSphereColors: tower 1 holds 7 spheres, tower 0 only 5; the spheres above keep their colours.");
-  EXPECT_EQ(Sphere(1, 5)->tag, "Cyan");
-  EXPECT_EQ(Sphere(1, 6)->tag, "Cyan");
-  EXPECT_NE(Sphere(1, 4)->tag, "Cyan");
-}
-
-TEST_F(BoardToolsTest, CheckRowsLogsEachRowUntilTheFirstRunOfThree) {
-  struct Painted {
-    int col, row, colour;
-  };
-  struct Case {
-    const char* name;
-    std::vector<Painted> paint;
-    int lastRow;                         // the row where the check ends
-    std::vector<std::string> lastLines;  // what that row logs after "Checking row N"
-  };
-  const Case cases[] = {
-      {"a run in row 0", {{0, 0, 4}, {1, 0, 4}, {2, 0, 4}}, 0, {"2", "3", kThree}},
-      {"a run across the seam", {{6, 3, 4}, {7, 3, 4}, {0, 3, 4}}, 3, {"2", "3", kThree}},
-      {"a pair only", {{0, 0, 4}, {1, 0, 4}}, 10, {kNoThree}},
-      {"no runs", {}, 10, {kNoThree}},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    for (GameObject* r : world.Roots()) world.Destroy(r);
-    world.Step(0.0f);
-    world.log.Take();
-    Build(8, 11, six);
-    PaintWithoutRuns();
-    for (const Painted& p : c.paint) Paint(p.col, p.row, p.colour);
-    board->CheckRows();
-    std::vector<std::string> expected;
-    for (int r = 0; r < c.lastRow; ++r) {
-      expected.push_back("Checking row " + std::to_string(r));
-      if (c.paint.size() == 2 && r == 0) expected.push_back("2");
-      expected.push_back(kNoThree);
-    }
-    expected.push_back("Checking row " + std::to_string(c.lastRow));
-    expected.insert(expected.end(), c.lastLines.begin(), c.lastLines.end());
-    EXPECT_EQ(Texts(world), expected);
-    EXPECT_EQ(board->matchFound, c.lastLines.size() == 3);
-    EXPECT_EQ(board->NewSpheres.size(), 8u);
-  }
+  EXPECT_EQ(Tag(1, 5), "Magenta");
+  EXPECT_EQ(Tag(1, 6), "Magenta");
+  EXPECT_TRUE(rules::IsColor(Sphere(1, 4).tag)) << Tag(1, 4);
+  EXPECT_TRUE(rules::IsColor(Sphere(2, 4).tag)) << Tag(2, 4);
 }
 
 TEST_F(BoardToolsTest, RowCheckerReportsSpheresOutOfTheirPlace) {
-  Build(8, 11, six);
-  board->RowChecker();
-  EXPECT_EQ(Texts(world), std::vector<std::string>{"Checking mismatches"});
+  Build(8, 11);
+  match->RowChecker();
+  EXPECT_EQ(Texts(log), std::vector<std::string>{"Checking mismatches"});
 
-  Sphere(2, 2)->GetComponent<SphereScript>()->row = 4;
-  board->RowChecker();
-  EXPECT_EQ(Texts(world), (std::vector<std::string>{"Checking mismatches", "Mismatch found at col 2 row 2",
-                                                    "1 mismatches found!"}));
+  match->board.Get(match->board.At(2, 2))->row = 4;
+  match->RowChecker();
+  EXPECT_EQ(Texts(log), (std::vector<std::string>{"Checking mismatches", "Mismatch found at col 2 row 2",
+                                                  "1 mismatches found!"}));
 
-  Sphere(7, 0)->GetComponent<SphereScript>()->row = 10;
-  board->RowChecker();
-  EXPECT_EQ(Texts(world), (std::vector<std::string>{"Checking mismatches", "Mismatch found at col 2 row 2",
-                                                    "Mismatch found at col 7 row 0", "2 mismatches found!"}));
+  match->board.Get(match->board.At(7, 0))->row = 10;
+  match->RowChecker();
+  EXPECT_EQ(Texts(log), (std::vector<std::string>{"Checking mismatches", "Mismatch found at col 2 row 2",
+                                                  "Mismatch found at col 7 row 0", "2 mismatches found!"}));
 }
+
+// ---- the checks that read the scene's colours ----
 
 TEST(SphereCheckerTest, FirstActivationLooksForThreeAroundTheRing) {
   const std::vector<MaterialRef> six = SixColours();
@@ -288,11 +180,46 @@ TEST(SphereCheckerTest, FirstActivationLooksForThreeAroundTheRing) {
     w.Step(0.02f);  // the gone sphere goes
     w.CreateObject("Checker")->AddComponent<SphereChecker>()->spheres = spheres;
     w.Step(0.02f);
-    EXPECT_EQ(Texts(w), std::vector<std::string>{c.line});
+    EXPECT_EQ(Texts(w.log), std::vector<std::string>{c.line});
   }
 }
 
 class ColorToolsDriverTest : public DriverTest {};
+
+TEST_F(ColorToolsDriverTest, CheckRowsLogsEachRowUntilTheFirstRunOfThree) {
+  struct Case {
+    const char* name;
+    std::vector<Cell> red;               // red cells over the base board, which has no equal neighbours
+    int lastRow;                         // the row where the check ends
+    std::vector<std::string> lastLines;  // what that row logs after "Checking row N"
+  };
+  const Case cases[] = {
+      {"a run in row 0", {{0, 0}, {0, 1}, {0, 2}}, 0, {"2", "3", kThree}},
+      {"a run across the seam", {{3, 6}, {3, 7}, {3, 0}}, 3, {"2", "3", kThree}},
+      {"a pair only", {{0, 0}, {0, 1}}, 10, {kNoThree}},
+      {"no runs", {}, 10, {kNoThree}},
+  };
+  reshuffle = false;
+  Launch(json::array({LevelJson()}));
+  BuildBoard();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Layout layout;
+    for (const Cell& cell : c.red) layout[cell] = "Red";
+    LayTags(layout);
+    Log();
+    Cmd({{"cmd", "call"}, {"method", "CheckRows"}});
+    std::vector<std::string> expected;
+    for (int r = 0; r < c.lastRow; ++r) {
+      expected.push_back("Checking row " + std::to_string(r));
+      if (c.red.size() == 2 && r == 0) expected.push_back("2");
+      expected.push_back(kNoThree);
+    }
+    expected.push_back("Checking row " + std::to_string(c.lastRow));
+    expected.insert(expected.end(), c.lastLines.begin(), c.lastLines.end());
+    EXPECT_EQ(Log(), expected);
+  }
+}
 
 TEST_F(ColorToolsDriverTest, ToolsReachedFromTheDriverAndTheUpArrow) {
   Launch(json::array({LevelJson()}));

@@ -6,22 +6,23 @@
 #include <utility>
 #include <vector>
 
-#include "game/board/swipe_match.h"
-#include "game/levels/load_json_data.h"
-#include "game/rearrangement/rearrangement.h"
-#include "tests/driver_fixture.h"
+#include "tests/rules_fixture.h"
 
 namespace spindle::testing {
 namespace {
 
-/// A cell row r = Red in towers [from, to] (indices mod 8), i.e. a run around the ring.
-std::map<Cell, std::string> Ring(int row, std::vector<int> cols) {
-  std::map<Cell, std::string> m;
+using rules::EventKind;
+using rules::SphereId;
+
+/// Red cells along ring `row` in these towers.
+Layout Ring(int row, std::vector<int> cols) {
+  Layout m;
   for (int c : cols) m[{row, c}] = "Red";
   return m;
 }
-std::map<Cell, std::string> Tower(int col, int fromRow, int toRow) {
-  std::map<Cell, std::string> m;
+/// Red cells up tower `col` from `fromRow` to `toRow`.
+Layout Tower(int col, int fromRow, int toRow) {
+  Layout m;
   for (int r = fromRow; r <= toRow; ++r) m[{r, col}] = "Red";
   return m;
 }
@@ -40,58 +41,61 @@ std::ostream& operator<<(std::ostream& os, const Noted& n) {
 /// The trap cell every board of these tests carries.
 constexpr Cell kTrap{9, 3};
 
-class MatchingTest : public DriverTest {
+class MatchingTest : public RulesTest {
  protected:
   void SetUp() override {
+    play.reshuffle.on = false;  // the laid boards are played as they are
     json trap = {{"Coordinates", "9,3"}, {"Type", "Blue"}, {"Cell", "Trap"}};
-    Launch(json::array({LevelJson({"Red", "Blue", "Green", "Yellow", "Purple"}, 20, json::array({trap}),
-                                  json::array({{{"Ball", "Cyan"}, {"Cell", ""}, {"Need", 500}}}))}));
+    UseLevels(json::array({LevelJson({"Red", "Blue", "Green", "Yellow", "Purple"}, 20, json::array({trap}),
+                                     json::array({{{"Ball", "Cyan"}, {"Cell", ""}, {"Need", 500}}}))}));
+    BuildBoard();
+  }
+  /// A board of its own: the last one emptied and a fresh one built.
+  void FreshBoard() {
+    match().ClearGrid();
+    Frames(1);
     BuildBoard();
   }
 
-  /// The base board with these cells laid over it; the check's working fields emptied.
-  void Lay(const std::map<Cell, std::string>& cells) {
-    LayTags(cells);
-    SwipeMatch& sm = Board();
-    sm.CurrentSelected.clear();
-    sm.Superballs.clear();
-    sm.TwoSwipedOnes.clear();
-    sm.currentPoints = 0;
-    sm.scoreEachBall = 0;
-    Log();
+  /// The base board with these cells laid over it; the check's working lists and the score emptied.
+  void Lay(const Layout& cells) {
+    RulesTest::Lay(cells);
+    probe().selected().clear();
+    probe().noted().clear();
+    probe().swapped().clear();
+    match().score.points = 0;
+    match().score.eachBall = 0;
+    TakeEvents();
+    log.Take();
   }
-  GameObject* At(Cell c) {
-    SphereScript* s = Board().GetSphereInRow(Board().Tower(c.col), c.row);
-    return s ? s->gameObject() : nullptr;
+  SphereId At(Cell c) {
+    const rules::Sphere* s = match().board.FiledAt(c.row, c.col);
+    return s ? s->id : rules::kNoSphere;
   }
   std::vector<Cell> Selected() {
     std::vector<Cell> out;
-    for (const Ref<GameObject>& r : Board().CurrentSelected) {
-      const auto* s = r->GetComponent<SphereScript>();
-      out.push_back({s->row, s->col});
+    for (SphereId id : match().selected()) {
+      const rules::Sphere* s = match().board.Get(id);
+      out.push_back(s ? Cell{s->row, s->col} : Cell{-1, -1});
     }
     return out;
   }
   std::vector<Noted> NotedSpecials() {
     std::vector<Noted> out;
-    for (const SuperballInfo& i : Board().Superballs)
-      out.push_back({{i.row, i.col}, NameOf(i.name), NameOf(i.type), i.color});
+    for (const rules::NotedSpecial& i : match().noted())
+      out.push_back({{i.row, i.col},
+                     rules::NameOf(i.name),
+                     rules::NameOf(i.type),
+                     i.color == rules::kNoTag ? std::string() : match().board.tags.Text(i.color)});
     return out;
-  }
-  /// Every row, every tower, then the duplicate sweep: CheckAllMatches without its decision.
-  void CheckEverything() {
-    for (int r = 0; r < kRows; ++r) Board().CheckRowForMatches(r);
-    for (int c = 0; c < kTowers; ++c) Board().CheckColumnForMatches(c);
-    Board().RemoveDuplicates(Board().CurrentSelected);
   }
 };
 
 TEST_F(MatchingTest, RunsAlongRingsAndTowersScoreAndNoteTheirSpecials) {
-  ASSERT_EQ(Board().towerCount(), kTowers);
+  ASSERT_EQ(match().board.towers(), kTowers);
   struct Case {
     const char* name;
-    std::map<Cell, std::string> cells;
-    int row = -1, col = -1;  // which check runs: one row, one tower, or (both -1) everything
+    Layout cells;
     std::vector<Cell> swiped;
     std::vector<Cell> selected;
     int points;
@@ -99,11 +103,11 @@ TEST_F(MatchingTest, RunsAlongRingsAndTowersScoreAndNoteTheirSpecials) {
     std::vector<Noted> noted;
   };
   const Case cases[] = {
-      {"a ring run of three", Ring(5, {2, 3, 4}), 5, -1, {}, {{5, 2}, {5, 3}, {5, 4}}, 30, 10, {}},
+      {"a ring run of three", Ring(5, {2, 3, 4}), {}, {{5, 2}, {5, 3}, {5, 4}}, 30, 10, {}},
+      {"a ring run of two is no line", Ring(5, {2, 3}), {}, {}, 0, 0, {}},
+      {"a tower run of two is no line", Tower(4, 3, 4), {}, {}, 0, 0, {}},
       {"a ring run of four",
        Ring(5, {2, 3, 4, 5}),
-       5,
-       -1,
        {},
        {{5, 2}, {5, 3}, {5, 4}, {5, 5}},
        60,
@@ -111,8 +115,6 @@ TEST_F(MatchingTest, RunsAlongRingsAndTowersScoreAndNoteTheirSpecials) {
        {{{5, 4}, "Enhanced", "row", "Red"}}},
       {"a tower run of five",
        Tower(6, 0, 4),
-       -1,
-       6,
        {},
        {{0, 6}, {1, 6}, {2, 6}, {3, 6}, {4, 6}},
        100,
@@ -120,8 +122,6 @@ TEST_F(MatchingTest, RunsAlongRingsAndTowersScoreAndNoteTheirSpecials) {
        {{{2, 6}, "ColorBomb", "normal", ""}}},
       {"a tower run of six",
        Tower(6, 0, 5),
-       -1,
-       6,
        {},
        {{0, 6}, {1, 6}, {2, 6}, {3, 6}, {4, 6}, {5, 6}},
        120,
@@ -129,18 +129,14 @@ TEST_F(MatchingTest, RunsAlongRingsAndTowersScoreAndNoteTheirSpecials) {
        {{{3, 6}, "ColorBomb", "normal", ""}}},
       {"a tower run of four notes a tower clearer",
        Tower(1, 6, 9),
-       -1,
-       1,
        {},
        {{6, 1}, {7, 1}, {8, 1}, {9, 1}},
        60,
        15,
        {{{8, 1}, "Enhanced", "col", "Red"}}},
-      {"two equal spheres either side of the seam", Ring(5, {7, 0}), 5, -1, {}, {}, 0, 0, {}},
+      {"two equal spheres either side of the seam", Ring(5, {7, 0}), {}, {}, 0, 0, {}},
       {"four over towers 6, 7, 0, 1: the seam run alone",
        Ring(5, {6, 7, 0, 1}),
-       5,
-       -1,
        {},
        {{5, 7}, {5, 0}, {5, 1}, {5, 6}},
        60,
@@ -148,18 +144,14 @@ TEST_F(MatchingTest, RunsAlongRingsAndTowersScoreAndNoteTheirSpecials) {
        {{{5, 1}, "Enhanced", "row", "Red"}}},
       {"four over towers 5, 6, 7, 0: a line before the seam and the seam run",
        Ring(5, {5, 6, 7, 0}),
-       5,
-       -1,
        {},
        {{5, 5}, {5, 6}, {5, 7}, {5, 0}},
        90,
        15,
        {{{5, 6}, "Enhanced", "row", "Red"}}},
-      {"three over towers 7, 0, 1", Ring(3, {7, 0, 1}), 3, -1, {}, {{3, 7}, {3, 0}, {3, 1}}, 30, 10, {}},
+      {"three over towers 7, 0, 1", Ring(3, {7, 0, 1}), {}, {{3, 7}, {3, 0}, {3, 1}}, 30, 10, {}},
       {"a whole ring: both passes see all eight",
        Ring(5, {0, 1, 2, 3, 4, 5, 6, 7}),
-       5,
-       -1,
        {},
        {{5, 0}, {5, 1}, {5, 2}, {5, 3}, {5, 4}, {5, 5}, {5, 6}, {5, 7}},
        320,
@@ -167,8 +159,6 @@ TEST_F(MatchingTest, RunsAlongRingsAndTowersScoreAndNoteTheirSpecials) {
        {{{5, 4}, "ColorBomb", "normal", ""}, {{5, 3}, "ColorBomb", "normal", ""}}},
       {"ColorBomb tags make runs too",
        {{{2, 2}, "ColorBomb"}, {{2, 3}, "ColorBomb"}, {{2, 4}, "ColorBomb"}},
-       2,
-       -1,
        {},
        {{2, 2}, {2, 3}, {2, 4}},
        30,
@@ -176,8 +166,6 @@ TEST_F(MatchingTest, RunsAlongRingsAndTowersScoreAndNoteTheirSpecials) {
        {}},
       {"a trapped sphere is passed over by a line that forms on its own",
        Ring(9, {2, 3, 4, 5}),
-       9,
-       -1,
        {},
        {{9, 2}, {9, 4}, {9, 5}},
        30,
@@ -185,8 +173,6 @@ TEST_F(MatchingTest, RunsAlongRingsAndTowersScoreAndNoteTheirSpecials) {
        {}},
       {"a swap frees the trapped sphere of its line",
        Ring(9, {2, 3, 4, 5}),
-       9,
-       -1,
        {{9, 5}, {8, 5}},
        {{9, 2}, {9, 3}, {9, 4}, {9, 5}},
        60,
@@ -198,29 +184,36 @@ TEST_F(MatchingTest, RunsAlongRingsAndTowersScoreAndNoteTheirSpecials) {
          m[{6, 3}] = m[{7, 3}] = "Red";
          return m;
        }(),
-       -1,
-       -1,
        {},
        {{5, 2}, {5, 3}, {5, 4}, {6, 3}, {7, 3}},
        60,
        10,
        {}},
-      {"no run at all", {}, -1, -1, {}, {}, 0, 0, {}},
+      {"a tower line through the middle of a ring line keeps the order spheres were first met in",
+       [] {
+         auto m = Ring(5, {2, 3, 4});
+         m[{4, 3}] = m[{6, 3}] = "Red";
+         return m;
+       }(),
+       {},
+       {{5, 2}, {5, 3}, {5, 4}, {4, 3}, {6, 3}},
+       60,
+       10,
+       {}},
+      {"no run at all", {}, {}, {}, 0, 0, {}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     Lay(c.cells);
-    ASSERT_TRUE(Board().levelData->trapCells.at(0)) << "the trap cell stands";
-    for (const Cell& s : c.swiped) Board().TwoSwipedOnes.push_back(At(s));
-    if (c.row >= 0)
-      Board().CheckRowForMatches(c.row);
-    else if (c.col >= 0)
-      Board().CheckColumnForMatches(c.col);
-    else
-      CheckEverything();
+    const auto& traps = match().board.overlays(rules::OverlayKind::Trap);
+    ASSERT_EQ(traps.size(), 1u);
+    ASSERT_TRUE(traps[0].present && traps[0].row == kTrap.row && traps[0].col == kTrap.col)
+        << "the trap cell stands";
+    for (const Cell& s : c.swiped) probe().swapped().push_back(At(s));
+    probe().AddLinesFound();
     EXPECT_EQ(Selected(), c.selected);
-    EXPECT_EQ(Board().currentPoints, c.points);
-    EXPECT_EQ(Board().scoreEachBall, c.scoreEachBall);
+    EXPECT_EQ(match().score.points, c.points);
+    EXPECT_EQ(match().score.eachBall, c.scoreEachBall);
     EXPECT_EQ(NotedSpecials(), c.noted);
   }
 }
@@ -228,63 +221,32 @@ TEST_F(MatchingTest, RunsAlongRingsAndTowersScoreAndNoteTheirSpecials) {
 TEST_F(MatchingTest, AMissingSphereEndsARun) {
   struct Case {
     const char* name;
-    std::map<Cell, std::string> cells;
+    Layout cells;
     Cell gap;
-    bool ring;
   };
   const Case cases[] = {
-      {"in a ring", Ring(5, {1, 2, 3, 4, 5}), {5, 3}, true},
-      {"at the seam", Ring(5, {6, 7, 0, 1}), {5, 7}, true},
-      {"in a tower", Tower(4, 1, 5), {3, 4}, false},
+      {"in a ring", Ring(5, {1, 2, 3, 4, 5}), {5, 3}},
+      {"at the seam", Ring(5, {6, 7, 0, 1}), {5, 7}},
+      {"in a tower", Tower(4, 1, 5), {3, 4}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    if (&c != cases) SetUp();  // the gap stays: a board of its own for each case
+    if (&c != cases) FreshBoard();  // the gap stays: a board of its own for each case
     Lay(c.cells);
-    GameWorld().Destroy(At(c.gap));
+    match().board.Remove(At(c.gap));
     Frames(1);
-    ASSERT_EQ(At(c.gap), nullptr);
-    if (c.ring)
-      Board().CheckRowForMatches(c.gap.row);
-    else
-      Board().CheckColumnForMatches(c.gap.col);
-    EXPECT_TRUE(Board().CurrentSelected.empty());
-    EXPECT_EQ(Board().currentPoints, 0);
+    ASSERT_EQ(At(c.gap), rules::kNoSphere);
+    probe().AddLinesFound();
+    EXPECT_TRUE(match().selected().empty());
+    EXPECT_EQ(match().score.points, 0);
+    EXPECT_FALSE(match().HasLine());
   }
-}
-
-TEST_F(MatchingTest, TheLengthOfALineIsThreeWhateverMinimumMatchesSays) {
-  for (int minimum : {0, 2, 4, 100}) {
-    SCOPED_TRACE(minimum);
-    Board().minimumMatches = minimum;
-    Lay(Ring(5, {2, 3, 4}));
-    Board().CheckRowForMatches(5);
-    EXPECT_EQ(Selected().size(), 3u);
-    Lay(Ring(5, {2, 3}));
-    Board().CheckRowForMatches(5);
-    EXPECT_TRUE(Selected().empty());
-  }
-}
-
-TEST_F(MatchingTest, RemoveDuplicatesKeepsFirstOccurrencesInOrder) {
-  Lay({});
-  GameObject *a = At({0, 0}), *b = At({1, 0}), *c = At({2, 0});
-  std::vector<Ref<GameObject>> list = {b, a, b, c, a, c, b};
-  Board().RemoveDuplicates(list);
-  EXPECT_EQ(list, (std::vector<Ref<GameObject>>{b, a, c}));
-  // Entries whose object has gone are kept once too.
-  GameWorld().Destroy(a);
-  Frames(1);
-  std::vector<Ref<GameObject>> withDead = {Ref<GameObject>(b), list[1], list[1], Ref<GameObject>(c)};
-  Board().RemoveDuplicates(withDead);
-  ASSERT_EQ(withDead.size(), 3u);
-  EXPECT_FALSE(withDead[1]);
 }
 
 TEST_F(MatchingTest, ACheckClearsEndsTheTurnOrSwapsBack) {
   struct Case {
     const char* name;
-    std::map<Cell, std::string> cells;
+    Layout cells;
     bool rearrangedBefore;
     const char* total;
     const char* rearrangedLine;
@@ -296,57 +258,57 @@ TEST_F(MatchingTest, ACheckClearsEndsTheTurnOrSwapsBack) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    if (&c != cases) SetUp();  // a board of its own for each case
+    if (&c != cases) FreshBoard();  // a board of its own for each case
     Lay(c.cells);
-    SwipeMatch& sm = Board();
-    Rearrangement& re = *sm.rearrangement();
-    sm.rearranged = c.rearrangedBefore;
-    sm.inProcess = c.rearrangedBefore;
-    sm.swapTurnOpen = true;
-    sm.colorBombing = true;
-    sm.reverseSwap = false;
-    re.fromrearrange = true;
+    rules::TurnState& turn = match().turn;
+    turn.cleared = c.rearrangedBefore;
+    turn.busy = c.rearrangedBefore;
+    turn.swapOpen = true;
+    turn.bombing = true;
+    turn.swappingBack = false;
+    turn.afterRefill = true;
     // The pair of the last forward swap, (5,6) having moved from (5,5).
-    sm.swipeType = SwipeAxis::Horizontal;
-    sm.SavedObject1 = At({5, 5});
-    sm.SavedObject2 = At({5, 6});
-    const std::vector<Cell> lineCells = {{5, 2}, {5, 3}, {5, 4}};
-    std::vector<Ref<GameObject>> line;
-    for (const Cell& l : lineCells) line.push_back(At(l));
-    const int sfxBefore = static_cast<int>(State()["sfx"].size());
+    const SphereId o1 = At({5, 5}), o2 = At({5, 6});
+    probe().SetLastSwap(o1, o2, rules::SwipeAxis::Horizontal);
+    std::vector<SphereId> line;
+    for (const Cell& l : std::vector<Cell>{{5, 2}, {5, 3}, {5, 4}}) line.push_back(At(l));
 
-    sm.CheckAllMatches();
-    const std::vector<std::string> log = Log();
-    const auto total =
-        std::find_if(log.begin(), log.end(), [](const std::string& l) { return l.rfind("Total", 0) == 0; });
-    ASSERT_NE(total, log.end());
-    ASSERT_NE(total + 1, log.end());
+    match().CheckAllMatches();
+    std::vector<std::string> lines;
+    for (const LogLine& l : log.Take()) lines.push_back(l.text);
+    const auto total = std::find_if(lines.begin(), lines.end(),
+                                    [](const std::string& l) { return l.rfind("Total", 0) == 0; });
+    ASSERT_NE(total, lines.end());
+    ASSERT_NE(total + 1, lines.end());
     EXPECT_EQ(*total, c.total);
     EXPECT_EQ(*(total + 1), c.rearrangedLine);
-    const bool lines = !c.cells.empty();
-    EXPECT_EQ(Has(log, "Reverse swapping now"), !lines && !c.rearrangedBefore);
-    if (lines) {
-      EXPECT_TRUE(sm.inProcess);
-      EXPECT_TRUE(sm.rearranged);
-      EXPECT_FALSE(sm.reverseSwap);
-      for (const Ref<GameObject>& s : line) EXPECT_TRUE(s->destroyPending()) << "cleared";
+    const bool found = !c.cells.empty();
+    const bool reversed = std::find(lines.begin(), lines.end(), "Reverse swapping now") != lines.end();
+    EXPECT_EQ(reversed, !found && !c.rearrangedBefore);
+    if (found) {
+      EXPECT_TRUE(turn.busy);
+      EXPECT_TRUE(turn.cleared);
+      EXPECT_FALSE(turn.swappingBack);
+      for (SphereId s : line) EXPECT_TRUE(match().board.Get(s)->removing) << "cleared";
+      EXPECT_EQ(Count(EventKind::SphereCleared), 3);
     } else if (c.rearrangedBefore) {
-      EXPECT_FALSE(sm.inProcess);
-      EXPECT_FALSE(sm.swapTurnOpen) << "input is open again";
-      EXPECT_FALSE(sm.colorBombing);
-      EXPECT_FALSE(re.fromrearrange);
+      EXPECT_FALSE(turn.busy);
+      EXPECT_FALSE(turn.swapOpen) << "input is open again";
+      EXPECT_FALSE(turn.bombing);
+      EXPECT_FALSE(turn.afterRefill);
+      EXPECT_EQ(turn.phase, rules::TurnPhase::Idle);
     } else {
-      EXPECT_TRUE(sm.reverseSwap);
-      EXPECT_FALSE(sm.inProcess);
-      const Ref<GameObject> o1 = sm.SavedObject1, o2 = sm.SavedObject2;
-      Advance(0.5);
-      EXPECT_EQ(o1->GetComponent<SphereScript>()->col, 6) << "the pair is swapped back";
-      EXPECT_EQ(o2->GetComponent<SphereScript>()->col, 5);
-      EXPECT_FALSE(sm.inProcess);
-      EXPECT_FALSE(sm.swapTurnOpen);
-      const json sfx = State()["sfx"];
-      ASSERT_EQ(static_cast<int>(sfx.size()), sfxBefore + 1);
-      EXPECT_EQ(sfx.back(), 2);
+      EXPECT_TRUE(turn.swappingBack);
+      EXPECT_FALSE(turn.busy);
+      Run(0.5);
+      EXPECT_EQ(match().board.Get(o1)->col, 6) << "the pair is swapped back";
+      EXPECT_EQ(match().board.Get(o2)->col, 5);
+      EXPECT_FALSE(turn.busy);
+      EXPECT_FALSE(turn.swapOpen);
+      std::vector<int> sounds;
+      for (const rules::Event& e : match().events.list)
+        if (e.kind == EventKind::Sound) sounds.push_back(e.value);
+      EXPECT_EQ(sounds, std::vector<int>{2}) << "the swap back's sound, and no other";
     }
   }
 }

@@ -47,6 +47,39 @@ class MatchProbe {
   }
   void SetupLevel() { m_.SetupLevel(); }
 
+  // ---- for matching_test, clearing_test, specials_test and start_grid_test ----
+  /// The line check's finding alone (CheckAllMatches without its decision): every line of the
+  /// board added to the selection, scored, and the special it leaves noted.
+  void AddLinesFound() {
+    std::vector<Match::FoundLine> lines;
+    std::vector<SphereId> spheres;
+    m_.FindLines(lines, spheres);
+    for (const Match::FoundLine& l : lines)
+      m_.AddLine(std::vector<SphereId>(spheres.begin() + l.first, spheres.begin() + l.first + l.count),
+                 l.axis);
+  }
+  /// The last forward swap, as its swap back reads it: the neighbour, the swiped sphere, the axis.
+  void SetLastSwap(SphereId neighbour, SphereId swiped, SwipeAxis axis) {
+    m_.saved1_ = neighbour;
+    m_.saved2_ = swiped;
+    m_.swipeAxis_ = axis;
+  }
+  /// A line clearer of its ring (or tower) at (row, col) going off, whatever stands there.
+  void ApplyLineClearerAt(int row, int col, bool ring) {
+    Sphere clearer;
+    clearer.row = row;
+    clearer.col = col;
+    clearer.special = ring ? Special::RingClearer : Special::TowerClearer;
+    clearer.clearsRing = ring;
+    m_.ApplyLineClearer(clearer);
+  }
+  void StartDrop(std::vector<SphereId> spheres, int steps) { m_.StartDrop(std::move(spheres), steps); }
+  /// The new board after two colour bombs, a second from now.
+  void StartRebuild() { m_.StepRebuild(m_.agenda.Add(JobKind::Rebuild)); }
+  void ShowHit(Hit hit) { m_.ShowHit(hit); }
+  TagId RandomLevelColor() { return m_.RandomLevelColor(); }
+  void FixStartGrid() { m_.FixStartGrid(); }
+
  private:
   Match& m_;
 };

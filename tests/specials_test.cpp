@@ -1,22 +1,27 @@
-// Special spheres: how line clearers and colour bombs are made and look, and what each
-// effect clears, scores and adds to the countdown; the board is whole after every effect,
-// and an effect that ends the level stops there.
+// Special spheres: how line clearers and colour bombs are made, and what each effect clears,
+// scores and adds to the countdown; the board is whole after every effect, and an effect that
+// ends the level stops there (rules tests, with no scene). Then what the scene shows of them:
+// their looks, the fixtures that lay them, the hits, the bonus label and the game over.
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <iterator>
 #include <map>
 #include <set>
 #include <string>
 #include <utility>
 #include <vector>
 
-#include "game/board/countdown_timer.h"
-#include "game/board/swipe_match.h"
-#include "game/levels/load_json_data.h"
-#include "tests/driver_fixture.h"
+#include "game/control/board_controller.h"
+#include "game/rules/moves.h"
+#include "game/view/board_view.h"
+#include "tests/rules_fixture.h"
 
 namespace spindle::testing {
 namespace {
+
+using rules::EventKind;
+using rules::SphereId;
 
 json Condition(const std::string& ball, const std::string& cell, int need) {
   return json{{"Ball", ball}, {"Cell", cell}, {"Need", need}};
@@ -28,76 +33,80 @@ json Overlay(const Cell& at, const std::string& cell) {
               {"Cell", cell}};
 }
 
-/// The line-clearer template's colour children, in its own order.
-const std::vector<std::string> kClearerChildren = {"Red", "Blue", "Green", "Purple", "Yellow", "Cyan"};
-
-class SpecialsTest : public DriverTest {
- protected:
-  /// A level of these conditions on a standing board, pointer input open, the countdown
-  /// still (so it reads exactly 300 plus the bonuses).
-  void LaunchLevel(json winConditions = json::array({Condition("Cyan", "", 500)}), int maxMoves = 20,
+/// A level of these conditions, as the tests here play it.
+json SpecialsLevel(json winConditions = json::array({Condition("Cyan", "", 500)}), int maxMoves = 20,
                    json balls = json::array()) {
-    Launch(json::array(
-        {LevelJson({"Red", "Blue", "Green", "Yellow", "Purple"}, maxMoves, balls, winConditions)}));
+  return LevelJson({"Red", "Blue", "Green", "Yellow", "Purple"}, maxMoves, balls, winConditions);
+}
+
+/// Eleven red spheres apart from each other, none on rows 5 and 6 or in tower 0.
+const std::vector<Cell> kLoneReds = {{1, 2}, {1, 4}, {1, 6},  {3, 3},  {3, 5}, {8, 2},
+                                     {8, 4}, {8, 6}, {10, 3}, {10, 5}, {0, 1}};
+
+// ---- the rules of specials ----
+
+class SpecialsTest : public RulesTest {
+ protected:
+  /// A fresh game of this level on a standing board, input open, the countdown still (so it
+  /// reads exactly 300 plus the bonuses).
+  void LaunchLevel(const json& level = SpecialsLevel()) {
+    play.ResetScene();
+    play.reshuffle.on = false;  // the laid boards are played as they are
+    UseLevels(json::array({level}));
     BuildBoard();
-    Advance(2.0);  // the overlays have left their spheres by now
-    Cmd({{"cmd", "set"}, {"field", "gameState"}, {"value", true}});
+    Run(2.0);  // the overlays have left their spheres by now
+    play.inputOpen = true;
   }
 
   /// Lays the base board with these cells, lets the replaced spheres go, starts a fresh log.
   void Lay(const Layout& cells) {
-    LayTags(cells);
+    RulesTest::Lay(cells);
     Collect();
     seen.clear();
     errors.clear();
   }
 
-  /// set_tags on one cell only.
-  void SetOne(Cell cell, const std::string& kind) {
-    json towers = json::array();
-    for (int c = 0; c <= cell.col; ++c) towers.push_back(json::array());
-    for (int r = 0; r <= cell.row; ++r)
-      towers[static_cast<size_t>(cell.col)].push_back(r == cell.row ? json(kind) : json());
-    Cmd({{"cmd", "set_tags"}, {"towers", towers}});
+  const rules::Sphere* At(Cell cell) { return match().board.FiledAt(cell.row, cell.col); }
+  SphereId IdAt(Cell cell) {
+    const rules::Sphere* s = At(cell);
+    return s ? s->id : rules::kNoSphere;
   }
-
-  /// The live sphere filed under a cell.
-  GameObject* At(Cell cell) {
-    GameObject* tower = Board().Tower(cell.col);
-    for (int i = 0; tower && i < tower->childCount(); ++i) {
-      GameObject* child = tower->GetChild(i);
-      const auto* s = child->GetComponent<SphereScript>();
-      if (s && s->row == cell.row && s->col == cell.col && !child->destroyPending()) return child;
-    }
-    return nullptr;
+  /// Whether a sphere has been taken off the board (gone, or going at the frame's end).
+  bool Gone(SphereId id) {
+    const rules::Sphere* s = match().board.Get(id);
+    return !s || s->removing;
   }
-
-  /// Children of a tower that are not on their way out.
-  int LiveChildren(int col) {
-    GameObject* tower = Board().Tower(col);
+  /// Spheres of a tower that are not on their way out.
+  int LiveIn(int col) {
     int n = 0;
-    for (int i = 0; tower && i < tower->childCount(); ++i) n += tower->GetChild(i)->destroyPending() ? 0 : 1;
+    for (SphereId id : match().board.Tower(col)) n += match().board.Get(id)->removing ? 0 : 1;
     return n;
   }
-
-  int LiveRootsNamed(const std::string& name) {
+  /// Spheres the hits of this kind have played over so far.
+  int HitSpheres(rules::Hit hit) const {
     int n = 0;
-    for (GameObject* o : GameWorld().Roots()) n += o->name == name && !o->destroyPending() ? 1 : 0;
+    for (const rules::Event& e : match().events.list)
+      if (e.kind == EventKind::Hit && e.hit == hit) n += static_cast<int>(e.count);
     return n;
   }
-
-  float TimeRemaining() { return Board().timer->timeRemaining; }
+  /// The bonus the "+N secs" label shows: the last one granted.
+  int LastBonus() const {
+    int last = -1;
+    for (const rules::Event& e : match().events.list)
+      if (e.kind == EventKind::Bonus) last = e.value;
+    return last;
+  }
+  float TimeRemaining() const { return play.countdown.timeRemaining; }
 
   /// Log lines so far, kept for the whole test; error lines also apart.
   void Collect() {
-    const json answer = Cmd({{"cmd", "log"}});
-    for (const json& l : answer["lines"]) {
-      seen.push_back(l["text"].get<std::string>());
-      if (l["level"] == "error") errors.push_back(seen.back());
+    for (const LogLine& l : log.Take()) {
+      seen.push_back(l.text);
+      if (l.level == LogLine::Level::Error) errors.push_back(l.text);
     }
   }
-  int Count(const std::string& text) { return static_cast<int>(std::count(seen.begin(), seen.end(), text)); }
-  int CountStarting(const std::string& prefix) {
+  int Said(const std::string& text) { return static_cast<int>(std::count(seen.begin(), seen.end(), text)); }
+  int SaidStarting(const std::string& prefix) {
     return static_cast<int>(std::count_if(seen.begin(), seen.end(),
                                           [&](const std::string& l) { return l.rfind(prefix, 0) == 0; }));
   }
@@ -106,87 +115,76 @@ class SpecialsTest : public DriverTest {
   bool AdvanceUntil(const std::function<bool()>& done, double seconds = 5.0) {
     const int frames = static_cast<int>(seconds * 60.0);
     for (int i = 0; i < frames; ++i) {
-      Frames(1);
+      Frame();
       Collect();
       if (done()) return true;
     }
     return false;
   }
 
-  /// Lets the turn play out: it is over once a check has found no line, no effect or
-  /// cascade is under way and no further check follows (a cascade checks again 1.1 s after
-  /// each clearing).
+  /// Lets the turn play out: it is over once the board has waited for the player for a
+  /// second and a half (a cascade checks again 1.1 s after each clearing) and the last check
+  /// found no line.
   void FinishTurn() {
-    const std::string check = "Total matches found";
-    int checks = CountStarting(check), quiet = 0;
-    for (int i = 0; i < 60 * 40; ++i) {
-      Frames(1);
+    int quiet = 0;
+    for (int i = 0; i < 60 * 40 && quiet < 90; ++i) {
+      Frame();
       Collect();
-      if (const int now = CountStarting(check); now != checks) {
-        checks = now;
-        quiet = 0;
-      } else {
-        ++quiet;
-      }
-      auto last = std::find_if(seen.rbegin(), seen.rend(),
-                               [&](const std::string& l) { return l.rfind(check, 0) == 0; });
-      const bool nothingFound = last != seen.rend() && *last == check + ": 0";
-      if (nothingFound && quiet >= 90 && !Board().inProcess && !Board().in3line) return;
+      quiet = match().BoardSettled() ? quiet + 1 : 0;
     }
+    const std::string check = "Total matches found";
+    auto last = std::find_if(seen.rbegin(), seen.rend(),
+                             [&](const std::string& l) { return l.rfind(check, 0) == 0; });
+    if (quiet >= 90 && last != seen.rend() && *last == check + ": 0") return;
     std::string tail;
     for (size_t i = seen.size() > 8 ? seen.size() - 8 : 0; i < seen.size(); ++i) tail += "\n  " + seen[i];
-    FAIL() << "the turn never ended; inProcess " << Board().inProcess << ", in3line " << Board().in3line
+    FAIL() << "the turn never ended; busy " << match().turn.busy << ", three lines "
+           << match().turn.threeLines << ", phase " << rules::NameOf(match().turn.phase)
            << "; last lines:" << tail;
   }
 
   /// Every tower holds one sphere per row, in row order, standing on its slot.
   void ExpectBoardWhole() {
-    const json st = State();
-    ASSERT_EQ(st["towers"].size(), static_cast<size_t>(kTowers));
     for (int c = 0; c < kTowers; ++c) {
-      const json& tower = st["towers"][static_cast<size_t>(c)];
+      const std::vector<SphereId>& tower = match().board.Tower(c);
       ASSERT_EQ(tower.size(), static_cast<size_t>(kRows)) << "tower " << c;
       for (int r = 0; r < kRows; ++r) {
-        const json& s = tower[static_cast<size_t>(r)];
-        EXPECT_EQ(s["row"], r) << "tower " << c << " child " << r;
-        EXPECT_EQ(s["col"], c) << "tower " << c << " child " << r;
-        EXPECT_FALSE(s["destroyPending"].get<bool>());
-        EXPECT_NEAR(s["local"][1].get<float>(), -1.0f + 0.2f * static_cast<float>(r), 1e-3f)
-            << "tower " << c << " child " << r;
+        const rules::Sphere* s = match().board.Get(tower[static_cast<size_t>(r)]);
+        EXPECT_EQ(s->row, r) << "tower " << c << " entry " << r;
+        EXPECT_EQ(s->col, c) << "tower " << c << " entry " << r;
+        EXPECT_FALSE(s->removing);
+        EXPECT_EQ(s->slot, r) << "tower " << c << " entry " << r;
       }
     }
   }
 
-  /// The look of a special: a colour bomb, or a line clearer of that colour whose ring
-  /// (row) or tower (col) mark stays.
-  void ExpectLook(Cell cell, const std::string& kind, const std::string& color) {
-    GameObject* s = At(cell);
+  /// The special at a cell: a colour bomb, or a red line clearer of its ring ("row") or tower ("col").
+  void ExpectSpecial(Cell cell, const std::string& kind) {
+    const rules::Sphere* s = At(cell);
     ASSERT_NE(s, nullptr) << "no sphere at row " << cell.row << ", col " << cell.col;
-    const auto* script = s->GetComponent<SphereScript>();
     if (kind == "ColorBomb") {
-      EXPECT_EQ(s->tag, "ColorBomb");
-      EXPECT_EQ(s->name, "ColorBomb");
-      EXPECT_FALSE(script->isEnhanced);
+      EXPECT_EQ(s->made, rules::Made::ColorBomb);
+      EXPECT_EQ(s->tag, rules::kColorBomb);
+      EXPECT_FALSE(s->lineClearer());
       return;
     }
-    EXPECT_EQ(s->tag, color);
-    EXPECT_TRUE(script->isEnhanced);
-    EXPECT_EQ(script->isHorizontal, kind == "row");
-    ASSERT_EQ(s->childCount(), 6);
-    for (int i = 0; i < 6; ++i) {
-      GameObject* child = s->GetChild(i);
-      EXPECT_EQ(child->name, kClearerChildren[static_cast<size_t>(i)]);
-      EXPECT_EQ(child->activeSelf(), child->name == color) << child->name;
-      if (child->name != color) continue;
-      ASSERT_EQ(child->childCount(), 2);
-      EXPECT_EQ(child->GetChild(0)->activeSelf(), kind == "row") << "ring mark";
-      EXPECT_EQ(child->GetChild(1)->activeSelf(), kind != "row") << "tower mark";
-    }
+    EXPECT_EQ(s->made, rules::Made::LineClearer);
+    EXPECT_EQ(match().board.tags.Text(s->tag), "Red");
+    EXPECT_EQ(s->special, kind == "row" ? rules::Special::RingClearer : rules::Special::TowerClearer);
+    EXPECT_EQ(s->clearsRing, kind == "row");
+  }
+  /// The position of a sphere in its tower's list.
+  int IndexInTower(SphereId id) {
+    const std::vector<SphereId>& tower = match().board.Tower(match().board.TowerOf(id));
+    return static_cast<int>(std::find(tower.begin(), tower.end(), id) - tower.begin());
   }
 
-  /// Swipes a sphere and runs until the swap has set its effect off.
+  /// Swipes a sphere as a finger would and runs until the swap has set its effect off.
   void SwipeAndWait(Cell picked, const std::string& dir, const std::function<bool()>& wentOff) {
-    Cmd({{"cmd", "swipe"}, {"row", picked.row}, {"col", picked.col}, {"dir", dir}});
+    rules::SwipeAxis axis;
+    rules::SwipeDirection direction;
+    ASSERT_TRUE(rules::ParseDirection(dir, axis, direction)) << dir;
+    Swipe(picked.row, picked.col, axis, direction);
     Collect();
     ASSERT_TRUE(AdvanceUntil(wentOff, 2.0)) << "the swap set nothing off";
   }
@@ -196,76 +194,18 @@ class SpecialsTest : public DriverTest {
 
 // ---- making specials ----
 
-TEST_F(SpecialsTest, SetTagsPutsRealSpecialsInPlaceOfTheSphere) {
-  struct Case {
-    std::string kind;
-    std::string superball;  // "ColorBomb", "row" or "col"
-    std::string color;
-    std::vector<std::string> log;
-  };
-  const Case cases[] = {
-      {"ColorBomb", "ColorBomb", "", {}},
-      {"RowClearer:Red", "row", "Red", {"Matched Color: Red   Type:row", "child 1 off"}},
-      {"TowerClearer:Red", "col", "Red", {"Matched Color: Red   Type:col", "child 0 off"}},
-      // Purple and Yellow sit the other way round among the template's colour children.
-      {"RowClearer:Purple", "row", "Purple", {"Matched Color: Purple   Type:row", "child 1 off"}},
-      {"TowerClearer:Yellow", "col", "Yellow", {"Matched Color: Yellow   Type:col", "child 0 off"}},
-      {"TowerClearer:Cyan", "col", "Cyan", {"Matched Color: Cyan   Type:col", "child 0 off"}},
-  };
+TEST_F(SpecialsTest, ARecordNamingNoSpecialMakesNothingAndSaysSo) {
   LaunchLevel();
   Lay({});
-  for (size_t i = 0; i < std::size(cases); ++i) {
-    const Case& c = cases[i];
-    SCOPED_TRACE(c.kind);
-    const Cell cell{4, static_cast<int>(i)};
-    const glm::vec3 where = At(cell)->position();
-    SetOne(cell, c.kind);
-    const std::vector<std::string> lines = Log();
-    for (const std::string& line : c.log) EXPECT_TRUE(Has(lines, line)) << line;
-    Frames(1);
-    ExpectLook(cell, c.superball, c.color);
-    GameObject* special = At(cell);
-    ASSERT_NE(special, nullptr);
-    EXPECT_EQ(special->GetSiblingIndex(), cell.row);
-    EXPECT_NEAR(glm::distance(special->position(), where), 0.0f, 1e-4f);
-    const float yaw = Board().Rots[static_cast<size_t>(cell.col)];
-    EXPECT_NEAR(std::remainder(special->eulerAngles().y - yaw, 360.0f), 0.0f, 1e-2f);
-    EXPECT_EQ(Board().Tower(cell.col)->childCount(), kRows);
-  }
-}
-
-TEST_F(SpecialsTest, SetTagsRefusesAClearerOfNoColour) {
-  LaunchLevel();
-  Lay({});
-  GameObject* before = At({3, 1});
-  const json towers =
-      json::array({json::array(), json::array({nullptr, nullptr, nullptr, "RowClearer:Pink"})});
-  const json answer = driver->Command({{"cmd", "set_tags"}, {"towers", towers}});
-  ASSERT_TRUE(answer.contains("error")) << answer.dump();
-  Frames(1);
-  EXPECT_EQ(At({3, 1}), before);
-  EXPECT_EQ(Board().Tower(1)->childCount(), kRows);
-}
-
-TEST_F(SpecialsTest, CreateSuperballWithAnOddColourOrKindChangesNothingItCannotShow) {
-  LaunchLevel();
-  Lay({});
-  SwipeMatch& sm = Board();
-  // A colour outside the six: no colour child shown, and the first one's tower mark goes.
-  sm.CreateSuperball(3, 0, SpecialKind::Enhanced, At({3, 0})->position(), LineType::Col, "Pink");
-  GameObject* odd = sm.Tower(0)->GetChild(3);
-  EXPECT_EQ(odd->tag, "Pink");
-  EXPECT_TRUE(odd->GetComponent<SphereScript>()->isEnhanced);
-  for (int i = 0; i < 6; ++i) EXPECT_FALSE(odd->GetChild(i)->activeSelf());
-  EXPECT_FALSE(odd->GetChild(0)->GetChild(0)->activeSelf());
-  EXPECT_TRUE(odd->GetChild(0)->GetChild(1)->activeSelf());
-  // A record that names no special makes nothing and says so.
-  const int children = sm.Tower(1)->childCount();
-  sm.CreateSuperball(3, 1, SpecialKind::None, At({3, 1})->position(), LineType::Normal, "");
-  EXPECT_EQ(sm.Tower(1)->childCount(), children);
-  const json lines = Cmd({{"cmd", "log"}})["lines"];
-  ASSERT_FALSE(lines.empty());
-  EXPECT_EQ(lines.back()["level"], "error");
+  const size_t before = match().board.Tower(1).size();
+  TakeEvents();
+  probe().CreateSuperball(
+      rules::NotedSpecial{3, 1, rules::Leaves::Nothing, rules::LineAxis::Normal, rules::kNoTag});
+  EXPECT_EQ(match().board.Tower(1).size(), before);
+  EXPECT_EQ(Count(EventKind::SphereMade), 0);
+  Collect();
+  ASSERT_EQ(errors.size(), 1u);
+  EXPECT_EQ(errors[0], seen.back());
 }
 
 TEST_F(SpecialsTest, LongLinesLeaveTheirSpecialAtTheRightSphere) {
@@ -288,19 +228,21 @@ TEST_F(SpecialsTest, LongLinesLeaveTheirSpecialAtTheRightSphere) {
     Layout layout;
     for (const Cell& cell : c.line) layout[cell] = "Red";
     Lay(layout);
-    const glm::vec3 where = At(c.special)->position();
-    Cmd({{"cmd", "call"}, {"method", "CheckAllMatches"}});
+    const SphereId replaced = IdAt(c.special);
+    match().CheckAllMatches();
     // The special stands in front of the matched sphere it replaces, which goes.
-    ExpectLook(c.special, c.superball, "Red");
-    GameObject* special = At(c.special);
-    ASSERT_NE(special, nullptr);
-    EXPECT_EQ(special->GetSiblingIndex(), c.special.row);
-    EXPECT_NEAR(glm::distance(special->position(), where), 0.0f, 1e-4f);
-    EXPECT_EQ(Board().currentPoints, c.points);
+    ExpectSpecial(c.special, c.superball);
+    const SphereId special = IdAt(c.special);
+    ASSERT_NE(special, rules::kNoSphere);
+    EXPECT_NE(special, replaced);
+    EXPECT_TRUE(Gone(replaced));
+    EXPECT_EQ(IndexInTower(special), c.special.row);
+    EXPECT_EQ(match().score.points, c.points);
     Frames(1);
     for (const Cell& cell : c.line) {
       const bool specialCell = cell.row == c.special.row && cell.col == c.special.col;
-      EXPECT_EQ(At(cell), specialCell ? special : nullptr) << "row " << cell.row << ", col " << cell.col;
+      EXPECT_EQ(IdAt(cell), specialCell ? special : rules::kNoSphere)
+          << "row " << cell.row << ", col " << cell.col;
     }
     FinishTurn();
     ExpectBoardWhole();
@@ -327,26 +269,27 @@ TEST_F(SpecialsTest, TwoSpecialsMadeInOneTowerByOneClearingEachTakeTheirOwnCell)
     Layout layout;
     for (const Cell& cell : c.lines) layout[cell] = "Red";
     Lay(layout);
-    Cmd({{"cmd", "call"}, {"method", "CheckAllMatches"}});
+    match().CheckAllMatches();
     Frames(1);  // the matched spheres are gone
-    GameObject* tower = Board().Tower(c.specials[0].col);
-    ASSERT_EQ(tower->childCount(), kRows);
+    const std::vector<SphereId>& tower = match().board.Tower(c.specials[0].col);
+    ASSERT_EQ(tower.size(), static_cast<size_t>(kRows));
     for (int i = 0; i < kRows; ++i) {
-      const auto* s = tower->GetChild(i)->GetComponent<SphereScript>();
-      EXPECT_EQ(s->row, i) << "child " << i;
-      EXPECT_NEAR(tower->GetChild(i)->localPosition.y, -1.0f + 0.2f * static_cast<float>(i), 1e-4f)
-          << "child " << i;
+      const rules::Sphere* s = match().board.Get(tower[static_cast<size_t>(i)]);
+      EXPECT_EQ(s->row, i) << "entry " << i;
+      EXPECT_EQ(s->slot, i) << "entry " << i;
     }
-    std::vector<GameObject*> specials;
+    std::vector<SphereId> specials;
     for (const Cell& cell : c.specials) {
-      GameObject* s = At(cell);
-      ASSERT_NE(s, nullptr);
-      EXPECT_EQ(s->GetSiblingIndex(), cell.row);
+      const SphereId s = IdAt(cell);
+      ASSERT_NE(s, rules::kNoSphere);
+      EXPECT_NE(match().board.Get(s)->made, rules::Made::Plain);
+      EXPECT_EQ(IndexInTower(s), cell.row);
       specials.push_back(s);
     }
     FinishTurn();
     ExpectBoardWhole();
-    for (size_t i = 0; i < specials.size(); ++i) EXPECT_EQ(At(c.specials[i]), specials[i]) << "special " << i;
+    for (size_t i = 0; i < specials.size(); ++i)
+      EXPECT_EQ(IdAt(c.specials[i]), specials[i]) << "special " << i;
   }
 }
 
@@ -380,18 +323,19 @@ TEST_F(SpecialsTest, ALineClearerInALineOfThreeClearsItsRingOrTower) {
     SCOPED_TRACE(c.name);
     LaunchLevel();
     Lay(c.layout);
-    const int effects = LiveRootsNamed("StarHit");
-    Cmd({{"cmd", "call"}, {"method", "CheckAllMatches"}});
-    EXPECT_EQ(Board().currentPoints, 30 + 10 * c.n);
-    EXPECT_EQ(Board().scoreEachBall, 10);
-    EXPECT_EQ(Board().addedTime, c.n);
+    std::vector<SphereId> standing;
+    for (const Cell& cell : c.cleared) standing.push_back(IdAt(cell));
+    TakeEvents();
+    match().CheckAllMatches();
+    EXPECT_EQ(match().score.points, 30 + 10 * c.n);
+    EXPECT_EQ(match().score.eachBall, 10);
+    EXPECT_EQ(match().score.bonusSeconds, c.n);
     EXPECT_FLOAT_EQ(TimeRemaining(), 300.0f + static_cast<float>(c.n));
-    EXPECT_EQ(Board().AddedTime->text, "+" + std::to_string(c.n) + " secs");
-    EXPECT_TRUE(Board().AddedTime->gameObject()->activeSelf());
-    // The line's own starhit, then one over every sphere of the clearing when it goes off.
-    EXPECT_EQ(LiveRootsNamed("StarHit") - effects, 3 + c.n);
-    for (const Cell& cell : c.cleared)
-      EXPECT_EQ(At(cell), nullptr) << "row " << cell.row << ", col " << cell.col;
+    EXPECT_EQ(LastBonus(), c.n);
+    // The line's own star hit, then one over every sphere of the clearing when it goes off.
+    EXPECT_EQ(HitSpheres(rules::Hit::StarHit), 3 + c.n);
+    for (size_t i = 0; i < standing.size(); ++i)
+      EXPECT_TRUE(Gone(standing[i])) << "row " << c.cleared[i].row << ", col " << c.cleared[i].col;
     FinishTurn();
     ExpectBoardWhole();
   }
@@ -406,23 +350,18 @@ TEST_F(SpecialsTest, ChainedLineClearersEachGoOffOnceInOneClearing) {
        {{5, 4}, "Red"},
        {{5, 6}, "TowerClearer:Red"},
        {{9, 6}, "RowClearer:Red"}});
-  Cmd({{"cmd", "call"}, {"method", "CheckAllMatches"}});
+  match().CheckAllMatches();
   const int rings5 = 8, plusTower6 = rings5 + 10, plusRing9 = plusTower6 + 7;
-  EXPECT_EQ(Board().currentPoints, 30 + 10 * (rings5 + plusTower6 + plusRing9));
-  EXPECT_EQ(Board().addedTime, rings5 + plusTower6 + plusRing9);
-  EXPECT_EQ(static_cast<int>(Board().CurrentSelected.size()), plusRing9);
-  std::set<GameObject*> distinct;
-  for (const Ref<GameObject>& r : Board().CurrentSelected) distinct.insert(r.Get());
-  EXPECT_EQ(distinct.size(), Board().CurrentSelected.size());
+  EXPECT_EQ(match().score.points, 30 + 10 * (rings5 + plusTower6 + plusRing9));
+  EXPECT_EQ(match().score.bonusSeconds, rings5 + plusTower6 + plusRing9);
+  EXPECT_EQ(static_cast<int>(match().selected().size()), plusRing9);
+  const std::set<SphereId> distinct(match().selected().begin(), match().selected().end());
+  EXPECT_EQ(distinct.size(), match().selected().size());
   FinishTurn();
   ExpectBoardWhole();
 }
 
 // ---- swapped specials ----
-
-/// Eleven red spheres apart from each other, none on rows 5 and 6 or in tower 0.
-const std::vector<Cell> kLoneReds = {{1, 2}, {1, 4}, {1, 6},  {3, 3},  {3, 5}, {8, 2},
-                                     {8, 4}, {8, 6}, {10, 3}, {10, 5}, {0, 1}};
 
 TEST_F(SpecialsTest, AColourBombSwappedClearsItselfAndEverySphereOfTheOtherColour) {
   struct Case {
@@ -445,22 +384,26 @@ TEST_F(SpecialsTest, AColourBombSwappedClearsItselfAndEverySphereOfTheOtherColou
     Layout layout = {{{5, 0}, "ColorBomb"}, {{6, 0}, c.partner}};
     for (const Cell& red : kLoneReds) layout[red] = "Red";
     Lay(layout);
+    std::vector<SphereId> reds;
+    for (const Cell& red : kLoneReds) reds.push_back(IdAt(red));
+    const SphereId bomb = IdAt({5, 0}), partner = IdAt({6, 0});
     const int n = 1 + 1 + static_cast<int>(kLoneReds.size());
-    const int effects = LiveRootsNamed("ElectroHit");
-    SwipeAndWait(c.picked, c.dir, [&] { return Board().colorBombing; });
-    EXPECT_EQ(Count("Applying color bomb to objects of color " + c.loggedTag), 1);
-    EXPECT_EQ(Board().currentPoints, 10 * n + 10 * c.clearerN);
-    EXPECT_EQ(Board().addedTime, n + c.clearerN);
+    TakeEvents();
+    SwipeAndWait(c.picked, c.dir, [&] { return match().turn.bombing; });
+    EXPECT_EQ(Said("Applying color bomb to objects of color " + c.loggedTag), 1);
+    EXPECT_EQ(match().score.points, 10 * n + 10 * c.clearerN);
+    EXPECT_EQ(match().score.bonusSeconds, n + c.clearerN);
     EXPECT_FLOAT_EQ(TimeRemaining(), 300.0f + static_cast<float>(n + c.clearerN));
-    EXPECT_EQ(Board().AddedTime->text, "+" + std::to_string(c.clearerN ? c.clearerN : n) + " secs");
-    EXPECT_EQ(LiveRootsNamed("ElectroHit") - effects, n);
-    for (const Cell& red : kLoneReds) EXPECT_EQ(At(red), nullptr) << "row " << red.row << ", col " << red.col;
-    EXPECT_EQ(At({5, 0}), nullptr);
-    EXPECT_EQ(At({6, 0}), nullptr);
+    EXPECT_EQ(LastBonus(), c.clearerN ? c.clearerN : n);
+    EXPECT_EQ(HitSpheres(rules::Hit::ElectroHit), n);
+    for (size_t i = 0; i < reds.size(); ++i)
+      EXPECT_TRUE(Gone(reds[i])) << "row " << kLoneReds[i].row << ", col " << kLoneReds[i].col;
+    EXPECT_TRUE(Gone(bomb));
+    EXPECT_TRUE(Gone(partner));
     FinishTurn();
-    EXPECT_EQ(Count("Reverse swapping now"), 0);
-    EXPECT_EQ(Board().moveCount, 1);
-    EXPECT_FALSE(Board().colorBombing);
+    EXPECT_EQ(Said("Reverse swapping now"), 0);
+    EXPECT_EQ(match().score.moves, 1);
+    EXPECT_FALSE(match().turn.bombing);
     ExpectBoardWhole();
   }
 }
@@ -470,48 +413,53 @@ TEST_F(SpecialsTest, TwoColourBombsClearTheWholeBoardAndANewOneDropsInASecondLat
   json balls = json::array();
   for (const Cell& at : ice) balls.push_back(Overlay(at, "Glass"));
   for (const Cell& at : traps) balls.push_back(Overlay(at, "Trap"));
-  LaunchLevel(json::array({Condition("Blue", "", 500), Condition("ColorBomb", "", 50),
-                           Condition("", "Glass", 10), Condition("", "Trap", 10)}),
-              20, balls);
+  LaunchLevel(SpecialsLevel(json::array({Condition("Blue", "", 500), Condition("ColorBomb", "", 50),
+                                         Condition("", "Glass", 10), Condition("", "Trap", 10)}),
+                            20, balls));
   Lay({{{5, 0}, "ColorBomb"}, {{6, 0}, "ColorBomb"}});
   int blues = 0;
   for (int c = 0; c < kTowers; ++c)
     for (int r = 0; r < kRows; ++r)
       blues += BaseTag(c, r) == "Blue" && !(c == 0 && (r == 5 || r == 6)) ? 1 : 0;
-  const int effects = LiveRootsNamed("StarHit");
+  TakeEvents();
 
-  SwipeAndWait({5, 0}, "up", [&] { return Board().addedTime > 0; });
-  const double clearedAt = GameWorld().time();
-  EXPECT_EQ(Count("Destroy everything"), 1);
-  EXPECT_EQ(Count("Destroying default grid"), 1);
-  EXPECT_EQ(Board().currentPoints, 880);
-  EXPECT_EQ(Board().addedTime, 88);
+  SwipeAndWait({5, 0}, "up", [&] { return match().score.bonusSeconds > 0; });
+  const double clearedAt = clock.time;
+  EXPECT_EQ(Said("Destroy everything"), 1);
+  EXPECT_EQ(Said("Destroying default grid"), 1);
+  EXPECT_EQ(match().score.points, 880);
+  EXPECT_EQ(match().score.bonusSeconds, 88);
   EXPECT_FLOAT_EQ(TimeRemaining(), 388.0f);
-  EXPECT_EQ(Board().AddedTime->text, "+88 secs");
-  EXPECT_EQ(LiveRootsNamed("StarHit") - effects, 88);
-  for (int c = 0; c < kTowers; ++c) EXPECT_EQ(LiveChildren(c), 0) << "tower " << c;
-  const auto& conds = Board().CurrentLevel()->WinConditions;
+  EXPECT_EQ(LastBonus(), 88);
+  EXPECT_EQ(HitSpheres(rules::Hit::StarHit), 88);
+  for (int c = 0; c < kTowers; ++c) EXPECT_EQ(LiveIn(c), 0) << "tower " << c;
+  const auto& conds = match().CurrentLevel()->WinConditions;
   EXPECT_EQ(conds[0].Done, blues);
   EXPECT_EQ(conds[1].Done, 2);
   EXPECT_EQ(conds[2].Done, static_cast<int>(ice.size()));
   EXPECT_EQ(conds[3].Done, static_cast<int>(traps.size()));
   Frames(1);
-  for (const Ref<GameObject>& o : Board().levelData->iceBalls) EXPECT_FALSE(o);
-  for (const Ref<GameObject>& o : Board().levelData->trapCells) EXPECT_FALSE(o);
+  for (const rules::Overlay& o : match().board.overlays(rules::OverlayKind::Ice)) EXPECT_FALSE(o.present);
+  for (const rules::Overlay& o : match().board.overlays(rules::OverlayKind::Trap)) EXPECT_FALSE(o.present);
 
   // The refill comes first; then, a second after the clearing, one new board in place of it:
   // never two spheres on a cell.
-  ASSERT_TRUE(AdvanceUntil([&] { return GameWorld().time() >= clearedAt + 0.9 - 1e-6; }, 2.0));
-  for (int c = 0; c < kTowers; ++c) EXPECT_EQ(LiveChildren(c), kRows) << "refilled tower " << c;
-  ASSERT_TRUE(AdvanceUntil([&] { return GameWorld().time() >= clearedAt + 1.0 - 1e-6; }, 2.0));
+  ASSERT_TRUE(AdvanceUntil([&] { return clock.time >= clearedAt + 0.9 - 1e-6; }, 2.0));
+  for (int c = 0; c < kTowers; ++c) EXPECT_EQ(LiveIn(c), kRows) << "refilled tower " << c;
+  ASSERT_TRUE(AdvanceUntil([&] { return clock.time >= clearedAt + 1.0 - 1e-6; }, 2.0));
+  ASSERT_EQ(match().newColumns().size(), static_cast<size_t>(kTowers));
+  EXPECT_GT(match().dropsRunning(), 0) << "the new board is falling";
   for (int c = 0; c < kTowers; ++c) {
-    EXPECT_EQ(LiveChildren(c), kRows) << "tower " << c;
-    EXPECT_NEAR(Board().Tower(c)->GetChild(kRows - 1)->localPosition.y, 3.2f, 1e-3f) << "tower " << c;
+    std::vector<SphereId> live;
+    for (SphereId id : match().board.Tower(c))
+      if (!match().board.Get(id)->removing) live.push_back(id);
+    EXPECT_EQ(live, match().newColumns()[static_cast<size_t>(c)])
+        << "tower " << c << " holds the new board alone";
   }
   Frames(1);
-  for (int c = 0; c < kTowers; ++c) EXPECT_EQ(Board().Tower(c)->childCount(), kRows) << "tower " << c;
+  for (int c = 0; c < kTowers; ++c) EXPECT_EQ(match().board.Tower(c).size(), static_cast<size_t>(kRows)) << c;
   FinishTurn();
-  EXPECT_EQ(Count("Reverse swapping now"), 0);
+  EXPECT_EQ(Said("Reverse swapping now"), 0);
   ExpectBoardWhole();
 }
 
@@ -520,25 +468,27 @@ TEST_F(SpecialsTest, AfterTwoColourBombsNoCheckReadsTheNewBoardWhileItDrops) {
   // in; any seed whose new board holds lines showed it (specials made in mid-air).
   for (uint64_t seed = 1; seed <= 30; ++seed) {
     SCOPED_TRACE("seed " + std::to_string(seed));
-    Launch(json::array({LevelJson({"Red", "Blue", "Green", "Yellow"}, 20, json::array(),
-                                  json::array({Condition("Cyan", "", 500)}))}),
-           seed);
-    BuildBoard();
-    Cmd({{"cmd", "set"}, {"field", "gameState"}, {"value", true}});
+    random.Seed(seed);
+    LaunchLevel(LevelJson({"Red", "Blue", "Green", "Yellow"}, 20, json::array(),
+                          json::array({Condition("Cyan", "", 500)})));
     Lay({{{5, 0}, "ColorBomb"}, {{6, 0}, "ColorBomb"}});
-    SwipeAndWait({5, 0}, "up", [&] { return Board().addedTime > 0; });
-    // Every sphere a check of this turn clears rests on a slot: its score text appears where
-    // the sphere stands, on the frame of the check, before it starts to float.
-    std::set<uint32_t> seenTexts;
-    for (GameObject* o : GameWorld().Roots()) seenTexts.insert(o->index());
-    for (int frame = 0; frame < 60 * 20 && (Board().inProcess || Board().swapTurnOpen); ++frame) {
-      Frames(1);
-      for (GameObject* o : GameWorld().Roots()) {
-        if (o->name != "ScoreText" || !seenTexts.insert(o->index()).second) continue;
-        const float rows = (o->position().y + 1.0f) / 0.2f;
-        ASSERT_NEAR(rows, std::round(rows), 5e-3f)
-            << "a check cleared a sphere in mid-drop, at y " << o->position().y << " (frame " << frame << ")";
-        ASSERT_LE(o->position().y, 1.0f + 1e-3f);
+    SwipeAndWait({5, 0}, "up", [&] { return match().score.bonusSeconds > 0; });
+    // No sphere a check of this turn clears is still falling: read in the order the rules
+    // report them, no sphere is cleared between the start of its drop and its landing.
+    std::map<SphereId, uint32_t> falling;  // sphere, the drop it is in
+    size_t looked = match().events.list.size();
+    for (int frame = 0; frame < 60 * 20 && (match().turn.busy || match().turn.swapOpen); ++frame) {
+      Frame();
+      for (const rules::Events& ev = match().events; looked < ev.list.size(); ++looked) {
+        const rules::Event& e = ev.list[looked];
+        if (e.kind == EventKind::DropBegun) {
+          for (uint32_t k = e.first; k < e.first + e.count; ++k) falling[ev.spheres[k]] = e.motion;
+        } else if (e.kind == EventKind::DropLanded) {
+          for (auto it = falling.begin(); it != falling.end();)
+            it = it->second == e.motion ? falling.erase(it) : ++it;
+        } else if (e.kind == EventKind::SphereCleared) {
+          ASSERT_EQ(falling.count(e.a), 0u) << "a check cleared a sphere in mid-drop (frame " << frame << ")";
+        }
       }
     }
     Collect();
@@ -570,36 +520,36 @@ TEST_F(SpecialsTest, TwoLineClearersClearThreeTowersThenThreeRings) {
 
     // Step 1: towers 0, 1 and 7. Each swapped clearer goes off in that clearing too and takes
     // the replacement column standing in its tower by then.
-    SwipeAndWait(c.picked, c.dir, [&] { return Board().in3line; });
-    const double step1 = GameWorld().time();
-    EXPECT_EQ(Count("Destroy 3x3 originating from row" + std::to_string(c.centre)), 1);
-    for (int col : {0, 1, 7}) EXPECT_EQ(LiveChildren(col), 0) << "tower " << col;
-    for (int col : {2, 3, 4, 5, 6}) EXPECT_EQ(LiveChildren(col), kRows) << "tower " << col;
+    SwipeAndWait(c.picked, c.dir, [&] { return match().turn.threeLines; });
+    const double step1 = clock.time;
+    EXPECT_EQ(Said("Destroy 3x3 originating from row" + std::to_string(c.centre)), 1);
+    for (int col : {0, 1, 7}) EXPECT_EQ(LiveIn(col), 0) << "tower " << col;
+    for (int col : {2, 3, 4, 5, 6}) EXPECT_EQ(LiveIn(col), kRows) << "tower " << col;
     const int step1Points = 30 * kRows + 10 * (33 + 11) + 10 * (33 + 22);
     const int step1Bonus = 3 * kRows + (33 + 11) + (33 + 22);
-    EXPECT_EQ(Board().currentPoints, step1Points);
-    EXPECT_EQ(Board().addedTime, step1Bonus);
+    EXPECT_EQ(match().score.points, step1Points);
+    EXPECT_EQ(match().score.bonusSeconds, step1Bonus);
 
     // Step 2, a second later: the centre row and its neighbours, in every tower.
-    ASSERT_TRUE(AdvanceUntil([&] { return CountStarting("will remove rows:") > 0; }, 2.0));
-    EXPECT_NEAR(GameWorld().time() - step1, 1.0, 1.0 / 60.0 + 1e-6);
-    EXPECT_EQ(Count("will remove rows:" + std::to_string(c.rings[0]) + " " + std::to_string(c.rings[1]) +
-                    " and " + std::to_string(c.rings[2])),
+    ASSERT_TRUE(AdvanceUntil([&] { return SaidStarting("will remove rows:") > 0; }, 2.0));
+    EXPECT_NEAR(clock.time - step1, 1.0, 1.0 / 60.0 + 1e-6);
+    EXPECT_EQ(Said("will remove rows:" + std::to_string(c.rings[0]) + " " + std::to_string(c.rings[1]) +
+                   " and " + std::to_string(c.rings[2])),
               1);
     for (int ring : c.rings)
       for (int col = 0; col < kTowers; ++col)
         EXPECT_EQ(At({ring, col}), nullptr) << "row " << ring << ", tower " << col;
-    EXPECT_EQ(Board().currentPoints, step1Points + 30 * kTowers);
-    EXPECT_EQ(Board().addedTime, step1Bonus + 3 * kTowers);
+    EXPECT_EQ(match().score.points, step1Points + 30 * kTowers);
+    EXPECT_EQ(match().score.bonusSeconds, step1Bonus + 3 * kTowers);
     EXPECT_FLOAT_EQ(TimeRemaining(), 300.0f + static_cast<float>(step1Bonus + 3 * kTowers));
-    EXPECT_TRUE(Board().in3line);
+    EXPECT_TRUE(match().turn.threeLines);
 
     // Step 3, a second later: the held-back match check, then the effect is over.
-    ASSERT_TRUE(AdvanceUntil([&] { return !Board().in3line; }, 2.0));
+    ASSERT_TRUE(AdvanceUntil([&] { return !match().turn.threeLines; }, 2.0));
     FinishTurn();
-    EXPECT_EQ(Count("Reverse swapping now"), 0);
-    EXPECT_FALSE(Board().in3line);
-    EXPECT_EQ(Board().moveCount, 1);
+    EXPECT_EQ(Said("Reverse swapping now"), 0);
+    EXPECT_FALSE(match().turn.threeLines);
+    EXPECT_EQ(match().score.moves, 1);
     ExpectBoardWhole();
   }
 }
@@ -607,24 +557,27 @@ TEST_F(SpecialsTest, TwoLineClearersClearThreeTowersThenThreeRings) {
 TEST_F(SpecialsTest, TheClosingCheckOfTheThreeLineEffectClearsLinesWithoutSpecials) {
   LaunchLevel();
   Lay({{{5, 0}, "TowerClearer:Red"}, {{6, 0}, "TowerClearer:Red"}});
-  SwipeAndWait({5, 0}, "up", [&] { return Board().in3line; });
-  ASSERT_TRUE(AdvanceUntil([&] { return CountStarting("will remove rows:") > 0; }, 2.0));
+  SwipeAndWait({5, 0}, "up", [&] { return match().turn.threeLines; });
+  ASSERT_TRUE(AdvanceUntil([&] { return SaidStarting("will remove rows:") > 0; }, 2.0));
   // Once the rings are refilled, a line of four for the closing check to find.
-  Advance(0.8);
-  ASSERT_TRUE(Board().in3line);
+  Run(0.8);
+  ASSERT_TRUE(match().turn.threeLines);
   const Layout line = {{{3, 2}, "Red"}, {{3, 3}, "Red"}, {{3, 4}, "Red"}, {{3, 5}, "Red"}};
   Lay(line);
-  const int before = Board().currentPoints;
-  ASSERT_TRUE(AdvanceUntil([&] { return !Board().in3line; }, 1.0));
-  EXPECT_EQ(Count("Total matches found: 4"), 1);
-  EXPECT_EQ(Board().currentPoints, before + 60);
-  EXPECT_TRUE(Board().Superballs.empty());
+  std::vector<SphereId> lined;
+  for (const auto& [cell, tag] : line) lined.push_back(IdAt(cell));
+  const int before = match().score.points;
+  ASSERT_TRUE(AdvanceUntil([&] { return !match().turn.threeLines; }, 1.0));
+  EXPECT_EQ(Said("Total matches found: 4"), 1);
+  EXPECT_EQ(match().score.points, before + 60);
+  EXPECT_TRUE(match().noted().empty());
+  for (SphereId s : lined) EXPECT_TRUE(Gone(s));
   for (const auto& [cell, tag] : line)
     EXPECT_EQ(At(cell), nullptr) << "row " << cell.row << ", col " << cell.col;
   // The rings' refill was made while the effect ran: it must not end the turn over the holes
   // the closing check has just made.
-  ASSERT_TRUE(AdvanceUntil([&] { return !Board().inProcess && !Board().swapTurnOpen; }, 10.0));
-  for (int col = 0; col < kTowers; ++col) EXPECT_EQ(LiveChildren(col), kRows) << "tower " << col;
+  ASSERT_TRUE(AdvanceUntil([&] { return !match().turn.busy && !match().turn.swapOpen; }, 10.0));
+  for (int col = 0; col < kTowers; ++col) EXPECT_EQ(LiveIn(col), kRows) << "tower " << col;
   FinishTurn();
   ExpectBoardWhole();
 }
@@ -651,28 +604,30 @@ TEST_F(SpecialsTest, AThreeLineEffectThatEndsTheLevelStopsAtThatStep) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    LaunchLevel(c.conditions, c.maxMoves, c.balls);
+    LaunchLevel(SpecialsLevel(c.conditions, c.maxMoves, c.balls));
     Lay({{{5, 0}, "TowerClearer:Red"}, {{6, 0}, "TowerClearer:Red"}});
-    SwipeAndWait({5, 0}, "up", [&] { return Board().addedTime > 0; });
+    TakeEvents();
+    SwipeAndWait({5, 0}, "up", [&] { return match().score.bonusSeconds > 0; });
     if (!c.endsAtFirstStep) {
-      EXPECT_EQ(Count(c.result), 0);
-      ASSERT_TRUE(AdvanceUntil([&] { return CountStarting("will remove rows:") > 0; }, 2.0));
+      EXPECT_EQ(Said(c.result), 0);
+      ASSERT_TRUE(AdvanceUntil([&] { return SaidStarting("will remove rows:") > 0; }, 2.0));
     }
     // The level is decided by this step, and the effect is over with the step's second.
-    EXPECT_EQ(Count(c.result), 1);
-    Advance(1.0);
-    EXPECT_FALSE(Board().in3line);
-    Advance(3.0);
+    EXPECT_EQ(Said(c.result), 1);
+    Run(1.0);
+    EXPECT_FALSE(match().turn.threeLines);
+    Run(3.0);
     Collect();
-    EXPECT_EQ(Count("LEVEL CLEARED") + Count("LEVEL FAILED"), 1);
-    EXPECT_EQ(CountStarting("will remove rows:"), c.endsAtFirstStep ? 0 : 1);
-    EXPECT_EQ(CountStarting("Total matches found"), 0);
-    EXPECT_TRUE(State()["screens"]["GameoverScreen"].get<bool>());
+    EXPECT_EQ(Said("LEVEL CLEARED") + Said("LEVEL FAILED"), 1);
+    EXPECT_EQ(SaidStarting("will remove rows:"), c.endsAtFirstStep ? 0 : 1);
+    EXPECT_EQ(SaidStarting("Total matches found"), 0);
+    EXPECT_EQ(Count(EventKind::GameOver), 1) << "the game over follows the result";
+    EXPECT_FALSE(play.inputOpen);
     EXPECT_TRUE(errors.empty()) << errors.front();
 
     // The emptied cells stay empty; a ring clearer reaching into them takes only what stands.
     std::vector<int> standing(kTowers);
-    for (int col = 0; col < kTowers; ++col) standing[static_cast<size_t>(col)] = LiveChildren(col);
+    for (int col = 0; col < kTowers; ++col) standing[static_cast<size_t>(col)] = LiveIn(col);
     for (int col = 0; col < kTowers; ++col) {
       const bool emptied = col == 0 || col == 1 || col == 7;
       const int expected = c.endsAtFirstStep ? (emptied ? 0 : kRows) : kRows - 3;
@@ -681,23 +636,293 @@ TEST_F(SpecialsTest, AThreeLineEffectThatEndsTheLevelStopsAtThatStep) {
     for (int ring : {5, kRows - 1}) {
       int expected = 0;
       for (int col = 0; col < kTowers; ++col) expected += ring < standing[static_cast<size_t>(col)] ? 1 : 0;
-      Board().CurrentSelected.clear();
-      Board().ApplyEnhanced(SwipeAxis::Horizontal, ring, 3);
-      EXPECT_EQ(static_cast<int>(Board().CurrentSelected.size()), expected) << "ring " << ring;
+      probe().selected().clear();
+      probe().ApplyLineClearerAt(ring, 3, true);
+      EXPECT_EQ(static_cast<int>(match().selected().size()), expected) << "ring " << ring;
     }
   }
 }
 
 TEST_F(SpecialsTest, TwoColourBombsThatWinTheLevelDecideItOnce) {
-  LaunchLevel(json::array({Condition("Blue", "", 5), Condition("ColorBomb", "", 2)}));
+  LaunchLevel(SpecialsLevel(json::array({Condition("Blue", "", 5), Condition("ColorBomb", "", 2)})));
   Lay({{{5, 0}, "ColorBomb"}, {{6, 0}, "ColorBomb"}});
-  SwipeAndWait({5, 0}, "up", [&] { return Board().addedTime > 0; });
-  EXPECT_EQ(Count("LEVEL CLEARED"), 1);
-  Advance(3.0);
+  TakeEvents();
+  SwipeAndWait({5, 0}, "up", [&] { return match().score.bonusSeconds > 0; });
+  EXPECT_EQ(Said("LEVEL CLEARED"), 1);
+  Run(3.0);
   Collect();
-  EXPECT_EQ(Count("LEVEL CLEARED"), 1);
-  EXPECT_EQ(CountStarting("Total matches found"), 0);  // no refill, so no cascade
-  EXPECT_TRUE(State()["screens"]["GameoverScreen"].get<bool>());
+  EXPECT_EQ(Said("LEVEL CLEARED"), 1);
+  EXPECT_EQ(SaidStarting("Total matches found"), 0);  // no refill, so no cascade
+  EXPECT_EQ(Count(EventKind::Decided), 1);
+  EXPECT_EQ(Count(EventKind::GameOver), 1);
+}
+
+// ---- what the scene shows of specials ----
+
+/// The line-clearer template's colour children, in its own order.
+const std::vector<std::string> kClearerChildren = {"Red", "Blue", "Green", "Purple", "Yellow", "Cyan"};
+
+class SpecialsViewTest : public DriverTest {
+ protected:
+  /// A level of these conditions on a standing board, pointer input open, the countdown still.
+  void LaunchLevel(const json& level = SpecialsLevel()) {
+    reshuffle = false;
+    Launch(json::array({level}));
+    BuildBoard();
+    Advance(2.0);  // the overlays have left their spheres by now
+    Cmd({{"cmd", "set"}, {"field", "gameState"}, {"value", true}});
+  }
+  /// set_tags on one cell only.
+  void SetOne(Cell cell, const std::string& kind) {
+    json towers = json::array();
+    for (int c = 0; c <= cell.col; ++c) towers.push_back(json::array());
+    for (int r = 0; r <= cell.row; ++r)
+      towers[static_cast<size_t>(cell.col)].push_back(r == cell.row ? json(kind) : json());
+    Cmd({{"cmd", "set_tags"}, {"towers", towers}});
+  }
+  BoardView& View() { return *Controller().view.Get(); }
+  /// The scene object of the sphere filed under a cell.
+  GameObject* At(Cell cell) { return Controller().SphereAt(cell.row, cell.col); }
+  int LiveRootsNamed(const std::string& name) {
+    int n = 0;
+    for (GameObject* o : GameWorld().Roots()) n += o->name == name && !o->destroyPending() ? 1 : 0;
+    return n;
+  }
+  /// Advances until `done` holds (checked after each frame); false if it never does.
+  bool AdvanceUntil(const std::function<bool()>& done, double seconds = 5.0) {
+    for (int i = 0; i < static_cast<int>(seconds * 60.0); ++i) {
+      Frames(1);
+      if (done()) return true;
+    }
+    return false;
+  }
+
+  /// The look of a special: a colour bomb, or a line clearer of that colour whose ring
+  /// (row) or tower (col) mark stays.
+  void ExpectLook(Cell cell, const std::string& kind, const std::string& color) {
+    GameObject* s = At(cell);
+    ASSERT_NE(s, nullptr) << "no sphere at row " << cell.row << ", col " << cell.col;
+    const rules::Sphere* rule = Rules().board.FiledAt(cell.row, cell.col);
+    ASSERT_NE(rule, nullptr);
+    if (kind == "ColorBomb") {
+      EXPECT_EQ(s->tag, "ColorBomb");
+      EXPECT_EQ(s->name, "ColorBomb");
+      EXPECT_FALSE(rule->lineClearer());
+      return;
+    }
+    EXPECT_EQ(s->tag, color);
+    EXPECT_TRUE(rule->lineClearer());
+    EXPECT_EQ(rule->clearsRing, kind == "row");
+    ASSERT_EQ(s->childCount(), 6);
+    for (int i = 0; i < 6; ++i) {
+      GameObject* child = s->GetChild(i);
+      EXPECT_EQ(child->name, kClearerChildren[static_cast<size_t>(i)]);
+      EXPECT_EQ(child->activeSelf(), child->name == color) << child->name;
+      if (child->name != color) continue;
+      ASSERT_EQ(child->childCount(), 2);
+      EXPECT_EQ(child->GetChild(0)->activeSelf(), kind == "row") << "ring mark";
+      EXPECT_EQ(child->GetChild(1)->activeSelf(), kind != "row") << "tower mark";
+    }
+  }
+  /// Every tower shows one sphere per row, in row order, standing on its slot.
+  void ExpectBoardWhole() {
+    const json st = State();
+    ASSERT_EQ(st["towers"].size(), static_cast<size_t>(kTowers));
+    for (int c = 0; c < kTowers; ++c) {
+      const json& tower = st["towers"][static_cast<size_t>(c)];
+      ASSERT_EQ(tower.size(), static_cast<size_t>(kRows)) << "tower " << c;
+      ASSERT_EQ(View().Tower(c)->childCount(), kRows) << "tower " << c << " on screen";
+      for (int r = 0; r < kRows; ++r) {
+        const json& s = tower[static_cast<size_t>(r)];
+        EXPECT_EQ(s["row"], r) << "tower " << c << " child " << r;
+        EXPECT_EQ(s["col"], c) << "tower " << c << " child " << r;
+        EXPECT_FALSE(s["destroyPending"].get<bool>());
+        EXPECT_NEAR(s["local"][1].get<float>(), -1.0f + 0.2f * static_cast<float>(r), 1e-3f)
+            << "tower " << c << " child " << r;
+      }
+    }
+  }
+};
+
+TEST_F(SpecialsViewTest, SetTagsPutsRealSpecialsInPlaceOfTheSphere) {
+  struct Case {
+    std::string kind;
+    std::string superball;  // "ColorBomb", "row" or "col"
+    std::string color;
+    std::vector<std::string> log;
+  };
+  const Case cases[] = {
+      {"ColorBomb", "ColorBomb", "", {}},
+      {"RowClearer:Red", "row", "Red", {"Matched Color: Red   Type:row", "child 1 off"}},
+      {"TowerClearer:Red", "col", "Red", {"Matched Color: Red   Type:col", "child 0 off"}},
+      // Purple and Yellow sit the other way round among the template's colour children.
+      {"RowClearer:Purple", "row", "Purple", {"Matched Color: Purple   Type:row", "child 1 off"}},
+      {"TowerClearer:Yellow", "col", "Yellow", {"Matched Color: Yellow   Type:col", "child 0 off"}},
+      {"TowerClearer:Cyan", "col", "Cyan", {"Matched Color: Cyan   Type:col", "child 0 off"}},
+  };
+  LaunchLevel();
+  LayTags({});
+  Log();
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    const Case& c = cases[i];
+    SCOPED_TRACE(c.kind);
+    const Cell cell{4, static_cast<int>(i)};
+    const glm::vec3 where = At(cell)->position();
+    SetOne(cell, c.kind);
+    const std::vector<std::string> lines = Log();
+    for (const std::string& line : c.log) EXPECT_TRUE(Has(lines, line)) << line;
+    Frames(1);
+    ExpectLook(cell, c.superball, c.color);
+    GameObject* special = At(cell);
+    ASSERT_NE(special, nullptr);
+    EXPECT_EQ(special->GetSiblingIndex(), cell.row);
+    EXPECT_NEAR(glm::distance(special->position(), where), 0.0f, 1e-4f);
+    const float yaw = View().yaws[static_cast<size_t>(cell.col)];
+    EXPECT_NEAR(std::remainder(special->eulerAngles().y - yaw, 360.0f), 0.0f, 1e-2f);
+    EXPECT_EQ(View().Tower(cell.col)->childCount(), kRows);
+  }
+}
+
+TEST_F(SpecialsViewTest, SetTagsRefusesAClearerOfNoColour) {
+  LaunchLevel();
+  LayTags({});
+  GameObject* before = At({3, 1});
+  const json towers =
+      json::array({json::array(), json::array({nullptr, nullptr, nullptr, "RowClearer:Pink"})});
+  const json answer = driver->Command({{"cmd", "set_tags"}, {"towers", towers}});
+  ASSERT_TRUE(answer.contains("error")) << answer.dump();
+  Frames(1);
+  EXPECT_EQ(At({3, 1}), before);
+  EXPECT_EQ(View().Tower(1)->childCount(), kRows);
+}
+
+TEST_F(SpecialsViewTest, ALineClearerOfAColourOutsideTheSixShowsNoColour) {
+  LaunchLevel();
+  LayTags({});
+  // No colour child shown; the first one loses its ring mark, as a tower clearer's look does.
+  rules::MatchProbe(Rules()).CreateSuperball(rules::NotedSpecial{
+      3, 0, rules::Leaves::LineClearer, rules::LineAxis::Tower, Rules().board.tags.Intern("Pink")});
+  Controller().Present();
+  GameObject* odd = View().Tower(0)->GetChild(3);
+  EXPECT_EQ(odd->tag, "Pink");
+  EXPECT_TRUE(Rules().board.Get(View().SphereOf(odd))->lineClearer());
+  ASSERT_EQ(odd->childCount(), 6);
+  for (int i = 0; i < 6; ++i) EXPECT_FALSE(odd->GetChild(i)->activeSelf());
+  EXPECT_FALSE(odd->GetChild(0)->GetChild(0)->activeSelf());
+  EXPECT_TRUE(odd->GetChild(0)->GetChild(1)->activeSelf());
+}
+
+TEST_F(SpecialsViewTest, ASpecialMadeByALineShowsItsKindWhereItsSphereStood) {
+  struct Case {
+    const char* name;
+    std::vector<Cell> line;
+    Cell special;
+    std::string superball;  // "ColorBomb", "row" or "col"
+  };
+  const Case cases[] = {
+      {"four along a ring", {{4, 2}, {4, 3}, {4, 4}, {4, 5}}, {4, 4}, "row"},
+      {"four along a tower", {{2, 1}, {3, 1}, {4, 1}, {5, 1}}, {4, 1}, "col"},
+      {"five along a ring", {{6, 1}, {6, 2}, {6, 3}, {6, 4}, {6, 5}}, {6, 3}, "ColorBomb"},
+      {"five along a tower", {{1, 7}, {2, 7}, {3, 7}, {4, 7}, {5, 7}}, {3, 7}, "ColorBomb"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    LaunchLevel();
+    Layout layout;
+    for (const Cell& cell : c.line) layout[cell] = "Red";
+    LayTags(layout);
+    const glm::vec3 where = At(c.special)->position();
+    Cmd({{"cmd", "call"}, {"method", "CheckAllMatches"}});
+    // The special stands in front of the matched sphere it replaces, which goes.
+    ExpectLook(c.special, c.superball, "Red");
+    GameObject* special = At(c.special);
+    ASSERT_NE(special, nullptr);
+    EXPECT_EQ(special->GetSiblingIndex(), c.special.row);
+    EXPECT_NEAR(glm::distance(special->position(), where), 0.0f, 1e-4f);
+    Frames(1);
+    EXPECT_EQ(At(c.special), special) << "it stays when the matched spheres go";
+    EXPECT_FALSE(special->destroyPending());
+  }
+}
+
+TEST_F(SpecialsViewTest, EffectsShowTheirHitsAndTheirBonusSeconds) {
+  struct Case {
+    const char* name;
+    Layout layout;
+    Cell picked;  // a swipe sets the effect off; none (-1) for a line check
+    const char* dir;
+    const char* effect;  // the hit played over the effect's spheres
+    int hits;
+    const char* label;
+  };
+  Layout bomb = {{{5, 0}, "ColorBomb"}, {{6, 0}, "Red"}};
+  for (const Cell& red : kLoneReds) bomb[red] = "Red";
+  const Case cases[] = {
+      {"a ring clearer in a line of three",
+       {{{5, 2}, "Red"}, {{5, 3}, "RowClearer:Red"}, {{5, 4}, "Red"}},
+       {-1, -1},
+       "",
+       "StarHit",
+       3 + 8,
+       "+8 secs"},
+      {"a colour bomb swapped with a red sphere", bomb, {5, 0}, "up", "ElectroHit", 13, "+13 secs"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    LaunchLevel();
+    LayTags(c.layout);
+    const int before = LiveRootsNamed(c.effect);
+    if (c.picked.row < 0) {
+      Cmd({{"cmd", "call"}, {"method", "CheckAllMatches"}});
+    } else {
+      Cmd({{"cmd", "swipe"}, {"row", c.picked.row}, {"col", c.picked.col}, {"dir", c.dir}});
+      ASSERT_TRUE(AdvanceUntil([&] { return Rules().score.bonusSeconds > 0; }, 2.0));
+    }
+    EXPECT_EQ(LiveRootsNamed(c.effect) - before, c.hits);
+    const json labels = State()["labels"];
+    EXPECT_EQ(labels["AddedTime"], c.label);
+    EXPECT_TRUE(labels["AddedTimeShown"].get<bool>());
+  }
+}
+
+TEST_F(SpecialsViewTest, AfterTwoColourBombsTheSceneShowsOneBoardOnItsSlots) {
+  LaunchLevel();
+  LayTags({{{5, 0}, "ColorBomb"}, {{6, 0}, "ColorBomb"}});
+  Cmd({{"cmd", "swipe"}, {"row", 5}, {"col", 0}, {"dir", "up"}});
+  ASSERT_TRUE(AdvanceUntil([&] { return Rules().score.bonusSeconds > 0; }, 2.0));
+  ASSERT_TRUE(AdvanceUntil([&] { return Rules().BoardSettled(); }, 20.0)) << "the turn never ended";
+  ExpectBoardWhole();
+}
+
+TEST_F(SpecialsViewTest, AnEffectThatDecidesTheLevelBringsUpTheGameOverScreen) {
+  struct Case {
+    const char* name;
+    json conditions;
+    Layout layout;
+    const char* result;
+  };
+  const Case cases[] = {
+      {"two colour bombs",
+       json::array({Condition("Blue", "", 5), Condition("ColorBomb", "", 2)}),
+       {{{5, 0}, "ColorBomb"}, {{6, 0}, "ColorBomb"}},
+       "LEVEL CLEARED"},
+      {"two line clearers",
+       json::array({Condition("Yellow", "", 3)}),
+       {{{5, 0}, "TowerClearer:Red"}, {{6, 0}, "TowerClearer:Red"}},
+       "LEVEL CLEARED"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    LaunchLevel(SpecialsLevel(c.conditions));
+    LayTags(c.layout);
+    Log();
+    Cmd({{"cmd", "swipe"}, {"row", 5}, {"col", 0}, {"dir", "up"}});
+    ASSERT_TRUE(AdvanceUntil([&] { return Rules().score.bonusSeconds > 0; }, 2.0));
+    EXPECT_TRUE(Has(Log(), c.result));
+    EXPECT_FALSE(State()["screens"]["GameoverScreen"].get<bool>()) << "a second after the result";
+    Advance(3.0);
+    EXPECT_TRUE(State()["screens"]["GameoverScreen"].get<bool>());
+  }
 }
 
 }  // namespace

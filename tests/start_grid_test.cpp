@@ -1,21 +1,23 @@
 // The match-free start grid: one recolouring pass selects exactly the runs it should, a
-// fresh level starts with no line, dressed and resting on its slots.
+// fresh level starts with no line, dealt evenly from the level's colours, dressed and
+// resting on its slots.
 #include <algorithm>
 #include <glm/gtc/quaternion.hpp>
 #include <map>
+#include <memory>
 #include <set>
 #include <string>
 #include <vector>
 
-#include "game/board/swipe_match.h"
-#include "game/levels/level_manager.h"
-#include "game/levels/load_json_data.h"
-#include "game/rearrangement/rearrangement.h"
-#include "game/startgrid/grid_match_fixer.h"
-#include "tests/driver_fixture.h"
+#include "game/control/board_controller.h"
+#include "game/view/board_view.h"
+#include "tests/rules_fixture.h"
 
 namespace spindle::testing {
 namespace {
+
+using rules::EventKind;
+using rules::SphereId;
 
 const std::vector<std::string> kTags = {"Red", "Blue", "Green", "Yellow", "Purple", "Cyan"};
 
@@ -43,21 +45,16 @@ int ColorIndex(const std::string& tag) {
   return it == kTags.end() ? -1 : static_cast<int>(it - kTags.begin());
 }
 
-/// Every line of three or more along a tower (by row) or around a ring (across the seam),
-/// read from the driver's state: "tower c" / "row r" entries.
-std::vector<std::string> LinesOnBoard(const json& towers) {
+/// Tags by tower, then row ("" for an empty cell).
+using Tags = std::vector<std::vector<std::string>>;
+
+/// Every line of three or more along a tower (by row) or around a ring (across the seam):
+/// "tower c" / "row r" entries. A line finder of the test's own, to check the game's by.
+std::vector<std::string> LinesOnBoard(const Tags& tag) {
   std::vector<std::string> lines;
-  const size_t n = towers.size();
+  const size_t n = tag.size();
   size_t rows = 0;
-  std::vector<std::vector<std::string>> tag(n);
-  for (size_t c = 0; c < n; ++c) {
-    for (const json& s : towers[c]) {
-      const size_t r = s["row"].get<size_t>();
-      if (tag[c].size() <= r) tag[c].resize(r + 1);
-      tag[c][r] = s["tag"].get<std::string>();
-    }
-    rows = std::max(rows, tag[c].size());
-  }
+  for (const auto& tower : tag) rows = std::max(rows, tower.size());
   for (size_t c = 0; c < n; ++c)
     for (size_t r = 0; r + 2 < tag[c].size(); ++r)
       if (!tag[c][r].empty() && tag[c][r] == tag[c][r + 1] && tag[c][r] == tag[c][r + 2])
@@ -71,63 +68,83 @@ std::vector<std::string> LinesOnBoard(const json& towers) {
   return lines;
 }
 
+/// The tags of the driver's state, by the row each sphere is filed under.
+Tags TagsOfState(const json& towers) {
+  Tags tag(towers.size());
+  for (size_t c = 0; c < towers.size(); ++c)
+    for (const json& s : towers[c]) {
+      const size_t r = s["row"].get<size_t>();
+      if (tag[c].size() <= r) tag[c].resize(r + 1);
+      tag[c][r] = s["tag"].get<std::string>();
+    }
+  return tag;
+}
+
+/// The tags of the rules' board, as its towers file them.
+Tags TagsOf(const rules::Match& match) {
+  Tags tag(static_cast<size_t>(match.board.towers()));
+  for (int c = 0; c < match.board.towers(); ++c)
+    for (int r = 0; r < match.board.rows(); ++r) {
+      const rules::Sphere* s = match.board.FiledInTower(c, r);
+      tag[static_cast<size_t>(c)].push_back(s ? match.board.tags.Text(s->tag) : std::string());
+    }
+  return tag;
+}
+
 // ---- one pass of the fixer on a small board of our own ----
 
-/// A world with just the board controller, its companions and towers of named spheres
-/// ("s<col>_<row>"), so that one pass's log names exactly the spheres it selected.
+/// A match with no scene on towers given bottom-up by letter, and one level whose colours the
+/// recolouring draws from.
 class FixerPassTest : public ::testing::Test {
  protected:
-  /// `levelColors`: the colours of the one level being played, which recolouring draws from.
   void Build(const std::vector<std::string>& towers, const std::vector<std::string>& levelColors = kTags) {
-    world = std::make_unique<World>(Services{&store, &resources, &audio, nullptr, nullptr}, 5);
-    sphere_ = std::make_shared<Prefab>(Prefab{"Sphere", [](GameObject& o) {
-                                                o.tag = "Red";
-                                                o.AddComponent<MeshRenderer>();
-                                                o.AddComponent<SphereScript>();
-                                              }});
-    GameObject* board = world->CreateObject("Board");
-    sm = board->AddComponent<SwipeMatch>();
-    board->AddComponent<Rearrangement>();
-    fixer = board->AddComponent<GridMatchFixer>();
-    sm->tagsList = kTags;
-    for (size_t i = 0; i < kTags.size(); ++i)
-      sm->Materials.push_back(std::make_shared<Material>(Material{kTags[i]}));
-    sm->totalRows = static_cast<int>(towers.empty() ? 0 : towers[0].size());
-    for (size_t c = 0; c < towers.size(); ++c) {
-      GameObject* tower = world->CreateObject("Tower" + std::to_string(c));
-      sm->SphereParents.push_back(tower);
-      for (size_t r = 0; r < towers[c].size(); ++r) {
-        GameObject* s = world->Instantiate(*sphere_, tower);
-        s->name = "s" + std::to_string(c) + "_" + std::to_string(r);
-        s->tag = TagOf(towers[c][r]);
-        s->GetComponent<SphereScript>()->row = static_cast<int>(r);
-        s->GetComponent<SphereScript>()->col = static_cast<int>(c);
-      }
-    }
-    world->Step(1.0f / 60.0f);  // first activation binds the companions
-    LoadJsonData* data = world->CreateObject("Levels")->AddComponent<LoadJsonData>();
-    data->levels = {Level{1, levelColors, 20, {}, {}, {}}};
-    sm->levelData = data;
-    LevelManager::level_id = 0;
-    world->log.Take();
+    const int rows = static_cast<int>(towers.empty() ? 0 : towers[0].size());
+    match = std::make_unique<rules::Match>(static_cast<int>(towers.size()), rows, random);
+    match->log = &log;
+    match->levels = {Level{1, levelColors, 20, {}, {}, {}}};
+    for (size_t c = 0; c < towers.size(); ++c)
+      for (size_t r = 0; r < towers[c].size(); ++r)
+        match->board.Make(rules::Made::Plain, match->board.tags.Intern(TagOf(towers[c][r])),
+                          static_cast<int>(c), static_cast<int>(r), static_cast<int>(r));
+    log.Take();
   }
-  /// Log lines of the first pass, up to its count line.
+  /// The first pass's log lines, up to its count line, each sphere it names written
+  /// "s<col>_<row>". A pass recolours what it selected in the order it selected it, so the
+  /// first pass's recolourings say which sphere each of its lines names.
   std::vector<std::string> FirstPass() {
+    std::vector<SphereId> recoloured;
+    for (const rules::Event& e : match->events.list)
+      if (e.kind == EventKind::SphereRetagged) recoloured.push_back(e.a);
     std::vector<std::string> out;
-    for (const LogLine& l : world->log.Take()) {
-      out.push_back(l.text);
-      if (l.text.rfind("Fixing - current selected count: ", 0) == 0) break;
+    size_t named = 0;
+    for (const LogLine& l : log.Take()) {
+      std::string line = l.text;
+      if (line.rfind("Added", 0) == 0) {
+        const std::string name = "Sphere";
+        EXPECT_EQ(line.substr(line.size() - name.size()), name) << line;
+        if (named >= recoloured.size()) {
+          ADD_FAILURE() << "more selections than recolourings";
+          break;
+        }
+        const rules::Sphere* s = match->board.Get(recoloured[named++]);
+        line = line.substr(0, line.size() - name.size()) + "s" + std::to_string(s->col) + "_" +
+               std::to_string(s->row);
+      }
+      out.push_back(line);
+      if (line.rfind("Fixing - current selected count: ", 0) == 0) break;
     }
     return out;
   }
 
-  MemorySettingsStore store;
-  MemoryResources resources;
-  RecordingAudio audio;
-  std::unique_ptr<World> world;
-  SwipeMatch* sm = nullptr;
-  GridMatchFixer* fixer = nullptr;
-  std::shared_ptr<Prefab> sphere_;
+  rules::MatchProbe probe() { return rules::MatchProbe(*match); }
+  int Count(EventKind kind) const {
+    return static_cast<int>(std::count_if(match->events.list.begin(), match->events.list.end(),
+                                          [&](const rules::Event& e) { return e.kind == kind; }));
+  }
+
+  Random random{5};
+  Log log;
+  std::unique_ptr<rules::Match> match;
 };
 
 TEST_F(FixerPassTest, OnePassSelectsExactlyTheFirstRunOfEachTowerAndRow) {
@@ -157,11 +174,15 @@ TEST_F(FixerPassTest, OnePassSelectsExactlyTheFirstRunOfEachTowerAndRow) {
       {"only the first of two runs in a row",
        {"RG", "RY", "RG", "BY", "GC", "GY", "GC", "YP"},
        {"Added for deletion: s0_0", "Added for deletion: s1_0", "Added for deletion: s2_0"}},
+      {"a ring of two towers of one colour",
+       {"RG", "RY"},
+       {"Added for deletion: s0_0", "Added for deletion: s1_0"}},
+      {"a ring of two towers of two colours", {"RG", "BY"}, {}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     Build(c.towers);
-    fixer->CheckForMatches();
+    probe().FixStartGrid();
     std::vector<std::string> selections;
     std::string count;
     for (const std::string& l : FirstPass()) {
@@ -172,30 +193,41 @@ TEST_F(FixerPassTest, OnePassSelectsExactlyTheFirstRunOfEachTowerAndRow) {
     const size_t selected = static_cast<size_t>(std::count_if(
         c.lines.begin(), c.lines.end(), [](const std::string& l) { return l.rfind("Added", 0) == 0; }));
     EXPECT_EQ(count, "Fixing - current selected count: " + std::to_string(selected));
-    EXPECT_TRUE(sm->CurrentSelected.empty());
+    EXPECT_TRUE(match->selected().empty());
+    EXPECT_EQ(LinesOnBoard(TagsOf(*match)), std::vector<std::string>{}) << "freed in the end";
   }
 }
 
-TEST_F(FixerPassTest, RecolouringAlwaysChangesTheTagAndTakesTheMatchingMaterial) {
+TEST_F(FixerPassTest, RecolouringAlwaysChangesTheTagToOneOfTheLevelsColours) {
   // The new colour is one of the level's, as the refill draws them.
   const std::vector<std::vector<std::string>> palettes = {
       kTags, {"Blue", "Green"}, {"Red", "Cyan", "Purple"}};
   for (const std::vector<std::string>& palette : palettes) {
     SCOPED_TRACE(palette.size());
-    Build({"R"}, palette);
-    GameObject* s = sm->Tower(0)->GetChild(0);
     std::set<std::string> taken;
-    for (int i = 0; i < 60; ++i) {
-      const std::string before = s->tag;
-      fixer->ChangeColor(s);
-      ASSERT_NE(s->tag, before);
-      ASSERT_NE(std::find(palette.begin(), palette.end(), s->tag), palette.end()) << s->tag;
-      taken.insert(s->tag);
-      const int k = ColorIndex(s->tag);
-      ASSERT_GE(k, 0) << s->tag;
-      EXPECT_EQ(s->GetComponent<MeshRenderer>()->material, sm->Materials[static_cast<size_t>(k)]);
-      EXPECT_TRUE(world->log.Contains("Changed from " + before + " to " + s->tag));
-      world->log.Take();
+    for (int i = 0; i < 30; ++i) {
+      // A run of each colour in turn up tower 0, so that every colour of the palette can be drawn.
+      Build({std::string(3, "RBGYPC"[i % 6]), "GYG", "YGY"}, palette);
+      probe().FixStartGrid();
+      int changes = 0;
+      for (const LogLine& l : log.Take()) {
+        const std::string prefix = "Changed from ";
+        if (l.text.rfind(prefix, 0) != 0) continue;
+        ++changes;
+        const size_t to = l.text.find(" to ");
+        ASSERT_NE(to, std::string::npos) << l.text;
+        const std::string before = l.text.substr(prefix.size(), to - prefix.size());
+        const std::string after = l.text.substr(to + 4);
+        ASSERT_NE(after, before);
+        ASSERT_NE(std::find(palette.begin(), palette.end(), after), palette.end()) << after;
+        taken.insert(after);
+      }
+      EXPECT_GE(changes, 3) << "the tower's run is recoloured";
+      EXPECT_EQ(changes, Count(EventKind::SphereRetagged)) << "the look of every recoloured sphere follows";
+      for (int r = 0; r < 3; ++r) {
+        const std::string now = match->board.tags.Text(match->board.FiledInTower(0, r)->tag);
+        EXPECT_NE(std::find(palette.begin(), palette.end(), now), palette.end()) << now;
+      }
     }
     EXPECT_EQ(taken.size(), palette.size());
   }
@@ -214,58 +246,23 @@ TEST_F(FixerPassTest, BoardsThatCannotBeFreedStillFinishInOneCall) {
     SCOPED_TRACE(c.name);
     Build(c.towers,
           std::vector<std::string>(kTags.begin(), kTags.begin() + static_cast<long>(c.paletteSize)));
-    fixer->CheckForMatches();
+    probe().FixStartGrid();
     bool error = false;
-    for (const LogLine& l : world->log.Take()) error = error || l.level == LogLine::Level::Error;
+    for (const LogLine& l : log.Take()) error = error || l.level == LogLine::Level::Error;
     EXPECT_TRUE(error);
-    EXPECT_TRUE(sm->CurrentSelected.empty());
+    EXPECT_TRUE(match->selected().empty());
+    EXPECT_EQ(Count(EventKind::BoardShown), 1) << "shown as it stands";
   }
 }
 
-// ---- a fresh level through the driver ----
+// ---- a fresh level's board, by the rules ----
 
-class StartGridTest : public DriverTest {};
+class StartBoardTest : public RulesTest {
+ protected:
+  StartBoardTest() { play.reshuffle.on = false; }
+};
 
-TEST_F(StartGridTest, FreshBoardHasNoLineAndEverySphereIsDressedOnItsSlot) {
-  for (uint64_t seed : {1u, 7u, 42u, 2024u}) {
-    SCOPED_TRACE(seed);
-    Launch(json::array({LevelJson()}), seed);
-    EXPECT_TRUE(State()["screens"]["WaitScreen"].get<bool>()) << "shown from first activation";
-    BuildBoard();
-    const json st = State();
-    EXPECT_EQ(LinesOnBoard(st["towers"]), std::vector<std::string>{});
-    EXPECT_FALSE(st["screens"]["WaitScreen"].get<bool>());
-    EXPECT_TRUE(Board().CurrentSelected.empty());
-    const std::vector<std::string> log = Log();
-    EXPECT_TRUE(Has(log, "Grid Fixed"));
-
-    const GridMatchFixer* fixer = Board().fixer();
-    ASSERT_NE(fixer, nullptr);
-    for (int c = 0; c < 8; ++c) {
-      GameObject* tower = Board().Tower(c);
-      ASSERT_EQ(tower->childCount(), 11);
-      const glm::vec3 outward =
-          glm::angleAxis(glm::radians(Board().Rots[static_cast<size_t>(c)]), glm::vec3(0, 1, 0)) *
-          glm::vec3(0, 0, 1);
-      for (int r = 0; r < 11; ++r) {
-        GameObject* sphere = tower->GetChild(r);
-        EXPECT_NEAR(sphere->localPosition.y, -1.0f + 0.2f * r, 1e-4f);
-        EXPECT_NEAR(sphere->localPosition.x, -0.5f, 1e-5f);
-        const int k = ColorIndex(sphere->tag);
-        ASSERT_GE(k, 0) << "start grid colours come from the six board colours";
-        ASSERT_EQ(sphere->childCount(), 1);
-        GameObject* inner = sphere->GetChild(0);
-        EXPECT_EQ(inner->name, fixer->InnerObjects[static_cast<size_t>(k)]->name);
-        EXPECT_NEAR(inner->localPosition.y, sphere->tag == "Purple" ? -0.37f : 0.0f, 1e-6f);
-        EXPECT_FALSE(sphere->GetComponent<MeshRenderer>()->rendererEnabled);
-        const glm::vec3 facing = sphere->rotation() * glm::vec3(0, 0, 1);
-        EXPECT_NEAR(glm::dot(facing, outward), 1.0f, 1e-4f) << "tower " << c << " row " << r;
-      }
-    }
-  }
-}
-
-TEST_F(StartGridTest, TheStartBoardIsDealtEvenlyFromTheLevelsColours) {
+TEST_F(StartBoardTest, TheStartBoardIsDealtEvenlyFromTheLevelsColours) {
   struct Case {
     const char* name;
     std::vector<std::string> levelColors;
@@ -286,15 +283,20 @@ TEST_F(StartGridTest, TheStartBoardIsDealtEvenlyFromTheLevelsColours) {
     const double share = 1.0 / static_cast<double>(c.expected.size());
     for (uint64_t seed = 1; seed <= 20; ++seed) {
       SCOPED_TRACE(seed);
-      Launch(json::array({LevelJson(c.levelColors)}), seed);
+      random.Seed(seed);
+      match().Reset();
+      log.Take();
+      UseLevels(json::array({LevelJson(c.levelColors)}));
       BuildBoard();
-      const json st = State();
-      EXPECT_EQ(LinesOnBoard(st["towers"]), std::vector<std::string>{});
+      ASSERT_TRUE(match().BoardSettled());
+      const Tags tags = TagsOf(match());
+      EXPECT_EQ(LinesOnBoard(tags), std::vector<std::string>{});
+      EXPECT_FALSE(match().HasLine());
       std::map<std::string, int> count;
       int cells = 0;
-      for (const json& tower : st["towers"])
-        for (const json& sphere : tower) {
-          ++count[sphere["tag"].get<std::string>()];
+      for (const auto& tower : tags)
+        for (const std::string& tag : tower) {
+          ++count[tag];
           ++cells;
         }
       ASSERT_EQ(cells, kTowers * kRows);
@@ -305,55 +307,100 @@ TEST_F(StartGridTest, TheStartBoardIsDealtEvenlyFromTheLevelsColours) {
         EXPECT_GE(got, share * 0.6) << tag;
         EXPECT_LE(got, share * 1.4) << tag;
       }
-      const json lines = Cmd({{"cmd", "log"}})["lines"];
-      const bool error =
-          std::any_of(lines.begin(), lines.end(), [](const json& l) { return l["level"] == "error"; });
+      const std::vector<LogLine> lines = log.Take();
+      const bool error = std::any_of(lines.begin(), lines.end(),
+                                     [](const LogLine& l) { return l.level == LogLine::Level::Error; });
       EXPECT_EQ(error, c.errorLine);
     }
   }
 }
 
-TEST_F(StartGridTest, ShowActualLevelsRevealsTheBoardUnchanged) {
-  Launch(json::array({LevelJson()}));
-  Board().fixer()->ShowActualLevels = true;
-  Cmd({{"cmd", "call"}, {"method", "CreateNewGrid"}});
-  Advance(1.05);  // built and dealt; the fixer waits its second
-  auto tags = [](const json& towers) {
-    std::vector<std::vector<std::string>> out;
-    for (const json& tower : towers) {
-      out.emplace_back();
-      for (const json& s : tower) out.back().push_back(s["tag"].get<std::string>());
-    }
-    return out;
-  };
-  const std::vector<std::vector<std::string>> dealt = tags(State()["towers"]);
-  Advance(1.25);
-  const json st = State();
+TEST_F(StartBoardTest, ShowActualLevelsRevealsTheBoardUnchanged) {
+  UseLevels(json::array({LevelJson()}));
+  match().showActualLevels = true;
+  match().StartNewBoard();
+  Run(1.05);  // built and dealt; the board is shown a second later
+  ASSERT_EQ(match().newColumns().size(), static_cast<size_t>(kTowers));
+  const Tags dealt = TagsOf(match());
+  EXPECT_EQ(Count(EventKind::BoardShown), 0);
+  TakeEvents();
+  log.Take();
+  Run(1.25);
   // Every sphere keeps the colour it was dealt, lines and all.
-  EXPECT_EQ(tags(st["towers"]), dealt);
-  const std::vector<std::string> log = Log();
-  EXPECT_FALSE(Has(log, "Grid Fixed"));
-  EXPECT_TRUE(std::none_of(log.begin(), log.end(),
-                           [](const std::string& l) { return l.rfind("Changed from", 0) == 0; }));
-  EXPECT_FALSE(st["screens"]["WaitScreen"].get<bool>());
-  GameObject* sphere = Board().Tower(2)->GetChild(4);
-  EXPECT_EQ(sphere->childCount(), 1);
-  EXPECT_NEAR(sphere->localPosition.y, -1.0f + 0.2f * 4, 1e-4f);
+  EXPECT_EQ(TagsOf(match()), dealt);
+  EXPECT_FALSE(Logged("Grid Fixed"));
+  for (const LogLine& l : log.Pending()) EXPECT_NE(l.text.rfind("Changed from", 0), 0u) << l.text;
+  EXPECT_EQ(Count(EventKind::SphereRetagged), 0);
+  EXPECT_EQ(Count(EventKind::BoardShown), 1);
+  std::set<SphereId> dressed;
+  for (const rules::Event& e : match().events.list)
+    if (e.kind == EventKind::SphereDressed) dressed.insert(e.a);
+  for (int c = 0; c < kTowers; ++c)
+    for (int r = 0; r < kRows; ++r) EXPECT_EQ(dressed.count(match().board.At(c, r)), 1u) << "dressed";
+  EXPECT_TRUE(match().BoardSettled()) << "fallen onto its slots";
+}
+
+// ---- a fresh level through the driver, as the scene shows it ----
+
+class StartGridTest : public DriverTest {
+ protected:
+  BoardView& View() { return *Controller().view.Get(); }
+};
+
+TEST_F(StartGridTest, FreshBoardHasNoLineAndEverySphereIsDressedOnItsSlot) {
+  for (uint64_t seed : {1u, 7u, 42u, 2024u}) {
+    SCOPED_TRACE(seed);
+    Launch(json::array({LevelJson()}), seed);
+    EXPECT_TRUE(State()["screens"]["WaitScreen"].get<bool>()) << "shown from first activation";
+    BuildBoard();
+    const json st = State();
+    EXPECT_EQ(LinesOnBoard(TagsOfState(st["towers"])), std::vector<std::string>{});
+    EXPECT_FALSE(st["screens"]["WaitScreen"].get<bool>());
+    EXPECT_TRUE(Rules().selected().empty());
+    const std::vector<std::string> log = Log();
+    EXPECT_TRUE(Has(log, "Grid Fixed"));
+
+    const BoardView& view = View();
+    for (int c = 0; c < 8; ++c) {
+      GameObject* tower = view.Tower(c);
+      ASSERT_EQ(tower->childCount(), 11);
+      const glm::vec3 outward =
+          glm::angleAxis(glm::radians(view.yaws[static_cast<size_t>(c)]), glm::vec3(0, 1, 0)) *
+          glm::vec3(0, 0, 1);
+      for (int r = 0; r < 11; ++r) {
+        GameObject* sphere = tower->GetChild(r);
+        EXPECT_NEAR(sphere->localPosition.y, -1.0f + 0.2f * r, 1e-4f);
+        EXPECT_NEAR(sphere->localPosition.x, -0.5f, 1e-5f);
+        const int k = ColorIndex(sphere->tag);
+        ASSERT_GE(k, 0) << "start grid colours come from the six board colours";
+        EXPECT_EQ(sphere->GetComponent<MeshRenderer>()->material, view.MaterialForTag(sphere->tag))
+            << "a recoloured sphere takes its colour's material";
+        ASSERT_EQ(sphere->childCount(), 1);
+        GameObject* inner = sphere->GetChild(0);
+        EXPECT_EQ(inner->name, view.innerObjects[static_cast<size_t>(k)]->name);
+        EXPECT_NEAR(inner->localPosition.y, sphere->tag == "Purple" ? -0.37f : 0.0f, 1e-6f);
+        EXPECT_FALSE(sphere->GetComponent<MeshRenderer>()->rendererEnabled);
+        const glm::vec3 facing = sphere->rotation() * glm::vec3(0, 0, 1);
+        EXPECT_NEAR(glm::dot(facing, outward), 1.0f, 1e-4f) << "tower " << c << " row " << r;
+      }
+    }
+  }
 }
 
 TEST_F(StartGridTest, OverlaysAreRevealedWhenTheBoardIsShown) {
-  Launch(json::array({LevelJson()}));
+  const json balls = json::array({json{{"Coordinates", "2,3"}, {"Type", "Blue"}, {"Cell", "Glass"}},
+                                  json{{"Coordinates", "6,5"}, {"Type", "Green"}, {"Cell", "Trap"}}});
+  Launch(json::array({LevelJson({"Red", "Blue", "Green", "Yellow"}, 20, balls)}));
   Cmd({{"cmd", "call"}, {"method", "CreateNewGrid"}});
-  Advance(1.05);  // the board is built and the fixer waits its second
-  LoadJsonData* data = Board().levelData.Get();
-  ASSERT_NE(data, nullptr);
-  GameObject* ice = GameWorld().Instantiate(*data->iceBallPrefab);
-  GameObject* trap = GameWorld().Instantiate(*data->trapCellPrefab);
+  Advance(1.05);  // the board is built and its overlays laid; it is shown a second later
+  GameObject* ice = View().OverlayObject(rules::OverlayKind::Ice, 0);
+  GameObject* trap = View().OverlayObject(rules::OverlayKind::Trap, 0);
+  ASSERT_NE(ice, nullptr);
+  ASSERT_NE(trap, nullptr);
   ASSERT_GT(ice->childCount(), 0);
   ASSERT_GT(trap->childCount(), 0);
   ASSERT_FALSE(ice->GetChild(0)->activeSelf());
-  data->iceBalls.push_back(ice);
-  data->trapCells.push_back(trap);
+  ASSERT_FALSE(trap->GetChild(0)->activeSelf());
   Advance(1.2);
   EXPECT_TRUE(ice->GetChild(0)->activeSelf());
   EXPECT_TRUE(trap->GetChild(0)->activeSelf());
@@ -361,10 +408,10 @@ TEST_F(StartGridTest, OverlaysAreRevealedWhenTheBoardIsShown) {
 
 TEST_F(StartGridTest, TheSixInnerObjectsHaveSixDifferentShapes) {
   Launch(json::array({LevelJson()}));
-  const GridMatchFixer* fixer = Board().fixer();
-  ASSERT_EQ(fixer->InnerObjects.size(), 6u);
+  const BoardView& view = View();
+  ASSERT_EQ(view.innerObjects.size(), 6u);
   std::set<Mesh> shapes;
-  for (const PrefabRef& p : fixer->InnerObjects) {
+  for (const PrefabRef& p : view.innerObjects) {
     GameObject* o = GameWorld().Instantiate(*p);
     const MeshRenderer* r = o->GetComponentInChildren<MeshRenderer>();
     ASSERT_NE(r, nullptr) << p->name;
