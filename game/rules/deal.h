@@ -55,14 +55,6 @@ struct RingPick {
 template <class Key>
 RingPick FirstRingLine(int towers, Key&& key) {
   RingPick pick;
-  // A ring of fewer towers than a line is long, all of one colour, is taken whole: walked round,
-  // it meets its cells again (in a ring of one tower a sphere is its own neighbour).
-  if (towers > 0 && towers < kLineLength) {
-    bool same = key(0) >= 0;
-    for (int c = 1; c < towers && same; ++c) same = key(c) == key(0);
-    for (int c = 0; same && c < towers; ++c) pick.cells.push_back(c);
-    return pick;
-  }
   std::vector<int> first, seam, run;
   // The run across the seam is the one that starts at the last tower.
   ForEachRun(
