@@ -5,7 +5,6 @@
 #include <nlohmann/json.hpp>
 #include <string>
 
-#include "game/levels/load_json_data.h"
 #include "tests/driver_fixture.h"
 
 namespace spindle {
@@ -54,10 +53,8 @@ TEST_F(FuzzFindingsLevels, ANumberBeyondADoubleIsAnErrorLineAndNoLevelsLoad) {
       return l.find("could not be read") != std::string::npos && l.find("1e400") != std::string::npos;
     });
     EXPECT_TRUE(reported) << ::testing::PrintToString(lines);
-    const auto loaders = GameWorld().FindObjectsOfType<LoadJsonData>();
-    ASSERT_EQ(loaders.size(), 1u);
-    EXPECT_FALSE(loaders.front()->levelsLoaded);
-    EXPECT_TRUE(loaders.front()->levels.empty());
+    EXPECT_FALSE(Play().levelsLoaded);
+    EXPECT_EQ(Play().levelCount(), 0);
   }
 }
 

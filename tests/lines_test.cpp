@@ -69,7 +69,7 @@ TEST(LineFinder, AnEmptyCellBreaksARunAndAWholeRingIsOneLineEachWay) {
 // of the board with that cell's key passes through it.
 TEST(LineFinder, MakesLineAtAgreesWithTheWalkOnRandomBoards) {
   Random random(11);
-  for (const auto [towers, rows] : {std::pair(8, 11), std::pair(3, 5), std::pair(4, 4), std::pair(2, 6),
+  for (const auto& [towers, rows] : {std::pair(8, 11), std::pair(3, 5), std::pair(4, 4), std::pair(2, 6),
                                     std::pair(1, 4), std::pair(5, 3)}) {
     for (int trial = 0; trial < 300; ++trial) {
       Grid g{towers, rows, std::vector<int>(static_cast<size_t>(towers * rows))};

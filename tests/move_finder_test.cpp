@@ -461,12 +461,10 @@ TEST(MoveFinder, MakesLineAtLooksUpDownAndAroundTheRing) {
        "Red",
        false},
   };
-  std::vector<int> run;
   for (const Case& c : cases) {
     const std::vector<int> keys = Keys(c.cells, c.towers);
     auto key = [&](int r, int col) { return keys[static_cast<size_t>(col * kRows + r)]; };
-    EXPECT_EQ(rules::MakesLineAt(c.towers, kRows, c.at.row, c.at.col, rules::ColorIndexOf(c.tag), key, run),
-              c.line)
+    EXPECT_EQ(rules::MakesLineAt(c.towers, kRows, c.at.row, c.at.col, rules::ColorIndexOf(c.tag), key), c.line)
         << c.name;
   }
 }

@@ -59,7 +59,7 @@ std::vector<std::string> LinesOnBoard(const Tags& tag) {
     for (size_t r = 0; r + 2 < tag[c].size(); ++r)
       if (!tag[c][r].empty() && tag[c][r] == tag[c][r + 1] && tag[c][r] == tag[c][r + 2])
         lines.push_back("tower " + std::to_string(c) + " from row " + std::to_string(r));
-  for (size_t r = 0; r < rows; ++r)
+  for (size_t r = 0; r < rows && n >= 3; ++r)  // a ring shorter than a line holds none
     for (size_t c = 0; c < n; ++c) {
       auto at = [&](size_t k) { return r < tag[k % n].size() ? tag[k % n][r] : std::string(); };
       if (!at(c).empty() && at(c) == at(c + 1) && at(c) == at(c + 2))
@@ -174,10 +174,10 @@ TEST_F(FixerPassTest, OnePassSelectsExactlyTheFirstRunOfEachTowerAndRow) {
       {"only the first of two runs in a row",
        {"RG", "RY", "RG", "BY", "GC", "GY", "GC", "YP"},
        {"Added for deletion: s0_0", "Added for deletion: s1_0", "Added for deletion: s2_0"}},
-      {"a ring of two towers of one colour",
-       {"RG", "RY"},
-       {"Added for deletion: s0_0", "Added for deletion: s1_0"}},
+      // A ring shorter than a line holds none, whatever its colours.
+      {"a ring of two towers of one colour", {"RG", "RY"}, {}},
       {"a ring of two towers of two colours", {"RG", "BY"}, {}},
+      {"a ring of one tower", {"RGB"}, {}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -234,14 +234,14 @@ TEST_F(FixerPassTest, RecolouringAlwaysChangesTheTagToOneOfTheLevelsColours) {
 }
 
 TEST_F(FixerPassTest, BoardsThatCannotBeFreedStillFinishInOneCall) {
-  // A palette of one colour cannot recolour anything; a ring of one tower is always one
-  // colour. Either way the board is shown with an error line instead of hanging.
+  // A palette of one colour cannot recolour anything: the board is shown with an error line
+  // instead of hanging.
   struct Case {
     const char* name;
     std::vector<std::string> towers;
     size_t paletteSize;
   };
-  const Case cases[] = {{"one colour", {"RRR", "RRR", "RRR"}, 1}, {"one tower", {"RGB"}, 6}};
+  const Case cases[] = {{"one colour", {"RRR", "RRR", "RRR"}, 1}, {"one colour on four towers", {"RR", "RR", "RR", "RR"}, 1}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     Build(c.towers,
