@@ -136,6 +136,9 @@ int main(int argc, char** argv) {
                      : static_cast<uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count());
   ro.adUnitId = opt.adUnitId;
   ro.firstLevelGuide = true;
+#ifndef NDEBUG
+  ro.debugKeys = true;  // a debug build's window: Up, Space, T and H as the driver has them
+#endif
   RunnerServices services;
   services.logSink = [](const LogLine& line) {
     std::fprintf(stderr, "%s%s\n", line.level == LogLine::Level::Error ? "error: " : "", line.text.c_str());

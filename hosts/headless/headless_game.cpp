@@ -11,7 +11,7 @@ RunnerOptions RunnerOptionsOf(const HeadlessOptions& o) {
   r.failAdLoads = o.failAdLoads;
   r.firstLevelGuide = o.guide;
   r.reshuffle = o.reshuffle;
-  r.debugKeys = true;  // the driver's and the tools' game
+  r.debugKeys = o.debugKeys;
   return r;
 }
 

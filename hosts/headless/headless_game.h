@@ -20,6 +20,8 @@ struct HeadlessOptions {
   bool failAdLoads = false;  ///< every ad load fails
   bool guide = false;        ///< the first-level guide plays (a fresh install's first level)
   bool reshuffle = true;     ///< a board at rest with no move is reshuffled
+  /// The debug keys (Up, Space, T, H): the driver's and the tools'; a player's page has none.
+  bool debugKeys = true;
 };
 
 /// Resources that answer "LevelsData" with a text given at launch, and the rest from `base`.

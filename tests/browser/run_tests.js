@@ -1137,15 +1137,24 @@ test("a new build replaces the offline copy on the next visit", async ({ browser
   }
 });
 
-test("keyboard shortcuts reach the game in the frame the key goes down", async ({ browser, url }) => {
+test("keys reach the game in the frame they go down; a player's page has no debug keys", async ({ browser, url }) => {
   const g = await GamePage.open(browser, url);
   try {
     await g.startLevel(0);
     await g.cmd({ cmd: "log" });
-    await g.page.keyboard.press("ArrowUp");
+    // The debug keys of the driver and debug builds: no row check, no duplicate sweep, no ad.
+    for (const key of ["ArrowUp", "Space", "t", "h"]) await g.page.keyboard.press(key);
     await g.frames(3);
     const log = await g.cmd({ cmd: "log" });
-    assert(log.lines.some((l) => l.text === "Checking mismatches"), "Up arrow ran the row check");
+    const texts = log.lines.map((l) => l.text);
+    assert(!texts.includes("Checking mismatches"), "Up runs no row check on the page");
+    assert(!texts.some((t) => t.startsWith("Removed ") && t.endsWith(" duplicate spheres.")), "Space sweeps nothing");
+    assert(!texts.includes("Showing interstitial ad."), "H shows no ad on the page");
+    // Escape, a player's key, pauses the level at once.
+    await g.page.keyboard.press("Escape");
+    await g.frames(1);
+    const st = await g.state();
+    assertEq([st.flags.paused, st.screens.PausePanel], [true, true], "Escape paused the level in its frame");
     assertNoErrors(g);
   } finally {
     await g.close();
