@@ -106,7 +106,7 @@ TEST(LevelsPage, StarThresholdsAreTheThirtiethSixtiethAndNinetiethPercentilesOfW
   EXPECT_DOUBLE_EQ(f[0].winScoreP60, 600);
   EXPECT_DOUBLE_EQ(f[0].winScoreP90, 900);
   EXPECT_EQ(MeasuredStars(f[0]), (std::array<int, 3>{300, 600, 900}));
-  EXPECT_EQ(FiguresJson(f[0], 1)["winScoreP60"], 600);
+  EXPECT_EQ(FiguresJson(f[0])["winScoreP60"], 600);
   // Thresholds ascend even where percentiles tie.
   LevelFigures tied = f[0];
   tied.winScoreP60 = tied.winScoreP30;

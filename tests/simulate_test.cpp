@@ -7,8 +7,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cmath>
 #include <cstdio>
 #include <fstream>
+#include <map>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -30,15 +32,11 @@ std::pair<std::string, int> RunTool(const std::string& command) {
   return {out, WIFEXITED(status) ? WEXITSTATUS(status) : -1};
 }
 
-/// The JSON lines of a run, without the timing that differs from run to run.
+/// The JSON lines of a run.
 std::vector<json> Figures(const std::string& out) {
   std::vector<json> figures;
   std::istringstream in(out);
-  for (std::string line; std::getline(in, line);) {
-    json j = json::parse(line);
-    j.erase("playsPerSecond");
-    figures.push_back(j);
-  }
+  for (std::string line; std::getline(in, line);) figures.push_back(json::parse(line));
   return figures;
 }
 
@@ -62,7 +60,7 @@ TEST(Simulate, TheSameSeedGivesTheSameFiguresWithOneWorkerOrEight) {
   ASSERT_EQ(eightStatus, 0);
   const std::vector<json> a = Figures(one), b = Figures(eight);
   ASSERT_EQ(a.size(), 4u) << "two bots on two levels";
-  EXPECT_EQ(a, b);
+  EXPECT_EQ(one, eight) << "the JSON itself, byte for byte";
   for (const json& f : a) {
     EXPECT_EQ(f["plays"], 6);
     EXPECT_EQ(f["counts"]["wins"].get<int>() + f["counts"]["losses"].get<int>(), 6) << f.dump();
@@ -208,6 +206,42 @@ TEST(SimulateFigures, TheChartHasABarAndAnIntervalPerBotAndLevel) {
   EXPECT_EQ(count("<path"), 6u);
   EXPECT_NE(svg.find("random, level 3: 75.0 % of 4 plays"), std::string::npos) << svg;
   EXPECT_NE(svg.find("greedy bot"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace spindle::testing
+
+namespace spindle::testing {
+namespace {
+
+// The 40 levels of the campaign as they shipped before the rules became a model of their own,
+// and the figures a thousand plays of each gave then (seed 1, both bots). The rules played
+// today must give the same game: each level's win rate within sampling error of its figure.
+TEST(Simulate, TheCampaignPlaysAsItsRecordedFiguresSay) {
+  std::map<std::pair<std::string, int>, json> recorded;
+  std::ifstream in(std::string(SPINDLE_TEST_FIXTURES) + "/campaign_40_figures.jsonl");
+  for (std::string line; std::getline(in, line);) {
+    const json j = json::parse(line);
+    recorded[{j["bot"].get<std::string>(), j["level"].get<int>()}] = j;
+  }
+  ASSERT_EQ(recorded.size(), 80u);
+  const auto [out, status] = RunTool(std::string(SPINDLE_SIMULATE_PATH) + " --levels " + SPINDLE_TEST_FIXTURES +
+                                     "/campaign_40.json --level all --plays 100 --bot both --seed 3 --json 2>/dev/null");
+  ASSERT_EQ(status, 0);
+  const std::vector<json> now = Figures(out);
+  ASSERT_EQ(now.size(), 80u);
+  for (const json& f : now) {
+    const json& then = recorded.at({f["bot"].get<std::string>(), f["level"].get<int>()});
+    SCOPED_TRACE(f["bot"].get<std::string>() + " level " + std::to_string(f["level"].get<int>()));
+    EXPECT_EQ(f["counts"]["errors"], 0);
+    // A two-proportion test: 80 comparisons of 100 plays against 1000 stay well inside 4.5
+    // standard errors unless the game itself changed.
+    const double n1 = then["plays"].get<double>(), n2 = f["plays"].get<double>();
+    const double p1 = then["winRate"].get<double>(), p2 = f["winRate"].get<double>();
+    const double p = (p1 * n1 + p2 * n2) / (n1 + n2);
+    const double se = std::sqrt(std::max(p * (1 - p), 0.25 / n2) * (1 / n1 + 1 / n2));
+    EXPECT_LT(std::abs(p2 - p1), 4.5 * se) << "win rate " << p1 << " then, " << p2 << " now";
+  }
 }
 
 }  // namespace

@@ -274,7 +274,7 @@ std::vector<LevelFigures> Summarise(const std::vector<PlayRecord>& records,
   return out;
 }
 
-json FiguresJson(const LevelFigures& f, int jobs) {
+json FiguresJson(const LevelFigures& f) {
   json open = nullptr;
   if (f.openGoal >= 0)
     open = {{"goal", f.openGoalName},
@@ -298,7 +298,6 @@ json FiguresJson(const LevelFigures& f, int jobs) {
               {"winScoreP60", f.winScoreP60},
               {"winScoreP90", f.winScoreP90},
               {"openGoal", open},
-              {"playsPerSecond", f.playSeconds > 0 ? f.plays * jobs / f.playSeconds : 0.0},
               {"counts",
                {{"wins", f.wins},
                 {"losses", f.losses},

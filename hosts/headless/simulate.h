@@ -72,8 +72,9 @@ std::vector<LevelFigures> Summarise(const std::vector<PlayRecord>& records,
                                     const std::vector<int>& levelNumbers,
                                     const std::vector<std::vector<std::string>>& goalNames);
 
-/// The figures as one JSON object (plays per second given the run's worker count).
-nlohmann::json FiguresJson(const LevelFigures& f, int jobs);
+/// The figures as one JSON object: what the plays gave, nothing of how fast they ran, so that
+/// one seed gives the same object whatever the number of workers.
+nlohmann::json FiguresJson(const LevelFigures& f);
 
 /// An SVG chart of win rate by level with the intervals, one series per bot.
 std::string WinRateChart(const std::vector<LevelFigures>& figures);

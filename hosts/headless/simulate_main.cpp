@@ -194,7 +194,7 @@ int main(int argc, char** argv) {
 
   const std::vector<LevelFigures> figures = Summarise(records, numbers, goalNames);
   if (asJson) {
-    for (const LevelFigures& f : figures) std::cout << FiguresJson(f, options.jobs).dump() << "\n";
+    for (const LevelFigures& f : figures) std::cout << FiguresJson(f).dump() << "\n";
   } else {
     std::printf("%-7s %-5s %6s %6s %-15s %10s %10s %8s  %-20s %-26s %8s\n", "bot", "level", "plays", "win",
                 "95% interval", "moves med", "moves p90", "score", "win score p30/60/90",
