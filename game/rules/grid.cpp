@@ -43,7 +43,8 @@ TagGrid ReadGrid(const Board& board) {
 
 void DealWithoutLines(TagGrid& grid, const std::vector<std::pair<int, int>>& cells, std::vector<TagId>& cards) {
   auto key = [&grid](int r, int c) { return static_cast<int>(grid.at(r, c)); };
-  for (const auto& [row, col] : cells) {
+  for (const auto& cell : cells) {
+    const int row = cell.first, col = cell.second;  // named for the lambda below
     if (cards.empty()) return;
     auto card = std::find_if(cards.begin(), cards.end(), [&](TagId tag) {
       return !MakesLineAt(grid.towers(), grid.rows(), row, col, tag, key);

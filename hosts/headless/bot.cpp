@@ -3,9 +3,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
-#include <fstream>
 #include <memory>
-#include <sstream>
 
 #include "game/control/board_controller.h"
 #include "game/view/board_view.h"
@@ -184,11 +182,13 @@ Rest WaitOn(Course& course, int maxFrames) {
   return Rest::Stuck;
 }
 
-std::string ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
+/// The level file's text as the whole game reads it: the options' own, or the file's.
+std::string LevelsTextOf(const PlayOptions& o) {
+  if (o.levelsText) return *o.levelsText;
+  HeadlessOptions h;
+  h.levelsFile = o.levelsFile;
+  const RunnerServices services = FileServices(nullptr)(h);
+  return services.resources ? services.resources->LoadText("LevelsData").value_or("") : "";
 }
 
 /// The levels of a level file's text as the game reads them, read once per text: a run plays a
@@ -371,10 +371,7 @@ PlayResult PlayLevel(const PlayOptions& options) {
   if (options.way == Way::WholeGame) {
     course = std::make_unique<GameCourse>(options);
   } else {
-    const std::string text = options.levelsText ? *options.levelsText
-                                                : ReadFile(options.levelsFile.value_or(
-                                                      std::string(SPINDLE_SOURCE_ASSETS) + "/LevelsData.json"));
-    course = std::make_unique<RulesCourse>(options, LevelsOf(text));
+    course = std::make_unique<RulesCourse>(options, LevelsOf(LevelsTextOf(options)));
   }
   course->Step();  // the first frame loads the level file
   play::PlayState& play = course->play();
