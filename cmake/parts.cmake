@@ -43,10 +43,11 @@ set(SPINDLE_HOST_FILES_SOURCES hosts/common/file_resources.cpp hosts/common/file
 
 # The headless host: the driver and what the tests, tools and the page's game run on.
 set(SPINDLE_HEADLESS_SOURCES
-    hosts/headless/bot.cpp hosts/headless/driver.cpp hosts/headless/driver_fixtures.cpp
-    hosts/headless/driver_state.cpp hosts/headless/headless_game.cpp hosts/headless/levels_page.cpp)
+    hosts/headless/driver.cpp hosts/headless/driver_fixtures.cpp hosts/headless/driver_state.cpp
+    hosts/headless/headless_game.cpp hosts/headless/levels_page.cpp)
 set(SPINDLE_HEADLESS_FILES_SOURCES hosts/headless/file_services.cpp)
-set(SPINDLE_HEADLESS_TOOL_SOURCES hosts/headless/simulate.cpp hosts/headless/soak.cpp)
+# The level tools: the bots, many plays of the levels, the soak.
+set(SPINDLE_HEADLESS_TOOL_SOURCES hosts/headless/bot.cpp hosts/headless/simulate.cpp hosts/headless/soak.cpp)
 
 # The folders each part may include (besides the standard library and the third-party headers).
 set(SPINDLE_PLATFORM_SEES platform)

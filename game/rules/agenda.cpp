@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "game/rules/small_sort.h"
+
 namespace spindle::rules {
 
 namespace {
@@ -66,7 +68,7 @@ bool Agenda::Tick(AgendaRunner& runner) {
     if (!c.done && c.issuedFrame < clock.frame && clock.time + kTimeEpsilon >= c.due) due_.push_back(i);
   }
   if (!due_.empty()) {
-    std::sort(due_.begin(), due_.end(), [this](size_t a, size_t b) {
+    SortShort(due_.begin(), due_.end(), [this](size_t a, size_t b) {
       if (calls_[a].due != calls_[b].due) return calls_[a].due < calls_[b].due;
       return calls_[a].serial < calls_[b].serial;
     });

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "game/rules/small_sort.h"
+
 namespace spindle::rules {
 
 namespace {
@@ -91,12 +93,7 @@ bool Board::SortTower(int col) {
   if (!unsorted_[static_cast<size_t>(col)]) return false;
   unsorted_[static_cast<size_t>(col)] = 0;
   std::vector<SphereId>& t = towers_[static_cast<size_t>(col)];
-  auto rowOf = [this](SphereId id) { return In(id).row; };
-  // Nearly every call finds the tower in order already.
-  if (std::is_sorted(t.begin(), t.end(), [&](SphereId a, SphereId b) { return rowOf(a) < rowOf(b); }))
-    return false;
-  std::stable_sort(t.begin(), t.end(), [&](SphereId a, SphereId b) { return rowOf(a) < rowOf(b); });
-  return true;
+  return SortShort(t.begin(), t.end(), [this](SphereId a, SphereId b) { return In(a).row < In(b).row; });
 }
 
 const Sphere* Board::FiledInTower(int col, int row) const {

@@ -12,12 +12,6 @@ using rules::EventKind;
 using rules::Made;
 using rules::Sphere;
 
-namespace {
-
-size_t SlotOf(SphereId id) { return static_cast<size_t>(id & 0xFFFFu); }
-
-}  // namespace
-
 // ---- dressing ----
 
 std::optional<float> YawOfColumn(const std::vector<float>& yaws, int col) {
@@ -51,7 +45,7 @@ GameObject* BoardView::Tower(int col) const {
 }
 
 GameObject* BoardView::ObjectOf(SphereId id) const {
-  const size_t slot = SlotOf(id);
+  const size_t slot = rules::Board::SlotOf(id);
   if (id == rules::kNoSphere || slot >= objects_.size() || objects_[slot].first != id) return nullptr;
   return objects_[slot].second.Get();
 }
@@ -72,7 +66,7 @@ MaterialRef BoardView::MaterialForTag(const std::string& tag) const {
 }
 
 void BoardView::Keep(SphereId id, GameObject* object) {
-  const size_t slot = SlotOf(id);
+  const size_t slot = rules::Board::SlotOf(id);
   if (slot >= objects_.size()) objects_.resize(slot + 1);
   objects_[slot] = {id, object ? object->ref() : Ref<GameObject>()};
 }

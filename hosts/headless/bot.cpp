@@ -272,14 +272,6 @@ std::optional<rules::Move> BotPlayer::Choose(const rules::Match& match, rules::M
   return *pool[static_cast<size_t>(random_.Range(static_cast<int>(pool.size())))];
 }
 
-std::optional<glm::vec2> SwipeVector(const std::string& dir, float pixels) {
-  if (dir == "left") return glm::vec2{-pixels, 0.0f};
-  if (dir == "right") return glm::vec2{pixels, 0.0f};
-  if (dir == "up") return glm::vec2{0.0f, pixels};
-  if (dir == "down") return glm::vec2{0.0f, -pixels};
-  return std::nullopt;
-}
-
 void BotHand::Frame(glm::vec2 pointer, bool down, bool held, bool up, glm::vec2 delta) {
   InputState& in = game_.world().input();
   in.pointer = pointer;

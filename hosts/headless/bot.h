@@ -44,9 +44,6 @@ class BotPlayer {
 /// The goals of the level being played, as they stand.
 std::vector<WinCondition> Goals(const rules::Match& match);
 
-/// The drag of a swipe `dir` ("left", "right", "up", "down") of `pixels` on screen (y up), or
-/// nullopt for any other direction.
-std::optional<glm::vec2> SwipeVector(const std::string& dir, float pixels);
 
 /// A finger on the game's input service: what a player's touch would give it, one frame at a time.
 class BotHand {

@@ -395,4 +395,12 @@ json Driver::Call(const std::string& method) {
   return json{{"ok", true}, {"frame", w.frame()}};
 }
 
+std::optional<glm::vec2> SwipeVector(const std::string& dir, float pixels) {
+  if (dir == "left") return glm::vec2{-pixels, 0.0f};
+  if (dir == "right") return glm::vec2{pixels, 0.0f};
+  if (dir == "up") return glm::vec2{0.0f, pixels};
+  if (dir == "down") return glm::vec2{0.0f, -pixels};
+  return std::nullopt;
+}
+
 }  // namespace spindle

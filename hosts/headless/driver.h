@@ -3,6 +3,7 @@
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <set>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -20,6 +21,10 @@ class PlayState;
 /// they are drawing, and the trigonometry behind them may differ in the last bit between C
 /// libraries). The same game gives the same hash on every build, with a scene or without one.
 std::string StateHash(const play::PlayState& play);
+
+/// The drag of a swipe `dir` ("left", "right", "up", "down") of `pixels` on screen (y up), or
+/// nullopt for any other direction.
+std::optional<glm::vec2> SwipeVector(const std::string& dir, float pixels);
 
 class Driver {
  public:
