@@ -115,7 +115,7 @@ TEST_F(BotChoice, RandomPlaysAnySwapWhenThereIsNoLine) {
 TEST_F(BotChoice, GoalProgressCountsOnlyWhatIsStillNeeded) {
   Board({{{1, 2}, "Red"}, {{2, 2}, "Red"}, {{4, 2}, "Red"}}, {{1, 2}, {2, 2}});
   const rules::SwapResult r = play.finder.Evaluate(match(), 3, 2, "up");
-  ASSERT_EQ(r.iceBroken, 2) << "the fixture's line breaks both ice balls";
+  ASSERT_EQ(r.BrokenOf(rules::OverlayKind::Ice), 2) << "the fixture's line breaks both ice balls";
   struct Case {
     std::vector<WinCondition> goals;
     int progress;

@@ -139,8 +139,8 @@ class MoveFinderTest : public RulesTest {
       EXPECT_EQ(p.byTag, predicted) << "the spheres cleared";
     }
     EXPECT_EQ(p.points, found.points);
-    EXPECT_EQ(p.iceBroken, found.iceBroken);
-    EXPECT_EQ(p.trapsBroken, found.trapsBroken);
+    EXPECT_EQ(p.iceBroken, found.BrokenOf(rules::OverlayKind::Ice));
+    EXPECT_EQ(p.trapsBroken, found.BrokenOf(rules::OverlayKind::Trap));
     EXPECT_EQ(p.lineClearersMade, found.lineClearersMade);
     EXPECT_EQ(p.colorBombsMade, found.colorBombsMade);
   }
@@ -275,7 +275,7 @@ TEST_F(MoveFinderTest, TrapCellsRefuseTheSwapAndDropOutOfCascadeLines) {
   Board({{{1, 2}, "Red"}, {{2, 2}, "Red"}, {{3, 3}, "Red"}}, {}, {{2, 2}});
   const SwapResult made = Evaluate({3, 3}, "right");
   EXPECT_EQ(made.ClearedOf(Tag("Red")), 3);
-  EXPECT_EQ(made.trapsBroken, 1);
+  EXPECT_EQ(made.BrokenOf(rules::OverlayKind::Trap), 1);
   ExpectPlayedAsFound({3, 3}, "right", made);
   // A run of four made by a swap keeps its trapped sphere in the line; the trap cell under it breaks.
   Board({{{5, 1}, "Red"}, {{5, 2}, "Red"}, {{5, 3}, "Red"}, {{6, 4}, "Red"}}, {}, {{5, 1}});
@@ -283,7 +283,7 @@ TEST_F(MoveFinderTest, TrapCellsRefuseTheSwapAndDropOutOfCascadeLines) {
   EXPECT_EQ(four.lines, 1);
   EXPECT_EQ(four.ClearedOf(Tag("Red")), 4);
   EXPECT_EQ(four.lineClearersMade, 1);
-  EXPECT_EQ(four.trapsBroken, 1);
+  EXPECT_EQ(four.BrokenOf(rules::OverlayKind::Trap), 1);
   ExpectPlayedAsFound({6, 4}, "down", four);
 }
 
@@ -337,8 +337,8 @@ TEST_F(MoveFinderTest, SpecialSwaps) {
     EXPECT_EQ(r.effect, SwapResult::Effect::ClearAll);
     EXPECT_EQ(r.totalCleared(), kTowers * kRows);
     EXPECT_EQ(r.points, 10 * kTowers * kRows);
-    EXPECT_EQ(r.iceBroken, 1);
-    EXPECT_EQ(r.trapsBroken, 1);
+    EXPECT_EQ(r.BrokenOf(rules::OverlayKind::Ice), 1);
+    EXPECT_EQ(r.BrokenOf(rules::OverlayKind::Trap), 1);
     ExpectPlayedAsFound({5, 3}, "up", r);
   }
   // Two line clearers, at once (the three rings follow a second later, once the towers are
@@ -387,7 +387,7 @@ TEST_F(MoveFinderTest, IceUnderAClearedSphereBreaks) {
   Board({{{1, 2}, "Red"}, {{2, 2}, "Red"}, {{4, 2}, "Red"}},
         {{1, 2}, {0, 2}});  // (0, 2): under one that stays
   const SwapResult r = Evaluate({3, 2}, "up");
-  EXPECT_EQ(r.iceBroken, 1);
+  EXPECT_EQ(r.BrokenOf(rules::OverlayKind::Ice), 1);
   ExpectPlayedAsFound({3, 2}, "up", r);
 }
 

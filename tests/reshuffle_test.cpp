@@ -114,8 +114,8 @@ class ReshuffleTest : public RulesTest {
       EXPECT_EQ(is.clearsRing, was.clearsRing) << special;
     }
     EXPECT_EQ(Overlays(), overlaysBefore) << "ice balls and trap cells stay on their cells";
-    EXPECT_TRUE(after.cell(kIce.row, kIce.col).ice);
-    EXPECT_TRUE(after.cell(kTrap.row, kTrap.col).trap);
+    EXPECT_TRUE(after.cell(kIce.row, kIce.col).Has(rules::OverlayKind::Ice));
+    EXPECT_TRUE(after.cell(kTrap.row, kTrap.col).Has(rules::OverlayKind::Trap));
     EXPECT_EQ(match().score.moves, moves) << "a reshuffle charges no move";
     EXPECT_TRUE(match().BoardSettled()) << "every sphere stays in its cell and slot";
     // Every sphere that changed colour is shown in its new one.

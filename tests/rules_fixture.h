@@ -27,7 +27,7 @@ class MatchProbe {
   void StartSwap(SphereId a, SphereId b) { m_.StartSwap(a, b); }
   void CreateSuperball(const NotedSpecial& s) { m_.CreateSuperball(s); }
   void ApplyColorBomb(TagId color) { m_.ApplyColorBomb(color); }
-  void ApplyLineClearer(SphereId clearer) { m_.ApplyLineClearer(*m_.board.Get(clearer)); }
+  void ApplyLineClearer(SphereId clearer) { m_.ApplySpecial(*m_.board.Get(clearer)); }
   void CheckWin() { m_.CheckWin(); }
   std::vector<SphereId>& selected() { return m_.selected_; }
   std::vector<NotedSpecial>& noted() { return m_.noted_; }
@@ -71,7 +71,7 @@ class MatchProbe {
     clearer.col = col;
     clearer.special = ring ? Special::RingClearer : Special::TowerClearer;
     clearer.clearsRing = ring;
-    m_.ApplyLineClearer(clearer);
+    m_.ApplySpecial(clearer);
   }
   void StartDrop(std::vector<SphereId> spheres, int steps) { m_.StartDrop(std::move(spheres), steps); }
   /// The new board after two colour bombs, a second from now.

@@ -109,9 +109,18 @@ const Sphere* Board::FiledAt(int row, int col) const {
   return nullptr;
 }
 
-bool Board::TrapAt(int row, int col) const {
-  for (const Overlay& o : traps_)
-    if (o.present && o.row == row && o.col == col) return true;
+uint8_t Board::OverlaysAt(int row, int col) const {
+  uint8_t kinds = 0;
+  for (const OverlayRow& row_ : kOverlays)
+    for (const Overlay& o : overlays(row_.kind))
+      if (o.present && o.row == row && o.col == col) kinds |= BitOf(row_.kind);
+  return kinds;
+}
+
+bool Board::Held(const Sphere& s) const {
+  const uint8_t on = OverlaysAt(s.row, s.col);
+  for (const OverlayRow& row : kOverlays)
+    if (row.holdsSphere && (on & BitOf(row.kind))) return true;
   return false;
 }
 
@@ -126,8 +135,8 @@ void Board::Flush() {
   if (!flushPending_) return;
   flushPending_ = false;
   // Overlays go with their sphere, as a child goes with its parent.
-  for (std::vector<Overlay>* list : {&ice_, &traps_})
-    for (Overlay& o : *list) {
+  for (std::vector<Overlay>& list : overlays_)
+    for (Overlay& o : list) {
       const Sphere* carrier = o.carrier != kNoSphere ? Get(o.carrier) : nullptr;
       if (o.removing || (carrier && carrier->removing)) {
         o.present = false;
@@ -155,8 +164,7 @@ void Board::Clear() {
       s.used = false;
       free_.push_back(static_cast<uint32_t>(&s - slots_.data()));
     }
-  ice_.clear();
-  traps_.clear();
+  for (std::vector<Overlay>& list : overlays_) list.clear();
   flushPending_ = false;
   distinct_ = true;
 }

@@ -3,6 +3,7 @@
 // tower holds them (bottom first at rest), every sphere filed under a cell (row, col), and the
 // overlays (ice balls, trap cells) lying on cells. A sphere or overlay taken off stays where it
 // is, marked, until the end of the frame (Flush), as a scene object waits for its frame's end.
+#include <array>
 #include <cstdint>
 #include <string>
 #include <utility>
@@ -110,14 +111,14 @@ class Board {
   const Sphere* FiledAt(int row, int col) const;
 
   // ---- overlays ----
-  std::vector<Overlay>& overlays(OverlayKind kind) { return kind == OverlayKind::Ice ? ice_ : traps_; }
-  const std::vector<Overlay>& overlays(OverlayKind kind) const {
-    return kind == OverlayKind::Ice ? ice_ : traps_;
-  }
-  /// A trap cell still lies on (row, col) (one broken in this frame still does).
-  bool TrapAt(int row, int col) const;
-  /// The sphere is trapped: its cell is a trap cell's.
-  bool Trapped(const Sphere& s) const { return TrapAt(s.row, s.col); }
+  /// The overlays of one kind, in the order the level laid them (a broken one keeps its place).
+  std::vector<Overlay>& overlays(OverlayKind kind) { return overlays_[static_cast<size_t>(kind)]; }
+  const std::vector<Overlay>& overlays(OverlayKind kind) const { return overlays_[static_cast<size_t>(kind)]; }
+  /// The kinds of overlay still lying on (row, col), a bit each (BitOf); one broken in this frame
+  /// still lies there.
+  uint8_t OverlaysAt(int row, int col) const;
+  /// The overlays on the sphere's cell hold it: it does not fall, and carries those above.
+  bool Held(const Sphere& s) const;
   void RemoveOverlay(OverlayKind kind, size_t index);
 
   // ---- the end of a frame ----
@@ -141,7 +142,7 @@ class Board {
   std::vector<Slot> slots_;
   std::vector<uint32_t> free_;
   uint64_t serial_ = 0;
-  std::vector<Overlay> ice_, traps_;
+  std::array<std::vector<Overlay>, kOverlayKinds> overlays_;
   bool flushPending_ = false;
   bool distinct_ = false;
   /// A tower whose list or rows changed since it was last found in row order.

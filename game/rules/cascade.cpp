@@ -8,18 +8,6 @@
 
 namespace spindle::rules {
 
-namespace {
-
-bool Holds(const Board& board, const Sphere& s) {
-  for (const OverlayRow& kind : kOverlays)
-    if (kind.holdsSphere)
-      for (const Overlay& o : board.overlays(kind.kind))
-        if (o.present && o.row == s.row && o.col == s.col) return true;
-  return false;
-}
-
-}  // namespace
-
 void Match::StartSettle() {
   Info("Inside Checking");
   Job& job = agenda.Add(JobKind::Settle);
@@ -42,7 +30,7 @@ void Match::StepSettle(Job& job) {
     for (size_t i = 0; i < board.Tower(c).size(); ++i) {
       const SphereId id = board.Tower(c)[i];
       Sphere* s = board.Get(id);
-      if (Holds(board, *s) || s->row <= 0) continue;
+      if (board.Held(*s) || s->row <= 0) continue;
       // Land on the new cell of the sphere below.
       const int target = i == 0 ? 0 : board.Get(board.Tower(c)[i - 1])->row + 1;
       if (target >= board.rows()) continue;

@@ -37,14 +37,14 @@ void Match::DestroyMatchedObjects() {
     noted_.clear();
   }
 
-  // Line clearers add their ring or tower; the length is read afresh so that clearers reached
-  // by another go off in this same walk. Each goes off once.
+  // Specials add what they reach (a line clearer its ring or tower); the length is read afresh
+  // so that specials reached by another go off in this same walk. Each goes off once.
   seen_.assign(board.slotCount() / 64 + 1, 0);
   for (size_t i = 0; i < selected_.size(); ++i) {
     const Sphere* s = board.Get(selected_[i]);
-    if (!s || !s->lineClearer() || !FirstVisit(seen_, s->id)) continue;
-    const Sphere clearer = *s;
-    ApplyLineClearer(clearer);
+    if (!s || s->special == Special::None || !FirstVisit(seen_, s->id)) continue;
+    const Sphere special = *s;
+    ApplySpecial(special);
   }
 
   const bool cascade = turn.afterRefill;

@@ -58,7 +58,7 @@ void Match::DealStartColors() {
 
 void Match::SetupLevel() {
   // Overlays of the last level are no longer under its spheres: they go wherever they are.
-  for (OverlayKind kind : {OverlayKind::Ice, OverlayKind::Trap}) board.overlays(kind).clear();
+  for (const OverlayRow& row : kOverlays) board.overlays(row.kind).clear();
   Emit(EventKind::OverlaysCleared);
   // The level's goals are laid out anew (none without a level).
   Emit(EventKind::GoalsCounted).flag = true;

@@ -17,8 +17,14 @@ class TagGrid {
     TagId tag = kNoTag;  ///< none for an empty cell
     bool lineClearer = false;
     bool clearsRing = false;
-    bool ice = false;
-    bool trap = false;
+    uint8_t overlays = 0;  ///< the kinds of overlay lying on it, a bit each (BitOf)
+    bool Has(OverlayKind kind) const { return overlays & BitOf(kind); }
+    /// No swap starts or ends here.
+    bool BlocksSwaps() const {
+      for (const OverlayRow& row : kOverlays)
+        if (row.blocksSwaps && Has(row.kind)) return true;
+      return false;
+    }
   };
   TagGrid(int towers, int rows);
   int towers() const { return towers_; }

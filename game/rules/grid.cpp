@@ -13,8 +13,7 @@ bool TagGrid::operator==(const TagGrid& o) const {
   if (towers_ != o.towers_ || rows_ != o.rows_) return false;
   for (size_t i = 0; i < cells_.size(); ++i) {
     const Cell &x = cells_[i], &y = o.cells_[i];
-    if (x.tag != y.tag || x.lineClearer != y.lineClearer || x.clearsRing != y.clearsRing || x.ice != y.ice ||
-        x.trap != y.trap)
+    if (x.tag != y.tag || x.lineClearer != y.lineClearer || x.clearsRing != y.clearsRing || x.overlays != y.overlays)
       return false;
   }
   return true;
@@ -32,11 +31,11 @@ TagGrid ReadGrid(const Board& board) {
       cell.lineClearer = s->lineClearer();
       cell.clearsRing = s->clearsRing;
     }
-  for (OverlayKind kind : {OverlayKind::Ice, OverlayKind::Trap})
-    for (const Overlay& o : board.overlays(kind)) {
+  for (const OverlayRow& row : kOverlays)
+    for (const Overlay& o : board.overlays(row.kind)) {
       if (!o.present || o.removing || o.row < 0 || o.row >= grid.rows() || o.col < 0 || o.col >= grid.towers())
         continue;
-      (kind == OverlayKind::Ice ? grid.cell(o.row, o.col).ice : grid.cell(o.row, o.col).trap) = true;
+      grid.cell(o.row, o.col).overlays |= BitOf(row.kind);
     }
   return grid;
 }

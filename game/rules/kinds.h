@@ -67,7 +67,12 @@ inline constexpr std::array<SpecialRow, 2> kSpecials = {{
     {Special::RingClearer, true, false, 10, 1},
     {Special::TowerClearer, false, true, 10, 1},
 }};
-constexpr const SpecialRow& RowOf(Special s) { return s == Special::RingClearer ? kSpecials[0] : kSpecials[1]; }
+/// A special's row (a sphere with no special has none: the first row stands in).
+constexpr const SpecialRow& RowOf(Special s) {
+  for (const SpecialRow& row : kSpecials)
+    if (row.kind == s) return row;
+  return kSpecials[0];
+}
 
 /// What a swap of two spheres sets off before any line is looked for, by the pair; the first
 /// row that matches wins. A colour bomb is a sphere tagged "ColorBomb", whatever it was made from.
@@ -114,7 +119,9 @@ inline constexpr std::array<OverlayRow, 2> kOverlays = {{
      "inside iceballs loop2", "ice ball destroyed"},
     {OverlayKind::Trap, "Trap", true, true, true, true, false, 7, "", "", ""},
 }};
+inline constexpr size_t kOverlayKinds = kOverlays.size();
 constexpr const OverlayRow& RowOf(OverlayKind k) { return kOverlays[static_cast<size_t>(k)]; }
+constexpr uint8_t BitOf(OverlayKind k) { return static_cast<uint8_t>(1u << static_cast<unsigned>(k)); }
 /// The overlay a level file's or a goal's cell names, if any.
 constexpr bool OverlayNamed(std::string_view cell, OverlayKind& kind) {
   for (const OverlayRow& row : kOverlays)

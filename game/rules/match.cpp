@@ -111,8 +111,8 @@ void Match::Perform(CallKind call) {
     case CallKind::FixStartGrid:
       return FixStartGrid();
     case CallKind::DetachOverlays:
-      for (OverlayKind kind : {OverlayKind::Ice, OverlayKind::Trap})
-        for (Overlay& o : board.overlays(kind))
+      for (const OverlayRow& row : kOverlays)
+        for (Overlay& o : board.overlays(row.kind))
           if (o.present) o.carrier = kNoSphere;
       Emit(EventKind::OverlaysDetached);
       return;
@@ -347,7 +347,8 @@ SphereId Match::PlaceSpecial(SphereId sphere, Leaves kind, LineAxis type, TagId 
       break;
     }
   // Overlays still riding on the sphere move to the special instead of going with it.
-  for (OverlayKind k : {OverlayKind::Ice, OverlayKind::Trap}) {
+  for (const OverlayRow& row : kOverlays) {
+    const OverlayKind k = row.kind;
     std::vector<Overlay>& list = board.overlays(k);
     for (size_t i = 0; i < list.size(); ++i)
       if (list[i].carrier == sphere && special != kNoSphere) {

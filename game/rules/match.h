@@ -209,7 +209,8 @@ class Match : public AgendaRunner {
   void StepSettleDelay(Job& job);
   // ---- specials (specials.cpp) ----
   void CreateSuperball(const NotedSpecial& special);
-  void ApplyLineClearer(const Sphere& clearer);
+  /// A special reached by a clearing goes off: what its row of the table says it reaches joins the clearing.
+  void ApplySpecial(const Sphere& special);
   void ApplyColorBomb(TagId color);
   void DestroyEverything();
   void StepThreeLines(Job& job);

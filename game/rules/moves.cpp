@@ -127,7 +127,7 @@ SwapResult MoveFinder::Carry(const Match& match, int row, int col, int toRow, in
         ++result.cleared[static_cast<size_t>(s->tag)];
       }
     } else if (e.kind == EventKind::OverlayBroken) {
-      ++(e.overlay == OverlayKind::Ice ? result.iceBroken : result.trapsBroken);
+      ++result.broken[static_cast<size_t>(e.overlay)];
     } else if (e.kind == EventKind::SphereMade) {
       const Sphere* s = m.board.Get(e.a);
       if (s && s->made == Made::ColorBomb) ++result.colorBombsMade;
@@ -169,7 +169,7 @@ void MoveFinder::ForEachSwap(const Match& match, Visit&& visit) {
         if (grid.towers() == 2 && std::string(dir) == "left" && toCol < c) continue;
         const TagGrid::Cell& a = grid.cell(r, c);
         const TagGrid::Cell& b = grid.cell(toRow, toCol);
-        if (a.tag == kNoTag || b.tag == kNoTag || a.trap || b.trap) continue;
+        if (a.tag == kNoTag || b.tag == kNoTag || a.BlocksSwaps() || b.BlocksSwaps()) continue;
         const bool special = EffectOf(a.tag == kColorBomb, b.tag == kColorBomb, a.lineClearer, b.lineClearer) !=
                              SwapEffect::None;
         Move m{r, c, dir, {}};
@@ -186,7 +186,7 @@ SwapResult MoveFinder::Evaluate(const Match& match, int row, int col, const std:
   const TagGrid grid = ReadGrid(match.board);
   const TagGrid::Cell& a = grid.cell(row, col);
   const TagGrid::Cell& b = grid.cell(toRow, toCol);
-  if (a.tag == kNoTag || b.tag == kNoTag || a.trap || b.trap) return SwapResult{};
+  if (a.tag == kNoTag || b.tag == kNoTag || a.BlocksSwaps() || b.BlocksSwaps()) return SwapResult{};
   return Carry(match, row, col, toRow, toCol, dir, false);
 }
 

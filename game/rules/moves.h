@@ -2,6 +2,7 @@
 // Which swaps the board allows and what each would do at once: the swap landed and its first
 // clearing carried out by the match's own rules, on a copy of the board. The hint, the guide,
 // the reshuffle and the bots all ask here.
+#include <array>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -25,8 +26,7 @@ struct SwapResult {
   Effect effect = Effect::None;
   int lines = 0;              ///< lines of three or more, each counted as the check counts it
   std::vector<int> cleared;   ///< spheres cleared, by tag number (a tag past its end: none)
-  int iceBroken = 0;
-  int trapsBroken = 0;
+  std::array<int, kOverlayKinds> broken{};  ///< overlays broken, by kind
   int lineClearersMade = 0;
   int colorBombsMade = 0;
   int points = 0;
@@ -34,6 +34,7 @@ struct SwapResult {
   int specialsMade() const { return lineClearersMade + colorBombsMade; }
   int totalCleared() const;
   int ClearedOf(TagId tag) const;
+  int BrokenOf(OverlayKind kind) const { return broken[static_cast<size_t>(kind)]; }
 };
 
 /// One swap: the sphere at (row, col) dragged `dir` ("left", "right", "up" or "down"), the way

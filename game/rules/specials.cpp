@@ -67,13 +67,13 @@ void Match::SelectRing(int row) {
 
 // ---- effects ----
 
-void Match::ApplyLineClearer(const Sphere& clearer) {
-  const SpecialRow& row = RowOf(clearer.clearsRing ? Special::RingClearer : Special::TowerClearer);
+void Match::ApplySpecial(const Sphere& special) {
+  const SpecialRow& row = RowOf(special.special);
   if (row.wholeRing) {
-    SelectRing(clearer.row);
+    SelectRing(special.row);
   } else {
-    SelectTower(clearer.col);
-    if (row.replacesTower) BuildReplacementColumn(clearer.col);
+    SelectTower(special.col);
+    if (row.replacesTower) BuildReplacementColumn(special.col);
   }
   const int n = static_cast<int>(selected_.size());
   AwardEffectPoints(row.pointsPerSphere * n);

@@ -223,12 +223,11 @@ int GoalProgress(const rules::Match& match, const rules::SwapResult& result, con
     const int open = c.Need - c.Done;
     if (open <= 0) continue;
     int made = 0;
+    rules::OverlayKind kind = rules::OverlayKind::Ice;
     if (!c.Ball.empty() && c.Cell.empty())
       made = result.ClearedOf(match.board.tags.Find(c.Ball));
-    else if (c.Ball.empty() && c.Cell == "Glass")
-      made = result.iceBroken;
-    else if (c.Ball.empty() && c.Cell == "Trap")
-      made = result.trapsBroken;
+    else if (c.Ball.empty() && rules::OverlayNamed(c.Cell, kind))
+      made = result.BrokenOf(kind);
     progress += std::min(open, made);
   }
   return progress;
