@@ -489,8 +489,8 @@ void BuildGameScene(World& w, const SceneOptions& options) {
   view->materials = assets->materials;
   view->enhancedMaterials = assets->enhancedMaterials;
   view->innerObjects = assets->innerObjects;
-  view->iceBallPrefab = assets->iceBall;
-  view->trapCellPrefab = assets->trapCell;
+  view->overlayPrefabs[static_cast<size_t>(rules::OverlayKind::Ice)] = assets->iceBall;
+  view->overlayPrefabs[static_cast<size_t>(rules::OverlayKind::Trap)] = assets->trapCell;
   view->starHitPrefab = assets->starHit;
   view->electroHitPrefab = assets->electroHit;
   view->scoreTextPrefab = assets->scoreText;

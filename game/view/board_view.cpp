@@ -56,7 +56,7 @@ SphereId BoardView::SphereOf(const GameObject* object) const {
 }
 
 GameObject* BoardView::OverlayObject(OverlayKind kind, size_t index) const {
-  const std::vector<Ref<GameObject>>& list = kind == OverlayKind::Ice ? ice_ : traps_;
+  const std::vector<Ref<GameObject>>& list = overlays_[static_cast<size_t>(kind)];
   return index < list.size() ? list[index].Get() : nullptr;
 }
 
@@ -280,7 +280,7 @@ void BoardView::Apply(const rules::Match& match, const rules::Events& events) {
           if (const Sphere* s = match.board.Get(e.a)) o->localPosition = SlotPosition(s->row);
         break;
       case EventKind::OverlayMade: {
-        std::vector<Ref<GameObject>>& list = e.overlay == OverlayKind::Ice ? ice_ : traps_;
+        std::vector<Ref<GameObject>>& list = overlays_[static_cast<size_t>(e.overlay)];
         const auto index = static_cast<size_t>(e.value);
         if (list.size() <= index) list.resize(index + 1);
         GameObject* carrier = ObjectOf(e.a);
@@ -288,7 +288,7 @@ void BoardView::Apply(const rules::Match& match, const rules::Events& events) {
           if (GameObject* o = list[index].Get(); o && carrier) o->SetParent(carrier);
           break;
         }
-        const PrefabRef& prefab = e.overlay == OverlayKind::Ice ? iceBallPrefab : trapCellPrefab;
+        const PrefabRef& prefab = overlayPrefabs[static_cast<size_t>(e.overlay)];
         if (!prefab || !carrier) break;
         GameObject* o = Instantiate(*prefab, carrier);
         o->localPosition = {0.0f, 0.0f, 0.0f};
@@ -305,19 +305,19 @@ void BoardView::Apply(const rules::Match& match, const rules::Events& events) {
         break;
       case EventKind::OverlaysCleared:
         for (Iceball* marker : world().FindObjectsOfType<Iceball>()) Destroy(marker->gameObject());
-        for (auto* list : {&ice_, &traps_}) {
-          for (const Ref<GameObject>& r : *list) Destroy(r);
-          list->clear();
+        for (std::vector<Ref<GameObject>>& list : overlays_) {
+          for (const Ref<GameObject>& r : list) Destroy(r);
+          list.clear();
         }
         break;
       case EventKind::OverlaysShown:
-        for (const auto* list : {&traps_, &ice_})
-          for (const Ref<GameObject>& r : *list)
+        for (const std::vector<Ref<GameObject>>& list : overlays_)
+          for (const Ref<GameObject>& r : list)
             if (GameObject* o = r.Get(); o && o->childCount() > 0) o->GetChild(0)->SetActive(true);
         break;
       case EventKind::OverlaysDetached:
-        for (const auto* list : {&ice_, &traps_})
-          for (const Ref<GameObject>& r : *list)
+        for (const std::vector<Ref<GameObject>>& list : overlays_)
+          for (const Ref<GameObject>& r : list)
             if (GameObject* o = r.Get()) o->SetParent(nullptr, true);
         break;
       case EventKind::Hit: {

@@ -38,7 +38,8 @@ class BoardView final : public Component {
   std::vector<MaterialRef> materials;          ///< by colour index
   std::vector<MaterialRef> enhancedMaterials;  ///< see kEnhancedMaterialColors
   std::vector<PrefabRef> innerObjects;         ///< by colour index
-  PrefabRef iceBallPrefab, trapCellPrefab;
+  /// Each overlay's look, by kind (the rows of the overlay table).
+  std::array<PrefabRef, rules::kOverlayKinds> overlayPrefabs;
   PrefabRef starHitPrefab, electroHitPrefab, scoreTextPrefab;
   Ref<GameObject> cam;  ///< score texts face it
   Ref<AudioSource> sfx;
@@ -88,7 +89,7 @@ class BoardView final : public Component {
 
   /// The scene object of each sphere, by the slot part of its number.
   std::vector<std::pair<SphereId, Ref<GameObject>>> objects_;
-  std::vector<Ref<GameObject>> ice_, traps_;
+  std::array<std::vector<Ref<GameObject>>, rules::kOverlayKinds> overlays_;  ///< by kind, as the board lists them
   std::vector<Drop> drops_;
   std::vector<Slides> slides_;
   std::vector<Swap> swaps_;
