@@ -483,9 +483,9 @@ void BuildGameScene(World& w, const SceneOptions& options) {
 
   view->towers = towerRefs;
   view->yaws = TowerYaws();
-  view->spherePrefab = assets->sphere;
-  view->colorBombPrefab = assets->colorBomb;
-  view->lineClearerPrefab = assets->enhancedBall;
+  view->prefabs[static_cast<size_t>(rules::Made::Plain)] = assets->sphere;
+  view->prefabs[static_cast<size_t>(rules::Made::ColorBomb)] = assets->colorBomb;
+  view->prefabs[static_cast<size_t>(rules::Made::LineClearer)] = assets->enhancedBall;
   view->materials = assets->materials;
   view->enhancedMaterials = assets->enhancedMaterials;
   view->innerObjects = assets->innerObjects;

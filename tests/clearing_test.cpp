@@ -474,7 +474,7 @@ TEST_F(ClearingViewTest, DressingGivesTheInnerObjectOfTheSixColoursAndTurnsToThe
   const BoardView& view = View();
   for (const Case& c : cases) {
     SCOPED_TRACE(c.tag);
-    GameObject* s = GameWorld().Instantiate(*view.spherePrefab, view.Tower(3));
+    GameObject* s = GameWorld().Instantiate(*view.PrefabOf(rules::Made::Plain), view.Tower(3));
     s->tag = c.tag;
     DressSphere(*s, view.innerObjects, YawOfColumn(view.yaws, 3));
     EXPECT_FALSE(s->GetComponent<MeshRenderer>()->rendererEnabled);

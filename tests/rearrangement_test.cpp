@@ -539,7 +539,7 @@ TEST_F(RearrangementOnScreen, NewSpheresAreShownDressedInTheirColourFacingOut) {
     Frames(1);
     const glm::vec3 outward =
         glm::angleAxis(glm::radians(scene::TowerYaws()[0]), glm::vec3(0, 1, 0)) * glm::vec3(0, 0, 1);
-    GameObject* plain = GameWorld().Instantiate(*View().spherePrefab);
+    GameObject* plain = GameWorld().Instantiate(*View().PrefabOf(rules::Made::Plain));
     ASSERT_EQ(View().Tower(0)->childCount(), kRows);
     for (int r = 0; r < kRows; ++r) {
       GameObject* s = View().Tower(0)->GetChild(r);

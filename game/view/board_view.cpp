@@ -90,10 +90,7 @@ void BoardView::PlaySfx(int id) {
 void BoardView::Made(const rules::Match& match, const Event& e) {
   const Sphere* s = match.board.Get(e.a);
   GameObject* tower = Tower(e.value2);
-  const PrefabRef& prefab = !s                             ? spherePrefab
-                            : s->made == Made::ColorBomb   ? colorBombPrefab
-                            : s->made == Made::LineClearer ? lineClearerPrefab
-                                                           : spherePrefab;
+  const PrefabRef& prefab = PrefabOf(s ? s->made : Made::Plain);
   if (!s || !tower || !prefab) return;
   GameObject* o = Instantiate(*prefab, tower);
   Keep(e.a, o);

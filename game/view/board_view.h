@@ -34,7 +34,9 @@ class BoardView final : public Component {
   // ---- what the scene gives ----
   std::vector<Ref<GameObject>> towers;  ///< index = col
   std::vector<float> yaws;              ///< per tower, the yaw that turns a sphere's shape outward
-  PrefabRef spherePrefab, colorBombPrefab, lineClearerPrefab;
+  /// The template of each kind of sphere, by what it is made from (the rows of the made table).
+  std::array<PrefabRef, rules::kMade.size()> prefabs;
+  const PrefabRef& PrefabOf(rules::Made made) const { return prefabs[static_cast<size_t>(made)]; }
   std::vector<MaterialRef> materials;          ///< by colour index
   std::vector<MaterialRef> enhancedMaterials;  ///< see kEnhancedMaterialColors
   std::vector<PrefabRef> innerObjects;         ///< by colour index
