@@ -195,7 +195,7 @@ std::shared_ptr<const SceneAssets> MakeSceneAssets() {
   a->music = MusicLoop();
 
   const MaterialRef defaultMat = a->materials[0];
-  a->sphere = MakePrefab(rules::NameOf(rules::Made::Plain), [defaultMat](GameObject& o) {
+  a->spheres[static_cast<size_t>(rules::Made::Plain)] = MakePrefab(rules::NameOf(rules::Made::Plain), [defaultMat](GameObject& o) {
     o.tag = "Red";
     o.localScale = glm::vec3(kSphereScale);
     auto* r = o.AddComponent<MeshRenderer>();
@@ -220,7 +220,7 @@ std::shared_ptr<const SceneAssets> MakeSceneAssets() {
   }
 
   const MaterialRef bomb = a->bomb, white = a->white;
-  a->colorBomb = MakePrefab(rules::NameOf(rules::Made::ColorBomb), [bomb](GameObject& o) {
+  a->spheres[static_cast<size_t>(rules::Made::ColorBomb)] = MakePrefab(rules::NameOf(rules::Made::ColorBomb), [bomb](GameObject& o) {
     o.tag = "ColorBomb";
     o.localScale = glm::vec3(kSphereScale);
     auto* r = o.AddComponent<MeshRenderer>();
@@ -233,7 +233,7 @@ std::shared_ptr<const SceneAssets> MakeSceneAssets() {
   // Line clearer: six colour children in the template's own order, each with a ring mark
   // (child 0) and a tower mark (child 1).
   const std::vector<MaterialRef> mats = a->materials;
-  a->enhancedBall = MakePrefab(rules::NameOf(rules::Made::LineClearer), [mats, white](GameObject& o) {
+  a->spheres[static_cast<size_t>(rules::Made::LineClearer)] = MakePrefab(rules::NameOf(rules::Made::LineClearer), [mats, white](GameObject& o) {
     o.localScale = glm::vec3(kSphereScale);
     auto* r = o.AddComponent<MeshRenderer>();
     r->mesh = Mesh::Sphere;
@@ -272,8 +272,8 @@ std::shared_ptr<const SceneAssets> MakeSceneAssets() {
       look->SetActive(false);
     });
   };
-  a->iceBall = overlay("IceBall", Mesh::Sphere, a->glass, 1.25f);
-  a->trapCell = overlay("TrapCell", Mesh::Cage, a->cage, 1.3f);
+  a->overlays[static_cast<size_t>(rules::OverlayKind::Ice)] = overlay("IceBall", Mesh::Sphere, a->glass, 1.25f);
+  a->overlays[static_cast<size_t>(rules::OverlayKind::Trap)] = overlay("TrapCell", Mesh::Cage, a->cage, 1.3f);
 
   a->scoreText = MakePrefab("ScoreText", [](GameObject& o) {
     auto* t = o.AddComponent<TextMesh>();

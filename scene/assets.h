@@ -1,8 +1,10 @@
 #pragma once
 // Materials, pictures, sound clips and templates of the game scene.
+#include <array>
 #include <memory>
 #include <vector>
 
+#include "game/rules/kinds.h"
 #include "platform/components.h"
 
 namespace spindle::scene {
@@ -20,7 +22,10 @@ struct SceneAssets {
   std::vector<std::shared_ptr<AudioClip>> clips;  ///< 0 refill, 1 clear, 2 swap back
   std::shared_ptr<AudioClip> music;               ///< the music loop
 
-  PrefabRef sphere, colorBomb, enhancedBall, iceBall, trapCell, scoreText, starHit, electroHit;
+  /// A sphere's template by what it is made from, an overlay's by its kind (the rows of the tables).
+  std::array<PrefabRef, rules::kMade.size()> spheres;
+  std::array<PrefabRef, rules::kOverlayKinds> overlays;
+  PrefabRef scoreText, starHit, electroHit;
   PrefabRef winCondEntry, statsLine, levelButton;
   std::vector<PrefabRef> innerObjects;  ///< by colour index, each a distinct shape
 };

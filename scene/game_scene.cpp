@@ -483,14 +483,11 @@ void BuildGameScene(World& w, const SceneOptions& options) {
 
   view->towers = towerRefs;
   view->yaws = TowerYaws();
-  view->prefabs[static_cast<size_t>(rules::Made::Plain)] = assets->sphere;
-  view->prefabs[static_cast<size_t>(rules::Made::ColorBomb)] = assets->colorBomb;
-  view->prefabs[static_cast<size_t>(rules::Made::LineClearer)] = assets->enhancedBall;
+  view->prefabs = assets->spheres;
   view->materials = assets->materials;
   view->enhancedMaterials = assets->enhancedMaterials;
   view->innerObjects = assets->innerObjects;
-  view->overlayPrefabs[static_cast<size_t>(rules::OverlayKind::Ice)] = assets->iceBall;
-  view->overlayPrefabs[static_cast<size_t>(rules::OverlayKind::Trap)] = assets->trapCell;
+  view->overlayPrefabs = assets->overlays;
   view->starHitPrefab = assets->starHit;
   view->electroHitPrefab = assets->electroHit;
   view->scoreTextPrefab = assets->scoreText;
