@@ -172,7 +172,8 @@ std::shared_ptr<const SceneAssets> MakeSceneAssets() {
 
   for (int i = 0; i < 6; ++i)
     a->ballTypeSprites.push_back(Pic(kColorTags[static_cast<size_t>(i)], byIndex[i], "ball"));
-  static_assert(kGlassPicture == kColorCount && kTrapPicture == kColorCount + 1);
+  static_assert(rules::RowOf(rules::OverlayKind::Ice).picture == kColorCount &&
+                rules::RowOf(rules::OverlayKind::Trap).picture == kColorCount + 1);
   a->ballTypeSprites.push_back(Pic("Glass", {0.80f, 0.93f, 1.0f, 1.0f}, "glass"));
   a->ballTypeSprites.push_back(Pic("Trap", {0.60f, 0.60f, 0.65f, 1.0f}, "trap"));
   a->lockedSprite = Pic("Locked", {0.35f, 0.35f, 0.40f, 1.0f}, "lock");

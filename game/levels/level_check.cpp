@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <map>
 
+#include "game/rules/kinds.h"
 #include "game/rules/tags.h"
 #include "platform/json_tree.h"
 
@@ -30,6 +31,18 @@ const std::string& AllColours() {
     return out;
   }();
   return all;
+}
+
+/// What a cell that names no overlay is, as the reasons say it: 'neither "Glass" nor "Trap"'.
+const std::string& OverlayNames() {
+  static const std::string text = [] {
+    std::string out = "neither";
+    for (size_t i = 0; i < rules::kOverlays.size(); ++i)
+      out += std::string(i == 0 ? " \"" : i + 1 == rules::kOverlays.size() ? " nor \"" : ", \"") +
+             rules::kOverlays[i].cell + "\"";
+    return out;
+  }();
+  return text;
 }
 
 bool IsColour(std::string_view tag) { return ColorIndexOf(tag) >= 0; }
@@ -341,8 +354,9 @@ class LevelReader {
     }
     const Place cell{"Balls", b, "Cell"};
     ball.Cell = Text(v, "Cell", cell, false, "no overlay is placed");
-    if (!ball.Cell.empty() && ball.Cell != "Glass" && ball.Cell != "Trap")
-      NoteText(cell.Text(), ShownText(ball.Cell), "is neither \"Glass\" nor \"Trap\"; no overlay is placed");
+    rules::OverlayKind kind = rules::OverlayKind::Ice;
+    if (!ball.Cell.empty() && !rules::OverlayNamed(ball.Cell, kind))
+      NoteText(cell.Text(), ShownText(ball.Cell), "is " + OverlayNames() + "; no overlay is placed");
     if (placed) presetColours_ |= ColourBit(ball.Type);
     return ball;
   }
@@ -382,11 +396,12 @@ class LevelReader {
     c.Cell = Text(v, "Cell", cell, true, "it reads as \"\"");
     // A colour bomb is cleared, and counted, like a sphere: by its tag.
     const bool ballKnown = c.Ball.empty() || IsColour(c.Ball) || c.Ball == kColorBombTag;
-    const bool cellKnown = c.Cell.empty() || c.Cell == "Glass" || c.Cell == "Trap";
+    rules::OverlayKind kind = rules::OverlayKind::Ice;
+    const bool cellKnown = c.Cell.empty() || rules::OverlayNamed(c.Cell, kind);
     if (!ballKnown)
       NoteText(ball.Text(), ShownText(c.Ball),
                "is not a colour (" + AllColours() + ") nor \"" + std::string(kColorBombTag) + "\"; " + never);
-    if (!cellKnown) NoteText(cell.Text(), ShownText(c.Cell), "is neither \"Glass\" nor \"Trap\"; " + never);
+    if (!cellKnown) NoteText(cell.Text(), ShownText(c.Cell), "is " + OverlayNames() + "; " + never);
     if (ballKnown && cellKnown && c.Ball.empty() == c.Cell.empty())
       NoteText(Place{"WinConditions", k}.Text(), std::nullopt,
                std::string(c.Ball.empty() ? "names neither a colour (Ball) nor an overlay (Cell)"

@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "game/rules/kinds.h"
 #include "game/rules/slots.h"
 #include "game/rules/tags.h"
 #include "platform/engine.h"
@@ -44,15 +45,12 @@ constexpr int EnhancedMaterialIndexOf(int colorIndex, bool horizontal) {
   return -1;
 }
 
-/// The pictures run by colour index, then the ice ball, then the trap cell.
-inline constexpr int kGlassPicture = 6;
-inline constexpr int kTrapPicture = 7;
-/// The picture of a goal: its ball's colour, else its cell's overlay ("Glass" or "Trap"); -1 for neither.
+/// The picture of a goal: its ball's colour (the pictures run by colour index), else its cell's
+/// overlay (the picture its row names: the ice ball's, then the trap cell's); -1 for neither.
 constexpr int PictureIndexOf(std::string_view ball, std::string_view cell) {
   if (const int colour = ColorIndexOf(ball); colour >= 0) return colour;
-  if (cell == "Glass") return kGlassPicture;
-  if (cell == "Trap") return kTrapPicture;
-  return -1;
+  rules::OverlayKind kind = rules::OverlayKind::Ice;
+  return rules::OverlayNamed(cell, kind) ? rules::RowOf(kind).picture : -1;
 }
 
 /// Gives `sphere` the inner object of its colour from `innerObjects` (by colour index; Purple
