@@ -158,20 +158,22 @@ TEST_F(SwipeTest, ASwipeThatMakesALineCountsTheMoveAndScoresIt) {
   }
 }
 
+/// Swaps across the seam, between towers and up and down a tower.
+struct SwapCase {
+  const char* name;
+  Cell from;
+  const char* dir;
+  Cell to;
+};
+const SwapCase kSwapCases[] = {
+    {"between towers 1 and 0", {5, 1}, "right", {5, 0}},
+    {"between towers 0 and 7", {4, 0}, "right", {4, 7}},
+    {"up a tower", {5, 0}, "up", {6, 0}},
+    {"down a tower", {5, 7}, "down", {4, 7}},
+};
+
 TEST_F(SwipeTest, AFinishedSwapFilesTheSpheresInTheirNewCellsAndChecksLater) {
-  struct Case {
-    const char* name;
-    Cell from;
-    const char* dir;
-    Cell to;
-  };
-  const Case cases[] = {
-      {"between towers 1 and 0", {5, 1}, "right", {5, 0}},
-      {"between towers 0 and 7", {4, 0}, "right", {4, 7}},
-      {"up a tower", {5, 0}, "up", {6, 0}},
-      {"down a tower", {5, 7}, "down", {4, 7}},
-  };
-  for (const Case& c : cases) {
+  for (const SwapCase& c : kSwapCases) {
     SCOPED_TRACE(c.name);
     LayCells();
     const SphereId picked = IdAt(c.from), other = IdAt(c.to);
@@ -494,19 +496,7 @@ TEST_F(SwipeOnScreen, AMoveIsCountedAndShownBeforeTheSwapMoves) {
 }
 
 TEST_F(SwipeOnScreen, ASwapIsShownFromWhereTheSpheresStandAndBackAtItsOwnPace) {
-  struct Case {
-    const char* name;
-    Cell from;
-    const char* dir;
-    Cell to;
-  };
-  const Case cases[] = {
-      {"between towers 1 and 0", {5, 1}, "right", {5, 0}},
-      {"between towers 0 and 7", {4, 0}, "right", {4, 7}},
-      {"up a tower", {5, 0}, "up", {6, 0}},
-      {"down a tower", {5, 7}, "down", {4, 7}},
-  };
-  for (const Case& c : cases) {
+  for (const SwapCase& c : kSwapCases) {
     SCOPED_TRACE(c.name);
     Lay();
     Rules().timing.reverseSwapDuration = 0.5f;  // twice the forward swap's duration
