@@ -87,7 +87,8 @@ class Game {
     for (int col = 0; col < match.board.towers(); ++col)
       for (int r = 0; r < match.board.rows(); ++r) {
         const GameObject* sphere = c->SphereInRow(col, r);
-        if (!sphere || sphere->destroyPending() || glm::length(sphere->localPosition - SlotPosition(r)) > 1e-3f)
+        if (!sphere || sphere->destroyPending() ||
+            glm::length(sphere->localPosition - SlotPosition(r)) > 1e-3f)
           return false;
       }
     return true;

@@ -196,15 +196,16 @@ std::shared_ptr<const SceneAssets> MakeSceneAssets() {
   a->music = MusicLoop();
 
   const MaterialRef defaultMat = a->materials[0];
-  a->spheres[static_cast<size_t>(rules::Made::Plain)] = MakePrefab(rules::NameOf(rules::Made::Plain), [defaultMat](GameObject& o) {
-    o.tag = "Red";
-    o.localScale = glm::vec3(kSphereScale);
-    auto* r = o.AddComponent<MeshRenderer>();
-    r->mesh = Mesh::Sphere;
-    r->material = defaultMat;
-    Collider(o);
-    o.AddComponent<SphereView>();
-  });
+  a->spheres[static_cast<size_t>(rules::Made::Plain)] =
+      MakePrefab(rules::NameOf(rules::Made::Plain), [defaultMat](GameObject& o) {
+        o.tag = "Red";
+        o.localScale = glm::vec3(kSphereScale);
+        auto* r = o.AddComponent<MeshRenderer>();
+        r->mesh = Mesh::Sphere;
+        r->material = defaultMat;
+        Collider(o);
+        o.AddComponent<SphereView>();
+      });
 
   // One shape per colour, so colours can be told apart without colour vision.
   const Mesh shapes[6] = {Mesh::Cube, Mesh::Sphere, Mesh::Octahedron, Mesh::Star, Mesh::Cone, Mesh::Torus};
@@ -221,46 +222,48 @@ std::shared_ptr<const SceneAssets> MakeSceneAssets() {
   }
 
   const MaterialRef bomb = a->bomb, white = a->white;
-  a->spheres[static_cast<size_t>(rules::Made::ColorBomb)] = MakePrefab(rules::NameOf(rules::Made::ColorBomb), [bomb](GameObject& o) {
-    o.tag = "ColorBomb";
-    o.localScale = glm::vec3(kSphereScale);
-    auto* r = o.AddComponent<MeshRenderer>();
-    r->mesh = Mesh::Sphere;
-    r->material = bomb;
-    Collider(o);
-    o.AddComponent<SphereView>();
-  });
+  a->spheres[static_cast<size_t>(rules::Made::ColorBomb)] =
+      MakePrefab(rules::NameOf(rules::Made::ColorBomb), [bomb](GameObject& o) {
+        o.tag = "ColorBomb";
+        o.localScale = glm::vec3(kSphereScale);
+        auto* r = o.AddComponent<MeshRenderer>();
+        r->mesh = Mesh::Sphere;
+        r->material = bomb;
+        Collider(o);
+        o.AddComponent<SphereView>();
+      });
 
   // Line clearer: six colour children in the template's own order, each with a ring mark
   // (child 0) and a tower mark (child 1).
   const std::vector<MaterialRef> mats = a->materials;
-  a->spheres[static_cast<size_t>(rules::Made::LineClearer)] = MakePrefab(rules::NameOf(rules::Made::LineClearer), [mats, white](GameObject& o) {
-    o.localScale = glm::vec3(kSphereScale);
-    auto* r = o.AddComponent<MeshRenderer>();
-    r->mesh = Mesh::Sphere;
-    r->material = white;
-    r->rendererEnabled = false;
-    Collider(o);
-    o.AddComponent<SphereView>();
-    for (const char* tag : kClearerChildTags) {
-      GameObject* child = o.world().CreateObject(tag, &o);
-      child->SetActive(false);
-      auto* cr = child->AddComponent<MeshRenderer>();
-      cr->mesh = Mesh::Sphere;
-      cr->material = mats[static_cast<size_t>(ColorIndexOf(tag))];
-      GameObject* rowMark = o.world().CreateObject("RowMark", child);
-      rowMark->localScale = {1.08f, 0.25f, 1.08f};
-      auto* rm = rowMark->AddComponent<MeshRenderer>();
-      rm->mesh = Mesh::Ring;
-      rm->material = white;
-      GameObject* colMark = o.world().CreateObject("ColMark", child);
-      colMark->localScale = {1.08f, 0.25f, 1.08f};
-      colMark->SetLocalEulerAngles({0.0f, 0.0f, 90.0f});
-      auto* cm = colMark->AddComponent<MeshRenderer>();
-      cm->mesh = Mesh::Ring;
-      cm->material = white;
-    }
-  });
+  a->spheres[static_cast<size_t>(rules::Made::LineClearer)] =
+      MakePrefab(rules::NameOf(rules::Made::LineClearer), [mats, white](GameObject& o) {
+        o.localScale = glm::vec3(kSphereScale);
+        auto* r = o.AddComponent<MeshRenderer>();
+        r->mesh = Mesh::Sphere;
+        r->material = white;
+        r->rendererEnabled = false;
+        Collider(o);
+        o.AddComponent<SphereView>();
+        for (const char* tag : kClearerChildTags) {
+          GameObject* child = o.world().CreateObject(tag, &o);
+          child->SetActive(false);
+          auto* cr = child->AddComponent<MeshRenderer>();
+          cr->mesh = Mesh::Sphere;
+          cr->material = mats[static_cast<size_t>(ColorIndexOf(tag))];
+          GameObject* rowMark = o.world().CreateObject("RowMark", child);
+          rowMark->localScale = {1.08f, 0.25f, 1.08f};
+          auto* rm = rowMark->AddComponent<MeshRenderer>();
+          rm->mesh = Mesh::Ring;
+          rm->material = white;
+          GameObject* colMark = o.world().CreateObject("ColMark", child);
+          colMark->localScale = {1.08f, 0.25f, 1.08f};
+          colMark->SetLocalEulerAngles({0.0f, 0.0f, 90.0f});
+          auto* cm = colMark->AddComponent<MeshRenderer>();
+          cm->mesh = Mesh::Ring;
+          cm->material = white;
+        }
+      });
 
   auto overlay = [](std::string name, Mesh mesh, MaterialRef m, float scale) {
     return MakePrefab(name, [mesh, m, scale](GameObject& o) {
@@ -273,7 +276,8 @@ std::shared_ptr<const SceneAssets> MakeSceneAssets() {
       look->SetActive(false);
     });
   };
-  a->overlays[static_cast<size_t>(rules::OverlayKind::Ice)] = overlay("IceBall", Mesh::Sphere, a->glass, 1.25f);
+  a->overlays[static_cast<size_t>(rules::OverlayKind::Ice)] =
+      overlay("IceBall", Mesh::Sphere, a->glass, 1.25f);
   a->overlays[static_cast<size_t>(rules::OverlayKind::Trap)] = overlay("TrapCell", Mesh::Cage, a->cage, 1.3f);
 
   a->scoreText = MakePrefab("ScoreText", [](GameObject& o) {

@@ -244,7 +244,8 @@ TEST(SpherePulseFactor, RisesToItsDepthHalfwayAndComesBack) {
 
 TEST_F(HintTest, APulseScalesInnerObjectsOnlyNeverAnOverlay) {
   GameObject* sphere = SphereAt({4, 0});
-  GameObject* ice = GameWorld().Instantiate(*Controller().view->overlayPrefabs[static_cast<size_t>(rules::OverlayKind::Ice)], sphere);
+  GameObject* ice = GameWorld().Instantiate(
+      *Controller().view->overlayPrefabs[static_cast<size_t>(rules::OverlayKind::Ice)], sphere);
   const glm::vec3 iceScale = ice->localScale;
   const std::vector<glm::vec3> base = InnerScales({4, 0});
   ASSERT_EQ(base.size(), 1u);

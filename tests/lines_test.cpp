@@ -1,11 +1,12 @@
 // The line finder: runs along rings (across the seam) and towers, and the cell-by-cell question
 // the deal and the move finder ask of it.
+#include "game/rules/lines.h"
+
 #include <gtest/gtest.h>
 
 #include <set>
 #include <vector>
 
-#include "game/rules/lines.h"
 #include "platform/services.h"
 
 namespace spindle::rules {
@@ -70,7 +71,7 @@ TEST(LineFinder, AnEmptyCellBreaksARunAndAWholeRingIsOneLineEachWay) {
 TEST(LineFinder, MakesLineAtAgreesWithTheWalkOnRandomBoards) {
   Random random(11);
   for (const auto& [towers, rows] : {std::pair(8, 11), std::pair(3, 5), std::pair(4, 4), std::pair(2, 6),
-                                    std::pair(1, 4), std::pair(5, 3)}) {
+                                     std::pair(1, 4), std::pair(5, 3)}) {
     for (int trial = 0; trial < 300; ++trial) {
       Grid g{towers, rows, std::vector<int>(static_cast<size_t>(towers * rows))};
       for (int& k : g.keys) k = random.Range(4) - (trial % 5 == 0 ? 1 : 0);  // a few empty cells

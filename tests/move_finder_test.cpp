@@ -464,7 +464,8 @@ TEST(MoveFinder, MakesLineAtLooksUpDownAndAroundTheRing) {
   for (const Case& c : cases) {
     const std::vector<int> keys = Keys(c.cells, c.towers);
     auto key = [&](int r, int col) { return keys[static_cast<size_t>(col * kRows + r)]; };
-    EXPECT_EQ(rules::MakesLineAt(c.towers, kRows, c.at.row, c.at.col, rules::ColorIndexOf(c.tag), key), c.line)
+    EXPECT_EQ(rules::MakesLineAt(c.towers, kRows, c.at.row, c.at.col, rules::ColorIndexOf(c.tag), key),
+              c.line)
         << c.name;
   }
 }

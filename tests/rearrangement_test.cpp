@@ -253,8 +253,7 @@ TEST_F(RearrangementTest, TheTrapTestComparesCellsOfOverlaysThatStillLie) {
     for (auto [row, col] : c.traps) Trap(row, col);
     if (c.breakFirst) {
       match().board.RemoveOverlay(rules::OverlayKind::Trap, 0);
-      EXPECT_TRUE(match().board.Held(Of(sphere)))
-          << "a trap broken in this frame lies until the frame ends";
+      EXPECT_TRUE(match().board.Held(Of(sphere))) << "a trap broken in this frame lies until the frame ends";
       Frames(1);
     }
     EXPECT_EQ(match().board.Held(Of(sphere)), c.expected);

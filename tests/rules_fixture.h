@@ -135,9 +135,10 @@ class RulesTest : public ::testing::Test {
         if (tag == "ColorBomb")
           match().PlaceSpecial(s->id, rules::Leaves::ColorBomb, rules::LineAxis::Normal, rules::kNoTag);
         else if (colon != std::string::npos)
-          match().PlaceSpecial(s->id, rules::Leaves::LineClearer,
-                               tag.substr(0, colon) == "RowClearer" ? rules::LineAxis::Ring : rules::LineAxis::Tower,
-                               match().board.tags.Intern(tag.substr(colon + 1)));
+          match().PlaceSpecial(
+              s->id, rules::Leaves::LineClearer,
+              tag.substr(0, colon) == "RowClearer" ? rules::LineAxis::Ring : rules::LineAxis::Tower,
+              match().board.tags.Intern(tag.substr(colon + 1)));
         else
           match().Retag(s->id, match().board.tags.Intern(tag));
       }

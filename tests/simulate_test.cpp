@@ -225,8 +225,9 @@ TEST(Simulate, TheCampaignPlaysAsItsRecordedFiguresSay) {
     recorded[{j["bot"].get<std::string>(), j["level"].get<int>()}] = j;
   }
   ASSERT_EQ(recorded.size(), 80u);
-  const auto [out, status] = RunTool(std::string(SPINDLE_SIMULATE_PATH) + " --levels " + SPINDLE_TEST_FIXTURES +
-                                     "/campaign_40.json --level all --plays 100 --bot both --seed 3 --json 2>/dev/null");
+  const auto [out, status] =
+      RunTool(std::string(SPINDLE_SIMULATE_PATH) + " --levels " + SPINDLE_TEST_FIXTURES +
+              "/campaign_40.json --level all --plays 100 --bot both --seed 3 --json 2>/dev/null");
   ASSERT_EQ(status, 0);
   const std::vector<json> now = Figures(out);
   ASSERT_EQ(now.size(), 80u);

@@ -241,7 +241,8 @@ TEST_F(FixerPassTest, BoardsThatCannotBeFreedStillFinishInOneCall) {
     std::vector<std::string> towers;
     size_t paletteSize;
   };
-  const Case cases[] = {{"one colour", {"RRR", "RRR", "RRR"}, 1}, {"one colour on four towers", {"RR", "RR", "RR", "RR"}, 1}};
+  const Case cases[] = {{"one colour", {"RRR", "RRR", "RRR"}, 1},
+                        {"one colour on four towers", {"RR", "RR", "RR", "RR"}, 1}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     Build(c.towers,

@@ -38,7 +38,9 @@ const std::string& OverlayNames() {
   static const std::string text = [] {
     std::string out = "neither";
     for (size_t i = 0; i < rules::kOverlays.size(); ++i)
-      out += std::string(i == 0 ? " \"" : i + 1 == rules::kOverlays.size() ? " nor \"" : ", \"") +
+      out += std::string(i == 0                             ? " \""
+                         : i + 1 == rules::kOverlays.size() ? " nor \""
+                                                            : ", \"") +
              rules::kOverlays[i].cell + "\"";
     return out;
   }();
@@ -446,7 +448,6 @@ class LevelReader {
   std::map<std::pair<int, int>, size_t> cells_;
 };
 
-
 }  // namespace
 
 std::string LevelProblem::Text() const {
@@ -460,7 +461,6 @@ std::string LevelProblem::Text() const {
   if (!field.empty() || value) out += " ";
   return out + why;
 }
-
 
 LevelFileReading ReadLevelFile(std::string_view text, BoardShape shape) {
   LevelFileReading reading;

@@ -79,7 +79,8 @@ bool Agenda::Tick(AgendaRunner& runner) {
       ran = true;
       runner.Perform(calls_[i].kind);
     }
-    calls_.erase(std::remove_if(calls_.begin(), calls_.end(), [](const Call& c) { return c.done; }), calls_.end());
+    calls_.erase(std::remove_if(calls_.begin(), calls_.end(), [](const Call& c) { return c.done; }),
+                 calls_.end());
   }
   // Then the routines, in the order they were started; one started now waits for its next frame.
   const size_t n = jobs_.size();

@@ -39,18 +39,18 @@ struct Wait {
 /// The steps of the game that wait. Each names the routine whose course it keeps.
 enum class JobKind : uint8_t {
   // The turn's.
-  Swap,           ///< two spheres slide past each other, then are filed in their new cells
-  LandedCheck,    ///< the line check, once no column is dropping any more
-  Drop,           ///< spheres fall by some rows
-  Rebuild,        ///< a whole new board after two colour bombs
+  Swap,             ///< two spheres slide past each other, then are filed in their new cells
+  LandedCheck,      ///< the line check, once no column is dropping any more
+  Drop,             ///< spheres fall by some rows
+  Rebuild,          ///< a whole new board after two colour bombs
   ClearForRebuild,  ///< the towers emptied in the frame the new board is made
-  ThreeLines,     ///< three towers, a second later three rings, a second later the check
-  SettleDelay,    ///< the pause between a clearing and the settling
-  Settle,         ///< the settle pass, and the refill a moment later
-  Slides,         ///< the slides of one settle pass
-  Refill,         ///< the duplicate sweeps before new spheres are made
-  Regenerate,     ///< new spheres in every empty row, then the next check
-  NewBoard,       ///< a fresh board for a level, a second after the level change asked for it
+  ThreeLines,       ///< three towers, a second later three rings, a second later the check
+  SettleDelay,      ///< the pause between a clearing and the settling
+  Settle,           ///< the settle pass, and the refill a moment later
+  Slides,           ///< the slides of one settle pass
+  Refill,           ///< the duplicate sweeps before new spheres are made
+  Regenerate,       ///< new spheres in every empty row, then the next check
+  NewBoard,         ///< a fresh board for a level, a second after the level change asked for it
   // The level's course around the turns.
   LevelChange,    ///< the fade, the new board and the countdown's start
   CountdownStart  ///< the countdown runs, and input opens, three seconds after it was asked to

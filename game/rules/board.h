@@ -26,21 +26,22 @@ struct Sphere {
   SphereId id = kNoSphere;
   TagId tag = kNoTag;
   Special special = Special::None;  ///< what it does when it goes (a line clearer's kind)
-  bool clearsRing = false;          ///< `isHorizontal`: a line clearer of its ring (also kept on a plain ball a level marks so)
-  bool presetLook = false;          ///< a level ball with the line-clearer look but plain rules
-  Made made = Made::Plain;          ///< the template it was made from
-  int row = 0, col = 0;             ///< the cell it is filed under (written through the board's Refile)
-  int slot = 0;                     ///< where it stands (see kMoving)
-  int tower = 0;                    ///< the tower whose list holds it
-  bool removing = false;            ///< taken off; gone at the end of the frame
+  bool clearsRing =
+      false;  ///< `isHorizontal`: a line clearer of its ring (also kept on a plain ball a level marks so)
+  bool presetLook = false;  ///< a level ball with the line-clearer look but plain rules
+  Made made = Made::Plain;  ///< the template it was made from
+  int row = 0, col = 0;     ///< the cell it is filed under (written through the board's Refile)
+  int slot = 0;             ///< where it stands (see kMoving)
+  int tower = 0;            ///< the tower whose list holds it
+  bool removing = false;    ///< taken off; gone at the end of the frame
   bool lineClearer() const { return special == Special::RingClearer || special == Special::TowerClearer; }
 };
 
 struct Overlay {
   OverlayKind kind = OverlayKind::Ice;
   int row = 0, col = 0;
-  bool present = true;          ///< not broken (a broken one stays in its list, as its place is kept)
-  bool removing = false;        ///< broken in this frame
+  bool present = true;           ///< not broken (a broken one stays in its list, as its place is kept)
+  bool removing = false;         ///< broken in this frame
   SphereId carrier = kNoSphere;  ///< the sphere it rides on until it is detached
 };
 
@@ -113,7 +114,9 @@ class Board {
   // ---- overlays ----
   /// The overlays of one kind, in the order the level laid them (a broken one keeps its place).
   std::vector<Overlay>& overlays(OverlayKind kind) { return overlays_[static_cast<size_t>(kind)]; }
-  const std::vector<Overlay>& overlays(OverlayKind kind) const { return overlays_[static_cast<size_t>(kind)]; }
+  const std::vector<Overlay>& overlays(OverlayKind kind) const {
+    return overlays_[static_cast<size_t>(kind)];
+  }
   /// The kinds of overlay still lying on (row, col), a bit each (BitOf); one broken in this frame
   /// still lies there.
   uint8_t OverlaysAt(int row, int col) const;

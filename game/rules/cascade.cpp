@@ -129,7 +129,8 @@ void Match::StepRegenerate(Job& job) {
       if (filled[static_cast<size_t>(r)]) continue;
       // A row whose slot something stands on already gets nothing.
       const std::vector<SphereId>& tower = board.Tower(c);
-      if (std::any_of(tower.begin(), tower.end(), [&](SphereId id) { return board.In(id).slot == r; })) continue;
+      if (std::any_of(tower.begin(), tower.end(), [&](SphereId id) { return board.In(id).slot == r; }))
+        continue;
       Sphere* s = board.Make(Made::Plain, 0, c, r, r);
       const SphereId id = s->id;
       board.SetIndex(id, r);

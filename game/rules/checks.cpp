@@ -78,7 +78,8 @@ void Match::FindLines(std::vector<FoundLine>& lines, std::vector<SphereId>& sphe
       for (SphereId id : board.Tower(c)) {
         const Sphere& s = board.In(id);
         if (static_cast<unsigned>(s.row) >= static_cast<unsigned>(rows)) continue;
-        SphereId& cell = cells[static_cast<size_t>(c) * static_cast<size_t>(rows) + static_cast<size_t>(s.row)];
+        SphereId& cell =
+            cells[static_cast<size_t>(c) * static_cast<size_t>(rows) + static_cast<size_t>(s.row)];
         if (cell == kNoSphere) cell = id;
       }
   }
@@ -112,7 +113,8 @@ void Match::FindLines(std::vector<FoundLine>& lines, std::vector<SphereId>& sphe
       bool through = false;
       for (size_t i = 0; i < swapped_.size() && i < 2 && !through; ++i) {
         const Sphere& s = board.In(swapped_[i]);
-        if ((ring ? s.row : s.col) == index) through = StandsInRun(length, ring, ring ? s.col : s.row, s.tag, key);
+        if ((ring ? s.row : s.col) == index)
+          through = StandsInRun(length, ring, ring ? s.col : s.row, s.tag, key);
       }
       if (!through) return;
     }

@@ -77,7 +77,8 @@ void Match::DestroyMatchedObjects() {
     bool kept = false;
     for (const OverlayRow& kind : kOverlays)
       if (kind.keptInCascades)
-        for (const Overlay& o : board.overlays(kind.kind)) kept = kept || (o.present && o.row == row && o.col == col);
+        for (const Overlay& o : board.overlays(kind.kind))
+          kept = kept || (o.present && o.row == row && o.col == col);
     if (cascade && kept) continue;
     CountGoal(s->tag, "");
     board.Remove(id);

@@ -1,8 +1,9 @@
 // A fresh board for a level: its columns, the deal of the level's colours, the level's preset
 // balls and overlays, and the start grid freed of lines before the player sees it.
+#include "game/rules/deal.h"
+
 #include <algorithm>
 
-#include "game/rules/deal.h"
 #include "game/rules/lines.h"
 #include "game/rules/match.h"
 

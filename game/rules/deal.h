@@ -49,7 +49,8 @@ TagGrid ReadGrid(const Board& board);
 /// Deals `cards` onto `cells` ({row, col}) in the order given: each cell takes the first card
 /// left that makes no line with the cells dealt so far, or the first card left where every card
 /// would. Dealt cards leave the deck; cells beyond the deck's end stay as they are.
-void DealWithoutLines(TagGrid& grid, const std::vector<std::pair<int, int>>& cells, std::vector<TagId>& cards);
+void DealWithoutLines(TagGrid& grid, const std::vector<std::pair<int, int>>& cells,
+                      std::vector<TagId>& cards);
 
 /// The cells of a ring that the start grid recolours in one pass: its first line as a walk from
 /// tower 0 meets it (a line that reaches the last tower and goes on across the seam is followed
@@ -90,7 +91,8 @@ RingPick FirstRingLine(int towers, Key&& key) {
   for (int c = 0; c < towers && start < 0; ++c)
     if (in[static_cast<size_t>(c)] && !in[static_cast<size_t>((c + towers - 1) % towers)]) start = c;
   if (start < 0) start = 0;  // the whole ring
-  for (int k = 0; k < towers && in[static_cast<size_t>((start + k) % towers)]; ++k) pick.cells.push_back((start + k) % towers);
+  for (int k = 0; k < towers && in[static_cast<size_t>((start + k) % towers)]; ++k)
+    pick.cells.push_back((start + k) % towers);
   return pick;
 }
 

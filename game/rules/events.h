@@ -12,19 +12,19 @@ namespace spindle::rules {
 
 enum class EventKind : uint8_t {
   // Spheres. `a` is the sphere.
-  SphereMade,     ///< a new sphere in row `value` of tower `value2`, made above the tower when `flag`
-                  ///< (else at its row's slot); its record says what it was made from and its tag
-  SphereDressed,  ///< it shows its colour's shape now, turned to face out of its tower
-  SphereRetagged, ///< its tag changed (its look follows; a dressed one is dressed again)
-  SpecialLook,    ///< a special made by a line: its colour's mark shown, its direction's mark hidden
-  SphereRemoved,  ///< taken off the board (swept, emptied, replaced); `flag`: it is hidden at once
-  SphereCleared,  ///< cleared by a clearing, and counted
-  TowersChanged,  ///< the order of tower `value`'s spheres changed (-1: of several)
+  SphereMade,        ///< a new sphere in row `value` of tower `value2`, made above the tower when `flag`
+                     ///< (else at its row's slot); its record says what it was made from and its tag
+  SphereDressed,     ///< it shows its colour's shape now, turned to face out of its tower
+  SphereRetagged,    ///< its tag changed (its look follows; a dressed one is dressed again)
+  SpecialLook,       ///< a special made by a line: its colour's mark shown, its direction's mark hidden
+  SphereRemoved,     ///< taken off the board (swept, emptied, replaced); `flag`: it is hidden at once
+  SphereCleared,     ///< cleared by a clearing, and counted
+  TowersChanged,     ///< the order of tower `value`'s spheres changed (-1: of several)
   SphereMovedTower,  ///< `a` went over to tower `value` (it keeps where it stands)
   // Motion. `motion` names a drop or a slide pass; `t` is how far along it is, 0 to 1.
-  SwapStep,      ///< `a` and `b` slide past each other
-  SwapLanded,    ///< `a` and `b` stand at each other's start; they are filed into their towers next
-  DropBegun,     ///< `spheres` begin to fall `value` rows
+  SwapStep,    ///< `a` and `b` slide past each other
+  SwapLanded,  ///< `a` and `b` stand at each other's start; they are filed into their towers next
+  DropBegun,   ///< `spheres` begin to fall `value` rows
   DropStep,
   DropLanded,
   SlidesBegun,  ///< `motion` slides `spheres` (each to the slot of its row)
@@ -38,15 +38,15 @@ enum class EventKind : uint8_t {
   OverlaysShown,     ///< the new board's overlays are shown
   OverlaysDetached,  ///< they leave their spheres and stand on their own
   // What a clearing shows and sounds.
-  Hit,         ///< `hit` plays over `spheres`
-  ScoreText,   ///< a floating score text over `a` showing `value`
-  Sound,       ///< effect clip `value`
-  Points,      ///< `value` points awarded
-  Bonus,       ///< `value` bonus seconds
-  MoveCounted, ///< a forward swap counted a move
+  Hit,           ///< `hit` plays over `spheres`
+  ScoreText,     ///< a floating score text over `a` showing `value`
+  Sound,         ///< effect clip `value`
+  Points,        ///< `value` points awarded
+  Bonus,         ///< `value` bonus seconds
+  MoveCounted,   ///< a forward swap counted a move
   GoalsCounted,  ///< the goals' counts changed
-  Cleared,     ///< spheres were cleared (a line check's or an effect's): the device may buzz
-  OrbitFree,   ///< the hand-over to the settling: the view may turn again even under a finger
+  Cleared,       ///< spheres were cleared (a line check's or an effect's): the device may buzz
+  OrbitFree,     ///< the hand-over to the settling: the view may turn again even under a finger
   // The level.
   BoardShown,  ///< the fresh board is freed of lines and drops into place
   Decided,     ///< the level is won (`flag`) or lost

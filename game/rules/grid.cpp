@@ -13,7 +13,8 @@ bool TagGrid::operator==(const TagGrid& o) const {
   if (towers_ != o.towers_ || rows_ != o.rows_) return false;
   for (size_t i = 0; i < cells_.size(); ++i) {
     const Cell &x = cells_[i], &y = o.cells_[i];
-    if (x.tag != y.tag || x.lineClearer != y.lineClearer || x.clearsRing != y.clearsRing || x.overlays != y.overlays)
+    if (x.tag != y.tag || x.lineClearer != y.lineClearer || x.clearsRing != y.clearsRing ||
+        x.overlays != y.overlays)
       return false;
   }
   return true;
@@ -33,14 +34,16 @@ TagGrid ReadGrid(const Board& board) {
     }
   for (const OverlayRow& row : kOverlays)
     for (const Overlay& o : board.overlays(row.kind)) {
-      if (!o.present || o.removing || o.row < 0 || o.row >= grid.rows() || o.col < 0 || o.col >= grid.towers())
+      if (!o.present || o.removing || o.row < 0 || o.row >= grid.rows() || o.col < 0 ||
+          o.col >= grid.towers())
         continue;
       grid.cell(o.row, o.col).overlays |= BitOf(row.kind);
     }
   return grid;
 }
 
-void DealWithoutLines(TagGrid& grid, const std::vector<std::pair<int, int>>& cells, std::vector<TagId>& cards) {
+void DealWithoutLines(TagGrid& grid, const std::vector<std::pair<int, int>>& cells,
+                      std::vector<TagId>& cards) {
   auto key = [&grid](int r, int c) { return static_cast<int>(grid.at(r, c)); };
   for (const auto& cell : cells) {
     const int row = cell.first, col = cell.second;  // named for the lambda below

@@ -102,15 +102,15 @@ enum class Hit : uint8_t { StarHit, ElectroHit };
 enum class OverlayKind : uint8_t { Ice, Trap };
 struct OverlayRow {
   OverlayKind kind;
-  const char* cell;        ///< the level file's and the goals' name of it ("Glass", "Trap")
-  bool blocksSwaps;        ///< no swap starts or ends on its cell
-  bool holdsSphere;        ///< its sphere does not fall, and carries those above
-  bool keptInCascades;     ///< a cascade passes over its sphere: neither cleared nor counted
-  bool leftOutOfLines;     ///< its sphere drops out of a line the swap did not make
-  bool breaksInCascades;   ///< a cascade's clearing breaks it too (the player's move always does)
-  int picture;             ///< the goal picture after the six colours
+  const char* cell;       ///< the level file's and the goals' name of it ("Glass", "Trap")
+  bool blocksSwaps;       ///< no swap starts or ends on its cell
+  bool holdsSphere;       ///< its sphere does not fall, and carries those above
+  bool keptInCascades;    ///< a cascade passes over its sphere: neither cleared nor counted
+  bool leftOutOfLines;    ///< its sphere drops out of a line the swap did not make
+  bool breaksInCascades;  ///< a cascade's clearing breaks it too (the player's move always does)
+  int picture;            ///< the goal picture after the six colours
   // Its log lines while a clearing looks at it ("" for none).
-  const char* looked;      ///< for every entry, present or not
+  const char* looked;  ///< for every entry, present or not
   const char* lookedPresent;
   const char* broken;
 };

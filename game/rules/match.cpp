@@ -18,11 +18,13 @@ const char* NameOf(SwipeDirection d) {
                                      : "down";
 }
 
-Match::Match(int towers, int rows, Random& random, Timing t) : board(towers, rows), timing(t), random_(random) {}
+Match::Match(int towers, int rows, Random& random, Timing t)
+    : board(towers, rows), timing(t), random_(random) {}
 
 Level* Match::CurrentLevel() {
-  return levelIndex >= 0 && levelIndex < static_cast<int>(levels.size()) ? &levels[static_cast<size_t>(levelIndex)]
-                                                                       : nullptr;
+  return levelIndex >= 0 && levelIndex < static_cast<int>(levels.size())
+             ? &levels[static_cast<size_t>(levelIndex)]
+             : nullptr;
 }
 
 const Level* Match::CurrentLevel() const { return const_cast<Match*>(this)->CurrentLevel(); }

@@ -36,10 +36,10 @@ struct NotedSpecial {
 
 /// The counters of one game, set back by every level change.
 struct Score {
-  int points = 0;         ///< `currentPoints`
-  int eachBall = 0;       ///< `scoreEachBall`: what the floating texts of the clearing show
-  int moves = 0;          ///< `moveCount`: forward swaps made
-  int bonusSeconds = 0;   ///< `addedTime`: bonus seconds earned
+  int points = 0;        ///< `currentPoints`
+  int eachBall = 0;      ///< `scoreEachBall`: what the floating texts of the clearing show
+  int moves = 0;         ///< `moveCount`: forward swaps made
+  int bonusSeconds = 0;  ///< `addedTime`: bonus seconds earned
 };
 
 /// What the game around the board hears from the rules as it happens.
@@ -259,9 +259,9 @@ class Match : public AgendaRunner {
   std::string NameOf(SphereId id) const;
 
   Random& random_;
-  std::vector<SphereId> selected_;  ///< `CurrentSelected`: the spheres of the clearing, in order
+  std::vector<SphereId> selected_;   ///< `CurrentSelected`: the spheres of the clearing, in order
   std::vector<NotedSpecial> noted_;  ///< `Superballs`
-  std::vector<SphereId> swapped_;   ///< `TwoSwipedOnes`
+  std::vector<SphereId> swapped_;    ///< `TwoSwipedOnes`
   SphereId saved1_ = kNoSphere, saved2_ = kNoSphere;
   SwipeAxis swipeAxis_ = SwipeAxis::None;
   std::vector<std::vector<SphereId>> newColumns_;  ///< `NewCols`: the spheres of the board built last
@@ -273,9 +273,9 @@ class Match : public AgendaRunner {
   mutable std::vector<SphereId> cellScratch_;
   mutable std::vector<SphereId> lineCells_;  ///< one line's spheres as the check walks it
   mutable std::vector<int> lineKeys_;        ///< and their tags
-  std::vector<uint64_t> claimed_;  ///< the duplicate sweep's cells claimed so far, a bit each
-  std::vector<char> filled_;       ///< the refill's rows of one tower that hold a sphere
-  std::vector<Slide> slides_;      ///< the settle pass's slides as it finds them
+  std::vector<uint64_t> claimed_;            ///< the duplicate sweep's cells claimed so far, a bit each
+  std::vector<char> filled_;                 ///< the refill's rows of one tower that hold a sphere
+  std::vector<Slide> slides_;                ///< the settle pass's slides as it finds them
   std::vector<std::pair<int, int>> claimedOutside_;
   /// The rings and towers a line check looks at: every one, but for a copy whose board had no
   /// line before its swap (only the swap's own rings and towers can have one then).
@@ -287,9 +287,9 @@ class Match : public AgendaRunner {
   mutable std::vector<FoundLine> found_;
   mutable std::vector<SphereId> foundSpheres_;
   std::vector<SphereId> line_;
-  std::vector<uint64_t> seen_;    ///< the clearing's visited spheres, a bit for each sphere number
-  std::vector<SphereId> clearing_;      ///< the clearing's spheres as its walk began
-  std::vector<NotedSpecial> earned_;    ///< the specials its lines earned
+  std::vector<uint64_t> seen_;        ///< the clearing's visited spheres, a bit for each sphere number
+  std::vector<SphereId> clearing_;    ///< the clearing's spheres as its walk began
+  std::vector<NotedSpecial> earned_;  ///< the specials its lines earned
 };
 
 }  // namespace spindle::rules

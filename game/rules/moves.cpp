@@ -82,12 +82,13 @@ bool MoveFinder::MayMakeLine(const TagGrid& grid, int row, int col, int toRow, i
          MakesLineAt(grid.towers(), grid.rows(), toRow, toCol, a, key);
 }
 
-SwapResult MoveFinder::Carry(const Match& match, int row, int col, int toRow, int toCol, const std::string& dir,
-                             bool quick) {
+SwapResult MoveFinder::Carry(const Match& match, int row, int col, int toRow, int toCol,
+                             const std::string& dir, bool quick) {
   Match& m = *copy_;
   // On a whole board the sphere of a cell is the one at its row's place in its tower.
   const Sphere* picked = quick ? match.board.Get(match.board.At(col, row)) : match.board.FiledAt(row, col);
-  const Sphere* other = quick ? match.board.Get(match.board.At(toCol, toRow)) : match.board.FiledAt(toRow, toCol);
+  const Sphere* other =
+      quick ? match.board.Get(match.board.At(toCol, toRow)) : match.board.FiledAt(toRow, toCol);
   SwipeAxis axis = SwipeAxis::None;
   SwipeDirection direction = SwipeDirection::Right;
   if (!picked || !other || !ParseDirection(dir, axis, direction)) return SwapResult{};
@@ -170,19 +171,21 @@ void MoveFinder::ForEachSwap(const Match& match, Visit&& visit) {
         const TagGrid::Cell& a = grid.cell(r, c);
         const TagGrid::Cell& b = grid.cell(toRow, toCol);
         if (a.tag == kNoTag || b.tag == kNoTag || a.BlocksSwaps() || b.BlocksSwaps()) continue;
-        const bool special = EffectOf(a.tag == kColorBomb, b.tag == kColorBomb, a.lineClearer, b.lineClearer) !=
-                             SwapEffect::None;
+        const bool special = EffectOf(a.tag == kColorBomb, b.tag == kColorBomb, a.lineClearer,
+                                      b.lineClearer) != SwapEffect::None;
         Move m{r, c, dir, {}};
-        m.result = !special && quick && !MayMakeLine(grid, r, c, toRow, toCol)
-                       ? SwapResult{}
-                       : Carry(match, r, c, toRow, toCol, dir, quick && grid.rows() <= 64 && grid.towers() <= 64);
+        m.result =
+            !special && quick && !MayMakeLine(grid, r, c, toRow, toCol)
+                ? SwapResult{}
+                : Carry(match, r, c, toRow, toCol, dir, quick && grid.rows() <= 64 && grid.towers() <= 64);
         if (!visit(std::move(m))) return;
       }
 }
 
 SwapResult MoveFinder::Evaluate(const Match& match, int row, int col, const std::string& dir) {
   int toRow = 0, toCol = 0;
-  if (!SwipeTarget(match.board.towers(), match.board.rows(), row, col, dir, toRow, toCol)) return SwapResult{};
+  if (!SwipeTarget(match.board.towers(), match.board.rows(), row, col, dir, toRow, toCol))
+    return SwapResult{};
   const TagGrid grid = ReadGrid(match.board);
   const TagGrid::Cell& a = grid.cell(row, col);
   const TagGrid::Cell& b = grid.cell(toRow, toCol);

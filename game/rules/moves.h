@@ -24,8 +24,8 @@ struct SwapResult {
     ThreeLines,  ///< two line clearers: three towers (then three rings)
   };
   Effect effect = Effect::None;
-  int lines = 0;              ///< lines of three or more, each counted as the check counts it
-  std::vector<int> cleared;   ///< spheres cleared, by tag number (a tag past its end: none)
+  int lines = 0;                            ///< lines of three or more, each counted as the check counts it
+  std::vector<int> cleared;                 ///< spheres cleared, by tag number (a tag past its end: none)
   std::array<int, kOverlayKinds> broken{};  ///< overlays broken, by kind
   int lineClearersMade = 0;
   int colorBombsMade = 0;
@@ -72,7 +72,8 @@ class MoveFinder {
   template <class Visit>
   void ForEachSwap(const Match& match, Visit&& visit);
   /// The swap carried out on the copy. `quick`: the board is whole and holds no line.
-  SwapResult Carry(const Match& match, int row, int col, int toRow, int toCol, const std::string& dir, bool quick);
+  SwapResult Carry(const Match& match, int row, int col, int toRow, int toCol, const std::string& dir,
+                   bool quick);
   /// Whether swapping the two cells of `grid` can make a line (no means none; yes may still make none).
   bool MayMakeLine(const TagGrid& grid, int row, int col, int toRow, int toCol);
   Random random_;  ///< the copy's own draws (a tower clearer's column), never the game's

@@ -27,7 +27,8 @@ void Match::CreateSuperball(const NotedSpecial& info) {
     s->clearsRing = ring;
     Info(ring ? "child 1 off" : "child 0 off");
   } else {
-    Error("No special sphere to make at row " + std::to_string(info.row) + ", col " + std::to_string(info.col));
+    Error("No special sphere to make at row " + std::to_string(info.row) + ", col " +
+          std::to_string(info.col));
     return;
   }
   const SphereId id = s->id;
@@ -199,7 +200,8 @@ void Match::StepThreeLines(Job& job) {
         row2 = row - 2;
       }
       if (logging())
-        Info("will remove rows:" + std::to_string(row) + " " + std::to_string(row1) + " and " + std::to_string(row2));
+        Info("will remove rows:" + std::to_string(row) + " " + std::to_string(row1) + " and " +
+             std::to_string(row2));
       for (int ring : {row, row1, row2}) SelectRing(ring);
       AwardEffectPoints(30 * n);
       GrantTimeBonus(3 * n);

@@ -23,10 +23,12 @@ bool IsInnerObject(const GameObject& child) {
   return child.GetComponent<MeshRenderer>() && !child.GetComponent<Iceball>() && !child.destroyPending();
 }
 
-GameObject* DressSphere(GameObject& sphere, const std::vector<PrefabRef>& innerObjects, std::optional<float> yaw) {
+GameObject* DressSphere(GameObject& sphere, const std::vector<PrefabRef>& innerObjects,
+                        std::optional<float> yaw) {
   GameObject* inner = nullptr;
   const int index = ColorIndexOf(sphere.tag);
-  if (index >= 0 && index < static_cast<int>(innerObjects.size()) && innerObjects[static_cast<size_t>(index)]) {
+  if (index >= 0 && index < static_cast<int>(innerObjects.size()) &&
+      innerObjects[static_cast<size_t>(index)]) {
     inner = sphere.world().Instantiate(*innerObjects[static_cast<size_t>(index)], &sphere);
     inner->localPosition = {0.0f, sphere.tag == "Purple" ? -0.37f : 0.0f, 0.0f};
   }
@@ -140,7 +142,8 @@ void BoardView::Retagged(const rules::Match& match, SphereId id) {
 
 void BoardView::Dressed(const rules::Match& match, SphereId id) {
   const Sphere* s = match.board.Get(id);
-  if (GameObject* o = ObjectOf(id)) DressSphere(*o, innerObjects, s ? YawOfColumn(yaws, s->col) : std::nullopt);
+  if (GameObject* o = ObjectOf(id))
+    DressSphere(*o, innerObjects, s ? YawOfColumn(yaws, s->col) : std::nullopt);
 }
 
 void BoardView::SpecialLook(const rules::Match& match, SphereId id) {
@@ -172,8 +175,9 @@ void BoardView::SwapStep(const Event& e, bool landed) {
   if (landed) {
     if (o1) o1->SetPosition(swap.p2);
     if (o2) o2->SetPosition(swap.p1);
-    swaps_.erase(std::remove_if(swaps_.begin(), swaps_.end(), [&](const Swap& s) { return s.a == e.a && s.b == e.b; }),
-                 swaps_.end());
+    swaps_.erase(
+        std::remove_if(swaps_.begin(), swaps_.end(), [&](const Swap& s) { return s.a == e.a && s.b == e.b; }),
+        swaps_.end());
     return;
   }
   if (o1) o1->SetPosition(swap.p1 + (swap.p2 - swap.p1) * e.t);
@@ -194,7 +198,8 @@ void BoardView::OrderTowers(const rules::Match& match) {
 void BoardView::Apply(const rules::Match& match, const rules::Events& events) {
   towerDirty_.resize(towers.size(), 0);
   auto spheresOf = [&events](const Event& e) {
-    return std::vector<SphereId>(events.spheres.begin() + e.first, events.spheres.begin() + e.first + e.count);
+    return std::vector<SphereId>(events.spheres.begin() + e.first,
+                                 events.spheres.begin() + e.first + e.count);
   };
   for (const Event& e : events.list) {
     switch (e.kind) {
@@ -251,7 +256,8 @@ void BoardView::Apply(const rules::Match& match, const rules::Events& events) {
               if (GameObject* o = ref.Get()) o->SetPosition(start - glm::vec3(0.0f, fall, 0.0f));
           }
         if (e.kind == EventKind::DropLanded)
-          drops_.erase(std::remove_if(drops_.begin(), drops_.end(), [&](const Drop& d) { return d.motion == e.motion; }),
+          drops_.erase(std::remove_if(drops_.begin(), drops_.end(),
+                                      [&](const Drop& d) { return d.motion == e.motion; }),
                        drops_.end());
         break;
       case EventKind::SlidesBegun: {
@@ -266,10 +272,12 @@ void BoardView::Apply(const rules::Match& match, const rules::Events& events) {
         for (const Slides& pass : slides_)
           if (pass.motion == e.motion)
             for (const Slides::One& one : pass.slides)
-              if (GameObject* o = one.sphere.Get()) o->localPosition = one.start + (one.end - one.start) * e.t;
+              if (GameObject* o = one.sphere.Get())
+                o->localPosition = one.start + (one.end - one.start) * e.t;
         break;
       case EventKind::SlidesEnded:
-        slides_.erase(std::remove_if(slides_.begin(), slides_.end(), [&](const Slides& s) { return s.motion == e.motion; }),
+        slides_.erase(std::remove_if(slides_.begin(), slides_.end(),
+                                     [&](const Slides& s) { return s.motion == e.motion; }),
                       slides_.end());
         break;
       case EventKind::SphereFiled:

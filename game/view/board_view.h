@@ -91,7 +91,8 @@ class BoardView final : public Component {
 
   /// The scene object of each sphere, by the slot part of its number.
   std::vector<std::pair<SphereId, Ref<GameObject>>> objects_;
-  std::array<std::vector<Ref<GameObject>>, rules::kOverlayKinds> overlays_;  ///< by kind, as the board lists them
+  std::array<std::vector<Ref<GameObject>>, rules::kOverlayKinds>
+      overlays_;  ///< by kind, as the board lists them
   std::vector<Drop> drops_;
   std::vector<Slides> slides_;
   std::vector<Swap> swaps_;

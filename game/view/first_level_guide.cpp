@@ -43,8 +43,8 @@ bool FirstLevelGuide::Wanted() const {
   if (!c || !c->play) return false;
   const play::PlayState& p = *c->play;
   const rules::TurnState& turn = p.match.turn;
-  return !world().paused() && p.level() == 0 && p.inputOpen && !turn.busy && !turn.swapOpen && !turn.decided &&
-         !p.levelChanging && !input().buttonHeld;
+  return !world().paused() && p.level() == 0 && p.inputOpen && !turn.busy && !turn.swapOpen &&
+         !turn.decided && !p.levelChanging && !input().buttonHeld;
 }
 
 void FirstLevelGuide::Update() {
@@ -106,15 +106,16 @@ std::optional<FirstLevelGuide::Swipe> FirstLevelGuide::ChooseSwipe() const {
   float bestScore = std::numeric_limits<float>::max();
   for (const rules::Move& m : sm->play->finder.FindMoves(match)) {
     int toRow = 0, toCol = 0;
-    if (!rules::SwipeTarget(match.board.towers(), match.board.rows(), m.row, m.col, m.dir, toRow, toCol)) continue;
+    if (!rules::SwipeTarget(match.board.towers(), match.board.rows(), m.row, m.col, m.dir, toRow, toCol))
+      continue;
     float depth = 0.0f;
     glm::vec2 at{0.0f};
     if (!inView(sphereAt(m.row, m.col), depth, at) || !inView(sphereAt(toRow, toCol), depth, at)) continue;
     // A plain line first (a special's effect teaches something else), then the pair on the
     // towers nearest the player (the front tower stands a tenth of a unit nearer than its
     // neighbours), then the one nearest the middle of the board's height.
-    const float score = (m.result.effect == rules::SwapResult::Effect::Lines ? 0.0f : 1000.0f) + 10.0f * depth +
-                        std::abs(at.y - middle) / std::max(screen.y, 1.0f);
+    const float score = (m.result.effect == rules::SwapResult::Effect::Lines ? 0.0f : 1000.0f) +
+                        10.0f * depth + std::abs(at.y - middle) / std::max(screen.y, 1.0f);
     if (score < bestScore) {
       bestScore = score;
       best = Swipe{m.row, m.col, m.dir, toRow, toCol};

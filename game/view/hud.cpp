@@ -23,8 +23,7 @@ void Hud::Apply(const play::PlayState& play, const rules::Events& events) {
         SetText(StatusText, std::to_string(e.value) + " points awarded");
         SetText(PointsText, std::to_string(match.score.points));
         break;
-      case EventKind::Bonus:
-      {
+      case EventKind::Bonus: {
         // Built a piece at a time: g++ 12 warns of a false overlap in "+" + to_string(n).
         std::string text = "+";
         text += std::to_string(e.value);
@@ -35,7 +34,8 @@ void Hud::Apply(const play::PlayState& play, const rules::Events& events) {
         break;
       case EventKind::MoveCounted: {
         const Level* level = match.CurrentLevel();
-        SetText(movestext, std::to_string(e.value) + "/" + (level ? std::to_string(level->MaxMoves) : std::string("?")));
+        SetText(movestext,
+                std::to_string(e.value) + "/" + (level ? std::to_string(level->MaxMoves) : std::string("?")));
         break;
       }
       case EventKind::GoalsCounted:

@@ -12,11 +12,11 @@ namespace spindle {
 class Hud final : public Component {
  public:
   Ref<Label> PointsText;
-  Ref<Label> StatusText;   ///< the last award: the points and " points awarded"
-  Ref<Label> movestext;    ///< moves made and allowed, "3/20"
-  Ref<Label> levelnum;     ///< the level's number
+  Ref<Label> StatusText;  ///< the last award: the points and " points awarded"
+  Ref<Label> movestext;   ///< moves made and allowed, "3/20"
+  Ref<Label> levelnum;    ///< the level's number
   Ref<Label> timerText;
-  Ref<Label> AddedTime;    ///< "+N secs", shown for two seconds after a bonus
+  Ref<Label> AddedTime;     ///< "+N secs", shown for two seconds after a bonus
   PrefabRef winCondPrefab;  ///< one goal: its picture and its count
   Ref<GameObject> WinCondParent;
   std::vector<SpriteRef> BallTypesSprites;  ///< the goals' pictures (see PictureIndexOf)

@@ -135,7 +135,8 @@ void LevelSelect::ShowPage(int p) {
 
 GameObject* LevelSelect::TurnToLevelButton(int index) {
   GameObject* content = contentParent.Get();
-  if (!content || !content->activeInHierarchy() || index < 0 || index >= content->childCount()) return nullptr;
+  if (!content || !content->activeInHierarchy() || index < 0 || index >= content->childCount())
+    return nullptr;
   ShowPage(PageOf(index));
   GameObject* button = content->GetChild(index);
   return button->destroyPending() ? nullptr : button;

@@ -56,7 +56,8 @@ constexpr int PictureIndexOf(std::string_view ball, std::string_view cell) {
 /// Gives `sphere` the inner object of its colour from `innerObjects` (by colour index; Purple
 /// sits 0.37 lower), switches its own renderer off and, when `yaw` is given, sets its world
 /// Euler y angle to it, keeping x and z. Returns the inner object made, or null.
-GameObject* DressSphere(GameObject& sphere, const std::vector<PrefabRef>& innerObjects, std::optional<float> yaw);
+GameObject* DressSphere(GameObject& sphere, const std::vector<PrefabRef>& innerObjects,
+                        std::optional<float> yaw);
 /// A child of a sphere that is its inner object (a shape with a renderer that is no overlay and
 /// is not on its way out).
 bool IsInnerObject(const GameObject& child);

@@ -52,7 +52,8 @@ std::optional<HintMove> ChooseHint(BoardController& board) {
   float bothOff = 0.0f;
   for (const rules::Move& m : moves) {
     int toRow = 0, toCol = 0;
-    if (!rules::SwipeTarget(match.board.towers(), match.board.rows(), m.row, m.col, m.dir, toRow, toCol)) continue;
+    if (!rules::SwipeTarget(match.board.towers(), match.board.rows(), m.row, m.col, m.dir, toRow, toCol))
+      continue;
     const bool a = visible(m.row, m.col), b = visible(toRow, toCol);
     if (a && b) {
       const float off = offCentre(m.row, m.col);

@@ -37,10 +37,10 @@ class MoveHint : public Component {
  public:
   Ref<BoardController> board;
   Ref<FirstLevelGuide> guide;  ///< the first level's own help: one on screen at a time
-  float idleSeconds = 5.0f;   ///< at rest with no touch for this long, the hint shows
-  float pulsePeriod = 0.9f;   ///< seconds of one pulse
-  float pulseDepth = 0.3f;    ///< how much larger the inner objects grow at the peak
-  Ref<GameObject> orbitLeft;  ///< the arrow that asks for a drag to the left
+  float idleSeconds = 5.0f;    ///< at rest with no touch for this long, the hint shows
+  float pulsePeriod = 0.9f;    ///< seconds of one pulse
+  float pulseDepth = 0.3f;     ///< how much larger the inner objects grow at the peak
+  Ref<GameObject> orbitLeft;   ///< the arrow that asks for a drag to the left
   Ref<GameObject> orbitRight;
 
   void Update() override;

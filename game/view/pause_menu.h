@@ -33,7 +33,7 @@ class PauseMenu : public Component {
  public:
   play::PlayState* play = nullptr;
   Ref<Screens> screens;
-  Ref<BoardView> board;  ///< its effect sound stops with the sound
+  Ref<BoardView> board;         ///< its effect sound stops with the sound
   Ref<GameObject> PauseButton;  ///< in the HUD; shown only while a pause is possible
   Ref<GameObject> PausePanel;   ///< a root of its own, raised above everything when shown
   /// The toggles' captions: on the pause panel, and on the home screen too.

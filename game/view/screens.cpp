@@ -68,7 +68,8 @@ void Screens::ShowResult(bool won) {
     GameObject* line = Instantiate(*StatsPrefab, parent);
     const int picture = PictureIndexOf(c.Ball, c.Cell);
     if (picture >= 0 && picture < static_cast<int>(BallTypesSprites.size()))
-      if (auto* own = line->GetComponent<Image>()) own->sprite = BallTypesSprites[static_cast<size_t>(picture)];
+      if (auto* own = line->GetComponent<Image>())
+        own->sprite = BallTypesSprites[static_cast<size_t>(picture)];
     // Both looked up before anything is hidden, so a met line is emptied even when hiding its
     // image hides the whole line. The game-over screen is still hidden, so the lookups include
     // inactive objects.
@@ -86,7 +87,8 @@ void Screens::ClearLossSummary() {
 }
 
 bool Screens::Covered() const {
-  for (const Ref<GameObject>* screen : {&HomeScreen, &LevelsScreen, &GameoverScreen, &RecordScreen, &LoadingScreen})
+  for (const Ref<GameObject>* screen :
+       {&HomeScreen, &LevelsScreen, &GameoverScreen, &RecordScreen, &LoadingScreen})
     if (Shown(*screen)) return true;
   return false;
 }

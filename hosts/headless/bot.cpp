@@ -217,7 +217,8 @@ std::vector<WinCondition> Goals(const rules::Match& match) {
   return level ? level->WinConditions : std::vector<WinCondition>{};
 }
 
-int GoalProgress(const rules::Match& match, const rules::SwapResult& result, const std::vector<WinCondition>& goals) {
+int GoalProgress(const rules::Match& match, const rules::SwapResult& result,
+                 const std::vector<WinCondition>& goals) {
   int progress = 0;
   for (const WinCondition& c : goals) {
     const int open = c.Need - c.Done;
@@ -352,7 +353,8 @@ Rest WaitForRest(HeadlessGame& game, int maxFrames) {
 }
 
 uint64_t PlaySeed(uint64_t seed, int level, int play) {
-  return SplitMix(SplitMix(seed) ^ SplitMix(static_cast<uint64_t>(level) << 32 ^ static_cast<uint32_t>(play)));
+  return SplitMix(SplitMix(seed) ^
+                  SplitMix(static_cast<uint64_t>(level) << 32 ^ static_cast<uint32_t>(play)));
 }
 
 PlayResult PlayLevel(const PlayOptions& options) {
@@ -384,8 +386,8 @@ PlayResult PlayLevel(const PlayOptions& options) {
       }
       const int before = play.match.score.moves;
       if (!course->Swipe(move->row, move->col, move->dir)) {
-        result.error = "the sphere at row " + std::to_string(move->row) + ", col " + std::to_string(move->col) +
-                       " could not be reached";
+        result.error = "the sphere at row " + std::to_string(move->row) + ", col " +
+                       std::to_string(move->col) + " could not be reached";
         break;
       }
       result.swaps.push_back(*move);

@@ -23,7 +23,8 @@ std::optional<BotKind> ParseBotKind(const std::string& name);
 const char* BotName(BotKind kind);
 
 /// Progress a swap would make on the open goals (each counted up to what it still needs).
-int GoalProgress(const rules::Match& match, const rules::SwapResult& result, const std::vector<WinCondition>& goals);
+int GoalProgress(const rules::Match& match, const rules::SwapResult& result,
+                 const std::vector<WinCondition>& goals);
 
 /// The choice of a move on a board. `random`: a uniformly drawn swap that clears something,
 /// or any swap when none does. `greedy`: the swap with the most goal progress, then the most
@@ -34,7 +35,8 @@ class BotPlayer {
   BotKind kind() const { return kind_; }
   /// Nullopt when the board allows no swap at all (`refused` swaps left out).
   std::optional<rules::Move> Choose(const rules::Match& match, rules::MoveFinder& finder,
-                                    const std::vector<WinCondition>& goals, const std::vector<rules::Move>& refused = {});
+                                    const std::vector<WinCondition>& goals,
+                                    const std::vector<rules::Move>& refused = {});
 
  private:
   BotKind kind_;
@@ -43,7 +45,6 @@ class BotPlayer {
 
 /// The goals of the level being played, as they stand.
 std::vector<WinCondition> Goals(const rules::Match& match);
-
 
 /// A finger on the game's input service: what a player's touch would give it, one frame at a time.
 class BotHand {

@@ -2,8 +2,8 @@
 // The headless driver: one JSON command in, exactly one JSON answer out.
 #include <memory>
 #include <nlohmann/json.hpp>
-#include <set>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 

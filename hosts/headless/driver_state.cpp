@@ -43,7 +43,7 @@ namespace {
 /// The turn's flags as the state names them (and the world's pause).
 json Flags(const play::PlayState& play) {
   const rules::TurnState& t = play.match.turn;
-  return {{"gameState", play.inputOpen},   {"inProcess", t.busy},        {"rearranged", t.cleared},
+  return {{"gameState", play.inputOpen},   {"inProcess", t.busy},       {"rearranged", t.cleared},
           {"reverseSwap", t.swappingBack}, {"colorBombing", t.bombing}, {"in3line", t.threeLines},
           {"fromrearrange", t.afterRefill}};
 }
@@ -168,11 +168,12 @@ json Driver::State(const std::set<std::string>* only) {
   if (want("superballs")) {
     json supers = json::array();
     for (const rules::NotedSpecial& s : match.noted())
-      supers.push_back({{"row", s.row},
-                        {"col", s.col},
-                        {"name", rules::NameOf(s.name)},
-                        {"type", rules::NameOf(s.type)},
-                        {"color", s.color == rules::kNoTag ? std::string() : match.board.tags.Text(s.color)}});
+      supers.push_back(
+          {{"row", s.row},
+           {"col", s.col},
+           {"name", rules::NameOf(s.name)},
+           {"type", rules::NameOf(s.type)},
+           {"color", s.color == rules::kNoTag ? std::string() : match.board.tags.Text(s.color)}});
     st["superballs"] = supers;
   }
 
@@ -255,7 +256,8 @@ json Driver::State(const std::set<std::string>* only) {
                    {"winPanel", panel && panel->shownStars >= 0 ? json(panel->shownStars) : json(nullptr)}};
   }
   if (want("highScores"))
-    st["highScores"] = {{"scores", play.records.scores}, {"moves", play.records.moves}, {"times", play.records.times}};
+    st["highScores"] = {
+        {"scores", play.records.scores}, {"moves", play.records.moves}, {"times", play.records.times}};
   if (want("settings")) {
     json settings = json::object();
     for (const auto& [k, v] : w.settings().All()) settings[k] = v;

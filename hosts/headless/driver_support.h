@@ -79,7 +79,9 @@ inline glm::vec2 Point(const json& j, const char* what) {
 }
 
 /// The scene object of the sphere filed at (row, col), wherever it stands, or null.
-inline GameObject* SphereAt(const BoardController& board, int row, int col) { return board.SphereAt(row, col); }
+inline GameObject* SphereAt(const BoardController& board, int row, int col) {
+  return board.SphereAt(row, col);
+}
 
 /// The level list of the board's screens (on its screen, shown or not), or null.
 inline LevelSelect* LevelListOf(const BoardController* board) {

@@ -82,7 +82,8 @@ class Session {
     play::PlayState& play = game_->play();
     while (report_.turns < options_.turns && report_.fault.empty()) {
       if (!game_->controller()) return Fail("the board went away");
-      const std::optional<rules::Move> move = bot_->Choose(play.match, play.finder, Goals(play.match), refused_);
+      const std::optional<rules::Move> move =
+          bot_->Choose(play.match, play.finder, Goals(play.match), refused_);
       if (!move) return Fail("no swap that the game takes is left on the board");
       const int before = play.match.score.moves;
       if (!hand_->Swipe(move->row, move->col, move->dir))
@@ -264,20 +265,23 @@ std::string BoardFault(const BoardController& board) {
     if (!tower) return "tower " + std::to_string(c) + " is missing";
     const std::vector<rules::SphereId>& list = model.Tower(c);
     if (static_cast<int>(list.size()) != tower->childCount())
-      return "tower " + std::to_string(c) + " shows " + std::to_string(tower->childCount()) + " spheres, the rules hold " +
-             std::to_string(list.size());
+      return "tower " + std::to_string(c) + " shows " + std::to_string(tower->childCount()) +
+             " spheres, the rules hold " + std::to_string(list.size());
     std::vector<int> seen(static_cast<size_t>(model.rows()), 0);
     int spheres = 0;
     for (int i = 0; i < tower->childCount(); ++i) {
       const GameObject* child = tower->GetChild(i);
       const std::string where = "the sphere at child " + std::to_string(i) + " of tower " + std::to_string(c);
-      if (view->SphereOf(child) != list[static_cast<size_t>(i)]) return where + " is not the rules' sphere there";
+      if (view->SphereOf(child) != list[static_cast<size_t>(i)])
+        return where + " is not the rules' sphere there";
       const rules::Sphere* s = model.Get(list[static_cast<size_t>(i)]);
       if (s->removing) continue;
       ++spheres;
-      if (child->tag != model.tags.Text(s->tag)) return where + " shows " + child->tag + ", the rules say " + model.tags.Text(s->tag);
+      if (child->tag != model.tags.Text(s->tag))
+        return where + " shows " + child->tag + ", the rules say " + model.tags.Text(s->tag);
       if (s->col != c) return where + " has col " + std::to_string(s->col);
-      if (s->row != i) return where + " has row " + std::to_string(s->row) + " (child order is not row order)";
+      if (s->row != i)
+        return where + " has row " + std::to_string(s->row) + " (child order is not row order)";
       if (s->row < 0 || s->row >= model.rows()) return where + " has a row outside the board";
       if (seen[static_cast<size_t>(s->row)]++) return "two spheres share " + CellName(s->row, c);
       const glm::vec3 at = child->localPosition;

@@ -63,7 +63,7 @@ class WebHost {
   void StartGame() {
     spindle::HeadlessOptions options;
     options.seed = static_cast<uint64_t>(emscripten_get_now() * 1000.0);
-    options.guide = true;  // a player's first level shows how to play
+    options.guide = true;       // a player's first level shows how to play
     options.debugKeys = false;  // a player's page: no debug keys
     driver_ = std::make_unique<spindle::Driver>(
         options, [this](const spindle::HeadlessOptions& o) { return Services(o); });
