@@ -17,8 +17,10 @@ namespace {
 void BM_GreedyPlayOfLevel1(benchmark::State& state) {
   double choice = 0, total = 0;
   int play = 0, wins = 0;
+  const std::string levels = LevelsTextOf(PlayOptions{});  // the shipped file, read once
   for (auto _ : state) {
     PlayOptions o;
+    o.levelsText = levels;
     o.seed = PlaySeed(1, 0, play++);
     const PlayResult r = PlayLevel(o);
     choice += r.choiceSeconds;

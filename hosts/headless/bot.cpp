@@ -182,15 +182,6 @@ Rest WaitOn(Course& course, int maxFrames) {
   return Rest::Stuck;
 }
 
-/// The level file's text as the whole game reads it: the options' own, or the file's.
-std::string LevelsTextOf(const PlayOptions& o) {
-  if (o.levelsText) return *o.levelsText;
-  HeadlessOptions h;
-  h.levelsFile = o.levelsFile;
-  const RunnerServices services = FileServices(nullptr)(h);
-  return services.resources ? services.resources->LoadText("LevelsData").value_or("") : "";
-}
-
 /// The levels of a level file's text as the game reads them, read once per text: a run plays a
 /// few files thousands of times.
 const std::vector<Level>& LevelsOf(const std::string& text) {
@@ -203,6 +194,14 @@ const std::vector<Level>& LevelsOf(const std::string& text) {
 }
 
 }  // namespace
+
+std::string LevelsTextOf(const PlayOptions& o) {
+  if (o.levelsText) return *o.levelsText;
+  HeadlessOptions h;
+  h.levelsFile = o.levelsFile;
+  const RunnerServices services = FileServices(nullptr)(h);
+  return services.resources ? services.resources->LoadText("LevelsData").value_or("") : "";
+}
 
 std::optional<BotKind> ParseBotKind(const std::string& name) {
   if (name == "random") return BotKind::Random;
@@ -364,7 +363,8 @@ PlayResult PlayLevel(const PlayOptions& options) {
   if (options.way == Way::WholeGame) {
     course = std::make_unique<GameCourse>(options);
   } else {
-    course = std::make_unique<RulesCourse>(options, LevelsOf(LevelsTextOf(options)));
+    course = std::make_unique<RulesCourse>(
+        options, LevelsOf(options.levelsText ? *options.levelsText : LevelsTextOf(options)));
   }
   course->Step();  // the first frame loads the level file
   play::PlayState& play = course->play();

@@ -100,6 +100,9 @@ uint64_t PlaySeed(uint64_t seed, int level, int play);
 
 /// Plays one level from a fresh launch of the game until it is won or lost.
 PlayResult PlayLevel(const PlayOptions& options);
+/// The level file's text as the whole game reads it: the options' own, or the file's (read now:
+/// many plays of one file read it once and hand the text to each).
+std::string LevelsTextOf(const PlayOptions& options);
 
 /// Starts level `index` of a whole game as its level button does and waits until input opens;
 /// false (with the reason) when the level cannot be started.

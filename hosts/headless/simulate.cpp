@@ -53,6 +53,7 @@ PlayRecord RecordFrom(const json& j) {
 PlayRecord Play(const SimulateOptions& options, const PlayTask& task) {
   PlayOptions o;
   o.levelsFile = options.levelsFile;
+  o.levelsText = options.levelsText;
   o.level = task.level;
   o.bot = task.bot;
   o.seed = PlaySeed(options.seed, task.level, task.play);
@@ -93,9 +94,16 @@ double Median(const std::vector<int>& values) {
 
 }  // namespace
 
-std::vector<PlayRecord> RunPlays(const SimulateOptions& options, const std::vector<PlayTask>& tasks,
+std::vector<PlayRecord> RunPlays(const SimulateOptions& given, const std::vector<PlayTask>& tasks,
                                  const std::function<void(const PlayRecord&)>& onRecord,
                                  const std::function<bool()>& stop) {
+  // The level file is read once, here, for every play of every worker.
+  SimulateOptions options = given;
+  if (!options.levelsText) {
+    PlayOptions file;
+    file.levelsFile = options.levelsFile;
+    options.levelsText = LevelsTextOf(file);
+  }
   std::vector<PlayRecord> records;
   const int jobs = std::max(1, std::min<int>(options.jobs, static_cast<int>(tasks.size())));
   if (jobs == 1) {

@@ -26,6 +26,7 @@ struct PlayRecord {
 
 struct SimulateOptions {
   std::optional<std::string> levelsFile;
+  std::optional<std::string> levelsText;  ///< the file's text, read once for every play
   uint64_t seed = 1;
   int jobs = 1;
 };
