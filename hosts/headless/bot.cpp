@@ -363,8 +363,9 @@ PlayResult PlayLevel(const PlayOptions& options) {
   if (options.way == Way::WholeGame) {
     course = std::make_unique<GameCourse>(options);
   } else {
-    course = std::make_unique<RulesCourse>(
-        options, LevelsOf(options.levelsText ? *options.levelsText : LevelsTextOf(options)));
+    const std::vector<Level>& levels =
+        options.levelsText ? LevelsOf(*options.levelsText) : LevelsOf(LevelsTextOf(options));
+    course = std::make_unique<RulesCourse>(options, levels);
   }
   course->Step();  // the first frame loads the level file
   play::PlayState& play = course->play();
