@@ -2,6 +2,7 @@
 // points of each line and the special it leaves, and the three ways a check goes on.
 #include <algorithm>
 
+#include "game/rules/deal.h"
 #include "game/rules/lines.h"
 #include "game/rules/match.h"
 
@@ -72,7 +73,7 @@ void Match::FindLines(std::vector<FoundLine>& lines, std::vector<SphereId>& sphe
   // whole board a cell's sphere is read straight from its tower.
   const int towers = board.towers(), rows = board.rows();
   std::vector<SphereId>& cells = cellScratch_;
-  if (!whole_) {
+  if (whole_ == nullptr) {
     cells.assign(static_cast<size_t>(towers) * static_cast<size_t>(rows), kNoSphere);
     for (int c = 0; c < towers; ++c)
       for (SphereId id : board.Tower(c)) {
@@ -87,6 +88,11 @@ void Match::FindLines(std::vector<FoundLine>& lines, std::vector<SphereId>& sphe
     return whole_ ? board.Tower(c)[static_cast<size_t>(r)]
                   : cells[static_cast<size_t>(c) * static_cast<size_t>(rows) + static_cast<size_t>(r)];
   };
+  auto tagAt = [&](int r, int c) {
+    if (whole_) return static_cast<int>(whole_->at(r, c));
+    const SphereId id = at(r, c);
+    return id == kNoSphere ? -1 : static_cast<int>(board.In(id).tag);
+  };
   auto leftOut = [this](SphereId id) {
     const Sphere& s = board.In(id);
     for (const OverlayRow& row : kOverlays)
@@ -95,19 +101,14 @@ void Match::FindLines(std::vector<FoundLine>& lines, std::vector<SphereId>& sphe
           if (o.present && o.row == s.row && o.col == s.col) return true;
     return false;
   };
-  // One line at a time: its spheres and keys gathered, then walked.
-  std::vector<SphereId>& lineCells = lineCells_;
+  // One line at a time: its keys gathered, then walked; its spheres read where a run stands.
   std::vector<int>& lineKeys = lineKeys_;
   auto walk = [&](bool ring, int index) {
     const int length = ring ? towers : rows;
-    lineCells.resize(static_cast<size_t>(length));
     lineKeys.resize(static_cast<size_t>(length));
-    for (int p = 0; p < length; ++p) {
-      const SphereId id = ring ? at(index, p) : at(p, index);
-      lineCells[static_cast<size_t>(p)] = id;
-      lineKeys[static_cast<size_t>(p)] = id == kNoSphere ? -1 : board.In(id).tag;
-    }
+    for (int p = 0; p < length; ++p) lineKeys[static_cast<size_t>(p)] = ring ? tagAt(index, p) : tagAt(p, index);
     auto key = [&](int p) { return lineKeys[static_cast<size_t>(p)]; };
+    auto sphereAt = [&](int p) { return ring ? at(index, p) : at(p, index); };
     // On a whole board that had no line before its swap, a line runs through a swapped sphere.
     if (whole_) {
       bool through = false;
@@ -125,9 +126,9 @@ void Match::FindLines(std::vector<FoundLine>& lines, std::vector<SphereId>& sphe
           // passes over them.
           const uint32_t first = static_cast<uint32_t>(spheres.size());
           bool swapped = false;
-          for (int p : positions) swapped = swapped || IsSwapped(lineCells[static_cast<size_t>(p)]);
+          for (int p : positions) swapped = swapped || IsSwapped(sphereAt(p));
           for (int p : positions) {
-            const SphereId id = lineCells[static_cast<size_t>(p)];
+            const SphereId id = sphereAt(p);
             if (swapped || !leftOut(id)) spheres.push_back(id);
           }
           const uint32_t count = static_cast<uint32_t>(spheres.size()) - first;

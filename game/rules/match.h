@@ -20,6 +20,8 @@
 
 namespace spindle::rules {
 
+class TagGrid;
+
 /// The axis and direction of a swipe, as the player's finger went.
 enum class SwipeAxis : uint8_t { None, Horizontal, Vertical };
 enum class SwipeDirection : uint8_t { Right, Left, Up, Down };
@@ -271,8 +273,7 @@ class Match : public AgendaRunner {
   uint32_t motions_ = 0;
   mutable std::vector<int> run_;  ///< the line finder's scratch
   mutable std::vector<SphereId> cellScratch_;
-  mutable std::vector<SphereId> lineCells_;  ///< one line's spheres as the check walks it
-  mutable std::vector<int> lineKeys_;        ///< and their tags
+  mutable std::vector<int> lineKeys_;  ///< one line's tags as the check walks it
   std::vector<uint64_t> claimed_;            ///< the duplicate sweep's cells claimed so far, a bit each
   std::vector<char> filled_;                 ///< the refill's rows of one tower that hold a sphere
   std::vector<Slide> slides_;                ///< the settle pass's slides as it finds them
@@ -280,9 +281,10 @@ class Match : public AgendaRunner {
   /// The rings and towers a line check looks at: every one, but for a copy whose board had no
   /// line before its swap (only the swap's own rings and towers can have one then).
   uint64_t scanRings_ = ~0ull, scanTowers_ = ~0ull;
-  /// The copy's towers hold one sphere for each row, in row order (the finder says so of a
-  /// whole board it swaps on), so that a cell's sphere is its tower's at the row's place.
-  bool whole_ = false;
+  /// The copy's towers hold one sphere for each row, in row order, with the tags of this grid
+  /// (the finder says so of a whole board it swaps on): a cell's sphere is its tower's at the
+  /// row's place, and its tag the grid's.
+  const TagGrid* whole_ = nullptr;
   std::vector<SphereId> removal_;
   mutable std::vector<FoundLine> found_;
   mutable std::vector<SphereId> foundSpheres_;

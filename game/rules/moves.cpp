@@ -107,15 +107,18 @@ SwapResult MoveFinder::Carry(const Match& match, int row, int col, int toRow, in
   const SwapEffect effect = EffectOf(bomb1, bomb2, other->lineClearer(), picked->lineClearer());
   m.SwapSuccess(other->id, picked->id);
   if (effect == SwapEffect::None) {
-    // A board that had no line before the swap can have one only along the swap's rings and towers.
+    // A board that had no line before the swap can have one only along the swap's rings and
+    // towers, and the copy's cells are then the board's grid with the two tags traded.
     if (quick) {
       m.scanRings_ = (1ull << row) | (1ull << toRow);
       m.scanTowers_ = (1ull << col) | (1ull << toCol);
-      m.whole_ = true;
+      std::swap(work_.cell(row, col).tag, work_.cell(toRow, toCol).tag);
+      m.whole_ = &work_;
     }
     m.CheckAllMatches();
+    if (quick) std::swap(work_.cell(row, col).tag, work_.cell(toRow, toCol).tag);
     m.scanRings_ = m.scanTowers_ = ~0ull;
-    m.whole_ = false;
+    m.whole_ = nullptr;
   }
 
   SwapResult result;
@@ -161,6 +164,7 @@ void MoveFinder::ForEachSwap(const Match& match, Visit&& visit) {
   // A board with a line somewhere clears something whatever the swap; one read differently by
   // the check than cell by cell (in mid-turn) is worked out swap by swap.
   const bool quick = Whole(board) && !match.HasLine();
+  if (quick) work_ = grid;
   for (int c = 0; c < grid.towers(); ++c)
     for (int r = 0; r < grid.rows(); ++r)
       for (const char* dir : {"left", "up"}) {

@@ -78,6 +78,7 @@ class MoveFinder {
   bool MayMakeLine(const TagGrid& grid, int row, int col, int toRow, int toCol);
   Random random_;  ///< the copy's own draws (a tower clearer's column), never the game's
   std::unique_ptr<Match> copy_;
+  TagGrid work_{0, 0};  ///< the board's grid as the copy's swaps trade its tags
 };
 
 }  // namespace spindle::rules
