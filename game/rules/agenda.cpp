@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "game/rules/small_sort.h"
+#include "platform/small_sort.h"
 
 namespace spindle::rules {
 

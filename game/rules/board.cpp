@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "game/rules/small_sort.h"
+#include "platform/small_sort.h"
 
 namespace spindle::rules {
 
@@ -79,13 +79,12 @@ void Board::SetIndex(SphereId id, int index) {
   const int at = std::clamp(index, 0, static_cast<int>(t.size()) - 1);
   const auto to = t.begin() + at;
   if (*to == id) return;
-  const auto from = std::find(t.begin(), t.end(), id);
+  // It moves there; the others between keep their order.
+  auto from = std::find(t.begin(), t.end(), id);
   Unsorted(col);
-  // One step of rotation moves it there and keeps the others' order.
-  if (from < to)
-    std::rotate(from, from + 1, to + 1);
-  else if (to < from)
-    std::rotate(to, from, from + 1);
+  for (; from < to; ++from) *from = *(from + 1);
+  for (; from > to; --from) *from = *(from - 1);
+  *to = id;
 }
 
 bool Board::SortTower(int col) {

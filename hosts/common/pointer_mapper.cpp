@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "platform/small_sort.h"
+
 namespace spindle {
 
 PointerMapper::Contact* PointerMapper::Find(bool mouse, int64_t touchId) {
@@ -92,7 +94,8 @@ void PointerMapper::BuildFrame(InputState& in) {
   }
   events_.erase(events_.begin(), events_.begin() + static_cast<std::ptrdiff_t>(used));
 
-  std::sort(contacts_.begin(), contacts_.end(),
+  // A few fingers at most.
+  SortShort(contacts_.begin(), contacts_.end(),
             [](const Contact& a, const Contact& b) { return a.fingerId < b.fingerId; });
   in.touches.clear();
   for (const Contact& c : contacts_) {

@@ -1,10 +1,10 @@
 #pragma once
-// Sorting the short lists of the rules (a tower's dozen spheres, a frame's few due calls): an
+// Sorting short lists (a tower's dozen spheres, a frame's few due calls or touches): an
 // insertion sort, stable, with none of a general sort's code for long lists.
 #include <iterator>
 #include <utility>
 
-namespace spindle::rules {
+namespace spindle {
 
 /// Sorts [first, last) by `less`, keeping the order of equal elements; whether anything moved.
 template <class It, class Less>
@@ -20,4 +20,4 @@ bool SortShort(It first, It last, Less less) {
   return moved;
 }
 
-}  // namespace spindle::rules
+}  // namespace spindle
