@@ -71,15 +71,17 @@ bool Whole(const Board& board) {
 
 }  // namespace
 
-bool MoveFinder::MayMakeLine(const TagGrid& grid, int row, int col, int toRow, int toCol) {
+bool MoveFinder::MayMakeLine(int row, int col, int toRow, int toCol) {
   // The board holds no line: one the swap makes runs through one of its two cells (even a swap
-  // of two alike, whose spheres free the trapped ones of their runs).
-  const TagId a = grid.at(row, col), b = grid.at(toRow, toCol);
-  auto key = [&](int r, int c) {
-    return static_cast<int>(r == row && c == col ? b : r == toRow && c == toCol ? a : grid.at(r, c));
-  };
-  return MakesLineAt(grid.towers(), grid.rows(), row, col, b, key) ||
-         MakesLineAt(grid.towers(), grid.rows(), toRow, toCol, a, key);
+  // of two alike, whose spheres free the trapped ones of their runs). Asked of the grid with the
+  // two tags traded.
+  TagGrid& grid = work_;
+  std::swap(grid.cell(row, col).tag, grid.cell(toRow, toCol).tag);
+  auto key = [&grid](int r, int c) { return static_cast<int>(grid.at(r, c)); };
+  const bool may = MakesLineAt(grid.towers(), grid.rows(), row, col, grid.at(row, col), key) ||
+                   MakesLineAt(grid.towers(), grid.rows(), toRow, toCol, grid.at(toRow, toCol), key);
+  std::swap(grid.cell(row, col).tag, grid.cell(toRow, toCol).tag);
+  return may;
 }
 
 SwapResult MoveFinder::Carry(const Match& match, int row, int col, int toRow, int toCol,
@@ -179,7 +181,7 @@ void MoveFinder::ForEachSwap(const Match& match, Visit&& visit) {
                                       b.lineClearer) != SwapEffect::None;
         Move m{r, c, dir, {}};
         m.result =
-            !special && quick && !MayMakeLine(grid, r, c, toRow, toCol)
+            !special && quick && !MayMakeLine(r, c, toRow, toCol)
                 ? SwapResult{}
                 : Carry(match, r, c, toRow, toCol, dir, quick && grid.rows() <= 64 && grid.towers() <= 64);
         if (!visit(std::move(m))) return;

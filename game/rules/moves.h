@@ -74,8 +74,9 @@ class MoveFinder {
   /// The swap carried out on the copy. `quick`: the board is whole and holds no line.
   SwapResult Carry(const Match& match, int row, int col, int toRow, int toCol, const std::string& dir,
                    bool quick);
-  /// Whether swapping the two cells of `grid` can make a line (no means none; yes may still make none).
-  bool MayMakeLine(const TagGrid& grid, int row, int col, int toRow, int toCol);
+  /// Whether swapping the two cells of a whole board without lines (its grid in `work_`) can make
+  /// a line (no means none; yes may still make none).
+  bool MayMakeLine(int row, int col, int toRow, int toCol);
   Random random_;  ///< the copy's own draws (a tower clearer's column), never the game's
   std::unique_ptr<Match> copy_;
   TagGrid work_{0, 0};  ///< the board's grid as the copy's swaps trade its tags
