@@ -167,13 +167,16 @@ void MoveFinder::ForEachSwap(const Match& match, Visit&& visit) {
   // the check than cell by cell (in mid-turn) is worked out swap by swap.
   const bool quick = Whole(board) && !match.HasLine();
   if (quick) work_ = grid;
-  for (int c = 0; c < grid.towers(); ++c)
-    for (int r = 0; r < grid.rows(); ++r)
-      for (const char* dir : {"left", "up"}) {
-        int toRow = 0, toCol = 0;
-        if (!SwipeTarget(grid.towers(), grid.rows(), r, c, dir, toRow, toCol)) continue;
+  const int towers = grid.towers(), rows = grid.rows();
+  for (int c = 0; c < towers; ++c)
+    for (int r = 0; r < rows; ++r)
+      for (const bool left : {true, false}) {
+        // The neighbour SwipeTarget gives: left to the next tower (round the ring), up a row.
+        const char* dir = left ? "left" : "up";
+        const int toRow = left ? r : r + 1, toCol = left ? (c + 1 == towers ? 0 : c + 1) : c;
+        if (toRow >= rows || (toRow == r && toCol == c)) continue;
         // With two towers the left swap of tower 1 reaches the pair of tower 0's.
-        if (grid.towers() == 2 && std::string(dir) == "left" && toCol < c) continue;
+        if (towers == 2 && left && toCol < c) continue;
         const TagGrid::Cell& a = grid.cell(r, c);
         const TagGrid::Cell& b = grid.cell(toRow, toCol);
         if (a.tag == kNoTag || b.tag == kNoTag || a.BlocksSwaps() || b.BlocksSwaps()) continue;
