@@ -73,15 +73,18 @@ void Match::FindLines(std::vector<FoundLine>& lines, std::vector<SphereId>& sphe
   // whole board a cell's sphere is read straight from its tower.
   const int towers = board.towers(), rows = board.rows();
   std::vector<SphereId>& cells = cellScratch_;
+  std::vector<int>& keys = keyScratch_;
   if (whole_ == nullptr) {
     cells.assign(static_cast<size_t>(towers) * static_cast<size_t>(rows), kNoSphere);
+    keys.assign(cells.size(), -1);
     for (int c = 0; c < towers; ++c)
       for (SphereId id : board.Tower(c)) {
         const Sphere& s = board.In(id);
         if (static_cast<unsigned>(s.row) >= static_cast<unsigned>(rows)) continue;
-        SphereId& cell =
-            cells[static_cast<size_t>(c) * static_cast<size_t>(rows) + static_cast<size_t>(s.row)];
-        if (cell == kNoSphere) cell = id;
+        const size_t at = static_cast<size_t>(c) * static_cast<size_t>(rows) + static_cast<size_t>(s.row);
+        if (cells[at] != kNoSphere) continue;
+        cells[at] = id;
+        keys[at] = s.tag;
       }
   }
   auto at = [&](int r, int c) {
@@ -89,9 +92,8 @@ void Match::FindLines(std::vector<FoundLine>& lines, std::vector<SphereId>& sphe
                   : cells[static_cast<size_t>(c) * static_cast<size_t>(rows) + static_cast<size_t>(r)];
   };
   auto tagAt = [&](int r, int c) {
-    if (whole_) return static_cast<int>(whole_->at(r, c));
-    const SphereId id = at(r, c);
-    return id == kNoSphere ? -1 : static_cast<int>(board.In(id).tag);
+    return whole_ ? static_cast<int>(whole_->at(r, c))
+                  : keys[static_cast<size_t>(c) * static_cast<size_t>(rows) + static_cast<size_t>(r)];
   };
   auto leftOut = [this](SphereId id) {
     const Sphere& s = board.In(id);
@@ -101,13 +103,10 @@ void Match::FindLines(std::vector<FoundLine>& lines, std::vector<SphereId>& sphe
           if (o.present && o.row == s.row && o.col == s.col) return true;
     return false;
   };
-  // One line at a time: its keys gathered, then walked; its spheres read where a run stands.
-  std::vector<int>& lineKeys = lineKeys_;
+  // One line at a time; its spheres are read where a run stands.
   auto walk = [&](bool ring, int index) {
     const int length = ring ? towers : rows;
-    lineKeys.resize(static_cast<size_t>(length));
-    for (int p = 0; p < length; ++p) lineKeys[static_cast<size_t>(p)] = ring ? tagAt(index, p) : tagAt(p, index);
-    auto key = [&](int p) { return lineKeys[static_cast<size_t>(p)]; };
+    auto key = [&](int p) { return ring ? tagAt(index, p) : tagAt(p, index); };
     auto sphereAt = [&](int p) { return ring ? at(index, p) : at(p, index); };
     // On a whole board that had no line before its swap, a line runs through a swapped sphere.
     if (whole_) {

@@ -38,11 +38,9 @@ const WinCondition* Match::FirstOpenGoal() const {
 }
 
 Event& Match::Emit(EventKind kind, SphereId a) {
-  static Event discarded{EventKind::Sound};
-  if (!((recorded >> static_cast<unsigned>(kind)) & 1u)) {
-    discarded = Event{kind};
-    return discarded;
-  }
+  // An event nobody collects is written into one that nobody reads.
+  static thread_local Event discarded{EventKind::Sound};
+  if (!((recorded >> static_cast<unsigned>(kind)) & 1u)) return discarded;
   events.list.push_back(Event{kind});
   events.list.back().a = a;
   return events.list.back();

@@ -273,7 +273,7 @@ class Match : public AgendaRunner {
   uint32_t motions_ = 0;
   mutable std::vector<int> run_;  ///< the line finder's scratch
   mutable std::vector<SphereId> cellScratch_;
-  mutable std::vector<int> lineKeys_;  ///< one line's tags as the check walks it
+  mutable std::vector<int> keyScratch_;  ///< the line check's tag of each cell
   std::vector<uint64_t> claimed_;            ///< the duplicate sweep's cells claimed so far, a bit each
   std::vector<char> filled_;                 ///< the refill's rows of one tower that hold a sphere
   std::vector<Slide> slides_;                ///< the settle pass's slides as it finds them
