@@ -6,6 +6,8 @@ namespace spindle {
 
 void Log::Info(std::string text) { Push(LogLine::Level::Info, std::move(text)); }
 void Log::Error(std::string text) { Push(LogLine::Level::Error, std::move(text)); }
+void Log::Info(const char* text) { Push(LogLine::Level::Info, std::string(text)); }
+void Log::Error(const char* text) { Push(LogLine::Level::Error, std::string(text)); }
 
 void Log::Push(LogLine::Level level, std::string text) {
   LogLine line{level, std::move(text)};

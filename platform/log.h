@@ -18,8 +18,10 @@ class Log {
  public:
   /// Writes a plain line.
   void Info(std::string text);
+  void Info(const char* text);  ///< the same, the text made here rather than where it is written
   /// Writes an error line.
   void Error(std::string text);
+  void Error(const char* text);
   /// Lines written since the last Take(), oldest first; the buffer is emptied.
   std::vector<LogLine> Take();
   /// Every line still held (not taken yet).

@@ -62,6 +62,18 @@ void Match::EmitMade(SphereId id, int row, int col, bool above) {
   e.flag = above;
 }
 
+void Match::Info(const char* text) const {
+  if (log) log->Info(text);
+}
+
+void Match::Info(std::string text) const {
+  if (log) log->Info(std::move(text));
+}
+
+void Match::Error(std::string text) const {
+  if (log) log->Error(std::move(text));
+}
+
 std::string Match::NameOf(SphereId id) const {
   const Sphere* s = board.Get(id);
   return s ? rules::NameOf(s->made) : std::string();

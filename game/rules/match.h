@@ -248,15 +248,9 @@ class Match : public AgendaRunner {
   void EmitTowerChanged(int col) { Emit(EventKind::TowersChanged).value = col; }
   bool logging() const { return log != nullptr; }
   // A line made of pieces is built only while logging; callers guard those with logging().
-  void Info(const char* text) const {
-    if (log) log->Info(text);
-  }
-  void Info(std::string text) const {
-    if (log) log->Info(std::move(text));
-  }
-  void Error(std::string text) const {
-    if (log) log->Error(std::move(text));
-  }
+  void Info(const char* text) const;
+  void Info(std::string text) const;
+  void Error(std::string text) const;
   const std::string& TagText(TagId tag) const { return board.tags.Text(tag); }
   std::string NameOf(SphereId id) const;
 
