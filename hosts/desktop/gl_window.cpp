@@ -34,10 +34,28 @@ std::unique_ptr<GlWindow> GlWindow::Open(const GlWindowOptions& o, std::string* 
   SDL_GL_MakeCurrent(w->window_, w->context_);
   w->vsync_ = o.vsync && SDL_GL_SetSwapInterval(1) == 0;
   if (!o.vsync) SDL_GL_SetSwapInterval(0);
+  // Seen as the events are queued, whoever reads them.
+  SDL_AddEventWatch(&GlWindow::WatchEvent, w.get());
   return w;
 }
 
+int GlWindow::WatchEvent(void* self, SDL_Event* event) {
+  auto* w = static_cast<GlWindow*>(self);
+  if (event->type == SDL_WINDOWEVENT && event->window.windowID == SDL_GetWindowID(w->window_) &&
+      (event->window.event == SDL_WINDOWEVENT_EXPOSED || event->window.event == SDL_WINDOWEVENT_SHOWN ||
+       event->window.event == SDL_WINDOWEVENT_RESTORED))
+    w->exposed_ = true;
+  return 0;
+}
+
+bool GlWindow::TakeExposed() {
+  const bool exposed = exposed_;
+  exposed_ = false;
+  return exposed;
+}
+
 GlWindow::~GlWindow() {
+  SDL_DelEventWatch(&GlWindow::WatchEvent, this);
   if (context_) SDL_GL_DeleteContext(context_);
   if (window_) SDL_DestroyWindow(window_);
 }

@@ -27,12 +27,17 @@ class GlWindow {
   void DrawableSize(int* w, int* h) const;
   void Swap() { SDL_GL_SwapWindow(window_); }
   bool vsync() const { return vsync_; }
+  /// Whether the window was shown again or uncovered since the last call, so that what it shows
+  /// needs drawing again even where nothing changed.
+  bool TakeExposed();
 
  private:
   GlWindow() = default;
+  static int WatchEvent(void* self, SDL_Event* event);
   SDL_Window* window_ = nullptr;
   SDL_GLContext context_ = nullptr;
   bool vsync_ = false;
+  bool exposed_ = false;
 };
 
 }  // namespace spindle::desktop
