@@ -24,9 +24,19 @@ bool Covers(const ScreenRect& r, glm::vec2 screen) {
   return r.min.x <= 0.5f && r.min.y <= 0.5f && r.max.x >= screen.x - 0.5f && r.max.y >= screen.y - 0.5f;
 }
 
+// Bitwise, so that a NaN or a signed zero is a change like any other.
+bool SameBytes(const void* a, size_t aBytes, const void* b, size_t bBytes) {
+  return aBytes == bBytes && (aBytes == 0 || std::memcmp(a, b, aBytes) == 0);
+}
 template <class T>
 bool SameBytes(const std::vector<T>& a, const std::vector<T>& b) {
-  return a.size() == b.size() && (a.empty() || std::memcmp(a.data(), b.data(), a.size() * sizeof(T)) == 0);
+  return SameBytes(a.data(), a.size() * sizeof(T), b.data(), b.size() * sizeof(T));
+}
+// Values by their bytes too: one compare for every kind (the engine's SameBits is the faster
+// one for its hot paths; this one is the smaller in the page's code).
+template <class T>
+bool SameBytes(const T& a, const T& b) {
+  return SameBytes(&a, sizeof(T), &b, sizeof(T));
 }
 
 class Gatherer {
@@ -203,8 +213,8 @@ class Gatherer {
   const DrawListCache::Text& LaidOut(const Label& label, const ScreenRect& r) {
     DrawListCache::Text& e = NextEntry();
     if (e.of == DrawListCache::Text::Of::Label && e.text == label.text &&
-        SameBits(e.fontSize, label.fontSize) && SameBits(e.uiScale, uiScale_) &&
-        SameBits(e.rect.min, r.min) && SameBits(e.rect.max, r.max) && e.wrap == label.wrap &&
+        SameBytes(e.fontSize, label.fontSize) && SameBytes(e.uiScale, uiScale_) &&
+        SameBytes(e.rect.min, r.min) && SameBytes(e.rect.max, r.max) && e.wrap == label.wrap &&
         e.align == label.align)
       return e;
     e.of = DrawListCache::Text::Of::Label;
@@ -486,11 +496,12 @@ bool MustDraw(const FrameDrawList& drawn, const FrameDrawList& next) {
   const bool ui = next.sceneBehindScreen != drawn.sceneBehindScreen || next.screenSize != drawn.screenSize ||
                   !SameBytes(next.ui, drawn.ui);
   if (ui) return true;
-  bool scene = next.hasCamera != drawn.hasCamera || !SameBits(next.view, drawn.view) ||
-               !SameBits(next.projection, drawn.projection) ||
-               !SameBits(next.cameraPosition, drawn.cameraPosition) ||
-               !SameBits(next.background, drawn.background) || !SameBits(next.depthRange, drawn.depthRange) ||
-               next.movesWithTime != drawn.movesWithTime || (next.movesWithTime && next.time != drawn.time) ||
+  bool scene = next.hasCamera != drawn.hasCamera || !SameBytes(next.view, drawn.view) ||
+               !SameBytes(next.projection, drawn.projection) ||
+               !SameBytes(next.cameraPosition, drawn.cameraPosition) ||
+               !SameBytes(next.background, drawn.background) ||
+               !SameBytes(next.depthRange, drawn.depthRange) || next.movesWithTime != drawn.movesWithTime ||
+               (next.movesWithTime && next.time != drawn.time) ||
                !SameBytes(next.particles, drawn.particles) || !SameBytes(next.texts, drawn.texts);
   for (size_t b = 0; b < kMeshBatchCount && !scene; ++b)
     scene =

@@ -166,8 +166,9 @@ struct Renderer::Impl {
   std::optional<FontAtlas> font;
   std::string fontError;  // why there is no font
   DrawListCache cache;
-  FrameDrawList next;       // this frame's lists
-  FrameDrawList drawn;      // the lists of the frame on screen, which the GL buffers hold
+  // This frame's lists and those of the frame on screen (which the GL buffers hold), by turns.
+  FrameDrawList lists[2];
+  int drawnList = 0;
   bool drawnValid = false;  // false: the next frame is drawn whatever it shows
   glm::ivec2 drawnSize{0};
 
@@ -369,23 +370,31 @@ struct Renderer::Impl {
   // span of elements that differ goes up.
   template <class T>
   void Refill(StreamBuffer& b, const std::vector<T>& now, const std::vector<T>* held) {
-    const size_t bytes = now.size() * sizeof(T);
-    size_t first = 0, end = now.size();
-    if (held && held->size() == now.size() && b.bytes == bytes) {
-      const auto same = [&](size_t i) { return std::memcmp(&now[i], &(*held)[i], sizeof(T)) == 0; };
+    RefillBytes(b, now.data(), now.size(), sizeof(T), held ? held->data() : nullptr, held ? held->size() : 0);
+  }
+  void RefillBytes(StreamBuffer& b, const void* nowData, size_t count, size_t stride, const void* heldData,
+                   size_t heldCount) {
+    const auto* now = static_cast<const unsigned char*>(nowData);
+    const auto* held = static_cast<const unsigned char*>(heldData);
+    const size_t bytes = count * stride;
+    size_t first = 0, end = count;
+    if (held && heldCount == count && b.bytes == bytes) {
+      const auto same = [&](size_t i) {
+        return std::memcmp(now + i * stride, held + i * stride, stride) == 0;
+      };
       while (first < end && same(first)) ++first;
       while (end > first && same(end - 1)) --end;
       if (first == end) return;
     }
     glBindBuffer(GL_ARRAY_BUFFER, b.id);
-    if (b.bytes == bytes && (first > 0 || end < now.size())) {
-      glBufferSubData(GL_ARRAY_BUFFER, static_cast<GLintptr>(first * sizeof(T)),
-                      static_cast<GLsizeiptr>((end - first) * sizeof(T)), &now[first]);
+    if (b.bytes == bytes && (first > 0 || end < count)) {
+      glBufferSubData(GL_ARRAY_BUFFER, static_cast<GLintptr>(first * stride),
+                      static_cast<GLsizeiptr>((end - first) * stride), now + first * stride);
     } else {
-      glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(bytes), now.data(), GL_DYNAMIC_DRAW);
+      glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(bytes), now, GL_DYNAMIC_DRAW);
       b.bytes = bytes;
     }
-    stats.uploadedBytes += static_cast<int>((end - first) * sizeof(T));
+    stats.uploadedBytes += static_cast<int>((end - first) * stride);
   }
 
   // What a buffer holds, given its list of the frame on screen: that list while the GL buffers
@@ -424,17 +433,19 @@ struct Renderer::Impl {
     const glm::ivec2 size{width, height};
     const float bufferScale =
         world.screenSize.y > 0.0f ? static_cast<float>(height) / world.screenSize.y : 1.0f;
+    FrameDrawList& next = lists[1 - drawnList];
     BuildDrawList(world, font ? &*font : nullptr, next, &cache, bufferScale);
-    if (drawnValid && drawnSize == size && !MustDraw(drawn, next)) return false;
-    DrawFrame(next, size);
-    std::swap(drawn, next);
+    if (drawnValid && drawnSize == size && !MustDraw(lists[drawnList], next)) return false;
+    DrawFrame(next, lists[drawnList], size);
+    drawnList = 1 - drawnList;
     drawnValid = true;
     drawnSize = size;
     stats.drawn = true;
     return true;
   }
 
-  void DrawFrame(const FrameDrawList& list, glm::ivec2 size) {
+  // `drawn`: the lists of the frame on screen.
+  void DrawFrame(const FrameDrawList& list, const FrameDrawList& drawn, glm::ivec2 size) {
     BuildMeshesFor(list);
     glViewport(0, 0, size.x, size.y);
     gl.Depth(false, true);  // the depth buffer clears only where it may be written
@@ -534,8 +545,7 @@ Renderer::~Renderer() = default;
 bool Renderer::Start(std::string* error) { return impl_->Start(error); }
 bool Renderer::Init(std::string* error) { return impl_->Init(error); }
 void Renderer::ReleaseFrameStorage() {
-  impl_->next = FrameDrawList{};
-  impl_->drawn = FrameDrawList{};
+  for (FrameDrawList& list : impl_->lists) list = FrameDrawList{};
   impl_->cache = DrawListCache{};
   impl_->drawnValid = false;
 }

@@ -112,8 +112,9 @@ TEST_F(RendererGlTest, AFrameThatLooksAsTheOneOnScreenIsNotDrawn) {
   world.Step(0.5f);  // game time alone moves nothing that is shown
   EXPECT_FALSE(renderer->Draw(world, kWidth, kHeight));
   const RenderStats& idle = renderer->stats();
-  EXPECT_EQ(std::make_tuple(idle.drawn, idle.drawCalls, idle.stateChanges, idle.triangles, idle.uploadedBytes),
-            std::make_tuple(false, 0, 0, 0, 0));
+  EXPECT_EQ(
+      std::make_tuple(idle.drawn, idle.drawCalls, idle.stateChanges, idle.triangles, idle.uploadedBytes),
+      std::make_tuple(false, 0, 0, 0, 0));
   EXPECT_EQ(CentreRed(), red) << "the picture stays as it was drawn";
 
   struct Case {
@@ -148,12 +149,14 @@ TEST_F(RendererGlTest, OnlyTheInstancesThatChangedAreSent) {
   const Case cases[] = {
       {"one sphere moved", [&] { spheres[2]->localPosition.y = 0.05f; },
        static_cast<int>(sizeof(render::MeshInstance))},
-      {"the first and the last moved", [&] {
+      {"the first and the last moved",
+       [&] {
          spheres[0]->localPosition.y = 0.05f;
          spheres[3]->localPosition.y = 0.05f;
        },
        static_cast<int>(4 * sizeof(render::MeshInstance))},  // the span between them
-      {"a label's text", [&] { label->text = "1"; }, everything - static_cast<int>(4 * sizeof(render::MeshInstance))},
+      {"a label's text", [&] { label->text = "1"; },
+       everything - static_cast<int>(4 * sizeof(render::MeshInstance))},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -174,8 +177,9 @@ TEST_F(RendererGlTest, SmallShapesAreDrawnWithFewerTriangles) {
   for (GameObject* s : spheres) s->localScale = glm::vec3(0.1f);  // a few pixels across
   ASSERT_TRUE(renderer->Draw(world, kWidth, kHeight));
   const int low = renderer->stats().triangles;
-  const int perSphere = static_cast<int>(render::BuildMesh(Mesh::Sphere, render::Detail::Full).indices.size() / 3 -
-                                         render::BuildMesh(Mesh::Sphere, render::Detail::Low).indices.size() / 3);
+  const int perSphere =
+      static_cast<int>(render::BuildMesh(Mesh::Sphere, render::Detail::Full).indices.size() / 3 -
+                       render::BuildMesh(Mesh::Sphere, render::Detail::Low).indices.size() / 3);
   EXPECT_EQ(full - low, 4 * perSphere);
 }
 

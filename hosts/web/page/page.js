@@ -121,29 +121,13 @@
                                    cssSize[0], cssSize[1]);
   }
   function watchCanvasSize() {
-    if (typeof ResizeObserver === "function") {
+    // Every browser with WebGL2 but the oldest has it (zoom changes the box too).
+    if (typeof ResizeObserver === "function")
       new ResizeObserver(function (entries) {
         var r = entries[entries.length - 1].contentRect;
         cssSize = [r.width, r.height];
         reportCanvasSize();
       }).observe(canvas);
-    } else {
-      window.addEventListener("resize", function () {
-        var r = canvas.getBoundingClientRect();
-        cssSize = [r.width, r.height];
-        reportCanvasSize();
-      });
-    }
-    // Zoom or another screen changes the pixel ratio, not the box.
-    (function watchRatio() {
-      if (!window.matchMedia) return;
-      var query = window.matchMedia("(resolution: " + (window.devicePixelRatio || 1) + "dppx)");
-      if (!query.addEventListener) return;
-      query.addEventListener("change", function () {
-        reportCanvasSize();
-        watchRatio();
-      }, { once: true });
-    })();
     reportCanvasSize();
   }
 

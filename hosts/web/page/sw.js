@@ -21,11 +21,9 @@ async function hashOf(bytes) {
 }
 
 /** The page's own response for `f` from the HTTP cache when it holds the build's bytes, else null. */
-async function fetchedByThePage(f, pageUrls) {
-  // The page itself may have come as the folder or with a query; its files by their names.
-  const urls = f.url === "index.html" ? pageUrls.concat([new URL("./", scope).href]) : [];
-  urls.push(new URL(f.url, scope).href);
-  for (const url of urls) {
+async function fetchedByThePage(f) {
+  // The page itself comes as the folder as often as by its name.
+  for (const url of (f.url === "index.html" ? ["./", f.url] : [f.url]).map((u) => new URL(u, scope).href)) {
     let response;
     try {
       response = await fetch(url, { cache: "only-if-cached", mode: "same-origin" });
@@ -42,12 +40,10 @@ self.addEventListener("install", (event) => {
   event.waitUntil(
     (async () => {
       const cache = await caches.open(CACHE);
-      const pages = await self.clients.matchAll({ type: "window", includeUncontrolled: true });
-      const pageUrls = pages.map((c) => c.url.split("#")[0]).filter((u) => u.startsWith(scope));
       for (const f of BUILD.files) {
         const key = keyOf(f);
         if (await cache.match(key)) continue;  // the same bytes as in an earlier build
-        let response = await fetchedByThePage(f, pageUrls);
+        let response = await fetchedByThePage(f);
         if (!response) {
           response = await fetch(key, { cache: "no-cache" });
           if (!response.ok) throw new Error(`${f.url}: HTTP ${response.status}`);
