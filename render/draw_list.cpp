@@ -61,7 +61,8 @@ class Gatherer {
       up_ = {v[0][1], v[1][1], v[2][1]};
       forward_ = -glm::vec3(v[0][2], v[1][2], v[2][2]);
     }
-    for (GameObject* root : world_.Roots()) Visit(*root);
+    for (int i = 0; i < world_.rootCount(); ++i)
+      if (const GameObject* root = world_.GetRoot(i)) Visit(*root);
     out_.depthRange = nearest_ <= farthest_ ? glm::vec2(nearest_, farthest_) : glm::vec2(0.0f);
     for (int k = 0; k < kMeshKindCount; ++k) {
       const auto kind = static_cast<Mesh>(k);
