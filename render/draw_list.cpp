@@ -117,13 +117,15 @@ class Gatherer {
   bool WantsLowDetail(const MeshInstance& inst) const {
     const float depth = glm::dot(glm::vec3(inst.model[3]) - out_.cameraPosition, forward_);
     if (depth <= 1e-4f) return true;  // behind the eye
+    // Half a unit of the mesh: what every shape reaches out to from its centre.
+    const float half =
+        0.5f * std::max({glm::length(glm::vec3(inst.model[0])), glm::length(glm::vec3(inst.model[1])),
+                         glm::length(glm::vec3(inst.model[2]))});
+    // The far side by the shape's nearest point: the cylinder the towers stand round is not on it.
     const glm::vec2 range = out_.depthRange;
-    if (range.y > range.x && (depth - range.x) / (range.y - range.x) >= kFarSideDepth) return true;
-    const float size = std::max({glm::length(glm::vec3(inst.model[0])), glm::length(glm::vec3(inst.model[1])),
-                                 glm::length(glm::vec3(inst.model[2]))});
-    // Half a unit of the mesh, at that depth, in pixels of the drawing buffer's height.
+    if (range.y > range.x && (depth - half - range.x) / (range.y - range.x) >= kFarSideDepth) return true;
     const float radius =
-        0.5f * size / depth * out_.projection[1][1] * 0.5f * out_.screenSize.y * bufferScale_;
+        half / depth * out_.projection[1][1] * 0.5f * out_.screenSize.y * bufferScale_;  // pixels
     return radius < kFullDetailRadius;
   }
 

@@ -468,7 +468,8 @@ TEST_F(DrawListTest, FloatingTextsFaceTheCameraAndFade) {
 }
 
 // Camera at z = 5 looking down -z on a 1080 × 1920 screen: a unit sphere's radius is 831 px
-// over its depth (times its scale and the drawing buffer's share of the screen).
+// over its depth (times its scale and the drawing buffer's share of the screen). The far side
+// is judged by a shape's nearest point.
 TEST_F(DrawListTest, ShapesSmallOnScreenOrOnTheFarSideAreDrawnAtLowDetail) {
   struct Case {
     const char* name;
@@ -484,8 +485,11 @@ TEST_F(DrawListTest, ShapesSmallOnScreenOrOnTheFarSideAreDrawnAtLowDetail) {
       {"the same in a drawing buffer of half the screen's pixels", Mesh::Sphere, 0, 0.3f, 0.5f, false,
        Detail::Low},
       {"a small flat-faced shape, which has one detail", Mesh::Star, 0, 0.1f, 1, false, Detail::Full},
-      {"large, a fifth into the depth range", Mesh::Cube, -0.6f, 1, 1, true, Detail::Full},
-      {"large, on the far side of the depth range", Mesh::Cube, -1.2f, 1, 1, true, Detail::Low},
+      // The depth range is 5 to 8; a shape's nearest point is half its scale before its centre.
+      {"large, its nearest point a tenth into the depth range", Mesh::Cube, -0.8f, 1, 1, true, Detail::Full},
+      {"large, its nearest point half way into the depth range", Mesh::Cube, -2, 1, 1, true, Detail::Low},
+      {"larger than the depth range, its centre on the far side (the cylinder)", Mesh::Cylinder, -2, 4, 1,
+       true, Detail::Full},
       {"large, behind the eye", Mesh::Sphere, 6, 1, 1, false, Detail::Low},
   };
   for (const Case& c : cases) {
