@@ -88,8 +88,7 @@
   // size (CSS pixels times the device pixel ratio) first, as resizing it later costs a new one.
   // The canvas's box is read with the loading cover out of the layout: the cover's text is the
   // page's first, and laying it out (the browser looks its fonts up then) takes longer than the
-  // rest of the page; it is laid out after the check instead, while the code downloads. Nothing
-  // is drawn in between, so the cover shows as before.
+  // rest of the page.
   loader.hidden = true;
   var box = canvas.getBoundingClientRect();
   canvas.width = pixels(box.width, drawingRatio());
@@ -109,7 +108,9 @@
     return;
   }
   gl = null;
-  loader.hidden = false;
+  // The cover comes back only for a start slower than a moment: laying its text out takes the
+  // page's thread, which the code's compiling needs, and a quick start needs no cover.
+  setTimeout(function () { loader.hidden = spindle.firstFrameAt !== null || spindle.failed !== null; }, 150);
 
   // The canvas's size goes to the game when it changes (and once as the game starts), read
   // from the layout the browser has made anyway rather than asked of it every frame.
