@@ -3,7 +3,7 @@
 "use strict";
 
 const path = require("path");
-const { launchBrowser, PHONE } = require("../tests/browser/browser.js");
+const { launchBrowser, PHONE, frameProbe } = require("../tests/browser/browser.js");
 const { startServer } = require("../hosts/web/serve.js");
 const { spread } = require("./heap_trend.js");
 
@@ -25,46 +25,6 @@ const FRAME_SHARE_GOAL = 0.99;  // of a cascade's frames within the budget, with
 const CASCADE_THROTTLE = 6;
 const TURN_MS = 3500;  // a swipe's turn to the board at rest, cascades and refills included
 
-/**
- * Runs in the page before its own scripts: every animation-frame callback is timed, and the
- * WebGL calls inside it counted (draw calls and the triangles they draw), by the frame's time
- * stamp. `window.__probe.frames` holds one entry a frame: [time, script ms, draw calls, triangles].
- */
-function probe() {
-  const frames = [];
-  let current = null;
-  const raf = window.requestAnimationFrame.bind(window);
-  window.requestAnimationFrame = (callback) =>
-    raf((t) => {
-      if (!current || current[0] !== t) {
-        current = [t, 0, 0, 0];
-        frames.push(current);
-      }
-      const start = performance.now();
-      try {
-        callback(t);
-      } finally {
-        current[1] += performance.now() - start;
-      }
-    });
-  const P = WebGL2RenderingContext.prototype;
-  const count = (name, triangles) => {
-    const original = P[name];
-    P[name] = function (...a) {
-      if (current) {
-        current[2] += 1;
-        current[3] += triangles(a);
-      }
-      return original.apply(this, a);
-    };
-  };
-  const TRIANGLES = 0x0004;
-  count("drawArrays", (a) => (a[0] === TRIANGLES ? a[2] / 3 : 0));
-  count("drawElements", (a) => (a[0] === TRIANGLES ? a[1] / 3 : 0));
-  count("drawElementsInstanced", (a) => (a[0] === TRIANGLES ? (a[1] / 3) * a[4] : 0));
-  window.__probe = { frames };
-}
-
 const ms = (x) => `${x.toFixed(1)} ms`;
 const share = (x) => `${(100 * x).toFixed(1)} %`;
 const quantile = (xs, q) => {
@@ -75,7 +35,7 @@ const quantile = (xs, q) => {
 class Page {
   static async open(browser, url) {
     const context = await browser.newContext(PHONE);
-    await context.addInitScript(probe);
+    await context.addInitScript(frameProbe);
     const page = await context.newPage();
     const p = new Page(context, page);
     p.cdp = await context.newCDPSession(page);

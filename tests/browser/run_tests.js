@@ -6,7 +6,7 @@
 "use strict";
 
 const path = require("path");
-const { launchBrowser, PHONE, PHONE_SIDEWAYS } = require("./browser.js");
+const { launchBrowser, frameProbe, PHONE, PHONE_SIDEWAYS } = require("./browser.js");
 const { startServer } = require("../../hosts/web/serve.js");
 
 const args = process.argv.slice(2);
@@ -1058,6 +1058,69 @@ test("without WebGL2 the page says so and starts nothing of the game", async ({ 
     } finally {
       await context.close();
     }
+  }
+});
+
+test("a screen where nothing moves is drawn at most once a second, and a change on it at once", async ({ browser, url }) => {
+  const g = await GamePage.open(browser, url, {
+    init: `(${frameProbe})(); localStorage.setItem("spindle.settings", JSON.stringify({ GuideDone: 1 }));`,
+  });
+  try {
+    const drawn = () => g.page.evaluate(() => window.__probe.frames.filter((f) => f[2] > 0).length);
+    // Frames drawn over `ms`, the page's own frames counted beside them.
+    const drawnOver = async (ms) => {
+      const since = await g.page.evaluate(() => performance.now());
+      await g.page.waitForTimeout(ms);
+      const frames = await g.page.evaluate((t) => window.__probe.frames.filter((f) => f[0] >= t), since);
+      return { frames: frames.length, drawn: frames.filter((f) => f[2] > 0).length };
+    };
+    const screens = [
+      // The decoration spins behind the home screen and the level list: shown once a second.
+      ["the home screen", async () => {}, 3],
+      ["the level list", async () => g.openLevels(), 3],
+      // Paused, the game's time stands still: nothing to draw again.
+      ["the pause panel", async () => {
+        await g.enterLevel(0);
+        await g.tapUi({ name: "PauseButton" });
+        await g.waitState((s) => s.flags.paused, "the pause");
+      }, 0],
+    ];
+    for (const [name, reach, most] of screens) {
+      await reach();
+      await g.page.waitForTimeout(600);  // the way there over
+      const { frames, drawn } = await drawnOver(2000);
+      assert(frames >= 30, `${name}: the page's frames ran (${frames})`);
+      assert(drawn <= most, `${name}: ${drawn} of ${frames} frames drawn in two seconds`);
+    }
+    // A touch that changes the panel is drawn in the frames that follow it.
+    const before = await drawn();
+    await g.tapUi({ name: "SoundToggle" });
+    assert((await drawn()) > before, "the toggle's new text was drawn");
+    assertNoErrors(g);
+  } finally {
+    await g.close();
+  }
+});
+
+test("a first visit downloads each of the page's files once, the offline copy included", async ({ browser }) => {
+  const served = await startServer({ dir: DIST, port: 0 });
+  const g = await GamePage.open(browser, served.url);
+  try {
+    assertEq(await g.page.evaluate(() => window.spindle.offline), true, "the offline copy is complete");
+    const keys = await g.page.evaluate(async () => (await (await caches.open("spindle")).keys()).length);
+    assertEq(keys, 4, "the offline copy holds the page's four files");
+    const fetched = {};
+    for (const r of served.requests) {
+      if (r.status !== 200) continue;
+      const file = r.path.split("?")[0].replace(/^\/$/, "/index.html");
+      fetched[file] = (fetched[file] || 0) + 1;
+    }
+    for (const file of ["/index.html", "/spindle.js", "/spindle.wasm", "/sw.js", "/manifest.webmanifest"])
+      assertEq(fetched[file], 1, `${file} crossed the network once (${JSON.stringify(fetched)})`);
+    assertNoErrors(g);
+  } finally {
+    await g.close();
+    served.server.close();
   }
 });
 
