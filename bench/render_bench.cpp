@@ -31,7 +31,7 @@ constexpr int kTriangleBudget = 60000;
 struct Gpu {
   std::unique_ptr<spindle::desktop::GlWindow> window;
   std::unique_ptr<spindle::Renderer> renderer;
-  GLuint fbo = 0, color = 0, depth = 0;
+  std::unique_ptr<spindle::desktop::OffscreenTarget> target;
   std::string error;
 
   Gpu() {
@@ -53,19 +53,15 @@ struct Gpu {
       renderer.reset();
       return;
     }
-    glGenRenderbuffers(1, &color);
-    glBindRenderbuffer(GL_RENDERBUFFER, color);
-    glRenderbufferStorageMultisample(GL_RENDERBUFFER, 4, GL_RGBA8, kWidth, kHeight);
-    glGenRenderbuffers(1, &depth);
-    glBindRenderbuffer(GL_RENDERBUFFER, depth);
-    glRenderbufferStorageMultisample(GL_RENDERBUFFER, 4, GL_DEPTH_COMPONENT24, kWidth, kHeight);
-    glGenFramebuffers(1, &fbo);
-    glBindFramebuffer(GL_FRAMEBUFFER, fbo);
-    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, color);
-    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, depth);
+    target = std::make_unique<spindle::desktop::OffscreenTarget>();
+    if (!target->Make(kWidth, kHeight, 4)) {
+      error = "no framebuffer";
+      renderer.reset();
+    }
   }
   ~Gpu() {
     renderer.reset();
+    target.reset();  // GL objects go before their context
     window.reset();
     SDL_Quit();
   }
@@ -103,7 +99,7 @@ void Submit(benchmark::State& state, bool playing, int width, int height) {
   auto game =
       GameAt(playing, phone ? glm::vec2(kPhoneScreenWidth, kPhoneScreenHeight) : glm::vec2(kWidth, kHeight));
   spindle::World& world = game->game().world();
-  glBindFramebuffer(GL_FRAMEBUFFER, gpu.fbo);
+  gpu.target->Bind();
   for (auto _ : state) {
     gpu.renderer->RedrawNext();  // a frame that changed, as every frame of play is
     gpu.renderer->Draw(world, width, height);
@@ -135,7 +131,7 @@ void BM_UnchangedFrameOfPlay(benchmark::State& state) {
   }
   auto game = GameAt(true);
   spindle::World& world = game->game().world();
-  glBindFramebuffer(GL_FRAMEBUFFER, gpu.fbo);
+  gpu.target->Bind();
   gpu.renderer->RedrawNext();
   gpu.renderer->Draw(world, kWidth, kHeight);
   bool drew = false;

@@ -12,7 +12,6 @@
 #include "platform/components.h"
 #include "render/draw_list.h"
 #include "render/font_atlas.h"
-#include "render/gl.h"
 #include "render/renderer.h"
 
 namespace spindle {
@@ -47,16 +46,8 @@ class RendererGlTest : public ::testing::Test {
     ASSERT_TRUE(font) << error;
     renderer = std::make_unique<Renderer>(std::move(*font));
     ASSERT_TRUE(renderer->Init(&error)) << error;
-    glGenRenderbuffers(1, &color);
-    glBindRenderbuffer(GL_RENDERBUFFER, color);
-    glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, kWidth, kHeight);
-    glGenRenderbuffers(1, &depth);
-    glBindRenderbuffer(GL_RENDERBUFFER, depth);
-    glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT24, kWidth, kHeight);
-    glGenFramebuffers(1, &fbo);
-    glBindFramebuffer(GL_FRAMEBUFFER, fbo);
-    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, color);
-    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, depth);
+    target = std::make_unique<desktop::OffscreenTarget>();
+    ASSERT_TRUE(target->Make(kWidth, kHeight, 0));
 
     // A camera, a row of spheres near enough to be drawn at full detail, and a label.
     world.screenSize = {kWidth, kHeight};
@@ -83,24 +74,18 @@ class RendererGlTest : public ::testing::Test {
   }
   void TearDown() override {
     renderer.reset();
-    glDeleteFramebuffers(1, &fbo);
-    glDeleteRenderbuffers(1, &color);
-    glDeleteRenderbuffers(1, &depth);
+    target.reset();
   }
 
-  /// The red of the picture's centre pixel.
-  int CentreRed() {
-    unsigned char px[4] = {};
-    glReadPixels(kWidth / 2, kHeight / 2, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, px);
-    return px[0];
-  }
+  /// The picture as drawn into the target.
+  std::vector<unsigned char> Picture() { return target->Read(); }
 
   static desktop::GlWindow* window_;
   World world{Services{}, 1};
   std::vector<GameObject*> spheres;
   Label* label = nullptr;
   std::unique_ptr<Renderer> renderer;
-  GLuint fbo = 0, color = 0, depth = 0;
+  std::unique_ptr<desktop::OffscreenTarget> target;
 };
 desktop::GlWindow* RendererGlTest::window_ = nullptr;
 
@@ -108,14 +93,14 @@ TEST_F(RendererGlTest, AFrameThatLooksAsTheOneOnScreenIsNotDrawn) {
   ASSERT_TRUE(renderer->Draw(world, kWidth, kHeight));
   EXPECT_TRUE(renderer->stats().drawn);
   EXPECT_GT(renderer->stats().triangles, 4 * 1000) << "four spheres at full detail";
-  const int red = CentreRed();
+  const std::vector<unsigned char> drawn = Picture();
   world.Step(0.5f);  // game time alone moves nothing that is shown
   EXPECT_FALSE(renderer->Draw(world, kWidth, kHeight));
   const RenderStats& idle = renderer->stats();
   EXPECT_EQ(
       std::make_tuple(idle.drawn, idle.drawCalls, idle.stateChanges, idle.triangles, idle.uploadedBytes),
       std::make_tuple(false, 0, 0, 0, 0));
-  EXPECT_EQ(CentreRed(), red) << "the picture stays as it was drawn";
+  EXPECT_TRUE(Picture() == drawn) << "the picture stays as it was drawn";
 
   struct Case {
     const char* name;
