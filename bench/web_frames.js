@@ -192,6 +192,10 @@ async function cascades(browser, url) {
       }
       const before = (await p.cmd({ cmd: "state", fields: ["currentPoints"] })).currentPoints;
       const at = await p.cmd({ cmd: "locate", row: hint.row, col: hint.col });
+      if (!at.center || !at.visible) {  // the board not at rest yet: ask again in a moment
+        await p.wait(500);
+        continue;
+      }
       const d = { up: [0, -45], down: [0, 45], left: [-45, 0], right: [45, 0] }[hint.dir];
       const since = await p.now();
       await p.swipe(await p.toCss(at.center), d[0], d[1]);
