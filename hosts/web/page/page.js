@@ -53,9 +53,9 @@
     return;
   }
 
-  // The code is fetched and compiled at once, on the browser's own threads, while the WebGL
-  // check below holds the page's thread; a browser that turns the context down after all has
-  // the download cancelled.
+  // The code is fetched at once, alongside the WebGL check below (the network does not need the
+  // page's thread, which the check holds); a browser that turns the context down after all has
+  // the download cancelled. The code compiles as it comes in.
   var download = typeof AbortController === "function" ? new AbortController() : null;
   var wasm = { loaded: 0, total: 0 };
   var wasmModule = fetch("spindle.wasm", { credentials: "same-origin", signal: download ? download.signal : undefined })
@@ -83,9 +83,10 @@
   // is multisampled only below twice, where pixels are large enough for jagged edges to show.
   function drawingRatio() { return Math.min(window.devicePixelRatio || 1, 2); }
   function pixels(cssLength, ratio) { return Math.max(1, Math.round(cssLength * ratio)); }
+
   // The check makes the game's own context, with the game's attributes: the game then gets
   // this very context instead of paying for a second one. The drawing buffer gets its final
-  // size (CSS pixels times the device pixel ratio) first, as resizing it later costs a new one.
+  // size (above) first, as resizing it later costs a new one.
   // The canvas's box is read with the loading cover out of the layout: the cover's text is the
   // page's first, and laying it out (the browser looks its fonts up then) takes longer than the
   // rest of the page.
