@@ -593,9 +593,9 @@ TEST(EngineFrame, StartThenUpdateThenDelayedCallsThenSequencesThenLateUpdateThen
   probe->times.clear();
   probe->deltas.clear();
   w.Step(0.5f);
-  EXPECT_EQ(j, (Journal{"victim.Start", "late.Start", "probe.Update", "victim.Update", "late.Update",
-                        "delayed", "sequence, victim still there", "late update, victim still there",
-                        "victim.OnDisable"}));
+  EXPECT_EQ(j,
+            (Journal{"victim.Start", "late.Start", "probe.Update", "victim.Update", "late.Update", "delayed",
+                     "sequence, victim still there", "late update, victim still there", "victim.OnDisable"}));
   EXPECT_FALSE(probe->victim);
   // Game time is read once per frame: every step of the frame saw the same values.
   for (double t : probe->times) EXPECT_DOUBLE_EQ(t, 0.75);
