@@ -33,10 +33,7 @@ done
 export NODE_PATH="${NODE_PATH:-/usr/share/nodejs}"
 if ((BUILD)); then bash "$ROOT/hosts/web/build.sh" >/dev/null; fi
 
-STAMP="$ROOT/tests/browser/node_modules/.spindle-lock"
-if [[ ! -f "$STAMP" ]] || ! cmp -s "$ROOT/tests/browser/package-lock.json" "$STAMP"; then
-  (cd "$ROOT/tests/browser" && npm ci --no-audit --no-fund --loglevel=error >&2)
-  cp "$ROOT/tests/browser/package-lock.json" "$STAMP"
-fi
+source "$ROOT/tests/browser/install.sh"
+install_playwright "$ROOT/tests/browser"
 
 exec node "$ROOT/bench/web_frames.js" --game "$ROOT/dist" "${ARGS[@]}"

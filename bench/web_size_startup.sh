@@ -114,10 +114,7 @@ HTML
     -sINITIAL_MEMORY=16777216 "$MIN/minimal.cpp" -o "$MIN/dist/minimal.js"
 fi
 
-STAMP="$ROOT/tests/browser/node_modules/.spindle-lock"
-if [[ ! -f "$STAMP" ]] || ! cmp -s "$ROOT/tests/browser/package-lock.json" "$STAMP"; then
-  (cd "$ROOT/tests/browser" && npm ci --no-audit --no-fund --loglevel=error >&2)
-  cp "$ROOT/tests/browser/package-lock.json" "$STAMP"
-fi
+source "$ROOT/tests/browser/install.sh"
+install_playwright "$ROOT/tests/browser"
 
 exec node "$ROOT/bench/web_size_startup.js" --game "$ROOT/dist" --minimal "$MIN/dist" "${ARGS[@]}"
