@@ -1,11 +1,16 @@
 // Frame cost of the game scene: one idle frame of a standing board (CPU time, and the
-// heap allocations made inside it: the goal is none), and building a new board until every
-// sphere rests in its slot (the frames' work only).
+// heap allocations made inside it: the goal is none), a frame with the draw side's look at it
+// (the scene gathered and compared with the frame on screen: no allocation either where it
+// finds nothing changed), and building a new board until every sphere rests in its slot (the
+// frames' work only).
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <new>
 #include <string>
@@ -14,8 +19,11 @@
 #include "game/play/play_state.h"
 #include "game/view/looks.h"
 #include "hosts/common/game_runner.h"
+#include "hosts/headless/driver.h"
 #include "platform/engine.h"
 #include "platform/services.h"
+#include "render/draw_list.h"
+#include "render/font_atlas.h"
 
 // ---- heap allocation counter ----
 
@@ -140,6 +148,64 @@ void BM_IdleFrame(benchmark::State& state) {
   state.counters["board_stands"] = stands ? 1 : 0;
 }
 BENCHMARK(BM_IdleFrame);
+
+/// What the renderer does first every frame, with the frame: the scene gathered into its lists
+/// (texts from the layout cache) and compared with the frame on screen. Level 1 at rest while
+/// the player does nothing (the decoration's spin changes every frame), and paused (nothing
+/// changes). A frame that looks as the one on screen (goal: no allocation) is counted apart
+/// from one that changed (the countdown's text, laid out afresh once a second).
+void BM_DrawSidesLook(benchmark::State& state) {
+  const bool paused = state.range(0) == 1;
+  std::ifstream in(SPINDLE_FONT_TTF, std::ios::binary);
+  const std::vector<uint8_t> ttf((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::string error;
+  const auto font = render::BakeGameFontAtlas(ttf, &error);
+  if (!font) {
+    state.SkipWithError(("no font: " + error).c_str());
+    return;
+  }
+  // Level 1 as a player opens it (Play, then its button), the home screen gone.
+  Driver driver(HeadlessOptions{});
+  for (const nlohmann::json& c : {nlohmann::json{{"cmd", "advance"}, {"frames", 2}},
+                                  nlohmann::json{{"cmd", "tap"}, {"name", "PlayButton"}},
+                                  nlohmann::json{{"cmd", "advance"}, {"seconds", 0.5}},
+                                  nlohmann::json{{"cmd", "tap_level"}, {"index", 0}},
+                                  nlohmann::json{{"cmd", "advance"}, {"seconds", 6}},
+                                  paused ? nlohmann::json{{"cmd", "tap"}, {"name", "PauseButton"}}
+                                         : nlohmann::json{{"cmd", "advance"}, {"frames", 1}}})
+    if (driver.Command(c).contains("error")) {
+      state.SkipWithError(("the level did not open: " + c.dump()).c_str());
+      return;
+    }
+  HeadlessGame& game = driver.game();
+  game.world().log.Take();
+  render::DrawListCache cache;
+  render::FrameDrawList lists[2];
+  int drawn = 0;
+  double changed = 0, unchanged = 0, changedAllocations = 0, unchangedAllocations = 0;
+  const auto look = [&] {
+    game.Step();
+    render::BuildDrawList(game.world(), &*font, lists[1 - drawn], &cache);
+    if (!render::MustDraw(lists[drawn], lists[1 - drawn])) return false;
+    drawn = 1 - drawn;
+    return true;
+  };
+  for (int i = 0; i < 120; ++i) look();  // the lists grown to the scene's size
+  for (auto _ : state) {
+    g_allocations = 0;
+    bool drew = false;
+    {
+      CountAllocations counting;
+      drew = look();
+    }
+    (drew ? changed : unchanged) += 1;
+    (drew ? changedAllocations : unchangedAllocations) += static_cast<double>(g_allocations);
+  }
+  state.counters["allocs_unchanged_frame"] = unchanged > 0 ? unchangedAllocations / unchanged : 0;
+  state.counters["allocs_changed_frame"] = changed > 0 ? changedAllocations / changed : 0;
+  state.counters["changed_share"] = changed / std::max(1.0, changed + unchanged);
+}
+BENCHMARK(BM_DrawSidesLook)->ArgName("paused")->Arg(0)->Arg(1);
 
 /// A new board on an empty one until every sphere rests in its slot. The waits are
 /// game time: only the CPU work of the frames is timed.

@@ -15,12 +15,20 @@ const opt = (name, fallback) => {
   return i >= 0 && i + 1 < args.length ? args[i + 1] : fallback;
 };
 const GAME = path.resolve(opt("--game", path.join(__dirname, "../dist")));
+const BASELINE = opt("--baseline", null) && path.resolve(opt("--baseline", null));
 const MINIMAL = path.resolve(opt("--minimal", path.join(__dirname, "../build/web-minimal/dist")));
 const RUNS = Math.max(1, Number(opt("--runs", "7")));
 const ROUNDS = Math.max(6, Number(opt("--rounds", "20")));
 
 const SIZE_GOAL = 200 * 1024;
 const STARTUP_GOAL = 1.3;
+// DevTools' "Fast 3G" (request latency 562.5 ms, 1.44 Mbit/s down, 675 kbit/s up) with the
+// page's CPU four times slower: a modest phone on a poor line.
+const FAST_3G = {
+  network: { offline: false, latency: 562.5, downloadThroughput: (1.6e6 * 0.9) / 8, uploadThroughput: (750e3 * 0.9) / 8 },
+  cpu: 4,
+};
+const FAST_3G_GOAL = 1.4;
 const SETTLE_MS = 1500;  // between a page's close and the next load (see firstFrame)
 const SLOPE_GOAL = 1024;  // bytes of heap per round of ten swipes
 // A deliberate leak, to see the memory verdict fail: this many KB of the game's heap taken and
@@ -35,10 +43,17 @@ const medianAndSpread = (xs, show) => {
   return `${show(s.median)} (spread ${show(s.min)}–${show(s.max)}, quartiles ${show(s.q1)}–${show(s.q3)})`;
 };
 
-/** Opens `url` in a fresh phone context; resolves with the first frame's time and the page. */
-async function firstFrame(browser, url, marker, keep = false) {
+/** Opens `url` in a fresh phone context (on a line and CPU like `slow`'s, when given); resolves
+ *  with the first frame's time and the page. */
+async function firstFrame(browser, url, marker, keep = false, slow = null) {
   const context = await browser.newContext(PHONE);
   const page = await context.newPage();
+  if (slow) {
+    const cdp = await context.newCDPSession(page);
+    await cdp.send("Network.enable");
+    await cdp.send("Network.emulateNetworkConditions", slow.network);
+    await cdp.send("Emulation.setCPUThrottlingRate", { rate: slow.cpu });
+  }
   const errors = [];
   page.on("pageerror", (e) => errors.push(e.message));
   await page.goto(url);
@@ -54,30 +69,40 @@ async function firstFrame(browser, url, marker, keep = false) {
   return { at, page, context };
 }
 
-async function measureSize(browser, served) {
+/**
+ * A first visit to the page served from `dir`: each file it asks for (its size raw and with
+ * gzip -9) and how often it crossed the network, the service worker's copy of it included.
+ */
+async function measureSize(browser, served, dir) {
   served.requests.length = 0;
-  const { context } = await firstFrame(browser, served.url, () => window.spindle && window.spindle.firstFrameAt, true);
-  await new Promise((r) => setTimeout(r, 1500));  // anything asked for right after the first frame
+  const { page, context } = await firstFrame(browser, served.url, () => window.spindle && window.spindle.firstFrameAt, true);
+  // The offline copy is made after the first frame.
+  await Promise.race([page.evaluate(() => window.spindle.offline), new Promise((r) => setTimeout(r, 15000))]);
+  await new Promise((r) => setTimeout(r, 500));
   await context.close();
   const files = new Map();
   for (const r of served.requests) {
     if (r.status !== 200) continue;
-    const rel = decodeURIComponent(r.path.split("?")[0]).replace(/^\/+/, "") || "index.html";
-    const file = path.join(GAME, rel.endsWith("/") ? rel + "index.html" : rel);
-    if (files.has(rel) || !fs.existsSync(file)) continue;
+    let rel = decodeURIComponent(r.path.split("?")[0]).replace(/^\/+/, "");
+    if (rel === "" || rel.endsWith("/")) rel += "index.html";
+    const file = path.join(dir, rel);
+    if (!fs.existsSync(file)) continue;
+    if (files.has(rel)) {
+      ++files.get(rel).fetches;
+      continue;
+    }
     const bytes = fs.readFileSync(file);
-    files.set(rel, { raw: bytes.length, gzip: zlib.gzipSync(bytes, { level: 9 }).length });
+    files.set(rel, { raw: bytes.length, gzip: zlib.gzipSync(bytes, { level: 9 }).length, fetches: 1 });
   }
   return files;
 }
 
-async function measureStartup(browser, game, minimal) {
-  const times = { game: [], minimal: [] };
-  // Alternated, so that a slow moment of the machine weighs on both alike.
-  for (let i = 0; i < RUNS; ++i) {
-    times.minimal.push((await firstFrame(browser, minimal.url, () => window.minimalFirstFrameAt)).at);
-    times.game.push((await firstFrame(browser, game.url, () => window.spindle && window.spindle.firstFrameAt)).at);
-  }
+/** First frames of `pages` ([name, url, marker]), RUNS loads of each in turn, on `slow`'s line. */
+async function measureStartup(browser, pages, slow = null) {
+  const times = Object.fromEntries(pages.map(([name]) => [name, []]));
+  // In turn, so that a slow moment of the machine weighs on each alike.
+  for (let i = 0; i < RUNS; ++i)
+    for (const [name, url, marker] of pages) times[name].push((await firstFrame(browser, url, marker, false, slow)).at);
   return times;
 }
 
@@ -208,45 +233,69 @@ async function main() {
     process.exitCode = ok ? 0 : 1;
     return;
   }
-  for (const [dir, what] of [[GAME, "the game (./spindle web)"], [MINIMAL, "the minimal page"]])
+  const dirs = [[GAME, "the game (./spindle web)"], [MINIMAL, "the minimal page"]];
+  if (BASELINE) dirs.push([BASELINE, "the other build (--baseline)"]);
+  for (const [dir, what] of dirs)
     if (!fs.existsSync(path.join(dir, "index.html"))) throw new Error(`no ${what} in ${dir}: run bench/web_size_startup.sh`);
   const game = await startServer({ dir: GAME, port: 0 });
   const minimal = await startServer({ dir: MINIMAL, port: 0 });
+  const baseline = BASELINE ? await startServer({ dir: BASELINE, port: 0 }) : null;
   const browser = await launchBrowser();
   const verdicts = [];
+  const spindleFrame = () => window.spindle && window.spindle.firstFrameAt;
+  const minimalFrame = () => window.minimalFirstFrameAt;
+  // Each game beside the minimal page set up as its own page is.
+  const builds = [["Spindle", game, "minimal"]];
+  if (baseline) builds.push(["the other build", baseline, "minimal, as before"]);
+  const pages = [["minimal", minimal.url, minimalFrame], ["Spindle", game.url, spindleFrame]];
+  if (baseline)
+    pages.push(["minimal, as before", `${minimal.url}?as=before`, minimalFrame], ["the other build", baseline.url, spindleFrame]);
   try {
-    const files = await measureSize(browser, game);
-    let total = 0, raw = 0;
-    console.log("Downloads of the page (gzip -9):");
-    for (const [name, f] of [...files.entries()].sort((a, b) => b[1].gzip - a[1].gzip)) {
-      console.log(`  ${name.padEnd(16)} ${kb(f.raw).padStart(10)} raw ${kb(f.gzip).padStart(10)} gzip`);
-      total += f.gzip;
-      raw += f.raw;
+    for (const [name, served] of builds) {
+      const files = await measureSize(browser, served, served === game ? GAME : BASELINE);
+      let total = 0, raw = 0;
+      console.log(`Downloads of ${name}'s first visit (gzip -9; files that crossed the network more than once marked):`);
+      for (const [file, f] of [...files.entries()].sort((a, b) => b[1].gzip - a[1].gzip)) {
+        const again = f.fetches > 1 ? `  fetched ${f.fetches} times` : "";
+        console.log(`  ${file.padEnd(22)} ${kb(f.raw).padStart(10)} raw ${kb(f.gzip).padStart(10)} gzip${again}`);
+        total += f.gzip * f.fetches;
+        raw += f.raw;
+      }
+      const once = [...files.values()].every((f) => f.fetches === 1);
+      const unique = [...files.values()].reduce((n, f) => n + f.gzip, 0);
+      console.log(`  ${"total".padEnd(22)} ${kb(raw).padStart(10)} raw ${kb(unique).padStart(10)} gzip  (goal <= ${kb(SIZE_GOAL)}); ` +
+                  `crossing the network ${kb(total)}`);
+      if (served === game) verdicts.push(["download size", unique <= SIZE_GOAL], ["each file fetched once on a first visit", once]);
     }
-    console.log(`  ${"total".padEnd(16)} ${kb(raw).padStart(10)} raw ${kb(total).padStart(10)} gzip  (goal <= ${kb(SIZE_GOAL)})`);
-    verdicts.push(["download size", total <= SIZE_GOAL]);
 
-    const times = await measureStartup(browser, game, minimal);
-    const g = spread(times.game).median, m = spread(times.minimal).median;
-    // The loads alternate, so each game load has a minimal one beside it: their ratios spread too.
-    const ratios = times.game.map((t, i) => t / times.minimal[i]);
-    console.log(`Navigation to first drawn frame, ${RUNS} loads each in headless Chromium (SwiftShader WebGL2):`);
-    console.log(`  minimal WebGL2 page  median ${medianAndSpread(times.minimal, ms)}`);
-    console.log(`  Spindle              median ${medianAndSpread(times.game, ms)}`);
-    console.log(`  ratio of the medians ${(g / m).toFixed(2)} (goal <= ${STARTUP_GOAL.toFixed(1)}); ` +
-                `ratio load by load: median ${medianAndSpread(ratios, (x) => x.toFixed(2))}`);
-    verdicts.push(["first frame", g <= STARTUP_GOAL * m]);
-    const visits = await measureSecondVisit(browser, game);
-    console.log(`First and second visit in one browser (the second in a new tab, from the offline copy), ${RUNS} each:`);
-    console.log(`  first visit   median ${medianAndSpread(visits.first, ms)}`);
-    console.log(`  second visit  median ${medianAndSpread(visits.second, ms)}`);
-    console.log(`  reload of the running tab  median ${medianAndSpread(visits.reload, ms)}`);
+    for (const [line, slow, goal] of [["an open line", null, STARTUP_GOAL],
+                                      [`Fast 3G with the CPU ${FAST_3G.cpu} times slower`, FAST_3G, FAST_3G_GOAL]]) {
+      const times = await measureStartup(browser, pages, slow);
+      console.log(`Navigation to first drawn frame on ${line}, ${RUNS} loads each in turn in headless Chromium (SwiftShader WebGL2):`);
+      for (const [name] of pages) console.log(`  ${name.padEnd(20)} median ${medianAndSpread(times[name], ms)}`);
+      for (const [name, , reference] of builds) {
+        const g = spread(times[name]).median, m = spread(times[reference]).median;
+        // Each game load has a load of its minimal page beside it: their ratios spread too.
+        const ratios = times[name].map((t, i) => t / times[reference][i]);
+        console.log(`  ${name} against "${reference}": ratio of the medians ${(g / m).toFixed(2)} (goal <= ${goal.toFixed(1)}); ` +
+                    `ratio load by load: median ${medianAndSpread(ratios, (x) => x.toFixed(2))}`);
+        if (name === "Spindle") verdicts.push([`first frame on ${line}`, g <= goal * m]);
+      }
+    }
+    for (const [name, served] of builds) {
+      const visits = await measureSecondVisit(browser, served);
+      console.log(`First and second visit of ${name} in one browser (the second in a new tab, from the offline copy), ${RUNS} each:`);
+      console.log(`  first visit   median ${medianAndSpread(visits.first, ms)}`);
+      console.log(`  second visit  median ${medianAndSpread(visits.second, ms)}`);
+      console.log(`  reload of the running tab  median ${medianAndSpread(visits.reload, ms)}`);
+    }
 
     verdicts.push(["memory during play", await reportMemory(browser, game)]);
   } finally {
     await browser.close();
     game.server.close();
     minimal.server.close();
+    if (baseline) baseline.server.close();
   }
   for (const [what, ok] of verdicts) console.log(`${ok ? "MET   " : "MISSED"} ${what}`);
   process.exitCode = verdicts.every(([, ok]) => ok) ? 0 : 1;

@@ -1,18 +1,25 @@
 #!/usr/bin/env bash
 # Size and start-up of the browser build, measured in one run:
-#   - the gzip size of everything the page downloads (goal: at most 200 KB in all),
+#   - the gzip size of everything the page downloads (goal: at most 200 KB in all), and how
+#     often each file crosses the network on a first visit, the service worker's copy included
+#     (goal: once),
 #   - the time from navigation to the first drawn frame in headless Chromium, next to a
 #     minimal Emscripten WebGL2 page that this script builds with the same compiler and
-#     flags (goal: the medians at most 1.3 times the minimal page's),
+#     flags (goals: the medians at most 1.3 times the minimal page's on an open line, at most
+#     1.4 times on an emulated Fast 3G line with the CPU 4 times slower),
 #   - the game's heap while a level is played for a while, read with the board cleared after
 #     each round (goal: no growth in a typical round of the later ones; see bench/heap_trend.js).
 # Timings are shown as medians with their spread.
 #
 #   bash bench/web_size_startup.sh [--runs N] [--rounds N] [--no-build] [--memory-only]
+#                                  [--baseline DIST]
 #
 # --runs: page loads of each page for the start-up medians (7); --rounds: rounds of ten swipes
-# for the memory verdict (20); --memory-only: that verdict alone. SPINDLE_BENCH_LEAK_KB=N leaks
-# N KB of the game's heap a round on purpose, to see the verdict fail.
+# for the memory verdict (20); --memory-only: that verdict alone; --baseline: another build's
+# dist/ folder (today's, say) whose size and start-up are measured beside this one's, its loads
+# in turn with this one's, next to the minimal page set up as that build's page was (a drawing
+# buffer of the full device pixel ratio, multisampled). SPINDLE_BENCH_LEAK_KB=N leaks N KB of the
+# game's heap a round on purpose, to see the verdict fail.
 #
 # Prints the figures and a verdict per goal; exits non-zero when a goal is missed.
 set -euo pipefail
@@ -25,7 +32,7 @@ while (($# > 0)); do
   case "$1" in
     --no-build) BUILD=0 ;;
     --memory-only) ARGS+=("$1") ;;
-    --runs | --rounds)
+    --runs | --rounds | --baseline)
       [[ $# -ge 2 ]] || { echo "$1 needs a number" >&2; exit 2; }
       ARGS+=("$1" "$2")
       shift
@@ -47,6 +54,7 @@ if ((BUILD)); then
 #include <GLES3/gl3.h>
 
 EM_JS(void, minimal_first_frame, (), { window["minimalFirstFrameAt"] = performance.now(); });
+EM_JS(int, minimal_multisampled, (), { return window["minimalMultisampled"] ? 1 : 0; });
 
 static bool g_first = true;
 
@@ -69,7 +77,7 @@ int main() {
   attrs.alpha = EM_FALSE;
   attrs.depth = EM_TRUE;
   attrs.stencil = EM_FALSE;
-  attrs.antialias = EM_TRUE;
+  attrs.antialias = minimal_multisampled() ? EM_TRUE : EM_FALSE;
   attrs.enableExtensionsByDefault = EM_FALSE;
   EMSCRIPTEN_WEBGL_CONTEXT_HANDLE ctx = emscripten_webgl_create_context("#canvas", &attrs);
   if (ctx <= 0) return 1;
@@ -86,12 +94,17 @@ CPP
 <style>html,body{margin:0;height:100%;overflow:hidden}#canvas{width:100vw;height:100vh;display:block}</style>
 </head><body><canvas id="canvas"></canvas>
 <script>
-  // The same set-up as the game's page: a full-screen, device-pixel-ratio canvas whose
-  // WebGL2 context has the game's attributes.
+  // The same set-up as the game's page: a full-screen canvas whose drawing buffer is the CSS size
+  // times the device pixel ratio, at most twice, multisampled below twice, and whose WebGL2
+  // context has the game's attributes; "?as=before" sets it up as the page before that rule
+  // (the whole ratio, multisampled), to stand beside that build.
   var canvas = document.getElementById("canvas");
-  var box = canvas.getBoundingClientRect(), ratio = window.devicePixelRatio || 1;
+  var before = location.search.indexOf("as=before") >= 0;
+  var box = canvas.getBoundingClientRect(), dpr = window.devicePixelRatio || 1;
+  var ratio = before ? dpr : Math.min(dpr, 2);
   canvas.width = Math.max(1, Math.round(box.width * ratio));
   canvas.height = Math.max(1, Math.round(box.height * ratio));
+  window.minimalMultisampled = before || ratio < 2;
   var Module = { canvas: canvas };
 </script>
 <script src="minimal.js" async></script></body></html>
@@ -101,10 +114,7 @@ HTML
     -sINITIAL_MEMORY=16777216 "$MIN/minimal.cpp" -o "$MIN/dist/minimal.js"
 fi
 
-STAMP="$ROOT/tests/browser/node_modules/.spindle-lock"
-if [[ ! -f "$STAMP" ]] || ! cmp -s "$ROOT/tests/browser/package-lock.json" "$STAMP"; then
-  (cd "$ROOT/tests/browser" && npm ci --no-audit --no-fund --loglevel=error >&2)
-  cp "$ROOT/tests/browser/package-lock.json" "$STAMP"
-fi
+source "$ROOT/tests/browser/install.sh"
+install_playwright "$ROOT/tests/browser"
 
 exec node "$ROOT/bench/web_size_startup.js" --game "$ROOT/dist" --minimal "$MIN/dist" "${ARGS[@]}"

@@ -307,6 +307,10 @@ class World {
   uint32_t ComponentGenerationOf(uint32_t index) const;
   /// Root objects, in creation order.
   std::vector<GameObject*> Roots() const;
+  /// The same one at a time, without a list (the renderer's look at every frame makes none):
+  /// GetRoot(i) for i below rootCount(), null where a root is gone.
+  int rootCount() const { return static_cast<int>(rootChildren_.size()); }
+  GameObject* GetRoot(int i) const { return objects_[rootChildren_[static_cast<size_t>(i)]].object.get(); }
   GameObject* Find(const std::string& name) const;  ///< first active object of that name, depth-first
   /// Every component added as the class T on an active object, enabled or not, in creation order.
   template <class T>

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "platform/components.h"
 
@@ -23,10 +24,26 @@ bool Covers(const ScreenRect& r, glm::vec2 screen) {
   return r.min.x <= 0.5f && r.min.y <= 0.5f && r.max.x >= screen.x - 0.5f && r.max.y >= screen.y - 0.5f;
 }
 
+// Bitwise, so that a NaN or a signed zero is a change like any other.
+bool SameBytes(const void* a, size_t aBytes, const void* b, size_t bBytes) {
+  return aBytes == bBytes && (aBytes == 0 || std::memcmp(a, b, aBytes) == 0);
+}
+template <class T>
+bool SameBytes(const std::vector<T>& a, const std::vector<T>& b) {
+  return SameBytes(a.data(), a.size() * sizeof(T), b.data(), b.size() * sizeof(T));
+}
+// Values by their bytes too: one compare for every kind (the engine's SameBits is the faster
+// one for its hot paths; this one is the smaller in the page's code).
+template <class T>
+bool SameBytes(const T& a, const T& b) {
+  return SameBytes(&a, sizeof(T), &b, sizeof(T));
+}
+
 class Gatherer {
  public:
-  Gatherer(const World& world, const FontAtlas* font, FrameDrawList& out)
-      : world_(world), font_(font), out_(out) {}
+  Gatherer(const World& world, const FontAtlas* font, FrameDrawList& out, DrawListCache& cache,
+           float bufferScale)
+      : world_(world), font_(font), out_(out), cache_(cache), bufferScale_(bufferScale) {}
 
   void Run() {
     out_.Clear();
@@ -44,9 +61,16 @@ class Gatherer {
       up_ = {v[0][1], v[1][1], v[2][1]};
       forward_ = -glm::vec3(v[0][2], v[1][2], v[2][2]);
     }
-    for (GameObject* root : world_.Roots()) Visit(*root);
-    for (auto& list : out_.translucent) SortFarthestFirst(list);
+    for (int i = 0; i < world_.rootCount(); ++i)
+      if (const GameObject* root = world_.GetRoot(i)) Visit(*root);
     out_.depthRange = nearest_ <= farthest_ ? glm::vec2(nearest_, farthest_) : glm::vec2(0.0f);
+    for (int k = 0; k < kMeshKindCount; ++k) {
+      const auto kind = static_cast<Mesh>(k);
+      if (!HasLowDetail(kind)) continue;
+      for (auto* lists : {&out_.opaque, &out_.translucent})
+        MoveLowDetail((*lists)[MeshBatch(kind, Detail::Full)], (*lists)[MeshBatch(kind, Detail::Low)]);
+    }
+    for (auto& list : out_.translucent) SortFarthestFirst(list);
   }
 
  private:
@@ -68,8 +92,8 @@ class Gatherer {
 
   void AddMesh(const GameObject& o, const MeshRenderer& r) {
     if (!r.enabled() || !r.rendererEnabled || r.mesh == Mesh::None) return;
-    const auto kind = static_cast<size_t>(r.mesh);
-    if (kind >= out_.opaque.size()) return;
+    if (static_cast<int>(r.mesh) >= kMeshKindCount) return;
+    const size_t batch = MeshBatch(r.mesh, Detail::Full);
     MeshInstance inst;
     inst.model = o.localToWorld();
     if (r.lift > 0.0f) Lift(inst.model, std::min(r.lift, 1.0f));
@@ -85,7 +109,36 @@ class Gatherer {
     nearest_ = std::min(nearest_, depth);
     farthest_ = std::max(farthest_, depth);
     const bool translucent = look == Look::Glass || inst.color.a < 0.999f;
-    (translucent ? out_.translucent : out_.opaque)[kind].push_back(inst);
+    (translucent ? out_.translucent : out_.opaque)[batch].push_back(inst);
+    out_.movesWithTime = out_.movesWithTime || look == Look::Bomb;
+  }
+
+  // Low detail where it cannot be seen: small on screen, or on the far side.
+  bool WantsLowDetail(const MeshInstance& inst) const {
+    const float depth = glm::dot(glm::vec3(inst.model[3]) - out_.cameraPosition, forward_);
+    if (depth <= 1e-4f) return true;  // behind the eye
+    // Half a unit of the mesh: what every shape reaches out to from its centre.
+    const float half =
+        0.5f * std::max({glm::length(glm::vec3(inst.model[0])), glm::length(glm::vec3(inst.model[1])),
+                         glm::length(glm::vec3(inst.model[2]))});
+    // The far side by the shape's nearest point: the cylinder the towers stand round is not on it.
+    const glm::vec2 range = out_.depthRange;
+    if (range.y > range.x && (depth - half - range.x) / (range.y - range.x) >= kFarSideDepth) return true;
+    const float radius =
+        half / depth * out_.projection[1][1] * 0.5f * out_.screenSize.y * bufferScale_;  // pixels
+    return radius < kFullDetailRadius;
+  }
+
+  // Moves the instances of `full` that want low detail to `low`, each list keeping its order.
+  void MoveLowDetail(std::vector<MeshInstance>& full, std::vector<MeshInstance>& low) const {
+    size_t kept = 0;
+    for (const MeshInstance& inst : full) {
+      if (WantsLowDetail(inst))
+        low.push_back(inst);
+      else
+        full[kept++] = inst;
+    }
+    full.resize(kept);
   }
 
   // Drawn larger about its own centre and a little toward the eye, by `k` of a full lift.
@@ -122,24 +175,76 @@ class Gatherer {
     const float height = t.characterSize * std::abs(o.lossyScale().y);
     if (height <= 0.0f) return;
     const glm::vec3 anchor = o.position();
+    // Outline in distance units: a fixed share of the glyph height reads well at any size.
+    const float outline = 0.06f * font_->pixelHeight * font_->DistancePerPixel();
+    const glm::vec4 params{static_cast<float>(SpriteMode::Glyph), outline, 0, 0};
+    for (const TextQuad& q : LaidOut(t).quads) {
+      const glm::vec2 c = (q.min + q.max) * 0.5f * height, half = (q.max - q.min) * 0.5f * height;
+      Billboard(out_.texts, anchor + right_ * c.x + up_ * c.y, half, q.uvMin, q.uvMax, t.color, params);
+    }
+  }
+
+  // The cache's next entry: the text drawn in this place of the drawing order last time.
+  DrawListCache::Text& NextEntry() {
+    std::vector<DrawListCache::Text>& texts = cache_.texts;
+    if (nextText_ == texts.size()) texts.emplace_back();
+    return texts[nextText_++];
+  }
+
+  // A 3D text's lines at unit height, centred on its anchor.
+  const DrawListCache::Text& LaidOut(const TextMesh& t) {
+    DrawListCache::Text& e = NextEntry();
+    if (e.of == DrawListCache::Text::Of::Text3D && e.text == t.text) return e;
+    e.of = DrawListCache::Text::Of::Text3D;
+    e.text = t.text;
+    e.size = 1.0f;
+    e.quads.clear();
     const auto lines = SplitLines(t.text);
     const float lineH = LineHeight(*font_, 1.0f);
     const float block = (static_cast<float>(lines.size()) - 1.0f) * lineH +
                         (font_->ascent - font_->descent) / font_->pixelHeight;
     float baseline = block * 0.5f - font_->ascent / font_->pixelHeight;
-    // Outline in distance units: a fixed share of the glyph height reads well at any size.
-    const float outline = 0.06f * font_->pixelHeight * font_->DistancePerPixel();
-    const glm::vec4 params{static_cast<float>(SpriteMode::Glyph), outline, 0, 0};
     for (std::string_view line : lines) {
-      quads_.clear();
       const float w = LineWidth(*font_, line, 1.0f);
-      LayoutLine(*font_, line, 1.0f, {-w * 0.5f, baseline}, quads_);
-      for (const TextQuad& q : quads_) {
-        const glm::vec2 c = (q.min + q.max) * 0.5f * height, half = (q.max - q.min) * 0.5f * height;
-        Billboard(out_.texts, anchor + right_ * c.x + up_ * c.y, half, q.uvMin, q.uvMax, t.color, params);
-      }
+      LayoutLine(*font_, line, 1.0f, {-w * 0.5f, baseline}, e.quads);
       baseline -= lineH;
     }
+    return e;
+  }
+
+  // A label's glyphs placed in its rectangle `r` (quads empty when it shows nothing).
+  const DrawListCache::Text& LaidOut(const Label& label, const ScreenRect& r) {
+    DrawListCache::Text& e = NextEntry();
+    if (e.of == DrawListCache::Text::Of::Label && e.text == label.text &&
+        SameBytes(e.fontSize, label.fontSize) && SameBytes(e.uiScale, uiScale_) &&
+        SameBytes(e.rect.min, r.min) && SameBytes(e.rect.max, r.max) && e.wrap == label.wrap &&
+        e.align == label.align)
+      return e;
+    e.of = DrawListCache::Text::Of::Label;
+    e.text = label.text;
+    e.fontSize = label.fontSize;
+    e.uiScale = uiScale_;
+    e.rect = r;
+    e.wrap = label.wrap;
+    e.align = label.align;
+    e.quads.clear();
+    const FontAtlas& f = *font_;
+    const LabelText text = LayOutLabelText(f, label, r.max - r.min, uiScale_);
+    e.size = std::max(0.0f, text.size);
+    if (e.size <= 0.0f) return e;
+    const float k = TextScale(f, e.size);
+    const float lineH = LineHeight(f, e.size);
+    const float block = (static_cast<float>(text.lines.size()) - 1.0f) * lineH + (f.ascent - f.descent) * k;
+    float baseline = (r.min.y + r.max.y) * 0.5f + block * 0.5f - f.ascent * k;
+    for (std::string_view line : text.lines) {
+      const float w = LineWidth(f, line, e.size);
+      float x = r.min.x;
+      if (label.align == Label::Align::Center) x = (r.min.x + r.max.x - w) * 0.5f;
+      if (label.align == Label::Align::Right) x = r.max.x - w;
+      LayoutLine(f, line, e.size, {x, baseline}, e.quads);
+      baseline -= lineH;
+    }
+    return e;
   }
 
   // A burst spreads its sparks outward, slowing down and fading over its lifetime; a ring
@@ -248,6 +353,7 @@ class Gatherer {
       if (panel && color.a >= 0.9f) {
         out_.ui.clear();
         out_.uiOwners.clear();
+        out_.sceneBehindScreen = true;
       }
       ShapeRect(r.min, r.max, UiMode::Rect, 0.0f, color, {panel ? 0.35f : 0.0f, 0, panel ? 1.0f : 0.0f, 0});
       return;
@@ -282,14 +388,9 @@ class Gatherer {
     const glm::vec2 box = r.max - r.min;
     if (box.x <= 0.5f || box.y <= 0.5f) return;
     const FontAtlas& f = *font_;
-    const LabelText text = LayOutLabelText(f, label, box, uiScale_);
-    const float size = text.size;
+    const DrawListCache::Text& laid = LaidOut(label, r);
+    const float size = laid.size;
     if (size <= 0.0f) return;
-    const std::vector<std::string>& lines = text.lines;
-    const float k = TextScale(f, size);
-    const float lineH = LineHeight(f, size);
-    const float block = (static_cast<float>(lines.size()) - 1.0f) * lineH + (f.ascent - f.descent) * k;
-    float baseline = (r.min.y + r.max.y) * 0.5f + block * 0.5f - f.ascent * k;
     const float dpp = f.DistancePerPixel();
     // Drop shadow and outline widths are shares of the atlas's base size, so they scale with the
     // text and look the same whatever size the atlas was baked at.
@@ -297,19 +398,10 @@ class Gatherer {
     const glm::vec2 shadowOffset{0.0f, -std::max(1.0f, size * 0.06f)};
     const float outline = size >= 60.0f * uiScale_ ? 0.04f * f.pixelHeight * dpp : 0.0f;
     const glm::vec4 outlineRgb{outline, 0.05f, 0.05f, 0.12f};
-    quads_.clear();
-    for (std::string_view line : lines) {
-      const float w = LineWidth(f, line, size);
-      float x = r.min.x;
-      if (label.align == Label::Align::Center) x = (r.min.x + r.max.x - w) * 0.5f;
-      if (label.align == Label::Align::Right) x = r.max.x - w;
-      LayoutLine(f, line, size, {x, baseline}, quads_);
-      baseline -= lineH;
-    }
-    for (const TextQuad& q : quads_)
+    for (const TextQuad& q : laid.quads)
       Quad(q.min + shadowOffset, q.max + shadowOffset, q.uvMin, q.uvMax, shadowColor,
            {static_cast<float>(UiMode::GlyphShadow), 0, 0, 0}, {0.0625f * f.pixelHeight * dpp, 0, 0, 0});
-    for (const TextQuad& q : quads_)
+    for (const TextQuad& q : laid.quads)
       Quad(q.min, q.max, q.uvMin, q.uvMax, label.color, {static_cast<float>(UiMode::Glyph), 0, 0, 0},
            outlineRgb);
   }
@@ -317,11 +409,13 @@ class Gatherer {
   const World& world_;
   const FontAtlas* font_;
   FrameDrawList& out_;
+  DrawListCache& cache_;
+  const float bufferScale_;
+  size_t nextText_ = 0;  // the cache's entry for the next text drawn
   float uiScale_ = 1.0f;
   uint32_t owner_ = 0;
   float nearest_ = 1e30f, farthest_ = -1e30f;
   glm::vec3 right_{1, 0, 0}, up_{0, 1, 0}, forward_{0, 0, -1};
-  std::vector<TextQuad> quads_;
 };
 
 }  // namespace
@@ -337,6 +431,7 @@ Look LookOf(const std::string& name) {
 
 void FrameDrawList::Clear() {
   hasCamera = false;
+  sceneBehindScreen = movesWithTime = false;
   view = projection = glm::mat4(1.0f);
   for (auto& l : opaque) l.clear();
   for (auto& l : translucent) l.clear();
@@ -394,8 +489,28 @@ LabelText LayOutLabelText(const FontAtlas& font, const Label& label, glm::vec2 b
   return out;
 }
 
-void BuildDrawList(const World& world, const FontAtlas* font, FrameDrawList& out) {
-  Gatherer(world, font, out).Run();
+void BuildDrawList(const World& world, const FontAtlas* font, FrameDrawList& out, DrawListCache* cache,
+                   float bufferScale) {
+  DrawListCache local;
+  Gatherer(world, font, out, cache ? *cache : local, bufferScale).Run();
+}
+
+bool MustDraw(const FrameDrawList& drawn, const FrameDrawList& next) {
+  const bool ui = next.sceneBehindScreen != drawn.sceneBehindScreen || next.screenSize != drawn.screenSize ||
+                  !SameBytes(next.ui, drawn.ui);
+  if (ui) return true;
+  bool scene = next.hasCamera != drawn.hasCamera || !SameBytes(next.view, drawn.view) ||
+               !SameBytes(next.projection, drawn.projection) ||
+               !SameBytes(next.cameraPosition, drawn.cameraPosition) ||
+               !SameBytes(next.background, drawn.background) ||
+               !SameBytes(next.depthRange, drawn.depthRange) || next.movesWithTime != drawn.movesWithTime ||
+               (next.movesWithTime && next.time != drawn.time) ||
+               !SameBytes(next.particles, drawn.particles) || !SameBytes(next.texts, drawn.texts);
+  for (size_t b = 0; b < kMeshBatchCount && !scene; ++b)
+    scene =
+        !SameBytes(next.opaque[b], drawn.opaque[b]) || !SameBytes(next.translucent[b], drawn.translucent[b]);
+  if (!scene) return false;
+  return !next.sceneBehindScreen || next.time - drawn.time >= kBehindScreenInterval;
 }
 
 }  // namespace spindle::render

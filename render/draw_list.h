@@ -1,12 +1,14 @@
 #pragma once
 // What one frame draws, gathered from a World without touching GL: instanced meshes by
-// kind, camera-facing quads for particles and 3D text, and the UI as one list of quads in
-// drawing order. The GL side only uploads and submits these lists.
+// kind and detail, camera-facing quads for particles and 3D text, and the UI as one list of
+// quads in drawing order. The GL side only uploads and submits these lists, and only when they
+// differ from the frame on screen (MustDraw).
 #include <array>
 #include <glm/glm.hpp>
 #include <string>
 #include <vector>
 
+#include "platform/components.h"
 #include "platform/engine.h"
 #include "render/font_atlas.h"
 #include "render/mesh_builder.h"
@@ -59,6 +61,24 @@ struct UiVertex {
   glm::vec4 extra{0.0f};  ///< Rect: gradient, highlight; Shadow: blur; Glyph: outline width, outline rgb
 };
 
+/// Instances are drawn in batches of one mesh kind at one detail.
+inline constexpr size_t kMeshBatchCount = static_cast<size_t>(kMeshKindCount) * kDetailCount;
+inline size_t MeshBatch(Mesh kind, Detail detail) {
+  return static_cast<size_t>(kind) * kDetailCount + static_cast<size_t>(detail);
+}
+
+/// A shape is drawn at Detail::Low where its projected radius is under this many pixels of the
+/// drawing buffer (Low's outline then strays by under 0.6 pixel, kLowDetailError)...
+inline constexpr float kFullDetailRadius = 48.0f;
+/// ... or where it stands in the far part of the scene's depth, from this share of the range of
+/// the instances' depths on: the towers seen edge-on and behind, where the mesh shader's haze
+/// begins (u_hazeFrom) and the cylinder hides most of them.
+inline constexpr float kFarSideDepth = 0.3f;
+
+/// Of a frame whose only changes show through a screen (a full-screen panel over the 3D scene,
+/// dimmed behind it), at most one is drawn in this many seconds of game time.
+inline constexpr double kBehindScreenInterval = 1.0;
+
 struct FrameDrawList {
   bool hasCamera = false;
   glm::mat4 view{1.0f}, projection{1.0f};
@@ -68,13 +88,18 @@ struct FrameDrawList {
   float time = 0.0f;
   /// Nearest and farthest view depth of the mesh instances' centres (for depth shading).
   glm::vec2 depthRange{0.0f};
-  std::array<std::vector<MeshInstance>, kMeshKindCount> opaque;
-  /// Translucent instances, farthest from the camera first.
-  std::array<std::vector<MeshInstance>, kMeshKindCount> translucent;
+  /// By MeshBatch.
+  std::array<std::vector<MeshInstance>, kMeshBatchCount> opaque;
+  /// Translucent instances by MeshBatch, each batch farthest from the camera first.
+  std::array<std::vector<MeshInstance>, kMeshBatchCount> translucent;
   std::vector<SpriteVertex> particles;  ///< 4 vertices a quad
   std::vector<SpriteVertex> texts;      ///< 4 vertices a quad
   std::vector<UiVertex> ui;             ///< 4 vertices a quad, in drawing order
   std::vector<uint32_t> uiOwners;       ///< per UI quad, the index of the object that drew it
+  /// A screen (a full-screen panel) stands over the 3D scene, which shows through it dimmed.
+  bool sceneBehindScreen = false;
+  /// The look moves with `time` itself, not only with the lists (a colour bomb's studs).
+  bool movesWithTime = false;
 
   /// Empties the lists, keeping their storage.
   void Clear();
@@ -90,7 +115,34 @@ struct LabelText {
 };
 LabelText LayOutLabelText(const FontAtlas& font, const Label& label, glm::vec2 box, float uiScale);
 
-/// Gathers what `world` shows. Without a font, texts are left out.
-void BuildDrawList(const World& world, const FontAtlas* font, FrameDrawList& out);
+/// What gathering keeps from one frame to the next: each text's glyphs as laid out, with all
+/// that they were laid out from, so that an unchanged text costs a comparison. Entries go in the
+/// order the texts are drawn; one that finds another text in its place lays that out afresh.
+struct DrawListCache {
+  /// A label's or a 3D text's glyphs, placed (a 3D text's at unit height about its anchor).
+  struct Text {
+    enum class Of { Nothing, Label, Text3D } of = Of::Nothing;
+    std::string text;
+    float fontSize = 0.0f, uiScale = 0.0f;
+    ScreenRect rect;
+    bool wrap = false;
+    Label::Align align = Label::Align::Center;
+    float size = 0.0f;  ///< as laid out (a label shrinks to fit its rectangle)
+    std::vector<TextQuad> quads;
+  };
+  std::vector<Text> texts;
+};
+
+/// Gathers what `world` shows. Without a font, texts are left out. With a cache, texts laid out
+/// in an earlier frame are taken from it while they stay as they were. `bufferScale`: pixels of
+/// the drawing buffer to a pixel of the world's screen (a phone's page draws fewer than its
+/// screen has), for the choice of detail.
+void BuildDrawList(const World& world, const FontAtlas* font, FrameDrawList& out,
+                   DrawListCache* cache = nullptr, float bufferScale = 1.0f);
+
+/// Whether `next` must be drawn where `drawn` is the frame on screen: when anything it shows
+/// differs, except that a change that only shows through a screen waits until
+/// kBehindScreenInterval has passed since `drawn`.
+bool MustDraw(const FrameDrawList& drawn, const FrameDrawList& next);
 
 }  // namespace spindle::render

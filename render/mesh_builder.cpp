@@ -95,9 +95,9 @@ struct Builder {
   }
 };
 
-MeshData Sphere() {
+MeshData Sphere(bool low) {
   Builder b;
-  b.Grid(40, 24, [](float u, float v, glm::vec3& p, glm::vec3& n) {
+  b.Grid(low ? 20 : 40, low ? 12 : 24, [](float u, float v, glm::vec3& p, glm::vec3& n) {
     const float lon = u * 2.0f * kPi, lat = (v - 0.5f) * kPi;
     n = {std::cos(lat) * std::sin(lon), std::sin(lat), std::cos(lat) * std::cos(lon)};
     p = n * 0.5f;
@@ -106,15 +106,16 @@ MeshData Sphere() {
 }
 
 // A soft-edged box: a smaller box grown by a rounding radius.
-MeshData RoundedCube() {
+MeshData RoundedCube(bool low) {
   Builder b;
   const float h = 0.27f, r = 0.14f, e = h + r;
-  // Face coordinates: more steps across the rounded edges than across the flat middle.
+  // Face coordinates: more steps across the rounded edges than across the flat middle (which
+  // needs none of its own).
   std::vector<float> coords;
-  const int k = 5;
+  const int k = low ? 3 : 5;
   for (int i = 0; i < k; ++i) coords.push_back(-e + r * (1.0f - std::cos(0.5f * kPi * i / k)));
   coords.push_back(-h);
-  coords.push_back(0.0f);
+  if (!low) coords.push_back(0.0f);
   coords.push_back(h);
   for (int i = k - 1; i >= 0; --i) coords.push_back(e - r * (1.0f - std::cos(0.5f * kPi * i / k)));
   const int n = static_cast<int>(coords.size()) - 1;
@@ -134,33 +135,36 @@ MeshData RoundedCube() {
   return b.m;
 }
 
-MeshData Cylinder() {
+MeshData Cylinder(bool low) {
   Builder b;
-  b.Lathe({{0.5f, -0.5f, 1, 0}, {0.5f, 0.5f, 1, 0}}, 48);
-  b.Disc(0.5f, 0.5f, 1.0f, 48);
-  b.Disc(0.5f, -0.5f, -1.0f, 48);
+  const int segments = low ? 24 : 48;
+  b.Lathe({{0.5f, -0.5f, 1, 0}, {0.5f, 0.5f, 1, 0}}, segments);
+  b.Disc(0.5f, 0.5f, 1.0f, segments);
+  b.Disc(0.5f, -0.5f, -1.0f, segments);
   return b.m;
 }
 
 // Lies in the xy plane, so from the front it shows its hole.
-MeshData Torus(float big, float small) {
+MeshData Torus(float big, float small, bool low) {
   Builder b;
-  b.CircleTube({1, 0, 0}, {0, 1, 0}, big, small, 48, 20);
+  b.CircleTube({1, 0, 0}, {0, 1, 0}, big, small, low ? 32 : 48, low ? 12 : 20);
   return b.m;
 }
 
-MeshData Cone() {
+MeshData Cone(bool low) {
   Builder b;
   const float r = 0.42f, y0 = -0.4f, y1 = 0.45f;
   const float len = std::hypot(r, y1 - y0);
   const float nr = (y1 - y0) / len, ny = r / len;
+  // The side is straight: its steps up only shorten the triangles, which Low does without.
+  const int steps = low ? 1 : 6, segments = low ? 20 : 40;
   std::vector<Builder::ProfilePoint> side;
-  for (int i = 0; i <= 6; ++i) {
-    const float t = static_cast<float>(i) / 6;
+  for (int i = 0; i <= steps; ++i) {
+    const float t = static_cast<float>(i) / static_cast<float>(steps);
     side.push_back({r * (1.0f - t), y0 + (y1 - y0) * t, nr, ny});
   }
-  b.Lathe(side, 40);
-  b.Disc(r, y0, -1.0f, 40);
+  b.Lathe(side, segments);
+  b.Disc(r, y0, -1.0f, segments);
   return b.m;
 }
 
@@ -201,19 +205,20 @@ MeshData Star() {
   return b.m;
 }
 
-MeshData Capsule() {
+MeshData Capsule(bool low) {
   Builder b;
   const float r = 0.25f, half = 0.25f;
+  const int steps = low ? 5 : 10;
   std::vector<Builder::ProfilePoint> profile;
-  for (int i = 0; i <= 10; ++i) {  // bottom cap
-    const float a = -kPi / 2 + kPi / 2 * i / 10;
+  for (int i = 0; i <= steps; ++i) {  // bottom cap
+    const float a = -kPi / 2 + kPi / 2 * i / steps;
     profile.push_back({r * std::cos(a), -half + r * std::sin(a), std::cos(a), std::sin(a)});
   }
-  for (int i = 0; i <= 10; ++i) {  // top cap
-    const float a = kPi / 2 * i / 10;
+  for (int i = 0; i <= steps; ++i) {  // top cap
+    const float a = kPi / 2 * i / steps;
     profile.push_back({r * std::cos(a), half + r * std::sin(a), std::cos(a), std::sin(a)});
   }
-  b.Lathe(profile, 32);
+  b.Lathe(profile, low ? 16 : 32);
   return b.m;
 }
 
@@ -239,11 +244,11 @@ MeshData Diamond() {
 
 // A band around the y axis with rounded lips (the line clearers' marks): a closed
 // cross-section turned about the axis.
-MeshData Ring() {
+MeshData Ring(bool low) {
   Builder b;
   const float r = 0.47f, half = 0.5f, lip = 0.03f;
   std::vector<Builder::ProfilePoint> profile;
-  const int steps = 6;
+  const int steps = low ? 3 : 6;
   for (int i = 0; i <= steps; ++i) {  // bottom lip, inside to outside
     const float a = -kPi + kPi * i / steps;
     profile.push_back({r + lip * std::cos(a), -half + lip + lip * std::sin(a), std::cos(a), std::sin(a)});
@@ -255,22 +260,23 @@ MeshData Ring() {
   profile.push_back(profile.front());  // the inner wall closes the loop
   profile.back().nr = -1.0f;
   profile.back().ny = 0.0f;
-  b.Lathe(profile, 48);
+  b.Lathe(profile, low ? 24 : 48);
   return b.m;
 }
 
 // Bars around a ball: meridians meeting at the poles and three rings of latitude.
-MeshData Cage() {
+MeshData Cage(bool low) {
   Builder b;
   const float bar = 0.035f, big = 0.5f - bar;
+  const int segments = low ? 20 : 40, sides = low ? 6 : 8;
   for (int i = 0; i < 4; ++i) {
     const float a = kPi * i / 4;
-    b.CircleTube({std::sin(a), 0, std::cos(a)}, {0, 1, 0}, big, bar, 40, 8);
+    b.CircleTube({std::sin(a), 0, std::cos(a)}, {0, 1, 0}, big, bar, segments, sides);
   }
   for (float y : {-0.28f, 0.0f, 0.28f}) {
     const float rr = std::sqrt(big * big - y * y);
     const auto first = b.m.vertices.size();
-    b.CircleTube({1, 0, 0}, {0, 0, 1}, rr, bar, 40, 8);
+    b.CircleTube({1, 0, 0}, {0, 0, 1}, rr, bar, segments, sides);
     for (size_t i = first; i < b.m.vertices.size(); ++i) b.m.vertices[i].position.y += y;
   }
   return b.m;
@@ -287,36 +293,42 @@ MeshData Quad() {
 
 }  // namespace
 
-MeshData BuildMesh(Mesh kind) {
+MeshData BuildMesh(Mesh kind, Detail detail) {
+  const bool low = detail == Detail::Low && HasLowDetail(kind);
   switch (kind) {
     case Mesh::None:
       return {};
     case Mesh::Sphere:
-      return Sphere();
+      return Sphere(low);
     case Mesh::Cube:
-      return RoundedCube();
+      return RoundedCube(low);
     case Mesh::Cylinder:
-      return Cylinder();
+      return Cylinder(low);
     case Mesh::Torus:
-      return Torus(0.33f, 0.15f);
+      return Torus(0.33f, 0.15f, low);
     case Mesh::Cone:
-      return Cone();
+      return Cone(low);
     case Mesh::Octahedron:
       return Octahedron();
     case Mesh::Star:
       return Star();
     case Mesh::Capsule:
-      return Capsule();
+      return Capsule(low);
     case Mesh::Diamond:
       return Diamond();
     case Mesh::Ring:
-      return Ring();
+      return Ring(low);
     case Mesh::Cage:
-      return Cage();
+      return Cage(low);
     case Mesh::Quad:
       return Quad();
   }
   return {};
+}
+
+bool HasLowDetail(Mesh kind) {
+  return kind != Mesh::None && kind != Mesh::Octahedron && kind != Mesh::Star && kind != Mesh::Diamond &&
+         kind != Mesh::Quad;
 }
 
 bool IsClosedShape(Mesh kind) { return kind != Mesh::Quad && kind != Mesh::None; }

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstddef>
+#include <cstring>
 #include <glm/gtc/type_ptr.hpp>
 #include <iterator>
 #include <optional>
@@ -117,17 +118,24 @@ class GlState {
   int blend_ = -1, depthTest_ = -1, depthWrite_ = -1, cull_ = -1;
 };
 
+// A vertex buffer filled from one of a frame's lists, and how many bytes it holds.
+struct StreamBuffer {
+  GLuint id = 0;
+  size_t bytes = 0;
+};
+
 struct GpuMesh {
   GLuint vbo = 0, ibo = 0;
   GLsizei indexCount = 0;
   bool closed = true;
   GLuint vao[2] = {0, 0};  // opaque, translucent: each with its own instance buffer
-  GLuint instances[2] = {0, 0};
+  StreamBuffer instances[2];
 };
 
-// A growing vertex buffer of quads (4 vertices each) drawn with the shared quad indices.
+// A vertex buffer of quads (4 vertices each) drawn with the shared quad indices.
 struct QuadBuffer {
-  GLuint vao = 0, vbo = 0;
+  GLuint vao = 0;
+  StreamBuffer vertices;
 };
 
 void SetFloatAttrib(GLuint index, int size, GLsizei stride, size_t offset, GLuint divisor = 0) {
@@ -145,11 +153,11 @@ struct Renderer::Impl {
 
   GLuint meshProgram = 0, backgroundProgram = 0, spriteProgram = 0, uiProgram = 0;
   GLint meshViewProj = -1, meshEye = -1, meshLight = -1, meshTime = -1, meshForward = -1, meshDepth = -1,
-        meshHaze = -1;
+        meshHaze = -1, meshHazeFrom = -1;
   GLint bgColor = -1, bgAspect = -1;
   GLint spriteViewProj = -1, spriteFont = -1;
-  GLint uiScreen = -1, uiFont = -1;
-  std::array<GpuMesh, kMeshKindCount> meshes{};
+  GLint uiScreen = -1, uiFont = -1, uiPixel = -1;
+  std::array<GpuMesh, kMeshBatchCount> meshes{};  // by MeshBatch
   GLuint emptyVao = 0;
   GLuint quadIndices = 0;
   size_t quadIndexCapacity = 0;  // quads
@@ -157,7 +165,12 @@ struct Renderer::Impl {
   GLuint fontTexture = 0;
   std::optional<FontAtlas> font;
   std::string fontError;  // why there is no font
-  FrameDrawList list;
+  DrawListCache cache;
+  // This frame's lists and those of the frame on screen (which the GL buffers hold), by turns.
+  FrameDrawList lists[2];
+  int drawnList = 0;
+  bool drawnValid = false;  // false: the next frame is drawn whatever it shows
+  glm::ivec2 drawnSize{0};
 
   ~Impl() {
     if (started) {  // compiling, never finished: the programs are not in their places yet
@@ -171,11 +184,11 @@ struct Renderer::Impl {
     for (GpuMesh& m : meshes) {
       glDeleteBuffers(1, &m.vbo);
       glDeleteBuffers(1, &m.ibo);
-      glDeleteBuffers(2, m.instances);
+      for (StreamBuffer& b : m.instances) glDeleteBuffers(1, &b.id);
       glDeleteVertexArrays(2, m.vao);
     }
     for (QuadBuffer* q : {&particles, &texts, &ui}) {
-      glDeleteBuffers(1, &q->vbo);
+      glDeleteBuffers(1, &q->vertices.id);
       glDeleteVertexArrays(1, &q->vao);
     }
     glDeleteBuffers(1, &quadIndices);
@@ -187,18 +200,21 @@ struct Renderer::Impl {
   // A mesh is built the first time a frame draws it, and the ones not drawn yet one a frame in
   // the frames that build none: the first frame, the home screen, waits for two meshes instead
   // of every shape a board shows.
-  bool BuildMesh(size_t k) {
-    GpuMesh& m = meshes[k];
-    if (m.vbo != 0) return false;
-    const MeshData data = render::BuildMesh(static_cast<Mesh>(k));
+  bool BuildMesh(size_t batch) {
+    GpuMesh& m = meshes[batch];
+    const auto kind = static_cast<Mesh>(batch / kDetailCount);
+    const auto detail = static_cast<Detail>(batch % kDetailCount);
+    // No mesh for no kind, nor a low detail that a kind does not have (the draw list never asks).
+    if (m.vbo != 0 || kind == Mesh::None || (detail == Detail::Low && !HasLowDetail(kind))) return false;
+    const MeshData data = render::BuildMesh(kind, detail);
     m.indexCount = static_cast<GLsizei>(data.indices.size());
-    m.closed = IsClosedShape(static_cast<Mesh>(k));
+    m.closed = IsClosedShape(kind);
     glGenBuffers(1, &m.vbo);
     glBindBuffer(GL_ARRAY_BUFFER, m.vbo);
     glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(data.vertices.size() * sizeof(MeshVertex)),
                  data.vertices.data(), GL_STATIC_DRAW);
     glGenBuffers(1, &m.ibo);
-    glGenBuffers(2, m.instances);
+    for (StreamBuffer& b : m.instances) glGenBuffers(1, &b.id);
     glGenVertexArrays(2, m.vao);
     for (int pass = 0; pass < 2; ++pass) {
       gl.VertexArray(m.vao[pass]);
@@ -209,7 +225,7 @@ struct Renderer::Impl {
       if (pass == 0)
         glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(data.indices.size() * sizeof(uint16_t)),
                      data.indices.data(), GL_STATIC_DRAW);
-      glBindBuffer(GL_ARRAY_BUFFER, m.instances[pass]);
+      glBindBuffer(GL_ARRAY_BUFFER, m.instances[pass].id);
       for (GLuint col = 0; col < 4; ++col)
         SetFloatAttrib(2 + col, 4, sizeof(MeshInstance),
                        offsetof(MeshInstance, model) + col * sizeof(glm::vec4), 1);
@@ -226,9 +242,9 @@ struct Renderer::Impl {
   /// Builds the meshes this frame draws; when they were all there, one not built yet.
   void BuildMeshesFor(const FrameDrawList& frame) {
     bool built = false;
-    for (size_t k = 1; k < meshes.size(); ++k)
-      if (!frame.opaque[k].empty() || !frame.translucent[k].empty()) built = BuildMesh(k) || built;
-    for (size_t k = 1; k < meshes.size() && !built; ++k) built = BuildMesh(k);
+    for (size_t b = 0; b < meshes.size(); ++b)
+      if (!frame.opaque[b].empty() || !frame.translucent[b].empty()) built = BuildMesh(b) || built;
+    for (size_t b = 0; b < meshes.size() && !built; ++b) built = BuildMesh(b);
   }
 
   void BuildQuadBuffers() {
@@ -236,9 +252,9 @@ struct Renderer::Impl {
     EnsureQuadIndices(1024);
     for (QuadBuffer* q : {&particles, &texts}) {
       glGenVertexArrays(1, &q->vao);
-      glGenBuffers(1, &q->vbo);
+      glGenBuffers(1, &q->vertices.id);
       glBindVertexArray(q->vao);
-      glBindBuffer(GL_ARRAY_BUFFER, q->vbo);
+      glBindBuffer(GL_ARRAY_BUFFER, q->vertices.id);
       SetFloatAttrib(0, 3, sizeof(SpriteVertex), offsetof(SpriteVertex, position));
       SetFloatAttrib(1, 2, sizeof(SpriteVertex), offsetof(SpriteVertex, uv));
       SetFloatAttrib(2, 4, sizeof(SpriteVertex), offsetof(SpriteVertex, color));
@@ -246,9 +262,9 @@ struct Renderer::Impl {
       glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, quadIndices);
     }
     glGenVertexArrays(1, &ui.vao);
-    glGenBuffers(1, &ui.vbo);
+    glGenBuffers(1, &ui.vertices.id);
     glBindVertexArray(ui.vao);
-    glBindBuffer(GL_ARRAY_BUFFER, ui.vbo);
+    glBindBuffer(GL_ARRAY_BUFFER, ui.vertices.id);
     SetFloatAttrib(0, 2, sizeof(UiVertex), offsetof(UiVertex, position));
     SetFloatAttrib(1, 2, sizeof(UiVertex), offsetof(UiVertex, uv));
     SetFloatAttrib(2, 4, sizeof(UiVertex), offsetof(UiVertex, color));
@@ -335,52 +351,106 @@ struct Renderer::Impl {
     meshForward = glGetUniformLocation(meshProgram, "u_forward");
     meshDepth = glGetUniformLocation(meshProgram, "u_depthRange");
     meshHaze = glGetUniformLocation(meshProgram, "u_haze");
+    meshHazeFrom = glGetUniformLocation(meshProgram, "u_hazeFrom");
     bgColor = glGetUniformLocation(backgroundProgram, "u_color");
     bgAspect = glGetUniformLocation(backgroundProgram, "u_aspect");
     spriteViewProj = glGetUniformLocation(spriteProgram, "u_viewProj");
     spriteFont = glGetUniformLocation(spriteProgram, "u_font");
     uiScreen = glGetUniformLocation(uiProgram, "u_screen");
     uiFont = glGetUniformLocation(uiProgram, "u_font");
+    uiPixel = glGetUniformLocation(uiProgram, "u_pixel");
+    // The renderer is the context's only user: what it set stays set from frame to frame.
+    gl.Invalidate();
+    glActiveTexture(GL_TEXTURE0);
     ready = true;
     return true;
   }
 
+  // Fills `b` with `now`. When it holds `held` (the same list of the frame on screen), only the
+  // span of elements that differ goes up.
+  template <class T>
+  void Refill(StreamBuffer& b, const std::vector<T>& now, const std::vector<T>* held) {
+    RefillBytes(b, now.data(), now.size(), sizeof(T), held ? held->data() : nullptr, held ? held->size() : 0);
+  }
+  void RefillBytes(StreamBuffer& b, const void* nowData, size_t count, size_t stride, const void* heldData,
+                   size_t heldCount) {
+    const auto* now = static_cast<const unsigned char*>(nowData);
+    const auto* held = static_cast<const unsigned char*>(heldData);
+    const size_t bytes = count * stride;
+    size_t first = 0, end = count;
+    if (held && heldCount == count && b.bytes == bytes) {
+      const auto same = [&](size_t i) {
+        return std::memcmp(now + i * stride, held + i * stride, stride) == 0;
+      };
+      while (first < end && same(first)) ++first;
+      while (end > first && same(end - 1)) --end;
+      if (first == end) return;
+    }
+    glBindBuffer(GL_ARRAY_BUFFER, b.id);
+    if (b.bytes == bytes && (first > 0 || end < count)) {
+      glBufferSubData(GL_ARRAY_BUFFER, static_cast<GLintptr>(first * stride),
+                      static_cast<GLsizeiptr>((end - first) * stride), now + first * stride);
+    } else {
+      glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(bytes), now, GL_DYNAMIC_DRAW);
+      b.bytes = bytes;
+    }
+    stats.uploadedBytes += static_cast<int>((end - first) * stride);
+  }
+
+  // What a buffer holds, given its list of the frame on screen: that list while the GL buffers
+  // hold that frame.
+  template <class T>
+  const std::vector<T>* Held(const std::vector<T>& inDrawn) const {
+    return drawnValid ? &inDrawn : nullptr;
+  }
+
   template <class V>
-  void DrawQuads(QuadBuffer& q, const std::vector<V>& vertices) {
+  void DrawQuads(QuadBuffer& q, const std::vector<V>& vertices, const std::vector<V>& heldInDrawn) {
     if (vertices.empty()) return;
     const size_t quads = vertices.size() / 4;
     EnsureQuadIndices(quads);
     gl.VertexArray(q.vao);
-    glBindBuffer(GL_ARRAY_BUFFER, q.vbo);
-    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(vertices.size() * sizeof(V)), vertices.data(),
-                 GL_STREAM_DRAW);
+    Refill(q.vertices, vertices, Held(heldInDrawn));
     glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(quads * 6), GL_UNSIGNED_INT, nullptr);
     ++stats.drawCalls;
+    stats.triangles += static_cast<int>(quads * 2);
   }
 
-  void DrawInstances(GpuMesh& m, int pass, const std::vector<MeshInstance>& instances, bool upload) {
+  // `held`: the list the instance buffer was last filled from, or null to leave it as it is.
+  void DrawInstances(GpuMesh& m, int pass, const std::vector<MeshInstance>& instances,
+                     const std::vector<MeshInstance>* held, bool upload) {
     gl.VertexArray(m.vao[pass]);
-    if (upload) {
-      glBindBuffer(GL_ARRAY_BUFFER, m.instances[pass]);
-      glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(instances.size() * sizeof(MeshInstance)),
-                   instances.data(), GL_STREAM_DRAW);
-    }
+    if (upload) Refill(m.instances[pass], instances, held);
     glDrawElementsInstanced(GL_TRIANGLES, m.indexCount, GL_UNSIGNED_SHORT, nullptr,
                             static_cast<GLsizei>(instances.size()));
     ++stats.drawCalls;
+    stats.triangles += m.indexCount / 3 * static_cast<int>(instances.size());
   }
 
-  void Draw(const World& world, int width, int height) {
+  bool Draw(const World& world, int width, int height) {
     stats = RenderStats{};
-    if (!ready || width <= 0 || height <= 0) return;
-    BuildDrawList(world, font ? &*font : nullptr, list);
-    gl.Invalidate();
+    if (!ready || width <= 0 || height <= 0) return false;
+    const glm::ivec2 size{width, height};
+    const float bufferScale =
+        world.screenSize.y > 0.0f ? static_cast<float>(height) / world.screenSize.y : 1.0f;
+    FrameDrawList& next = lists[1 - drawnList];
+    BuildDrawList(world, font ? &*font : nullptr, next, &cache, bufferScale);
+    if (drawnValid && drawnSize == size && !MustDraw(lists[drawnList], next)) return false;
+    DrawFrame(next, lists[drawnList], size);
+    drawnList = 1 - drawnList;
+    drawnValid = true;
+    drawnSize = size;
+    stats.drawn = true;
+    return true;
+  }
+
+  // `drawn`: the lists of the frame on screen.
+  void DrawFrame(const FrameDrawList& list, const FrameDrawList& drawn, glm::ivec2 size) {
     BuildMeshesFor(list);
-    glViewport(0, 0, width, height);
-    glDepthMask(GL_TRUE);
+    glViewport(0, 0, size.x, size.y);
+    gl.Depth(false, true);  // the depth buffer clears only where it may be written
     glClearColor(list.background.r, list.background.g, list.background.b, 1.0f);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-    glActiveTexture(GL_TEXTURE0);
 
     // Backdrop: a gradient with a soft glow behind the board.
     gl.Depth(false, false);
@@ -393,6 +463,7 @@ struct Renderer::Impl {
     gl.VertexArray(emptyVao);
     glDrawArrays(GL_TRIANGLES, 0, 3);
     ++stats.drawCalls;
+    ++stats.triangles;
 
     if (list.hasCamera) {
       const glm::mat4 viewProj = list.projection * list.view;
@@ -410,37 +481,43 @@ struct Renderer::Impl {
       glUniform2fv(meshDepth, 1, glm::value_ptr(list.depthRange));
       const glm::vec3 haze = glm::vec3(list.background) * 0.9f;
       glUniform3fv(meshHaze, 1, glm::value_ptr(haze));
+      glUniform1f(meshHazeFrom, kFarSideDepth);
       gl.Depth(true, true);
-      for (size_t k = 1; k < meshes.size(); ++k) {
-        if (list.opaque[k].empty()) continue;
-        gl.Cull(meshes[k].closed ? 1 : 0);
-        DrawInstances(meshes[k], 0, list.opaque[k], true);
+      for (size_t b = 0; b < meshes.size(); ++b) {
+        if (list.opaque[b].empty()) continue;
+        gl.Cull(meshes[b].closed ? 1 : 0);
+        DrawInstances(meshes[b], 0, list.opaque[b], Held(drawn.opaque[b]), true);
       }
-      // Translucent shells: inner (back) faces first, then the near ones, without depth writes.
+      // Translucent shells: inner (back) faces first, then the near ones, without depth writes;
+      // of each kind the low detail first, as it stands farther off.
       gl.Depth(true, false);
       gl.Blend(true);
-      for (size_t k = 1; k < meshes.size(); ++k) {
-        if (list.translucent[k].empty()) continue;
-        if (meshes[k].closed) {
-          gl.Cull(2);
-          DrawInstances(meshes[k], 1, list.translucent[k], true);
-          gl.Cull(1);
-          DrawInstances(meshes[k], 1, list.translucent[k], false);
-        } else {
-          gl.Cull(0);
-          DrawInstances(meshes[k], 1, list.translucent[k], true);
+      for (int k = 0; k < kMeshKindCount; ++k)
+        for (Detail d : {Detail::Low, Detail::Full}) {
+          const size_t b = MeshBatch(static_cast<Mesh>(k), d);
+          const std::vector<MeshInstance>& shells = list.translucent[b];
+          if (shells.empty()) continue;
+          const std::vector<MeshInstance>* held = Held(drawn.translucent[b]);
+          if (meshes[b].closed) {
+            gl.Cull(2);
+            DrawInstances(meshes[b], 1, shells, held, true);
+            gl.Cull(1);
+            DrawInstances(meshes[b], 1, shells, held, false);
+          } else {
+            gl.Cull(0);
+            DrawInstances(meshes[b], 1, shells, held, true);
+          }
         }
-      }
       gl.Cull(0);
       if (!list.particles.empty() || !list.texts.empty()) {
         gl.Program(spriteProgram);
         glUniformMatrix4fv(spriteViewProj, 1, GL_FALSE, glm::value_ptr(viewProj));
         glUniform1i(spriteFont, 0);
         gl.Texture(fontTexture);
-        DrawQuads(particles, list.particles);
+        DrawQuads(particles, list.particles, drawn.particles);
         // Floating texts stay readable in front of the spheres.
         gl.Depth(false, false);
-        DrawQuads(texts, list.texts);
+        DrawQuads(texts, list.texts, drawn.texts);
       }
     }
 
@@ -450,9 +527,10 @@ struct Renderer::Impl {
     if (!list.ui.empty()) {
       gl.Program(uiProgram);
       glUniform2f(uiScreen, screen.x, screen.y);
+      glUniform1f(uiPixel, screen.y / static_cast<float>(size.y));
       glUniform1i(uiFont, 0);
       gl.Texture(fontTexture);
-      DrawQuads(ui, list.ui);
+      DrawQuads(ui, list.ui, drawn.ui);
     }
     gl.VertexArray(0);
   }
@@ -466,9 +544,14 @@ Renderer::Renderer(FontLoad font) : impl_(std::make_unique<Impl>()) {
 Renderer::~Renderer() = default;
 bool Renderer::Start(std::string* error) { return impl_->Start(error); }
 bool Renderer::Init(std::string* error) { return impl_->Init(error); }
-void Renderer::ReleaseFrameStorage() { impl_->list = FrameDrawList{}; }
-void Renderer::Draw(const World& world, int pixelWidth, int pixelHeight) {
-  impl_->Draw(world, pixelWidth, pixelHeight);
+void Renderer::ReleaseFrameStorage() {
+  for (FrameDrawList& list : impl_->lists) list = FrameDrawList{};
+  impl_->cache = DrawListCache{};
+  impl_->drawnValid = false;
+}
+void Renderer::RedrawNext() { impl_->drawnValid = false; }
+bool Renderer::Draw(const World& world, int pixelWidth, int pixelHeight) {
+  return impl_->Draw(world, pixelWidth, pixelHeight);
 }
 const RenderStats& Renderer::stats() const { return impl_->stats; }
 

@@ -14,8 +14,11 @@ namespace spindle {
 
 /// What the last Draw submitted.
 struct RenderStats {
+  bool drawn = false;  ///< false: the frame looked as the one on screen, and nothing was submitted
   int drawCalls = 0;
-  int stateChanges = 0;  ///< program, vertex array, texture, blend, depth and cull changes
+  int stateChanges = 0;   ///< program, vertex array, texture, blend, depth and cull changes
+  int triangles = 0;      ///< of every draw call, each instance's counted
+  int uploadedBytes = 0;  ///< vertex and instance data sent to the GL buffers
 };
 
 class Renderer {
@@ -38,10 +41,16 @@ class Renderer {
   /// Finishes what Start began (calling it first if nobody did): on failure returns false with
   /// the reason in `error`. Meshes are built as frames first draw them.
   bool Init(std::string* error);
-  /// Draws one frame of `world` into the bound framebuffer, `pixelWidth` × `pixelHeight`.
-  void Draw(const World& world, int pixelWidth, int pixelHeight);
+  /// Draws one frame of `world` into the bound framebuffer, `pixelWidth` × `pixelHeight`, when it
+  /// looks different from the frame drawn last (render::MustDraw; a new size always does).
+  /// Returns whether it drew: when not, it made no GL call, and the host shows the last frame
+  /// on (it swaps nothing).
+  bool Draw(const World& world, int pixelWidth, int pixelHeight);
+  /// The next Draw draws whatever it shows: for a framebuffer that no longer holds the last
+  /// frame.
+  void RedrawNext();
   /// Gives back the storage that the frame's draw lists keep from frame to frame (as large as
-  /// the largest frame drawn yet); the next frame builds them afresh.
+  /// the largest frame drawn yet); the next frame builds them afresh, and is drawn.
   void ReleaseFrameStorage();
   const RenderStats& stats() const;
 

@@ -49,6 +49,7 @@ uniform float u_time;
 uniform vec3 u_forward;
 uniform vec2 u_depthRange;
 uniform vec3 u_haze;
+uniform float u_hazeFrom;
 out vec4 o_color;
 
 vec3 hsv(float h, float s, float v) {
@@ -100,7 +101,7 @@ void main() {
   // What lies deeper in the scene sinks into the backdrop, so the near side reads first.
   float depth = dot(v_world - u_eye, u_forward);
   float span = max(u_depthRange.y - u_depthRange.x, 1e-3);
-  col = mix(col, u_haze, 0.5 * smoothstep(0.3, 1.0, (depth - u_depthRange.x) / span));
+  col = mix(col, u_haze, 0.5 * smoothstep(u_hazeFrom, 1.0, (depth - u_depthRange.x) / span));
   // A held sphere glows: brighter all over and a warm rim, above the haze.
   col += (base * 0.45 + vec3(1.0, 0.95, 0.8) * (0.2 + fres * 1.4)) * v_params.z;
   float alpha = v_color.a;
@@ -217,6 +218,7 @@ in vec4 v_color;
 in vec4 v_shape;
 in vec4 v_extra;
 uniform sampler2D u_font;
+uniform float u_pixel;  // screen pixels to a drawing-buffer pixel: edges are smoothed over one of these
 out vec4 o_color;
 
 float roundRect(vec2 p, vec2 hs, float r) {
@@ -252,7 +254,7 @@ void main() {
   vec4 c = v_color;
   if (mode == 0) {  // rounded rectangle, lit from the top, with a soft rim
     float d = roundRect(v_uv, v_shape.yz, v_shape.w);
-    float a = clamp(0.5 - d, 0.0, 1.0) * c.a;
+    float a = clamp(0.5 - d / u_pixel, 0.0, 1.0) * c.a;
     float t = clamp(v_uv.y / max(v_shape.z, 1.0), -1.0, 1.0);
     vec3 col = c.rgb * (1.0 + v_extra.x * 0.5 * t);
     float rim = (1.0 - smoothstep(0.0, 3.0, -d)) * v_extra.y;
@@ -295,7 +297,7 @@ void main() {
   }
   // Symbols on a −1..1 square.
   vec2 p = v_uv;
-  float px = 2.0 / max(v_shape.y * 2.0, 1.0);  // one screen pixel in symbol units
+  float px = 2.0 * u_pixel / max(v_shape.y * 2.0, 1.0);  // one drawing-buffer pixel in symbol units
   vec4 outc = vec4(0.0);
   if (mode == 4) {  // ball
     float d = length(p) - 0.9;

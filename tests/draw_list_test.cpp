@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <fstream>
 #include <functional>
 #include <iterator>
@@ -111,7 +112,7 @@ TEST_F(DrawListTest, InstancesCarryWorldTransformColourAndLook) {
   GameObject* ball = Ball("Ball", {0.5f, 0, 0}, {0.2f, 0.4f, 0.6f, 1}, "stripes-v", tower);
   Ball("Bomb", {0, -1, 0}, {0.1f, 0.1f, 0.1f, 1}, "bomb");
   const FrameDrawList& l = Gather();
-  const auto& spheres = l.opaque[static_cast<size_t>(Mesh::Sphere)];
+  const auto& spheres = l.opaque[MeshBatch(Mesh::Sphere, Detail::Full)];
   ASSERT_EQ(spheres.size(), 2u);
   const MeshInstance& a = spheres[0];
   EXPECT_EQ(glm::vec3(a.model[3]), ball->position());
@@ -121,7 +122,7 @@ TEST_F(DrawListTest, InstancesCarryWorldTransformColourAndLook) {
   EXPECT_EQ(static_cast<Look>(std::lround(spheres[1].params.x)), Look::Bomb);
   // Normals follow the inverse transpose: a ball stretched along x has its normals squeezed there.
   tower->localScale = {2.0f, 1.0f, 1.0f};
-  const MeshInstance stretched = Gather().opaque[static_cast<size_t>(Mesh::Sphere)][0];
+  const MeshInstance stretched = Gather().opaque[MeshBatch(Mesh::Sphere, Detail::Full)][0];
   EXPECT_FLOAT_EQ(stretched.normal[0].x, 0.5f);
   EXPECT_FLOAT_EQ(stretched.normal[1].y, 1.0f);
   EXPECT_FLOAT_EQ(stretched.normal[2].z, 1.0f);
@@ -159,7 +160,7 @@ TEST_F(DrawListTest, ALiftedMeshIsDrawnLargerNearerAndGlowingWhileItsTransformSt
     SCOPED_TRACE(c.lift);
     r->lift = c.lift;
     r->glow = c.glow;
-    const MeshInstance inst = Gather().opaque[static_cast<size_t>(Mesh::Sphere)].at(0);
+    const MeshInstance inst = Gather().opaque[MeshBatch(Mesh::Sphere, Detail::Full)].at(0);
     EXPECT_NEAR(glm::length(glm::vec3(inst.model[0])), c.scale, 1e-5f);
     const glm::vec3 drawn(inst.model[3]);
     EXPECT_NEAR(glm::length(drawn - centre), c.towardEye, 1e-5f);
@@ -170,18 +171,23 @@ TEST_F(DrawListTest, ALiftedMeshIsDrawnLargerNearerAndGlowingWhileItsTransformSt
   }
 }
 
+// Each batch farthest first, and the far side's low detail comes before the full: the renderer
+// draws a kind's shells in that order, so the farthest show through the nearest.
 TEST_F(DrawListTest, TranslucentShellsAreSortedFarthestFirst) {
   Ball("Near", {0, 0, 1}, {0.8f, 0.9f, 1, 0.45f}, "glass");
   Ball("Far", {0, 0, -3}, {0.8f, 0.9f, 1, 0.45f}, "glass");
   Ball("Middle", {0, 0, -1}, {1, 1, 1, 0.5f});  // see-through by its colour alone
+  Ball("NearToo", {0.2f, 0, 0.8f}, {0.8f, 0.9f, 1, 0.45f}, "glass");
   Ball("Solid", {0, 0, 0});
   const FrameDrawList& l = Gather();
-  const auto& clear = l.translucent[static_cast<size_t>(Mesh::Sphere)];
-  ASSERT_EQ(clear.size(), 3u);
-  EXPECT_FLOAT_EQ(clear[0].model[3].z, -3.0f);
-  EXPECT_FLOAT_EQ(clear[1].model[3].z, -1.0f);
-  EXPECT_FLOAT_EQ(clear[2].model[3].z, 1.0f);
-  EXPECT_EQ(l.opaque[static_cast<size_t>(Mesh::Sphere)].size(), 1u);
+  std::vector<float> order;
+  for (Detail d : {Detail::Low, Detail::Full})
+    for (const MeshInstance& shell : l.translucent[MeshBatch(Mesh::Sphere, d)])
+      order.push_back(shell.model[3].z);
+  EXPECT_EQ(order, (std::vector<float>{-3.0f, -1.0f, 0.8f, 1.0f}));
+  EXPECT_EQ(l.translucent[MeshBatch(Mesh::Sphere, Detail::Full)].size(), 2u)
+      << "the near side at full detail";
+  EXPECT_EQ(l.opaque[MeshBatch(Mesh::Sphere, Detail::Full)].size(), 1u);
 }
 
 TEST_F(DrawListTest, WithoutACameraOnlyTheUiIsGathered) {
@@ -459,6 +465,193 @@ TEST_F(DrawListTest, FloatingTextsFaceTheCameraAndFade) {
   t->color.a = 0;
   Gather();
   EXPECT_TRUE(list.texts.empty());
+}
+
+// Camera at z = 5 looking down -z on a 1080 × 1920 screen: a unit sphere's radius is 831 px
+// over its depth (times its scale and the drawing buffer's share of the screen). The far side
+// is judged by a shape's nearest point.
+TEST_F(DrawListTest, ShapesSmallOnScreenOrOnTheFarSideAreDrawnAtLowDetail) {
+  struct Case {
+    const char* name;
+    Mesh mesh;
+    float z, scale, bufferScale;
+    bool withDepthRange;  // two more spheres at depths 5 and 8 set the scene's depth range
+    Detail detail;
+  };
+  const Case cases[] = {
+      {"large and near", Mesh::Sphere, 0, 1, 1, false, Detail::Full},
+      {"small on screen (42 px)", Mesh::Sphere, 0, 0.25f, 1, false, Detail::Low},
+      {"just large enough (50 px)", Mesh::Sphere, 0, 0.3f, 1, false, Detail::Full},
+      {"the same in a drawing buffer of half the screen's pixels", Mesh::Sphere, 0, 0.3f, 0.5f, false,
+       Detail::Low},
+      {"a small flat-faced shape, which has one detail", Mesh::Star, 0, 0.1f, 1, false, Detail::Full},
+      // The depth range is 5 to 8; a shape's nearest point is half its scale before its centre.
+      {"large, its nearest point a tenth into the depth range", Mesh::Cube, -0.8f, 1, 1, true, Detail::Full},
+      {"large, its nearest point half way into the depth range", Mesh::Cube, -2, 1, 1, true, Detail::Low},
+      {"larger than the depth range, its centre on the far side (the cylinder)", Mesh::Cylinder, -2, 4, 1,
+       true, Detail::Full},
+      {"large, behind the eye", Mesh::Sphere, 6, 1, 1, false, Detail::Low},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    GameObject* root = world.CreateObject("Case");
+    GameObject* subject = Ball("Subject", {0, 0, c.z}, {1, 0, 0, 1}, "plain", root);
+    subject->GetComponent<MeshRenderer>()->mesh = c.mesh;
+    subject->localScale = glm::vec3(c.scale);
+    if (c.withDepthRange) {
+      Ball("Near", {2, 0, 0}, {1, 0, 0, 1}, "plain", root);
+      Ball("Far", {2, 0, -3}, {1, 0, 0, 1}, "plain", root);
+    }
+    BuildDrawList(world, font_, list, nullptr, c.bufferScale);
+    int found = 0;
+    for (Detail d : {Detail::Full, Detail::Low})
+      for (const MeshInstance& inst : list.opaque[MeshBatch(c.mesh, d)])
+        if (glm::vec3(inst.model[3]) == subject->position()) {
+          ++found;
+          EXPECT_EQ(d, c.detail);
+        }
+    EXPECT_EQ(found, 1);
+    world.Destroy(root);
+    world.Step(0.016f);
+  }
+}
+
+// A scene of each kind of thing the renderer draws, drawn once; then one change at a time.
+TEST_F(DrawListTest, AFrameMustBeDrawnWhenWhatItShowsChanges) {
+  GameObject* ball = Ball("Ball", {0, 0, 0});
+  GameObject* bomb = Ball("Bomb", {1, 0, 0}, {0.1f, 0.1f, 0.1f, 1}, "bomb");
+  bomb->SetActive(false);
+  GameObject* hud = Ui("Hud", nullptr, {0.1f, 0.8f}, {0.9f, 0.9f});
+  auto* label = hud->AddComponent<Label>();
+  label->text = "0";
+  GameObject* burst = world.CreateObject("Burst");
+  burst->SetActive(false);
+  auto* sparks = burst->AddComponent<ParticleBurst>();
+  const glm::vec3 eye = camera->localPosition;
+  struct Case {
+    const char* name;
+    std::function<void()> change, undo;
+    bool mustDraw;
+  };
+  const Case cases[] = {
+      {"nothing", [] {}, [] {}, false},
+      {"game time alone", [&] { world.Step(0.25f); }, [] {}, false},
+      {"a sphere moved", [&] { ball->localPosition.x = 0.01f; }, [&] { ball->localPosition.x = 0; }, true},
+      {"a material's colour, changed where it is shared",
+       [&] { ball->GetComponent<MeshRenderer>()->material->color.g = 0.5f; },
+       [&] { ball->GetComponent<MeshRenderer>()->material->color.g = 0; }, true},
+      {"a sphere's renderer switched off",
+       [&] { ball->GetComponent<MeshRenderer>()->rendererEnabled = false; },
+       [&] { ball->GetComponent<MeshRenderer>()->rendererEnabled = true; }, true},
+      {"a label's text", [&] { label->text = "10"; }, [&] { label->text = "0"; }, true},
+      {"the camera", [&] { camera->localPosition.z = 5.5f; }, [&] { camera->localPosition = eye; }, true},
+      {"the screen's size",
+       [&] {
+         world.screenSize = {1920, 1080};
+       },
+       [&] {
+         world.screenSize = {1080, 1920};
+       },
+       true},
+      {"a colour bomb's studs, as game time goes", [&] { world.Step(0.25f); }, [] {}, true},
+      {"a particle burst under way", [&] { world.Step(0.1f); }, [] {}, true},
+  };
+  FrameDrawList drawn;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const bool bombCase = std::string(c.name).find("bomb") != std::string::npos;
+    const bool burstCase = std::string(c.name).find("burst") != std::string::npos;
+    bomb->SetActive(bombCase);
+    burst->SetActive(burstCase);
+    sparks->startTime = world.time();
+    BuildDrawList(world, font_, drawn);
+    c.change();
+    EXPECT_EQ(MustDraw(drawn, Gather()), c.mustDraw);
+    c.undo();
+  }
+}
+
+// Under a screen the 3D scene shows through, dimmed: a change there alone is drawn once a second.
+TEST_F(DrawListTest, AChangeThatShowsOnlyThroughAScreenIsDrawnOnceASecond) {
+  GameObject* ball = Ball("Ball", {0, 0, 0});
+  GameObject* screen = Ui("Screen", nullptr, {0, 0}, {1, 1});
+  screen->AddComponent<Image>()->color = {0.1f, 0.12f, 0.25f, 0.95f};
+  GameObject* title = Ui("Title", screen, {0.1f, 0.8f}, {0.9f, 0.9f});
+  title->AddComponent<Label>()->text = "Paused";
+  FrameDrawList drawn;
+  BuildDrawList(world, font_, drawn);
+  ASSERT_TRUE(drawn.sceneBehindScreen);
+  ball->localPosition.x = 0.1f;
+  world.Step(0.5f);
+  EXPECT_FALSE(MustDraw(drawn, Gather())) << "half a second on";
+  world.Step(0.5f);
+  EXPECT_TRUE(MustDraw(drawn, Gather())) << "a second on";
+  title->GetComponent<Label>()->text = "Paused.";
+  BuildDrawList(world, font_, drawn);
+  title->GetComponent<Label>()->text = "Paused";
+  EXPECT_TRUE(MustDraw(drawn, Gather())) << "the screen's own text, at once";
+  screen->GetComponent<Image>()->color.a = 0.5f;  // faded: the scene in full view
+  EXPECT_FALSE(Gather().sceneBehindScreen);
+  BuildDrawList(world, font_, drawn);
+  ball->localPosition.x = 0.2f;
+  EXPECT_TRUE(MustDraw(drawn, Gather())) << "no screen: at once";
+}
+
+// The cache is a saving only: whatever changes, a frame gathered with it is the one gathered
+// without it, byte for byte.
+TEST_F(DrawListTest, TextsFromTheCacheAreDrawnAsIfLaidOutAfresh) {
+  GameObject* canvas = Ui("Canvas", nullptr, {0, 0}, {1, 1});
+  std::vector<Label*> labels;
+  for (int i = 0; i < 3; ++i) {
+    GameObject* o =
+        Ui("Label" + std::to_string(i), canvas, {0.1f, 0.1f + 0.2f * i}, {0.9f, 0.25f + 0.2f * i});
+    labels.push_back(o->AddComponent<Label>());
+    labels.back()->text = "Level " + std::to_string(i + 1);
+  }
+  GameObject* floating = world.CreateObject("ScoreText");
+  auto* score = floating->AddComponent<TextMesh>();
+  score->text = "30";
+  const std::vector<std::pair<const char*, std::function<void()>>> steps = {
+      {"as built", [] {}},
+      {"a text", [&] { labels[1]->text = "Level 22"; }},
+      {"a text on two lines", [&] { labels[1]->text = "Level\n22"; }},
+      {"a font size", [&] { labels[0]->fontSize = 80; }},
+      {"an alignment", [&] { labels[2]->align = Label::Align::Right; }},
+      {"wrapping",
+       [&] { labels[2]->wrap = true, labels[2]->text = "a line of words too long for the width"; }},
+      {"a rectangle", [&] { labels[0]->GetComponent<RectTransform>()->offsetMin.x = 30; }},
+      {"the screen",
+       [&] {
+         world.screenSize = {720, 1280};
+       }},
+      {"a 3D text", [&] { score->text = "120"; }},
+      {"a label with the 3D text's text, in the place the 3D text takes next",
+       [&] { labels[2]->text = score->text; }},
+      {"the first label gone: the others move up in the drawing order",
+       [&] {
+         world.Destroy(labels[0]->gameObject());
+         world.Step(0.016f);
+       }},
+      {"a new label in a slot of the old",
+       [&] {
+         GameObject* o = Ui("Late", canvas, {0.1f, 0.1f}, {0.9f, 0.2f});
+         o->AddComponent<Label>()->text = "Back";
+       }},
+  };
+  DrawListCache cache;
+  FrameDrawList cached;
+  for (const auto& [name, step] : steps) {
+    SCOPED_TRACE(name);
+    step();
+    BuildDrawList(world, font_, cached, &cache);
+    Gather();
+    ASSERT_EQ(cached.ui.size(), list.ui.size());
+    EXPECT_EQ(std::memcmp(cached.ui.data(), list.ui.data(), list.ui.size() * sizeof(UiVertex)), 0);
+    ASSERT_EQ(cached.texts.size(), list.texts.size());
+    EXPECT_EQ(std::memcmp(cached.texts.data(), list.texts.data(), list.texts.size() * sizeof(SpriteVertex)),
+              0);
+    EXPECT_FALSE(list.ui.empty());
+  }
 }
 
 }  // namespace

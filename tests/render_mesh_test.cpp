@@ -1,4 +1,5 @@
-// The renderer's meshes: well-formed, inside the unit cube, closed and facing outward.
+// The renderer's meshes at both details: well-formed, inside the unit cube, closed and facing
+// outward; the low detail a lighter copy of the full shape.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -31,10 +32,24 @@ const MeshCase kMeshes[] = {
     {Mesh::Cage, "Cage", 0},
 };
 
-class MeshShape : public ::testing::TestWithParam<MeshCase> {};
+class MeshShape : public ::testing::TestWithParam<std::tuple<MeshCase, Detail>> {
+ protected:
+  const MeshCase& Case() const { return std::get<0>(GetParam()); }
+  MeshData Build() const { return BuildMesh(Case().kind, std::get<1>(GetParam())); }
+};
+
+double Volume(const MeshData& m) {
+  double volume = 0;
+  for (size_t t = 0; t < m.indices.size(); t += 3) {
+    const glm::vec3 &a = m.vertices[m.indices[t]].position, &b = m.vertices[m.indices[t + 1]].position,
+                    &c = m.vertices[m.indices[t + 2]].position;
+    volume += glm::dot(a, glm::cross(b, c)) / 6.0;
+  }
+  return volume;
+}
 
 TEST_P(MeshShape, IsWellFormedAndFitsTheUnitCube) {
-  const MeshData m = BuildMesh(GetParam().kind);
+  const MeshData m = Build();
   ASSERT_FALSE(m.vertices.empty());
   ASSERT_FALSE(m.indices.empty());
   ASSERT_EQ(m.indices.size() % 3, 0u);
@@ -52,8 +67,8 @@ TEST_P(MeshShape, IsWellFormedAndFitsTheUnitCube) {
 
 // Welded by position (seams repeat vertices): every edge of a closed surface borders two triangles.
 TEST_P(MeshShape, IsClosed) {
-  ASSERT_TRUE(IsClosedShape(GetParam().kind));
-  const MeshData m = BuildMesh(GetParam().kind);
+  ASSERT_TRUE(IsClosedShape(Case().kind));
+  const MeshData m = Build();
   auto key = [&](uint16_t i) {
     const glm::vec3 p = m.vertices[i].position * 1e4f;
     return std::make_tuple(std::lround(p.x), std::lround(p.y), std::lround(p.z));
@@ -73,24 +88,52 @@ TEST_P(MeshShape, IsClosed) {
 // The divergence theorem: outward-wound triangles enclose a positive volume, and the
 // windings agree with the vertex normals that light them.
 TEST_P(MeshShape, FacesOutward) {
-  const MeshData m = BuildMesh(GetParam().kind);
-  double volume = 0;
+  const MeshData m = Build();
+  const double volume = Volume(m);
   int disagreeing = 0;
   for (size_t t = 0; t < m.indices.size(); t += 3) {
     const MeshVertex &a = m.vertices[m.indices[t]], &b = m.vertices[m.indices[t + 1]],
                      &c = m.vertices[m.indices[t + 2]];
-    volume += glm::dot(a.position, glm::cross(b.position, c.position)) / 6.0;
     const glm::vec3 face = glm::cross(b.position - a.position, c.position - a.position);
     if (glm::dot(face, a.normal + b.normal + c.normal) <= 0.0f) ++disagreeing;
   }
   EXPECT_GT(volume, 0.0);
   EXPECT_EQ(disagreeing, 0);
-  if (GetParam().volume > 0) {
-    EXPECT_NEAR(volume, GetParam().volume, GetParam().volume * 0.03);
+  // The full shape as designed (the low one is held to the full one below).
+  if (Case().volume > 0 && std::get<1>(GetParam()) == Detail::Full) {
+    EXPECT_NEAR(volume, Case().volume, Case().volume * 0.03);
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Renderer, MeshShape, ::testing::ValuesIn(kMeshes),
+INSTANTIATE_TEST_SUITE_P(Renderer, MeshShape,
+                         ::testing::Combine(::testing::ValuesIn(kMeshes),
+                                            ::testing::Values(Detail::Full, Detail::Low)),
+                         [](const auto& info) {
+                           return std::string(std::get<0>(info.param).name) +
+                                  (std::get<1>(info.param) == Detail::Low ? "_Low" : "_Full");
+                         });
+
+// What the low detail may leave out: at least half the triangles, never the shape's size or a
+// part of it (a cage's bar is a seventh of its bulk; the polygons that stand in for its curves
+// lose a few per cent). Flat-faced shapes have nothing to leave out and are the same at both.
+class LowDetail : public ::testing::TestWithParam<MeshCase> {};
+
+TEST_P(LowDetail, IsALighterCopyOfTheFullShape) {
+  const MeshData full = BuildMesh(GetParam().kind, Detail::Full),
+                 low = BuildMesh(GetParam().kind, Detail::Low);
+  if (!HasLowDetail(GetParam().kind)) {
+    EXPECT_EQ(low.indices, full.indices);
+    return;
+  }
+  EXPECT_LE(low.indices.size() * 2, full.indices.size());
+  glm::vec3 lowExtent(0), fullExtent(0);
+  for (const MeshVertex& v : low.vertices) lowExtent = glm::max(lowExtent, glm::abs(v.position));
+  for (const MeshVertex& v : full.vertices) fullExtent = glm::max(fullExtent, glm::abs(v.position));
+  for (int a = 0; a < 3; ++a) EXPECT_NEAR(lowExtent[a], fullExtent[a], 0.01f) << "axis " << a;
+  EXPECT_NEAR(Volume(low), Volume(full), Volume(full) * 0.1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Renderer, LowDetail, ::testing::ValuesIn(kMeshes),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST(RendererMeshes, QuadIsAnOpenSquareFacingTheViewer) {

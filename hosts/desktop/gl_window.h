@@ -5,6 +5,9 @@
 
 #include <memory>
 #include <string>
+#include <vector>
+
+#include "render/gl.h"
 
 namespace spindle::desktop {
 
@@ -27,12 +30,39 @@ class GlWindow {
   void DrawableSize(int* w, int* h) const;
   void Swap() { SDL_GL_SwapWindow(window_); }
   bool vsync() const { return vsync_; }
+  /// Whether the window was shown again or uncovered since the last call, so that what it shows
+  /// needs drawing again even where nothing changed.
+  bool TakeExposed();
 
  private:
   GlWindow() = default;
+  static int WatchEvent(void* self, SDL_Event* event);
   SDL_Window* window_ = nullptr;
   SDL_GLContext context_ = nullptr;
   bool vsync_ = false;
+  bool exposed_ = false;
+};
+
+/// A framebuffer of the window's context to draw into without showing it (the screenshot tool,
+/// the renderer's benchmark and GL tests): multisampled (or not, with 0 samples), with a plain
+/// one to resolve it into and read back.
+class OffscreenTarget {
+ public:
+  OffscreenTarget() = default;
+  OffscreenTarget(const OffscreenTarget&) = delete;
+  OffscreenTarget& operator=(const OffscreenTarget&) = delete;
+  ~OffscreenTarget();
+  /// Makes it `width` × `height` with up to `samples` samples and binds it for drawing; false
+  /// when the driver cannot make it whole.
+  bool Make(int width, int height, int samples);
+  /// Binds it for drawing again.
+  void Bind() const;
+  /// The picture as RGBA rows from the top, opaque (it stays bound for drawing).
+  std::vector<unsigned char> Read();
+
+ private:
+  GLuint msFbo_ = 0, msColor_ = 0, msDepth_ = 0, fbo_ = 0, color_ = 0;
+  int w_ = 0, h_ = 0;
 };
 
 }  // namespace spindle::desktop

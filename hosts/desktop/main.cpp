@@ -176,9 +176,12 @@ int main(int argc, char** argv) {
     const float dt = std::min(0.1f, std::chrono::duration<float>(now - last).count());
     last = now;
     game->Frame(dt, frameInput);
-    renderer->Draw(world, dw, dh);
-    window->Swap();
-    if (!window->vsync()) {  // no vsync: pace the loop at about 60 frames a second
+    // A frame that looks as the one on screen is neither drawn nor swapped; the game stepped all
+    // the same. A window whose picture was damaged is drawn again whatever it shows.
+    if (window->TakeExposed()) renderer->RedrawNext();
+    const bool drawn = renderer->Draw(world, dw, dh);
+    if (drawn) window->Swap();
+    if (!drawn || !window->vsync()) {  // no swap to wait for: pace the loop at about 60 frames a second
       const auto next = now + std::chrono::microseconds(16667);
       const auto left =
           std::chrono::duration_cast<std::chrono::milliseconds>(next - std::chrono::steady_clock::now());

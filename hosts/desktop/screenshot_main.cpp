@@ -60,61 +60,6 @@ std::string BaseDir() {
   return dir;
 }
 
-// A multisampled target and a plain one to resolve it into and read back.
-struct Target {
-  GLuint msFbo = 0, msColor = 0, msDepth = 0, fbo = 0, color = 0;
-  int w = 0, h = 0;
-  bool Make(int width, int height, int samples) {
-    w = width;
-    h = height;
-    GLint maxSamples = 0;
-    glGetIntegerv(GL_MAX_SAMPLES, &maxSamples);
-    samples = std::min(samples, static_cast<int>(maxSamples));
-    glGenRenderbuffers(1, &color);
-    glBindRenderbuffer(GL_RENDERBUFFER, color);
-    glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, w, h);
-    glGenFramebuffers(1, &fbo);
-    glBindFramebuffer(GL_FRAMEBUFFER, fbo);
-    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, color);
-    glGenRenderbuffers(1, &msColor);
-    glBindRenderbuffer(GL_RENDERBUFFER, msColor);
-    glRenderbufferStorageMultisample(GL_RENDERBUFFER, samples, GL_RGBA8, w, h);
-    glGenRenderbuffers(1, &msDepth);
-    glBindRenderbuffer(GL_RENDERBUFFER, msDepth);
-    glRenderbufferStorageMultisample(GL_RENDERBUFFER, samples, GL_DEPTH_COMPONENT24, w, h);
-    glGenFramebuffers(1, &msFbo);
-    glBindFramebuffer(GL_FRAMEBUFFER, msFbo);
-    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, msColor);
-    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, msDepth);
-    return glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
-  }
-  std::vector<unsigned char> Read() {
-    glBindFramebuffer(GL_READ_FRAMEBUFFER, msFbo);
-    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, fbo);
-    glBlitFramebuffer(0, 0, w, h, 0, 0, w, h, GL_COLOR_BUFFER_BIT, GL_NEAREST);
-    glBindFramebuffer(GL_READ_FRAMEBUFFER, fbo);
-    std::vector<unsigned char> pixels(static_cast<size_t>(w) * static_cast<size_t>(h) * 4);
-    glPixelStorei(GL_PACK_ALIGNMENT, 1);
-    glReadPixels(0, 0, w, h, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
-    // GL's rows run bottom-up, a PNG's top-down; the picture is opaque.
-    std::vector<unsigned char> flipped(pixels.size());
-    const size_t row = static_cast<size_t>(w) * 4;
-    for (int y = 0; y < h; ++y) {
-      std::copy_n(pixels.begin() + static_cast<ptrdiff_t>(static_cast<size_t>(y) * row), row,
-                  flipped.begin() + static_cast<ptrdiff_t>(static_cast<size_t>(h - 1 - y) * row));
-    }
-    for (size_t i = 3; i < flipped.size(); i += 4) flipped[i] = 255;
-    return flipped;
-  }
-  ~Target() {
-    glDeleteFramebuffers(1, &msFbo);
-    glDeleteFramebuffers(1, &fbo);
-    glDeleteRenderbuffers(1, &msColor);
-    glDeleteRenderbuffers(1, &msDepth);
-    glDeleteRenderbuffers(1, &color);
-  }
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -181,7 +126,7 @@ int main(int argc, char** argv) {
       }
     }
 
-    Target target;
+    desktop::OffscreenTarget target;
     if (!target.Make(opt.width, opt.height, opt.samples)) {
       std::fprintf(stderr, "screenshot: no %dx%d framebuffer\n", opt.width, opt.height);
       SDL_Quit();

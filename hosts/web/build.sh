@@ -133,14 +133,17 @@ if [[ "$TYPE" != Debug ]]; then
     --enable-nontrapping-float-to-int "$OUT/spindle.wasm" -o "$OUT/spindle.wasm" || { say "wasm-opt failed"; exit 1; }
 fi
 cp "$ROOT"/hosts/web/page/{index.html,page.js,sw.js,manifest.webmanifest} "$OUT/"
-# The page's own scripts are shrunk as the runtime is, in a release build (names kept).
+# The page's own scripts are shrunk as the runtime is, in a release build (names kept), with no
+# stand-ins for newer library calls: the page runs only where WebGL2 does, which has them all.
 if [[ "$TYPE" != Debug ]]; then
-  # index.html without its comments and indentation (the build fills in data-wasm-bytes next).
+  # index.html without its comments and indentation, its style without the spaces around the
+  # punctuation (the build fills in data-wasm-bytes next).
   node -e 'const fs = require("fs"), f = process.argv[1];
-    fs.writeFileSync(f, fs.readFileSync(f, "utf8").replace(/<!--[\s\S]*?-->|\/\*[\s\S]*?\*\//g, "").replace(/\n\s*/g, "\n"));' \
+    fs.writeFileSync(f, fs.readFileSync(f, "utf8").replace(/<!--[\s\S]*?-->|\/\*[\s\S]*?\*\//g, "").replace(/\n\s*/g, "\n")
+      .replace(/<style>([\s\S]*?)<\/style>/, (m, css) => `<style>${css.replace(/\s*([:;{},])\s*/g, "$1").replace(/;}/g, "}").trim()}</style>`));' \
     "$OUT/index.html" || { say "shrinking index.html failed"; exit 1; }
   for js in page.js sw.js; do
-    "$EM_CLOSURE_COMPILER" --compilation_level SIMPLE --language_out ECMASCRIPT_2017 \
+    "$EM_CLOSURE_COMPILER" --compilation_level SIMPLE --language_out ECMASCRIPT_2017 --rewrite_polyfills=false \
       --js "$ROOT/hosts/web/page/$js" --js_output_file "$OUT/$js" || { say "shrinking $js failed"; exit 1; }
   done
 fi

@@ -35,17 +35,28 @@ namespace {
 constexpr const char* kCanvas = "#canvas";
 
 // Game error lines also go to the browser console, so a phone's remote inspector shows them;
-// plain lines only with "?log" in the address (the console is slow, and a turn writes dozens).
+// plain lines only with "?log" in the address (the console is slow, and a turn writes dozens):
+// without it they are never made into the page's text.
 // clang-format off
 EM_JS(void, spindle_console, (int error, const char* text), {
-  if (!error && !new URLSearchParams(window.location.search).has("log")) return;
   var line = "spindle: " + UTF8ToString(text);
   if (error)
     console.error(line);
   else
     console.info(line);
 });
+EM_JS(int, spindle_log_asked, (), {
+  return new URLSearchParams(window.location.search).has("log") ? 1 : 0;
+});
 // clang-format on
+
+// The canvas's size, as the page reports it when it changes (page.js): the game's screen in
+// pixels, the drawing buffer's pixels and its CSS box.
+struct CanvasSize {
+  int screenWidth = 1, screenHeight = 1;
+  int bufferWidth = 1, bufferHeight = 1;
+  double cssWidth = 1, cssHeight = 1;
+} g_canvasSize;
 
 // clang-format off
 EM_JS(void, spindle_page_event, (const char* name, const char* detail), {
@@ -57,7 +68,9 @@ EM_JS(void, spindle_page_event, (const char* name, const char* detail), {
 
 class WebHost {
  public:
-  WebHost() : settings_(std::make_shared<spindle::web::WebSettingsStore>(storage_)) {}
+  WebHost()
+      : settings_(std::make_shared<spindle::web::WebSettingsStore>(storage_)),
+        logInfo_(spindle_log_asked() != 0) {}
 
   /// The game itself: the scene built and launched (its first frame runs in the frame loop).
   void StartGame() {
@@ -76,6 +89,8 @@ class WebHost {
     emscripten_webgl_init_context_attributes(&attrs);
     attrs.majorVersion = 2;
     attrs.minorVersion = 0;
+    // The page has made this context already (page.js, with the drawing buffer's size and its
+    // multisampling), and the browser hands that one back; these stand for a page that did not.
     attrs.alpha = EM_FALSE;
     attrs.depth = EM_TRUE;
     attrs.stencil = EM_FALSE;
@@ -92,6 +107,7 @@ class WebHost {
       return false;
     }
     emscripten_webgl_make_context_current(context_);
+    emscripten_get_canvas_element_size(kCanvas, &bufferWidth_, &bufferHeight_);  // as the page made it
     return PrepareRenderer(false, error);
   }
 
@@ -213,10 +229,10 @@ class WebHost {
 
   void Draw(const spindle::World& world) {
 #ifdef SPINDLE_WEB_RENDERER
-    if (renderer_) renderer_->Draw(world, width_, height_);
+    if (renderer_) renderer_->Draw(world, bufferWidth_, bufferHeight_);
 #else
     (void)world;
-    glViewport(0, 0, width_, height_);
+    glViewport(0, 0, bufferWidth_, bufferHeight_);
     glClearColor(0.05f, 0.07f, 0.13f, 1.0f);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
 #endif
@@ -230,8 +246,9 @@ class WebHost {
     if (o.levelsText) s.resources = std::make_shared<spindle::WithLevelsText>(*o.levelsText, s.resources);
     s.audio = std::shared_ptr<spindle::IAudio>(&audio_, [](spindle::IAudio*) {});  // the page's own
     s.haptics = std::make_shared<spindle::web::WebHaptics>();
-    s.logSink = [](const spindle::LogLine& l) {
-      spindle_console(l.level == spindle::LogLine::Level::Error, l.text.c_str());
+    s.logSink = [info = logInfo_](const spindle::LogLine& l) {
+      const bool error = l.level == spindle::LogLine::Level::Error;
+      if (error || info) spindle_console(error, l.text.c_str());
     };
     s.openSettings = [store = settings_](spindle::Log& log) {
       store->AttachLog(&log);
@@ -240,18 +257,18 @@ class WebHost {
     return s;
   }
 
-  /// Keeps the drawing buffer at the canvas's CSS size times the device pixel ratio.
+  /// Takes the canvas's size as the page last reported it, and sizes the drawing buffer to it
+  /// here, in the frame that draws next (a buffer resized between frames would show blank).
   void ResizeCanvas() {
-    double cssW = 0, cssH = 0;
-    emscripten_get_element_css_size(kCanvas, &cssW, &cssH);
-    const double dpr = emscripten_get_device_pixel_ratio();
-    const int w = std::max(1, static_cast<int>(std::lround(cssW * dpr)));
-    const int h = std::max(1, static_cast<int>(std::lround(cssH * dpr)));
-    cssWidth_ = std::max(1.0, cssW);
-    cssHeight_ = std::max(1.0, cssH);
-    if (w == width_ && h == height_) return;
-    width_ = w;
-    height_ = h;
+    const CanvasSize& c = g_canvasSize;
+    width_ = std::max(1, c.screenWidth);
+    height_ = std::max(1, c.screenHeight);
+    cssWidth_ = std::max(1.0, c.cssWidth);
+    cssHeight_ = std::max(1.0, c.cssHeight);
+    const int w = std::max(1, c.bufferWidth), h = std::max(1, c.bufferHeight);
+    if (w == bufferWidth_ && h == bufferHeight_) return;
+    bufferWidth_ = w;
+    bufferHeight_ = h;
     emscripten_set_canvas_element_size(kCanvas, w, h);
   }
 
@@ -376,7 +393,9 @@ class WebHost {
   std::unique_ptr<spindle::Renderer> renderer_;
 #endif
   EMSCRIPTEN_WEBGL_CONTEXT_HANDLE context_ = 0;
-  int width_ = 1, height_ = 1;
+  const bool logInfo_;                      ///< plain log lines go to the console too ("?log")
+  int width_ = 1, height_ = 1;              ///< the game's screen
+  int bufferWidth_ = 0, bufferHeight_ = 0;  ///< the drawing buffer (0: not sized yet)
   double cssWidth_ = 1, cssHeight_ = 1;
   double last_ = -1;
   bool mouseDown_ = false;
@@ -397,6 +416,12 @@ extern "C" {
 EMSCRIPTEN_KEEPALIVE const char* spindle_command(const char* json) {
   static const std::string notReady = R"({"error":"the game is still starting"})";
   return g_host ? g_host->Command(json).c_str() : notReady.c_str();
+}
+
+/// The page's report of the canvas's size (see CanvasSize); from before `main` on.
+EMSCRIPTEN_KEEPALIVE void spindle_canvas_resized(int screenWidth, int screenHeight, int bufferWidth,
+                                                 int bufferHeight, double cssWidth, double cssHeight) {
+  g_canvasSize = {screenWidth, screenHeight, bufferWidth, bufferHeight, cssWidth, cssHeight};
 }
 
 /// Bytes of heap the game holds, for the memory check of the size and start-up script.

@@ -1,5 +1,5 @@
-// Debian's Chromium under playwright-core, shared by the browser tests and the size and
-// start-up script. No browser is ever downloaded: the one on PATH (or $SPINDLE_CHROMIUM) runs.
+// Debian's Chromium under playwright-core, shared by the browser tests and the size, start-up
+// and frame scripts, and what they read of a page's frames. No browser is ever downloaded: the one on PATH (or $SPINDLE_CHROMIUM) runs.
 "use strict";
 
 const fs = require("fs");
@@ -46,6 +46,46 @@ async function launchBrowser() {
   });
 }
 
+/**
+ * Runs in the page before its own scripts: every animation-frame callback is timed, and the
+ * WebGL calls inside it counted (draw calls and the triangles they draw), by the frame's time
+ * stamp. `window.__probe.frames` holds one entry a frame: [time, script ms, draw calls, triangles].
+ */
+function frameProbe() {
+  const frames = [];
+  let current = null;
+  const raf = window.requestAnimationFrame.bind(window);
+  window.requestAnimationFrame = (callback) =>
+    raf((t) => {
+      if (!current || current[0] !== t) {
+        current = [t, 0, 0, 0];
+        frames.push(current);
+      }
+      const start = performance.now();
+      try {
+        callback(t);
+      } finally {
+        current[1] += performance.now() - start;
+      }
+    });
+  const P = WebGL2RenderingContext.prototype;
+  const count = (name, triangles) => {
+    const original = P[name];
+    P[name] = function (...a) {
+      if (current) {
+        current[2] += 1;
+        current[3] += triangles(a);
+      }
+      return original.apply(this, a);
+    };
+  };
+  const TRIANGLES = 0x0004;
+  count("drawArrays", (a) => (a[0] === TRIANGLES ? a[2] / 3 : 0));
+  count("drawElements", (a) => (a[0] === TRIANGLES ? a[1] / 3 : 0));
+  count("drawElementsInstanced", (a) => (a[0] === TRIANGLES ? (a[1] / 3) * a[4] : 0));
+  window.__probe = { frames };
+}
+
 /** A phone: 390 × 844 CSS pixels at device scale 3, touch, mobile viewport. */
 const PHONE = {
   viewport: { width: 390, height: 844 },
@@ -60,4 +100,4 @@ const PHONE_SIDEWAYS = { ...PHONE, viewport: { width: 844, height: 390 } };
 /** A desktop browser's window: a mouse, no touch screen. */
 const DESKTOP = { viewport: { width: 1000, height: 800 }, deviceScaleFactor: 1, hasTouch: false, isMobile: false };
 
-module.exports = { findChromium, launchBrowser, PHONE, PHONE_SIDEWAYS, DESKTOP };
+module.exports = { findChromium, launchBrowser, frameProbe, PHONE, PHONE_SIDEWAYS, DESKTOP };

@@ -40,11 +40,8 @@ if ((BUILD)); then
 fi
 [[ -f "$ROOT/dist/index.html" && -f "$ROOT/dist/spindle.wasm" ]] || fail "no web build in dist/ (run ./spindle web)"
 
-# playwright-core alone: it never downloads a browser. Reinstalled when the lock file changes.
-STAMP="$HERE/node_modules/.spindle-lock"
-if [[ ! -f "$STAMP" ]] || ! cmp -s "$HERE/package-lock.json" "$STAMP"; then
-  (cd "$HERE" && npm ci --no-audit --no-fund --loglevel=error >&2) || fail "npm could not install playwright-core"
-  cp "$HERE/package-lock.json" "$STAMP"
-fi
+# playwright-core alone: it never downloads a browser.
+source "$HERE/install.sh"
+install_playwright "$HERE" || fail "npm could not install playwright-core"
 
 exec node "$HERE/run_tests.js" --dist "$ROOT/dist" "${ARGS[@]}"

@@ -6,7 +6,7 @@
 "use strict";
 
 const path = require("path");
-const { launchBrowser, PHONE, PHONE_SIDEWAYS, DESKTOP } = require("./browser.js");
+const { launchBrowser, frameProbe, PHONE, PHONE_SIDEWAYS, DESKTOP } = require("./browser.js");
 const { startServer } = require("../../hosts/web/serve.js");
 
 const args = process.argv.slice(2);
@@ -89,18 +89,20 @@ class GamePage {
     );
   }
 
-  /** Where the canvas stands on the page (CSS pixels) and its drawing buffer's size. */
+  /** Where the canvas stands on the page (CSS pixels), its drawing buffer's size and the game's
+   *  screen (CSS pixels times the device pixel ratio, the drawing buffer's at most twice). */
   canvasBox() {
     return this.page.evaluate(() => {
       const c = document.getElementById("canvas");
       const r = c.getBoundingClientRect();
-      return { left: r.left, top: r.top, width: r.width, height: r.height, pixels: [c.width, c.height] };
+      const screen = [Math.round(r.width * devicePixelRatio), Math.round(r.height * devicePixelRatio)];
+      return { left: r.left, top: r.top, width: r.width, height: r.height, pixels: [c.width, c.height], screen };
     });
   }
   /** Game screen pixels (origin bottom-left) → CSS pixels of the page (origin top-left). */
   async toCss([gx, gy]) {
     const b = await this.canvasBox();
-    const [w, h] = b.pixels;
+    const [w, h] = b.screen;
     return { x: b.left + (gx * b.width) / w, y: b.top + ((h - gy) * b.height) / h };
   }
   /** Saves a screenshot into $SPINDLE_SHOTS (when set) under `name`. */
@@ -368,6 +370,7 @@ test("the page loads on a phone without console errors, full screen and sharp", 
       const body = getComputedStyle(document.body);
       return {
         canvas: [c.width, c.height],
+        multisampled: c.getContext("webgl2").getContextAttributes().antialias,
         css: [c.clientWidth, c.clientHeight],
         loaderHidden: document.getElementById("loader").hidden,
         messageHidden: document.getElementById("message").hidden,
@@ -381,7 +384,8 @@ test("the page loads on a phone without console errors, full screen and sharp", 
       };
     });
     assertEq(page.css, [390, 844], "canvas CSS size");
-    assertEq(page.canvas, [1170, 2532], "canvas pixels (CSS size × device pixel ratio)");
+    // At device scale 3 a phone draws at twice its CSS size, without multisampling.
+    assertEq([page.canvas, page.multisampled], [[780, 1688], false], "the drawing buffer (CSS size × 2) and its multisampling");
     assert(page.loaderHidden && page.messageHidden, "the loading cover is gone and no message shows");
     assertEq(page.pageScript, [["", true]], "the page's script is inside index.html and knows the code's size");
     assert(/user-scalable=no/.test(page.viewport) && /maximum-scale=1/.test(page.viewport), "the viewport does not zoom");
@@ -470,7 +474,8 @@ test("on a phone held upright and sideways, the whole board and the HUD are on s
     try {
       const { width, height } = device.viewport;
       const box = await g.canvasBox();
-      assertEq([box.width, box.height, box.pixels], [width, height, [width * 3, height * 3]], `${name}: the canvas`);
+      assertEq([box.width, box.height, box.pixels, box.screen], [width, height, [width * 2, height * 2], [width * 3, height * 3]],
+               `${name}: the canvas, its drawing buffer and the game's screen`);
       await g.frames(4);
       await g.shot(`phone-home${suffix}.png`);
       // The buttons take a fingertip: 44 CSS pixels at the least.
@@ -539,7 +544,8 @@ test("behind a notch and a home indicator the canvas keeps to the safe area, and
       const box = await g.canvasBox();
       const inner = [width - insets.left - insets.right, height - insets.top - insets.bottom];
       assertEq([box.left, box.top, box.width, box.height], [insets.left, insets.top, ...inner], `${name}: the canvas`);
-      assertEq(box.pixels, inner.map((v) => v * 3), `${name}: the drawing buffer and the game's screen`);
+      assertEq([box.pixels, box.screen], [inner.map((v) => v * 2), inner.map((v) => v * 3)],
+               `${name}: the drawing buffer and the game's screen`);
       // Play, by a touch where the game draws it inside the inset canvas.
       await g.openLevels();
       assertNoErrors(g);
@@ -930,7 +936,8 @@ test("200 scripted turns reach the native build's recorded hash", async ({ brows
     const result = await g.page.evaluate(() => {
       const run = (c) => window.spindle.command(c);
       const canvas = document.querySelector("#canvas");
-      const size = [canvas.width, canvas.height];
+      const box = canvas.getBoundingClientRect();
+      const size = [Math.round(box.width * devicePixelRatio), Math.round(box.height * devicePixelRatio)];
       for (const c of [
         { cmd: "new", seed: 2026 },
         { cmd: "advance", frames: 1 },
@@ -963,7 +970,7 @@ test("200 scripted turns reach the native build's recorded hash", async ({ brows
       return { size, hash: run({ cmd: "hash" }).hash, moves, levels };
     });
     assert(!result.error, result.error);
-    assertEq(result.size, [1170, 2532], "the canvas is the native script's screen");
+    assertEq(result.size, [1170, 2532], "the game's screen is the native script's");
     assert(result.moves >= 150 && result.levels >= 3, `the script plays (${result.moves} swipes, ${result.levels} levels again)`);
     assertEq(result.hash, RECORDED_HASH, "the page's game is the native game");
     assertNoErrors(g);
@@ -1044,30 +1051,115 @@ test("a lost WebGL context comes back and the game is drawn again", async ({ bro
   }
 });
 
-test("without WebGL2 the page says so and loads nothing more", async ({ browser, url }) => {
-  const context = await browser.newContext(PHONE);
-  try {
-    await context.addInitScript(() => {
+// The code's download starts with the page, alongside the WebGL check: a browser that has no
+// WebGL2 at all never asks for it; one that has it turned off has the download cancelled, and
+// nothing of the game starts.
+test("without WebGL2 the page says so and starts nothing of the game", async ({ browser, url }) => {
+  const cases = [
+    ["no WebGL2 in the browser", () => delete window.WebGL2RenderingContext, "not asked for"],
+    ["WebGL2 turned off", () => {
       const original = HTMLCanvasElement.prototype.getContext;
       HTMLCanvasElement.prototype.getContext = function (kind, ...rest) {
         return kind === "webgl2" ? null : original.call(this, kind, ...rest);
       };
-    });
-    const page = await context.newPage();
-    const asked = [];
-    page.on("request", (r) => asked.push(new URL(r.url()).pathname));
-    await page.goto(url);
-    await page.waitForFunction(() => window.spindle && window.spindle.failed, null, { timeout: 20000 });
-    const shown = await page.evaluate(() => ({
-      text: document.getElementById("message").textContent,
-      visible: !document.getElementById("message").hidden,
-      loader: !document.getElementById("loader").hidden,
-    }));
-    assert(shown.visible && !shown.loader, "the message replaces the loading cover");
-    assert(/WebGL 2/.test(shown.text), `the message names WebGL 2: "${shown.text}"`);
-    assert(!asked.some((p) => p.endsWith(".wasm") || p.endsWith(".data")), `no game download: ${asked.join(", ")}`);
+    }, "cancelled"],
+  ];
+  for (const [name, init, download] of cases) {
+    const context = await browser.newContext(PHONE);
+    try {
+      await context.addInitScript(init);
+      const page = await context.newPage();
+      // A slow line, so that the download is still under way when the check fails.
+      const cdp = await context.newCDPSession(page);
+      await cdp.send("Network.enable");
+      await cdp.send("Network.emulateNetworkConditions",
+                     { offline: false, latency: 100, downloadThroughput: 40 * 1024, uploadThroughput: 40 * 1024 });
+      const wasm = { asked: false, failure: null, finished: false };
+      page.on("request", (r) => { if (r.url().endsWith("/spindle.wasm")) wasm.asked = true; });
+      page.on("requestfailed", (r) => { if (r.url().endsWith("/spindle.wasm")) wasm.failure = r.failure().errorText; });
+      page.on("requestfinished", (r) => { if (r.url().endsWith("/spindle.wasm")) wasm.finished = true; });
+      await page.goto(url);
+      await page.waitForFunction(() => window.spindle && window.spindle.failed, null, { timeout: 20000 });
+      await page.waitForTimeout(500);
+      const shown = await page.evaluate(async () => ({
+        text: document.getElementById("message").textContent,
+        visible: !document.getElementById("message").hidden,
+        loader: !document.getElementById("loader").hidden,
+        runtime: typeof window.Module !== "undefined" || Boolean(document.querySelector('script[src="spindle.js"]')),
+        worker: (await navigator.serviceWorker.getRegistrations()).length,
+      }));
+      assert(shown.visible && !shown.loader, `${name}: the message replaces the loading cover`);
+      assert(/WebGL 2/.test(shown.text), `${name}: the message names WebGL 2: "${shown.text}"`);
+      assertEq([shown.runtime, shown.worker], [false, 0], `${name}: no runtime started, no service worker`);
+      if (download === "not asked for") assertEq(wasm.asked, false, `${name}: the code is not asked for`);
+      else assert(wasm.asked && !wasm.finished && /ABORTED/.test(wasm.failure || ""),
+                  `${name}: the code's download is cancelled (${JSON.stringify(wasm)})`);
+    } finally {
+      await context.close();
+    }
+  }
+});
+
+test("a screen where nothing moves is drawn at most once a second, and a change on it at once", async ({ browser, url }) => {
+  const g = await GamePage.open(browser, url, {
+    init: `(${frameProbe})(); localStorage.setItem("spindle.settings", JSON.stringify({ GuideDone: 1 }));`,
+  });
+  try {
+    const drawn = () => g.page.evaluate(() => window.__probe.frames.filter((f) => f[2] > 0).length);
+    // Frames drawn over `ms`, the page's own frames counted beside them.
+    const drawnOver = async (ms) => {
+      const since = await g.page.evaluate(() => performance.now());
+      await g.page.waitForTimeout(ms);
+      const frames = await g.page.evaluate((t) => window.__probe.frames.filter((f) => f[0] >= t), since);
+      return { frames: frames.length, drawn: frames.filter((f) => f[2] > 0).length };
+    };
+    const screens = [
+      // The decoration spins behind the home screen and the level list: shown once a second.
+      ["the home screen", async () => {}, 3],
+      ["the level list", async () => g.openLevels(), 3],
+      // Paused, the game's time stands still: nothing to draw again.
+      ["the pause panel", async () => {
+        await g.enterLevel(0);
+        await g.tapUi({ name: "PauseButton" });
+        await g.waitState((s) => s.flags.paused, "the pause");
+      }, 0],
+    ];
+    for (const [name, reach, most] of screens) {
+      await reach();
+      await g.page.waitForTimeout(600);  // the way there over
+      const { frames, drawn } = await drawnOver(2000);
+      assert(frames >= 30, `${name}: the page's frames ran (${frames})`);
+      assert(drawn <= most, `${name}: ${drawn} of ${frames} frames drawn in two seconds`);
+    }
+    // A touch that changes the panel is drawn in the frames that follow it.
+    const before = await drawn();
+    await g.tapUi({ name: "SoundToggle" });
+    assert((await drawn()) > before, "the toggle's new text was drawn");
+    assertNoErrors(g);
   } finally {
-    await context.close();
+    await g.close();
+  }
+});
+
+test("a first visit downloads each of the page's files once, the offline copy included", async ({ browser }) => {
+  const served = await startServer({ dir: DIST, port: 0 });
+  const g = await GamePage.open(browser, served.url);
+  try {
+    assertEq(await g.page.evaluate(() => window.spindle.offline), true, "the offline copy is complete");
+    const keys = await g.page.evaluate(async () => (await (await caches.open("spindle")).keys()).length);
+    assertEq(keys, 4, "the offline copy holds the page's four files");
+    const fetched = {};
+    for (const r of served.requests) {
+      if (r.status !== 200) continue;
+      const file = r.path.split("?")[0].replace(/^\/$/, "/index.html");
+      fetched[file] = (fetched[file] || 0) + 1;
+    }
+    for (const file of ["/index.html", "/spindle.js", "/spindle.wasm", "/sw.js", "/manifest.webmanifest"])
+      assertEq(fetched[file], 1, `${file} crossed the network once (${JSON.stringify(fetched)})`);
+    assertNoErrors(g);
+  } finally {
+    await g.close();
+    served.server.close();
   }
 });
 

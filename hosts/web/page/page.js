@@ -41,42 +41,97 @@
     memoryBytes: function () { return Module._spindle_memory_bytes ? Module._spindle_memory_bytes() : null; },
   });
 
+  var noWebGl2 = "Spindle needs WebGL 2, which this browser does not offer or has turned off. " +
+                 "Please open it in an up-to-date Chrome, Firefox, Safari or Edge, with hardware acceleration on.";
   // Feature checks first: a clear word beats a blank screen.
   if (typeof WebAssembly !== "object") {
     showMessage("Spindle needs WebAssembly, which this browser does not offer. Please open it in an up-to-date browser.");
     return;
   }
+  if (typeof WebGL2RenderingContext !== "function") {
+    showMessage(noWebGl2);
+    return;
+  }
+
+  // The code is fetched at once, alongside the WebGL check below (the network does not need the
+  // page's thread, which the check holds); a browser that turns the context down after all has
+  // the download cancelled. The code compiles as it comes in.
+  var download = typeof AbortController === "function" ? new AbortController() : null;
+  var wasm = { loaded: 0, total: 0 };
+  var wasmModule = fetch("spindle.wasm", { credentials: "same-origin", signal: download ? download.signal : undefined })
+    .then(function (response) {
+      if (!response.ok) throw new Error("spindle.wasm: HTTP " + response.status);
+      // A compressed download's length is not the code's: the build wrote that down.
+      wasm.total = wasmBytes || (response.headers.get("Content-Encoding") ? 0 : Number(response.headers.get("Content-Length")) || 0);
+      // Compiles while it downloads, counting the bytes on a second copy of the stream.
+      if (WebAssembly.compileStreaming && response.body && response.body.tee) {
+        var streams = response.body.tee();
+        countStream(streams[1], wasm);
+        return WebAssembly.compileStreaming(new Response(streams[0], { headers: { "Content-Type": "application/wasm" } }));
+      }
+      return response.arrayBuffer().then(function (bytes) {
+        wasm.loaded = wasm.total = bytes.byteLength;
+        showProgress();
+        return WebAssembly.compile(bytes);
+      });
+    });
+  wasmModule.catch(function () {});  // a failure is reported where the code is instantiated
+
+  // The game's screen is the canvas's CSS size times the device pixel ratio, as fingers and the
+  // game's own sizes in pixels have it. The drawing buffer stops at twice the CSS size (a phone's
+  // third pixel across costs the GPU more than half again, for detail the eye does not tell) and
+  // is multisampled only below twice, where pixels are large enough for jagged edges to show.
+  function drawingRatio() { return Math.min(window.devicePixelRatio || 1, 2); }
+  function pixels(cssLength, ratio) { return Math.max(1, Math.round(cssLength * ratio)); }
+
   // The check makes the game's own context, with the game's attributes: the game then gets
   // this very context instead of paying for a second one. The drawing buffer gets its final
-  // size (CSS pixels times the device pixel ratio) first, as resizing it later costs a new one.
+  // size (above) first, as resizing it later costs a new one.
   // The canvas's box is read with the loading cover out of the layout: the cover's text is the
   // page's first, and laying it out (the browser looks its fonts up then) takes longer than the
-  // rest of the page; it is laid out after the check instead, while the code downloads. Nothing
-  // is drawn in between, so the cover shows as before.
+  // rest of the page.
   loader.hidden = true;
   var box = canvas.getBoundingClientRect();
-  var ratio = window.devicePixelRatio || 1;
-  canvas.width = Math.max(1, Math.round(box.width * ratio));
-  canvas.height = Math.max(1, Math.round(box.height * ratio));
+  canvas.width = pixels(box.width, drawingRatio());
+  canvas.height = pixels(box.height, drawingRatio());
   var gl = null;
   try {
     gl = canvas.getContext("webgl2", {
-      alpha: false, depth: true, stencil: false, antialias: true,
+      alpha: false, depth: true, stencil: false, antialias: drawingRatio() < 2,
       premultipliedAlpha: true, preserveDrawingBuffer: false, powerPreference: "default",
     });
   } catch (e) {
     gl = null;
   }
   if (!gl) {
-    showMessage("Spindle needs WebGL 2, which this browser does not offer or has turned off. " +
-                "Please open it in an up-to-date Chrome, Firefox, Safari or Edge, with hardware acceleration on.");
+    if (download) download.abort();
+    showMessage(noWebGl2);
     return;
   }
   gl = null;
-  loader.hidden = false;
+  // The cover comes back only for a start slower than a moment: laying its text out takes the
+  // page's thread, which the code's compiling needs, and a quick start needs no cover.
+  setTimeout(function () { loader.hidden = spindle.firstFrameAt !== null || spindle.failed !== null; }, 150);
 
-  // The code is fetched at once, while the runtime script still loads.
-  var wasmResponse = fetch("spindle.wasm", { credentials: "same-origin" });
+  // The canvas's size goes to the game when it changes (and once as the game starts), read
+  // from the layout the browser has made anyway rather than asked of it every frame.
+  var cssSize = [box.width, box.height];
+  function reportCanvasSize() {
+    var ratio = window.devicePixelRatio || 1;
+    Module._spindle_canvas_resized(pixels(cssSize[0], ratio), pixels(cssSize[1], ratio),
+                                   pixels(cssSize[0], drawingRatio()), pixels(cssSize[1], drawingRatio()),
+                                   cssSize[0], cssSize[1]);
+  }
+  function watchCanvasSize() {
+    // Every browser with WebGL2 but the oldest has it (zoom changes the box too).
+    if (typeof ResizeObserver === "function")
+      new ResizeObserver(function (entries) {
+        var r = entries[entries.length - 1].contentRect;
+        cssSize = [r.width, r.height];
+        reportCanvasSize();
+      }).observe(canvas);
+    reportCanvasSize();
+  }
 
   // Long presses open no menus and pinch gestures zoom nothing.
   document.addEventListener("contextmenu", function (e) { e.preventDefault(); });
@@ -103,7 +158,6 @@
   unlockEvents.forEach(function (t) { document.addEventListener(t, unlockAudio, true); });
 
   // Progress of the one big download, the code with the packaged assets inside.
-  var wasm = { loaded: 0, total: 0 };
   function showProgress() {
     var loaded = wasm.loaded, total = wasm.total;
     var pct = total > 0 ? Math.min(100, Math.round((100 * loaded) / total)) : 0;
@@ -131,31 +185,19 @@
     spindleAudio: audio,
     print: function (text) { console.log(text); },
     printErr: function (text) { console.warn(text); },
-    // Compiles while it downloads, counting the bytes on a second copy of the stream.
+    // The code compiled meanwhile (above), given the runtime's imports.
     instantiateWasm: function (imports, receive) {
-      wasmResponse
-        .then(function (response) {
-          if (!response.ok) throw new Error("spindle.wasm: HTTP " + response.status);
-          // A compressed download's length is not the code's: the build wrote that down.
-          wasm.total = wasmBytes || (response.headers.get("Content-Encoding") ? 0 : Number(response.headers.get("Content-Length")) || 0);
-          if (WebAssembly.instantiateStreaming && response.body && response.body.tee) {
-            var streams = response.body.tee();
-            countStream(streams[1], wasm);
-            var body = new Response(streams[0], { headers: { "Content-Type": "application/wasm" } });
-            return WebAssembly.instantiateStreaming(body, imports);
-          }
-          return response.arrayBuffer().then(function (bytes) {
-            wasm.loaded = wasm.total = bytes.byteLength;
-            showProgress();
-            return WebAssembly.instantiate(bytes, imports);
-          });
+      wasmModule
+        .then(function (module) {
+          return WebAssembly.instantiate(module, imports).then(function (instance) { receive(instance, module); });
         })
-        .then(function (result) { receive(result.instance, result.module); })
         .catch(function (e) { showMessage("The game could not be loaded (" + e.message + "). Please reload the page."); });
       return {};
     },
+    // Before the game's main: it starts on the canvas's size.
     onRuntimeInitialized: function () {
       command = Module.cwrap("spindle_command", "string", ["string"]);
+      watchCanvasSize();
     },
     onSpindleEvent: function (name, detail) {
       if (name === "ready") {

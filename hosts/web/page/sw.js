@@ -2,7 +2,9 @@
 // under their content hash, so a second visit starts from the cache and the game plays with
 // the network off. The build writes the list (BUILD, the line before this text): a new build
 // changes this file, the browser installs it on the next visit, fetches only the files whose
-// hash changed, and then drops the entries of the old build.
+// hash changed, and then drops the entries of the old build. A file the page has just fetched
+// is taken from the browser's HTTP cache, as the page got it, so that it crosses the network
+// once; a copy from there whose bytes are not the build's (another build's) is fetched anew.
 "use strict";
 
 const CACHE = "spindle";
@@ -11,6 +13,29 @@ const keyOf = (f) => new URL(`${f.url}?v=${f.hash}`, scope).href;
 const byPath = new Map(BUILD.files.map((f) => [new URL(f.url, scope).pathname, f]));
 const current = new Set(BUILD.files.map(keyOf));
 
+/** The first 16 hexadecimal digits of the SHA-256 of `bytes`, as the build writes a file's hash. */
+async function hashOf(bytes) {
+  let hex = "";
+  for (const b of new Uint8Array(await crypto.subtle.digest("SHA-256", bytes))) hex += (b < 16 ? "0" : "") + b.toString(16);
+  return hex.slice(0, 16);
+}
+
+/** The page's own response for `f` from the HTTP cache when it holds the build's bytes, else null. */
+async function fetchedByThePage(f) {
+  // The page itself comes as the folder as often as by its name.
+  for (const url of (f.url === "index.html" ? ["./", f.url] : [f.url]).map((u) => new URL(u, scope).href)) {
+    let response;
+    try {
+      response = await fetch(url, { cache: "only-if-cached", mode: "same-origin" });
+    } catch (e) {
+      continue;  // not in the HTTP cache (or a browser without that mode)
+    }
+    if (!response.ok) continue;
+    if ((await hashOf(await response.clone().arrayBuffer())) === f.hash) return response;
+  }
+  return null;
+}
+
 self.addEventListener("install", (event) => {
   event.waitUntil(
     (async () => {
@@ -18,8 +43,11 @@ self.addEventListener("install", (event) => {
       for (const f of BUILD.files) {
         const key = keyOf(f);
         if (await cache.match(key)) continue;  // the same bytes as in an earlier build
-        const response = await fetch(key, { cache: "no-cache" });
-        if (!response.ok) throw new Error(`${f.url}: HTTP ${response.status}`);
+        let response = await fetchedByThePage(f);
+        if (!response) {
+          response = await fetch(key, { cache: "no-cache" });
+          if (!response.ok) throw new Error(`${f.url}: HTTP ${response.status}`);
+        }
         await cache.put(key, response);
       }
       await self.skipWaiting();

@@ -1,0 +1,172 @@
+// The GL side of the renderer on SDL's offscreen driver (Mesa's software GL): a frame is drawn
+// only when it looks different from the one on screen, and then only the instance and vertex
+// data that changed goes to the GL buffers.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <memory>
+
+#include "hosts/desktop/gl_window.h"
+#include "platform/components.h"
+#include "render/draw_list.h"
+#include "render/font_atlas.h"
+#include "render/renderer.h"
+
+namespace spindle {
+namespace {
+
+constexpr int kWidth = 480, kHeight = 480;
+
+class RendererGlTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    setenv("SDL_VIDEODRIVER", "offscreen", 0);
+    if (SDL_Init(SDL_INIT_VIDEO) != 0) return;
+    desktop::GlWindowOptions o;
+    o.width = o.height = 64;
+    o.visible = o.resizable = o.vsync = false;
+    o.samples = 0;
+    std::string error;
+    window_ = desktop::GlWindow::Open(o, &error).release();
+  }
+  static void TearDownTestSuite() {
+    delete window_;
+    window_ = nullptr;
+    SDL_Quit();
+  }
+
+  void SetUp() override {
+    if (!window_) GTEST_SKIP() << "no GL ES 3.0 context on SDL's offscreen driver";
+    std::ifstream in(SPINDLE_FONT_TTF, std::ios::binary);
+    const std::vector<uint8_t> ttf((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::string error;
+    auto font = render::BakeGameFontAtlas(ttf, &error);
+    ASSERT_TRUE(font) << error;
+    renderer = std::make_unique<Renderer>(std::move(*font));
+    ASSERT_TRUE(renderer->Init(&error)) << error;
+    target = std::make_unique<desktop::OffscreenTarget>();
+    ASSERT_TRUE(target->Make(kWidth, kHeight, 0));
+
+    // A camera, a row of spheres near enough to be drawn at full detail, and a label.
+    world.screenSize = {kWidth, kHeight};
+    GameObject* cam = world.CreateObject("Main Camera");
+    cam->tag = "MainCamera";
+    cam->localPosition = {0, 0, 2};
+    cam->AddComponent<Camera>();
+    auto material = std::make_shared<Material>();
+    material->color = {0.9f, 0.2f, 0.2f, 1};
+    for (int i = 0; i < 4; ++i) {
+      GameObject* s = world.CreateObject("Sphere" + std::to_string(i));
+      s->localPosition = {-0.9f + 0.6f * i, 0, 0};
+      s->localScale = glm::vec3(0.5f);
+      auto* r = s->AddComponent<MeshRenderer>();
+      r->material = material;
+      spheres.push_back(s);
+    }
+    GameObject* text = world.CreateObject("Points");
+    auto* rt = text->AddComponent<RectTransform>();
+    rt->anchorMin = {0.1f, 0.8f};
+    rt->anchorMax = {0.9f, 0.9f};
+    label = text->AddComponent<Label>();
+    label->text = "0";
+  }
+  void TearDown() override {
+    renderer.reset();
+    target.reset();
+  }
+
+  /// The picture as drawn into the target.
+  std::vector<unsigned char> Picture() { return target->Read(); }
+
+  static desktop::GlWindow* window_;
+  World world{Services{}, 1};
+  std::vector<GameObject*> spheres;
+  Label* label = nullptr;
+  std::unique_ptr<Renderer> renderer;
+  std::unique_ptr<desktop::OffscreenTarget> target;
+};
+desktop::GlWindow* RendererGlTest::window_ = nullptr;
+
+TEST_F(RendererGlTest, AFrameThatLooksAsTheOneOnScreenIsNotDrawn) {
+  ASSERT_TRUE(renderer->Draw(world, kWidth, kHeight));
+  EXPECT_TRUE(renderer->stats().drawn);
+  EXPECT_GT(renderer->stats().triangles, 4 * 1000) << "four spheres at full detail";
+  const std::vector<unsigned char> drawn = Picture();
+  world.Step(0.5f);  // game time alone moves nothing that is shown
+  EXPECT_FALSE(renderer->Draw(world, kWidth, kHeight));
+  const RenderStats& idle = renderer->stats();
+  EXPECT_EQ(
+      std::make_tuple(idle.drawn, idle.drawCalls, idle.stateChanges, idle.triangles, idle.uploadedBytes),
+      std::make_tuple(false, 0, 0, 0, 0));
+  EXPECT_TRUE(Picture() == drawn) << "the picture stays as it was drawn";
+
+  struct Case {
+    const char* name;
+    std::function<void()> change;
+  };
+  const Case redraws[] = {
+      {"a label's text", [&] { label->text = "10"; }},
+      {"another size", [] {}},
+      {"asked for: the framebuffer lost the picture", [&] { renderer->RedrawNext(); }},
+      {"the frame lists given back", [&] { renderer->ReleaseFrameStorage(); }},
+  };
+  int width = kWidth;
+  for (const Case& c : redraws) {
+    SCOPED_TRACE(c.name);
+    c.change();
+    if (std::string(c.name) == "another size") width = kWidth - 2;
+    EXPECT_TRUE(renderer->Draw(world, width, kHeight));
+    EXPECT_FALSE(renderer->Draw(world, width, kHeight)) << "and not again";
+  }
+}
+
+TEST_F(RendererGlTest, OnlyTheInstancesThatChangedAreSent) {
+  ASSERT_TRUE(renderer->Draw(world, kWidth, kHeight));
+  const int everything = renderer->stats().uploadedBytes;
+  EXPECT_GE(everything, static_cast<int>(4 * sizeof(render::MeshInstance)));
+  struct Case {
+    const char* name;
+    std::function<void()> change;
+    int bytes;  // sent, at most
+  };
+  const Case cases[] = {
+      {"one sphere moved", [&] { spheres[2]->localPosition.y = 0.05f; },
+       static_cast<int>(sizeof(render::MeshInstance))},
+      {"the first and the last moved",
+       [&] {
+         spheres[0]->localPosition.y = 0.05f;
+         spheres[3]->localPosition.y = 0.05f;
+       },
+       static_cast<int>(4 * sizeof(render::MeshInstance))},  // the span between them
+      {"a label's text", [&] { label->text = "1"; },
+       everything - static_cast<int>(4 * sizeof(render::MeshInstance))},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    c.change();
+    ASSERT_TRUE(renderer->Draw(world, kWidth, kHeight));
+    EXPECT_GT(renderer->stats().uploadedBytes, 0);
+    EXPECT_LE(renderer->stats().uploadedBytes, c.bytes);
+  }
+  // Gone from view: one sphere fewer is a list of another length, sent whole.
+  spheres[1]->SetActive(false);
+  ASSERT_TRUE(renderer->Draw(world, kWidth, kHeight));
+  EXPECT_GE(renderer->stats().uploadedBytes, static_cast<int>(3 * sizeof(render::MeshInstance)));
+}
+
+TEST_F(RendererGlTest, SmallShapesAreDrawnWithFewerTriangles) {
+  ASSERT_TRUE(renderer->Draw(world, kWidth, kHeight));
+  const int full = renderer->stats().triangles;
+  for (GameObject* s : spheres) s->localScale = glm::vec3(0.1f);  // a few pixels across
+  ASSERT_TRUE(renderer->Draw(world, kWidth, kHeight));
+  const int low = renderer->stats().triangles;
+  const int perSphere =
+      static_cast<int>(render::BuildMesh(Mesh::Sphere, render::Detail::Full).indices.size() / 3 -
+                       render::BuildMesh(Mesh::Sphere, render::Detail::Low).indices.size() / 3);
+  EXPECT_EQ(full - low, 4 * perSphere);
+}
+
+}  // namespace
+}  // namespace spindle
