@@ -47,7 +47,7 @@ void Match::StepSettle(Job& job) {
   }
   if (!slides.empty()) {
     Job& move = agenda.Add(JobKind::Slides);
-    move.slides = slides;
+    move.slides.swap(slides);  // the pass's list goes to the job; the job's old storage comes back
     move.duration = duration;
     move.motion = ++motions_;
     StepSlides(move);

@@ -26,8 +26,7 @@ void Match::DestroyMatchedObjects() {
 
   // Specials earned by the lines just found take the place of their line's sphere.
   if (!turn.threeLines) {
-    earned_ = noted_;
-    for (const NotedSpecial& info : earned_) {
+    for (const NotedSpecial& info : noted_) {
       const bool there = std::any_of(selected_.begin(), selected_.end(), [&](SphereId id) {
         const Sphere* s = board.Get(id);
         return s && s->row == info.row && s->col == info.col;
@@ -49,8 +48,7 @@ void Match::DestroyMatchedObjects() {
 
   const bool cascade = turn.afterRefill;
   seen_.assign(board.slotCount() / 64 + 1, 0);
-  clearing_ = selected_;
-  for (SphereId id : clearing_) {
+  for (SphereId id : selected_) {
     const Sphere* s = board.Get(id);
     if (!s || !FirstVisit(seen_, id)) continue;
     const int row = s->row, col = s->col;

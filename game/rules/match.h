@@ -284,8 +284,6 @@ class Match : public AgendaRunner {
   mutable std::vector<SphereId> foundSpheres_;
   std::vector<SphereId> line_;
   std::vector<uint64_t> seen_;        ///< the clearing's visited spheres, a bit for each sphere number
-  std::vector<SphereId> clearing_;    ///< the clearing's spheres as its walk began
-  std::vector<NotedSpecial> earned_;  ///< the specials its lines earned
 };
 
 }  // namespace spindle::rules

@@ -1,6 +1,7 @@
 #include "game/view/board_view.h"
 
 #include <algorithm>
+#include <span>
 
 #include "game/view/looks.h"
 #include "game/view/sound_settings.h"
@@ -198,8 +199,7 @@ void BoardView::OrderTowers(const rules::Match& match) {
 void BoardView::Apply(const rules::Match& match, const rules::Events& events) {
   towerDirty_.resize(towers.size(), 0);
   auto spheresOf = [&events](const Event& e) {
-    return std::vector<SphereId>(events.spheres.begin() + e.first,
-                                 events.spheres.begin() + e.first + e.count);
+    return std::span<const SphereId>(events.spheres.data() + e.first, e.count);
   };
   for (const Event& e : events.list) {
     switch (e.kind) {

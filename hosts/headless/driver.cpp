@@ -352,45 +352,56 @@ json Driver::Tap(const json& cmd) {
   return json{{"ok", true}, {"button", pressed}};
 }
 
+namespace {
+
+/// What a `call` acts on.
+struct CallTarget {
+  World& world;
+  BoardController& controller;
+  play::PlayState& play;
+  Screens* screens;
+};
+
+/// The methods `call` knows, by name.
+struct Method {
+  const char* name;
+  void (*run)(CallTarget&);
+};
+constexpr Method kMethods[] = {
+    {"PlayButton", [](CallTarget& t) { if (t.screens) t.screens->PlayButton(); }},
+    {"LevelsNext", [](CallTarget& t) { if (t.screens) t.screens->LevelsNext(); }},
+    {"PlayAgain", [](CallTarget& t) { if (t.screens) t.screens->PlayAgain(); }},
+    {"NextLevel", [](CallTarget& t) { if (t.screens) t.screens->NextLevel(); }},
+    {"HomeButton", [](CallTarget& t) { if (t.screens) t.screens->HomeButton(); }},
+    {"RecordsButton", [](CallTarget& t) { if (t.screens) t.screens->RecordsButton(); }},
+    {"RecordsBack", [](CallTarget& t) { if (t.screens) t.screens->RecordsBack(); }},
+    {"LevelsBack", [](CallTarget& t) { if (t.screens) t.screens->LevelsBack(); }},
+    {"CheckAllMatches", [](CallTarget& t) { t.play.match.CheckAllMatches(); }},
+    {"CheckRows", [](CallTarget& t) { CheckRows(t.controller); }},
+    {"RowChecker", [](CallTarget& t) { t.play.match.RowChecker(); }},
+    {"ClearGrid", [](CallTarget& t) { t.play.match.ClearGrid(); }},
+    {"ShowFade", [](CallTarget& t) { t.play.StartLevelChange(); }},
+    {"CreateNewGrid", [](CallTarget& t) { t.play.match.StartNewBoard(); }},
+    {"AssignSphereColors", [](CallTarget& t) { t.play.match.AssignColors(); }},
+    {"ResetButton", [](CallTarget& t) { t.world.LoadScene(0); }},
+    {"RemoveDuplicates", [](CallTarget& t) { t.play.match.RemoveDuplicates(); }},
+    {"ShowInterstitialAd",
+     [](CallTarget& t) {
+       if (Interstitial* ad = t.screens ? t.screens->ad.Get() : nullptr) ad->ShowInterstitialAd();
+     }},
+};
+
+}  // namespace
+
 json Driver::Call(const std::string& method) {
   World& w = game_->world();
   BoardController* c = game_->controller();
   if (!c || !c->play) Fail("no board in this scene");
-  play::PlayState& play = *c->play;
-  rules::Match& match = play.match;
-  Screens* screens = c->screens.Get();
-  using Action = std::function<void()>;
-  auto screen = [screens](void (Screens::*m)()) -> Action {
-    return [screens, m] {
-      if (screens) (screens->*m)();
-    };
-  };
-  const std::map<std::string, Action> actions = {
-      {"PlayButton", screen(&Screens::PlayButton)},
-      {"LevelsNext", screen(&Screens::LevelsNext)},
-      {"PlayAgain", screen(&Screens::PlayAgain)},
-      {"NextLevel", screen(&Screens::NextLevel)},
-      {"HomeButton", screen(&Screens::HomeButton)},
-      {"RecordsButton", screen(&Screens::RecordsButton)},
-      {"RecordsBack", screen(&Screens::RecordsBack)},
-      {"LevelsBack", screen(&Screens::LevelsBack)},
-      {"CheckAllMatches", [&match] { match.CheckAllMatches(); }},
-      {"CheckRows", [c] { CheckRows(*c); }},
-      {"RowChecker", [&match] { match.RowChecker(); }},
-      {"ClearGrid", [&match] { match.ClearGrid(); }},
-      {"ShowFade", [&play] { play.StartLevelChange(); }},
-      {"CreateNewGrid", [&match] { match.StartNewBoard(); }},
-      {"AssignSphereColors", [&match] { match.AssignColors(); }},
-      {"ResetButton", [&w] { w.LoadScene(0); }},
-      {"RemoveDuplicates", [&match] { match.RemoveDuplicates(); }},
-      {"ShowInterstitialAd",
-       [screens] {
-         if (Interstitial* ad = screens ? screens->ad.Get() : nullptr) ad->ShowInterstitialAd();
-       }},
-  };
-  auto it = actions.find(method);
-  if (it == actions.end()) Fail("unknown method: " + method);
-  it->second();
+  CallTarget target{w, *c, *c->play, c->screens.Get()};
+  const auto it = std::find_if(std::begin(kMethods), std::end(kMethods),
+                               [&](const Method& m) { return method == m.name; });
+  if (it == std::end(kMethods)) Fail("unknown method: " + method);
+  it->run(target);
   c->Present();
   return json{{"ok", true}, {"frame", w.frame()}};
 }
