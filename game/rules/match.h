@@ -268,9 +268,9 @@ class Match : public AgendaRunner {
   mutable std::vector<int> run_;  ///< the line finder's scratch
   mutable std::vector<SphereId> cellScratch_;
   mutable std::vector<int> keyScratch_;  ///< the line check's tag of each cell
-  std::vector<uint64_t> claimed_;            ///< the duplicate sweep's cells claimed so far, a bit each
-  std::vector<char> filled_;                 ///< the refill's rows of one tower that hold a sphere
-  std::vector<Slide> slides_;                ///< the settle pass's slides as it finds them
+  std::vector<uint64_t> claimed_;        ///< the duplicate sweep's cells claimed so far, a bit each
+  std::vector<char> filled_;             ///< the refill's rows of one tower that hold a sphere
+  std::vector<Slide> slides_;            ///< the settle pass's slides as it finds them
   std::vector<std::pair<int, int>> claimedOutside_;
   /// The rings and towers a line check looks at: every one, but for a copy whose board had no
   /// line before its swap (only the swap's own rings and towers can have one then).
@@ -283,7 +283,7 @@ class Match : public AgendaRunner {
   mutable std::vector<FoundLine> found_;
   mutable std::vector<SphereId> foundSpheres_;
   std::vector<SphereId> line_;
-  std::vector<uint64_t> seen_;        ///< the clearing's visited spheres, a bit for each sphere number
+  std::vector<uint64_t> seen_;  ///< the clearing's visited spheres, a bit for each sphere number
 };
 
 }  // namespace spindle::rules

@@ -368,14 +368,38 @@ struct Method {
   void (*run)(CallTarget&);
 };
 constexpr Method kMethods[] = {
-    {"PlayButton", [](CallTarget& t) { if (t.screens) t.screens->PlayButton(); }},
-    {"LevelsNext", [](CallTarget& t) { if (t.screens) t.screens->LevelsNext(); }},
-    {"PlayAgain", [](CallTarget& t) { if (t.screens) t.screens->PlayAgain(); }},
-    {"NextLevel", [](CallTarget& t) { if (t.screens) t.screens->NextLevel(); }},
-    {"HomeButton", [](CallTarget& t) { if (t.screens) t.screens->HomeButton(); }},
-    {"RecordsButton", [](CallTarget& t) { if (t.screens) t.screens->RecordsButton(); }},
-    {"RecordsBack", [](CallTarget& t) { if (t.screens) t.screens->RecordsBack(); }},
-    {"LevelsBack", [](CallTarget& t) { if (t.screens) t.screens->LevelsBack(); }},
+    {"PlayButton",
+     [](CallTarget& t) {
+       if (t.screens) t.screens->PlayButton();
+     }},
+    {"LevelsNext",
+     [](CallTarget& t) {
+       if (t.screens) t.screens->LevelsNext();
+     }},
+    {"PlayAgain",
+     [](CallTarget& t) {
+       if (t.screens) t.screens->PlayAgain();
+     }},
+    {"NextLevel",
+     [](CallTarget& t) {
+       if (t.screens) t.screens->NextLevel();
+     }},
+    {"HomeButton",
+     [](CallTarget& t) {
+       if (t.screens) t.screens->HomeButton();
+     }},
+    {"RecordsButton",
+     [](CallTarget& t) {
+       if (t.screens) t.screens->RecordsButton();
+     }},
+    {"RecordsBack",
+     [](CallTarget& t) {
+       if (t.screens) t.screens->RecordsBack();
+     }},
+    {"LevelsBack",
+     [](CallTarget& t) {
+       if (t.screens) t.screens->LevelsBack();
+     }},
     {"CheckAllMatches", [](CallTarget& t) { t.play.match.CheckAllMatches(); }},
     {"CheckRows", [](CallTarget& t) { CheckRows(t.controller); }},
     {"RowChecker", [](CallTarget& t) { t.play.match.RowChecker(); }},
