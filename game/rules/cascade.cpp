@@ -120,6 +120,7 @@ void Match::StepRegenerate(Job& job) {
   job.flag = turn.threeLines;
   const int rows = std::max(board.rows(), 0);
   std::vector<char>& filled = filled_;
+  const std::vector<TagId>* colors = nullptr;  // the level's, asked for at the first new sphere
   for (int c = 0; c < board.towers(); ++c) {
     // Rows come from the row fields, which a settle pass writes as its slides begin.
     filled.assign(static_cast<size_t>(rows), 0);
@@ -134,7 +135,8 @@ void Match::StepRegenerate(Job& job) {
       Sphere* s = board.Make(Made::Plain, 0, c, r, r);
       const SphereId id = s->id;
       board.SetIndex(id, r);
-      board.Get(id)->tag = RandomLevelColor();
+      if (!colors) colors = &LevelColors();
+      board.Get(id)->tag = RandomColorOf(*colors);
       EmitMade(id, r, c, false);
       Emit(EventKind::SphereDressed, id);
       EmitTowerChanged(c);

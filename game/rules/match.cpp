@@ -157,8 +157,9 @@ const std::vector<TagId>& Match::LevelColors() {
   return colors_;
 }
 
-TagId Match::RandomLevelColor() {
-  const std::vector<TagId>& colors = LevelColors();
+TagId Match::RandomLevelColor() { return RandomColorOf(LevelColors()); }
+
+TagId Match::RandomColorOf(const std::vector<TagId>& colors) {
   return colors[static_cast<size_t>(random_.Range(static_cast<int>(colors.size())))];
 }
 

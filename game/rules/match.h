@@ -239,6 +239,8 @@ class Match : public AgendaRunner {
   void SetupLevel();
   void ShowBoard();
   TagId RandomLevelColor();
+  /// A random one of `colors` (LevelColors' answer, asked once for many spheres).
+  TagId RandomColorOf(const std::vector<TagId>& colors);
 
   // ---- events and the log ----
   Event& Emit(EventKind kind, SphereId a = kNoSphere);

@@ -227,6 +227,7 @@ void Match::StepThreeLines(Job& job) {
 
 std::vector<SphereId> Match::MakeColumn(int col, bool colored) {
   std::vector<SphereId> column;
+  const std::vector<TagId>* colors = nullptr;  // the level's, asked for at the first coloured sphere
   for (int r = 0; r < board.rows(); ++r) {
     // Made above the tower, in the template's colour.
     Sphere* s = board.Make(Made::Plain, 0, col, r, r + board.rows());
@@ -234,8 +235,8 @@ std::vector<SphereId> Match::MakeColumn(int col, bool colored) {
     const SphereId id = s->id;
     EmitMade(id, r, col, true);
     if (colored) {
-      const TagId tag = RandomLevelColor();
-      board.Get(id)->tag = tag;
+      if (!colors) colors = &LevelColors();
+      board.Get(id)->tag = RandomColorOf(*colors);
       Emit(EventKind::SphereDressed, id);
     }
     column.push_back(id);
