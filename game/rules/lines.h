@@ -20,19 +20,28 @@ inline constexpr int kLineLength = 3;
 template <class Key, class OnRun>
 void ForEachRun(int length, bool ring, Key&& key, OnRun&& onRun, std::vector<int>& run,
                 int shortest = kLineLength) {
-  const size_t kLine = static_cast<size_t>(std::max(shortest, 1));
-  run.clear();
-  int previous = -1;
+  const int kLine = std::max(shortest, 1);
+  // A run is [start, i): cells of one key, none of them empty; its positions are written out
+  // only for a run long enough to hand on.
+  auto flush = [&](int start, int end) {
+    if (start < 0 || end - start < kLine) return;
+    run.clear();
+    for (int p = start; p < end; ++p) run.push_back(p);
+    onRun(run);
+  };
+  int start = -1, previous = -1;
   for (int i = 0; i < length; ++i) {
     const int k = key(i);
-    if (k < 0 || (previous >= 0 && k != previous)) {
-      if (run.size() >= kLine) onRun(run);
-      run.clear();
+    if (k < 0) {
+      flush(start, i);
+      start = -1;
+    } else if (start < 0 || k != previous) {
+      flush(start, i);
+      start = i;
     }
-    if (k >= 0) run.push_back(i);
     previous = k;
   }
-  if (run.size() >= kLine) onRun(run);
+  flush(start, length);
   if (!ring || length < 1) return;
   const int last = key(length - 1), first = key(0);
   if (last < 0 || first < 0 || last != first) return;
@@ -40,7 +49,7 @@ void ForEachRun(int length, bool ring, Key&& key, OnRun&& onRun, std::vector<int
   auto joins = [&run](int i) { return std::find(run.begin(), run.end(), i) == run.end(); };
   for (int i = 0; i < length && key(i) == last && joins(i); ++i) run.push_back(i);
   for (int i = length - 2; i >= 0 && key(i) == first && joins(i); --i) run.push_back(i);
-  if (run.size() >= kLine) onRun(run);
+  if (static_cast<int>(run.size()) >= kLine) onRun(run);
 }
 
 /// A board's lines: every ring from row 0 up, then every tower from 0 on. `key(row, col)`;
