@@ -117,10 +117,7 @@ uint8_t Board::OverlaysAt(int row, int col) const {
 }
 
 bool Board::Held(const Sphere& s) const {
-  const uint8_t on = OverlaysAt(s.row, s.col);
-  for (const OverlayRow& row : kOverlays)
-    if (row.holdsSphere && (on & BitOf(row.kind))) return true;
-  return false;
+  return AnyOverlay(OverlaysAt(s.row, s.col), &OverlayRow::holdsSphere);
 }
 
 void Board::RemoveOverlay(OverlayKind kind, size_t index) {

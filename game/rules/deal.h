@@ -20,11 +20,7 @@ class TagGrid {
     uint8_t overlays = 0;  ///< the kinds of overlay lying on it, a bit each (BitOf)
     bool Has(OverlayKind kind) const { return overlays & BitOf(kind); }
     /// No swap starts or ends here.
-    bool BlocksSwaps() const {
-      for (const OverlayRow& row : kOverlays)
-        if (row.blocksSwaps && Has(row.kind)) return true;
-      return false;
-    }
+    bool BlocksSwaps() const { return AnyOverlay(overlays, &OverlayRow::blocksSwaps); }
   };
   TagGrid(int towers, int rows);
   int towers() const { return towers_; }

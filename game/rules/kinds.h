@@ -122,6 +122,13 @@ inline constexpr std::array<OverlayRow, 2> kOverlays = {{
 inline constexpr size_t kOverlayKinds = kOverlays.size();
 constexpr const OverlayRow& RowOf(OverlayKind k) { return kOverlays[static_cast<size_t>(k)]; }
 constexpr uint8_t BitOf(OverlayKind k) { return static_cast<uint8_t>(1u << static_cast<unsigned>(k)); }
+/// Whether an overlay of `kinds` (a bit each, BitOf) does what `does` names in its row: what
+/// a cell's overlays together block (`&OverlayRow::blocksSwaps`, say).
+constexpr bool AnyOverlay(uint8_t kinds, bool OverlayRow::*does) {
+  for (const OverlayRow& row : kOverlays)
+    if ((kinds & BitOf(row.kind)) && row.*does) return true;
+  return false;
+}
 /// The overlay a level file's or a goal's cell names, if any.
 constexpr bool OverlayNamed(std::string_view cell, OverlayKind& kind) {
   for (const OverlayRow& row : kOverlays)

@@ -70,19 +70,12 @@ void Match::StepSwap(Job& job) {
   if (job.stage == 0) {
     if (!a || !b) return lost("before it began");
     bool blocked = false;
-    for (const Sphere* s : {a, b}) {
-      for (const OverlayRow& row : kOverlays) {
-        if (!row.blocksSwaps) continue;
-        for (const Overlay& o : board.overlays(row.kind))
-          if (o.present && o.row == s->row && o.col == s->col) {
-            Info("trap found");
-            blocked = true;
-            break;
-          }
-        if (blocked) break;
+    for (const Sphere* s : {a, b})
+      if (AnyOverlay(board.OverlaysAt(s->row, s->col), &OverlayRow::blocksSwaps)) {
+        Info("trap found");
+        blocked = true;
+        break;
       }
-      if (blocked) break;
-    }
     Info(blocked ? "TRAP: True" : "TRAP: False");
     if (blocked) {
       job.done = true;
