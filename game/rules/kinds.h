@@ -77,17 +77,27 @@ constexpr const SpecialRow& RowOf(Special s) {
 /// What a swap of two spheres sets off before any line is looked for, by the pair; the first
 /// row that matches wins. A colour bomb is a sphere tagged "ColorBomb", whatever it was made from.
 enum class SwapEffect : uint8_t { None, ColorBomb, ClearAll, ThreeLines };
+/// What it earns: points and bonus seconds for each sphere of the bomb's colour (ColorBomb), for
+/// each cell of the board (ClearAll), for each row of its three towers and then each cell of its
+/// three rings (ThreeLines, three spheres each).
 struct ComboRow {
   SwapEffect effect;
   bool bothBombs, oneBomb, bothClearers;
-  int pointsPerCell;  ///< ClearAll: per cell of the board; ThreeLines: per tower row, then per ring cell (x3)
-  const char* line;   ///< the log line
+  int pointsPerCell;
+  int secondsPerCell;
+  const char* line;  ///< the log line
 };
 inline constexpr std::array<ComboRow, 3> kCombos = {{
-    {SwapEffect::ColorBomb, false, true, false, 10, "Applying color bomb to objects of color "},
-    {SwapEffect::ClearAll, true, false, false, 10, "Destroy everything"},
-    {SwapEffect::ThreeLines, false, false, true, 30, "Destroy 3x3 originating from row"},
+    {SwapEffect::ColorBomb, false, true, false, 10, 1, "Applying color bomb to objects of color "},
+    {SwapEffect::ClearAll, true, false, false, 10, 1, "Destroy everything"},
+    {SwapEffect::ThreeLines, false, false, true, 30, 3, "Destroy 3x3 originating from row"},
 }};
+/// The row of an effect (SwapEffect::None has none: the first row stands in).
+constexpr const ComboRow& RowOf(SwapEffect e) {
+  for (const ComboRow& row : kCombos)
+    if (row.effect == e) return row;
+  return kCombos[0];
+}
 constexpr SwapEffect EffectOf(bool bomb1, bool bomb2, bool clearer1, bool clearer2) {
   if (bomb1 != bomb2) return SwapEffect::ColorBomb;
   if (bomb1 && bomb2) return SwapEffect::ClearAll;

@@ -216,6 +216,9 @@ class Match : public AgendaRunner {
   void ApplyColorBomb(TagId color);
   void DestroyEverything();
   void StepThreeLines(Job& job);
+  /// A step of the three-line effect clears what it selected (`length` spheres in each of its
+  /// three lines), then waits its second.
+  void ClearThreeLines(Job& job, int length);
   void StepRebuild(Job& job);
   void StepClearForRebuild(Job& job);
   bool LevelDecided();

@@ -88,8 +88,9 @@ void Match::ApplyColorBomb(TagId color) {
     for (SphereId id : board.Tower(c))
       if (board.Get(id)->tag == color) selected_.push_back(id);
   const int n = static_cast<int>(selected_.size());
-  GrantTimeBonus(n);
-  AwardEffectPoints(10 * n);
+  const ComboRow& row = RowOf(SwapEffect::ColorBomb);
+  GrantTimeBonus(row.secondsPerCell * n);
+  AwardEffectPoints(row.pointsPerCell * n);
   ShowHit(Hit::ElectroHit);
   DestroyMatchedObjects();
 }
@@ -152,6 +153,19 @@ bool Match::LevelDecided() {
   return !FirstOpenGoal() || score.moves == level->MaxMoves;
 }
 
+void Match::ClearThreeLines(Job& job, int length) {
+  const ComboRow& row = RowOf(SwapEffect::ThreeLines);
+  AwardEffectPoints(row.pointsPerCell * length);
+  GrantTimeBonus(row.secondsPerCell * length);
+  ShowHit(Hit::StarHit);
+  DestroyMatchedObjects();
+  // A level ended by a step gets no refill and is decided: the effect goes no further. It still
+  // holds for the step's second, so that a refill started by an earlier step runs no check on
+  // the finished level either.
+  job.flag = LevelDecided();
+  agenda.WaitSeconds(job, 1.0);
+}
+
 void Match::StepThreeLines(Job& job) {
   const int n = board.towers(), r = board.rows();
   switch (job.stage++) {
@@ -173,15 +187,7 @@ void Match::StepThreeLines(Job& job) {
       const std::array<int, 3> towers = {col, col1, col2};
       for (int c : towers) SelectTower(c);
       for (int c : towers) BuildReplacementColumn(c);
-      AwardEffectPoints(30 * r);
-      GrantTimeBonus(3 * r);
-      ShowHit(Hit::StarHit);
-      DestroyMatchedObjects();
-      // A level ended by a step gets no refill and is decided: the effect goes no further. It
-      // still holds for the step's second, so that a refill started by an earlier step runs no
-      // check on the finished level either.
-      job.flag = LevelDecided();
-      return agenda.WaitSeconds(job, 1.0);
+      return ClearThreeLines(job, r);
     }
     case 1: {
       if (job.flag) break;
@@ -203,12 +209,7 @@ void Match::StepThreeLines(Job& job) {
         Info("will remove rows:" + std::to_string(row) + " " + std::to_string(row1) + " and " +
              std::to_string(row2));
       for (int ring : {row, row1, row2}) SelectRing(ring);
-      AwardEffectPoints(30 * n);
-      GrantTimeBonus(3 * n);
-      ShowHit(Hit::StarHit);
-      DestroyMatchedObjects();
-      job.flag = LevelDecided();
-      return agenda.WaitSeconds(job, 1.0);
+      return ClearThreeLines(job, n);
     }
     default:
       if (job.flag) break;

@@ -140,9 +140,7 @@ void Match::SwapSuccess(SphereId ida, SphereId idb) {
 
   const bool bombA = a->tag == kColorBomb, bombB = b->tag == kColorBomb;
   const SwapEffect effect = EffectOf(bombA, bombB, a->lineClearer(), b->lineClearer());
-  const char* line = nullptr;
-  for (const ComboRow& row : kCombos)
-    if (row.effect == effect) line = row.line;
+  const char* line = RowOf(effect).line;  // the effect's log line (unused without one)
   switch (effect) {
     case SwapEffect::ColorBomb: {
       if (logging()) Info(line + TagText(a->tag));
@@ -157,8 +155,9 @@ void Match::SwapSuccess(SphereId ida, SphereId idb) {
       turn.Apply(TurnEvent::EffectBegun);
       Emit(EventKind::Cleared);
       const int cells = board.rows() * board.towers();
-      GrantTimeBonus(cells);
-      AwardEffectPoints(10 * cells);
+      const ComboRow& row = RowOf(SwapEffect::ClearAll);
+      GrantTimeBonus(row.secondsPerCell * cells);
+      AwardEffectPoints(row.pointsPerCell * cells);
       DestroyEverything();
       return;
     }
