@@ -3,15 +3,10 @@
 "use strict";
 
 const path = require("path");
-const { launchBrowser, PHONE, frameProbe } = require("../tests/browser/browser.js");
+const { launchBrowser, PHONE, frameProbe, option: opt } = require("../tests/browser/browser.js");
 const { startServer } = require("../hosts/web/serve.js");
 const { spread } = require("./heap_trend.js");
 
-const args = process.argv.slice(2);
-const opt = (name, fallback) => {
-  const i = args.indexOf(name);
-  return i >= 0 && i + 1 < args.length ? args[i + 1] : fallback;
-};
 const GAME = path.resolve(opt("--game", path.join(__dirname, "../dist")));
 const BASELINE = opt("--baseline", null) && path.resolve(opt("--baseline", null));
 const TURNS = Math.max(1, Number(opt("--turns", "8")));

@@ -5,15 +5,11 @@
 const fs = require("fs");
 const path = require("path");
 const zlib = require("zlib");
-const { launchBrowser, PHONE } = require("../tests/browser/browser.js");
+const { launchBrowser, PHONE, option: opt } = require("../tests/browser/browser.js");
 const { startServer } = require("../hosts/web/serve.js");
 const { judgeHeap, spread } = require("./heap_trend.js");
 
 const args = process.argv.slice(2);
-const opt = (name, fallback) => {
-  const i = args.indexOf(name);
-  return i >= 0 && i + 1 < args.length ? args[i + 1] : fallback;
-};
 const GAME = path.resolve(opt("--game", path.join(__dirname, "../dist")));
 const BASELINE = opt("--baseline", null) && path.resolve(opt("--baseline", null));
 const MINIMAL = path.resolve(opt("--minimal", path.join(__dirname, "../build/web-minimal/dist")));

@@ -100,4 +100,11 @@ const PHONE_SIDEWAYS = { ...PHONE, viewport: { width: 844, height: 390 } };
 /** A desktop browser's window: a mouse, no touch screen. */
 const DESKTOP = { viewport: { width: 1000, height: 800 }, deviceScaleFactor: 1, hasTouch: false, isMobile: false };
 
-module.exports = { findChromium, launchBrowser, frameProbe, PHONE, PHONE_SIDEWAYS, DESKTOP };
+/** The value after `name` on this script's command line, or `fallback`. */
+function option(name, fallback) {
+  const args = process.argv.slice(2);
+  const i = args.indexOf(name);
+  return i >= 0 && i + 1 < args.length ? args[i + 1] : fallback;
+}
+
+module.exports = { findChromium, launchBrowser, frameProbe, option, PHONE, PHONE_SIDEWAYS, DESKTOP };

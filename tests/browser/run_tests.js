@@ -6,14 +6,9 @@
 "use strict";
 
 const path = require("path");
-const { launchBrowser, frameProbe, PHONE, PHONE_SIDEWAYS, DESKTOP } = require("./browser.js");
+const { launchBrowser, frameProbe, option: opt, PHONE, PHONE_SIDEWAYS, DESKTOP } = require("./browser.js");
 const { startServer } = require("../../hosts/web/serve.js");
 
-const args = process.argv.slice(2);
-const opt = (name, fallback) => {
-  const i = args.indexOf(name);
-  return i >= 0 && i + 1 < args.length ? args[i + 1] : fallback;
-};
 const DIST = path.resolve(opt("--dist", path.join(__dirname, "../../dist")));
 const FILTER = opt("--filter", "");
 const TEST_TIMEOUT_MS = 120000;
