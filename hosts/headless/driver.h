@@ -39,7 +39,7 @@ class Driver {
   /// The same on parsed JSON; errors answer {"error": "..."}.
   nlohmann::json Command(const nlohmann::json& cmd);
   HeadlessGame& game() { return *game_; }
-  /// The state object (see the README's driver protocol); with `only`, just those parts.
+  /// The state object (see docs/driver.md); with `only`, just those parts.
   nlohmann::json State(const std::set<std::string>* only = nullptr);
   /// The names of the state object's parts.
   static const std::vector<std::string>& StateFields();

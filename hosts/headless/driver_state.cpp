@@ -1,4 +1,4 @@
-// The driver's state object: the game as the README's protocol describes it, whole or in
+// The driver's state object: the game as docs/driver.md describes it, whole or in
 // the parts asked for, and the hash of what makes one game the same as another. Nothing here
 // throws (the check of the parts asked for is Driver::StateOf, in driver.cpp): the page builds
 // this file without the clean-up code exceptions would need (hosts/web/CMakeLists.txt).

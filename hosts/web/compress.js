@@ -1,7 +1,7 @@
 #!/usr/bin/env node
 // Writes FILE.br and FILE.gz beside each text or code file of the browser build, so that a
 // server sends them compressed without compressing on every request (hosts/web/serve.js
-// does; README says how to have other servers do it).
+// does; docs/web.md says how to have other servers do it).
 //
 //   node hosts/web/compress.js DIR
 "use strict";
