@@ -172,12 +172,18 @@ SDL_Event KeyDown(SDL_Scancode code, bool repeat = false) {
   e.key.repeat = repeat ? 1 : 0;
   return e;
 }
-SDL_Event FocusLost() {
-  SDL_Event e{};
-  e.type = SDL_WINDOWEVENT;
-  e.window.event = SDL_WINDOWEVENT_FOCUS_LOST;
+SDL_Event KeyUp(SDL_Scancode code) {
+  SDL_Event e = KeyDown(code);
+  e.type = SDL_KEYUP;
   return e;
 }
+SDL_Event Window(SDL_WindowEventID what) {
+  SDL_Event e{};
+  e.type = SDL_WINDOWEVENT;
+  e.window.event = static_cast<Uint8>(what);
+  return e;
+}
+SDL_Event FocusLost() { return Window(SDL_WINDOWEVENT_FOCUS_LOST); }
 
 // SDL's events as the window reports them, through FeedEvent and the mapper, on a window of
 // 400 x 800 points drawn at 800 x 1600 pixels.
@@ -214,6 +220,15 @@ TEST(DesktopInput, SdlEventsReachTheFrameInScreenPixels) {
       {"losing focus lets the held finger go",
        {{FingerEvent(SDL_FINGERDOWN, 3, 0.5f, 0.5f)}, {FocusLost()}},
        {"down held p=400,800 mx=0 [0 began 400,800 d0,0]", "up p=400,800 mx=0 [0 canceled 400,800 d0,0]"}},
+      {"a touch comes once, though SDL also sends it as mouse events (before the finger's down)",
+       {{MouseMotion(100, 600, SDL_TOUCH_MOUSEID),
+         MouseButton(SDL_MOUSEBUTTONDOWN, 100, 600, SDL_BUTTON_LEFT, SDL_TOUCH_MOUSEID),
+         FingerEvent(SDL_FINGERDOWN, 9, 0.25f, 0.75f)},
+        {FingerEvent(SDL_FINGERMOTION, 9, 0.5f, 0.75f), MouseMotion(200, 600, SDL_TOUCH_MOUSEID)},
+        {MouseButton(SDL_MOUSEBUTTONUP, 200, 600, SDL_BUTTON_LEFT, SDL_TOUCH_MOUSEID),
+         FingerEvent(SDL_FINGERUP, 9, 0.5f, 0.75f)}},
+       {"down held p=200,400 mx=0 [0 began 200,400 d0,0]", "held p=400,400 mx=200 [0 moved 400,400 d200,0]",
+        "up p=400,400 mx=0 [0 ended 400,400 d0,0]"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -229,6 +244,57 @@ TEST(DesktopInput, SdlEventsReachTheFrameInScreenPixels) {
   }
 }
 
+// Each SDL event on its own, on a window with nothing held: whether it takes the window away
+// from the player (the game pauses and goes silent) or brings it back, and the frame it gives.
+TEST(DesktopInput, WhatEachSdlEventGives) {
+  const WindowSize size{400, 800, 800, 1600};
+  using P = WindowPresence;
+  const std::string nothing = "p=0,0 mx=0";
+  struct Case {
+    const char* name;
+    SDL_Event event;
+    WindowPresence presence;
+    std::string frame;
+  } cases[] = {
+      {"focus lost", Window(SDL_WINDOWEVENT_FOCUS_LOST), P::Away, nothing},
+      {"minimised", Window(SDL_WINDOWEVENT_MINIMIZED), P::Away, nothing},
+      {"hidden", Window(SDL_WINDOWEVENT_HIDDEN), P::Away, nothing},
+      {"focus gained", Window(SDL_WINDOWEVENT_FOCUS_GAINED), P::Back, nothing},
+      {"restored", Window(SDL_WINDOWEVENT_RESTORED), P::Back, nothing},
+      {"shown", Window(SDL_WINDOWEVENT_SHOWN), P::Back, nothing},
+      {"uncovered", Window(SDL_WINDOWEVENT_EXPOSED), P::Unchanged, nothing},
+      {"moved", Window(SDL_WINDOWEVENT_MOVED), P::Unchanged, nothing},
+      {"resized", Window(SDL_WINDOWEVENT_RESIZED), P::Unchanged, nothing},
+      {"Up", KeyDown(SDL_SCANCODE_UP), P::Unchanged, nothing + " UpArrow"},
+      {"Space", KeyDown(SDL_SCANCODE_SPACE), P::Unchanged, nothing + " Space"},
+      {"T", KeyDown(SDL_SCANCODE_T), P::Unchanged, nothing + " T"},
+      {"H", KeyDown(SDL_SCANCODE_H), P::Unchanged, nothing + " H"},
+      {"Escape", KeyDown(SDL_SCANCODE_ESCAPE), P::Unchanged, nothing + " Escape"},
+      {"Escape held (a repeat)", KeyDown(SDL_SCANCODE_ESCAPE, true), P::Unchanged, nothing},
+      {"Escape let go", KeyUp(SDL_SCANCODE_ESCAPE), P::Unchanged, nothing},
+      {"a key the game has no use for", KeyDown(SDL_SCANCODE_A), P::Unchanged, nothing},
+      {"the left button", MouseButton(SDL_MOUSEBUTTONDOWN, 100, 200), P::Unchanged,
+       "down held p=200,1200 mx=0 [0 began 200,1200 d0,0]"},
+      {"the mouse moved", MouseMotion(100, 200), P::Unchanged, "p=200,1200 mx=200"},
+      {"the right button", MouseButton(SDL_MOUSEBUTTONDOWN, 100, 200, SDL_BUTTON_RIGHT), P::Unchanged,
+       nothing},
+      {"a touch's mouse press",
+       MouseButton(SDL_MOUSEBUTTONDOWN, 100, 200, SDL_BUTTON_LEFT, SDL_TOUCH_MOUSEID), P::Unchanged, nothing},
+      {"a touch's mouse move", MouseMotion(100, 200, SDL_TOUCH_MOUSEID), P::Unchanged, nothing},
+      {"a finger down", FingerEvent(SDL_FINGERDOWN, 5, 0.25f, 0.75f), P::Unchanged,
+       "down held p=200,400 mx=0 [0 began 200,400 d0,0]"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(PresenceOf(c.event), c.presence);
+    PointerMapper mapper;
+    FeedEvent(c.event, size, mapper);
+    InputState in;
+    mapper.BuildFrame(in);
+    EXPECT_EQ(spindle::testing::Summary(in), c.frame);
+  }
+}
+
 // The window host's whole input path on the real game: SDL's mouse events through FeedEvent
 // and the mapper into the runner's frame (which applies the click rule), as the host does.
 class DesktopPlayTest : public spindle::testing::DriverTest {
@@ -236,7 +302,8 @@ class DesktopPlayTest : public spindle::testing::DriverTest {
   void Step(std::vector<SDL_Event> events = {}) {
     World& w = GameWorld();
     const int wide = static_cast<int>(w.screenSize.x), high = static_cast<int>(w.screenSize.y);
-    for (const SDL_Event& e : events) FeedEvent(e, WindowSize{wide, high, wide, high}, mapper);
+    for (const SDL_Event& e : events)
+      TakeEvent(e, WindowSize{wide, high, wide, high}, mapper, driver->game());
     mapper.BuildFrame(w.input());
     driver->game().Step();
   }
@@ -252,17 +319,21 @@ class DesktopPlayTest : public spindle::testing::DriverTest {
     Step({MouseMotion(p.x, p.y), MouseButton(SDL_MOUSEBUTTONDOWN, p.x, p.y)});
     Step({MouseButton(SDL_MOUSEBUTTONUP, p.x, p.y)});
   }
+  /// A fresh launch, and its first level started with the mouse as a player starts it.
+  void StartLevelWithTheMouse() {
+    Launch(json::array({spindle::testing::LevelJson()}));
+    Click(WindowPoint(Cmd({{"cmd", "locate"}, {"name", "PlayButton"}})));
+    Wait(0.3f);
+    ASSERT_TRUE(State()["screens"]["LevelsScreen"].get<bool>());
+    Click(WindowPoint(Cmd({{"cmd", "locate"}, {"level", 0}})));
+    Wait(4.5f);
+    ASSERT_TRUE(State()["flags"]["gameState"].get<bool>()) << "pointer input should be open";
+  }
   PointerMapper mapper;
 };
 
 TEST_F(DesktopPlayTest, ALevelIsStartedAndPlayedWithTheMouse) {
-  Launch(json::array({spindle::testing::LevelJson()}));
-  Click(WindowPoint(Cmd({{"cmd", "locate"}, {"name", "PlayButton"}})));
-  Wait(0.3f);
-  ASSERT_TRUE(State()["screens"]["LevelsScreen"].get<bool>());
-  Click(WindowPoint(Cmd({{"cmd", "locate"}, {"level", 0}})));
-  Wait(4.5f);
-  ASSERT_TRUE(State()["flags"]["gameState"].get<bool>()) << "pointer input should be open";
+  ASSERT_NO_FATAL_FAILURE(StartLevelWithTheMouse());
   // Drag a sphere on the camera's side one neighbour to the right.
   const glm::ivec2 from = WindowPoint(Cmd({{"cmd", "locate"}, {"row", 5}, {"col", 0}}));
   Step({MouseMotion(from.x, from.y), MouseButton(SDL_MOUSEBUTTONDOWN, from.x, from.y)});
@@ -270,6 +341,40 @@ TEST_F(DesktopPlayTest, ALevelIsStartedAndPlayedWithTheMouse) {
   Step({MouseButton(SDL_MOUSEBUTTONUP, from.x + 80, from.y)});
   Wait(0.5f);
   EXPECT_EQ(State()["moveCount"].get<int>(), 1);
+}
+// A level being played pauses when the window is taken away, and stays paused when it comes
+// back, until the player resumes it.
+TEST_F(DesktopPlayTest, AWindowTakenAwayPausesTheLevel) {
+  struct Case {
+    const char* name;
+    std::vector<SDL_Event> events;
+    bool paused;
+  } cases[] = {
+      {"minimised", {Window(SDL_WINDOWEVENT_MINIMIZED)}, true},
+      {"focus lost", {Window(SDL_WINDOWEVENT_FOCUS_LOST)}, true},
+      {"hidden", {Window(SDL_WINDOWEVENT_HIDDEN)}, true},
+      {"minimised, then restored and focused",
+       {Window(SDL_WINDOWEVENT_MINIMIZED), Window(SDL_WINDOWEVENT_RESTORED),
+        Window(SDL_WINDOWEVENT_FOCUS_GAINED)},
+       true},
+      {"restored and focused, never away",
+       {Window(SDL_WINDOWEVENT_RESTORED), Window(SDL_WINDOWEVENT_FOCUS_GAINED),
+        Window(SDL_WINDOWEVENT_SHOWN)},
+       false},
+      {"uncovered, moved, resized",
+       {Window(SDL_WINDOWEVENT_EXPOSED), Window(SDL_WINDOWEVENT_MOVED), Window(SDL_WINDOWEVENT_RESIZED)},
+       false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    mapper = PointerMapper();
+    ASSERT_NO_FATAL_FAILURE(StartLevelWithTheMouse());
+    ASSERT_TRUE(State()["screens"]["PauseButton"].get<bool>()) << "the level offers its pause";
+    Step(c.events);
+    Step();
+    EXPECT_EQ(State()["flags"]["paused"].get<bool>(), c.paused);
+    EXPECT_EQ(State()["screens"]["PausePanel"].get<bool>(), c.paused);
+  }
 }
 #endif  // SPINDLE_DESKTOP_SDL_INPUT
 

@@ -159,9 +159,8 @@ int main(int argc, char** argv) {
     SDL_Event e;
     while (SDL_PollEvent(&e)) {
       if (e.type == SDL_QUIT) running = false;
-      desktop::FeedEvent(e, desktop::SizeOf(window->window()), input);
-      const desktop::WindowPresence presence = desktop::PresenceOf(e);
-      if (presence == desktop::WindowPresence::Away) game->Pause();
+      const desktop::WindowPresence presence =
+          desktop::TakeEvent(e, desktop::SizeOf(window->window()), input, *game);
       if (presence != desktop::WindowPresence::Unchanged && audio)
         audio->SetSuspended(presence == desktop::WindowPresence::Away);
     }

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "hosts/common/game_runner.h"
+
 namespace spindle::desktop {
 
 namespace {
@@ -92,6 +94,14 @@ WindowPresence PresenceOf(const SDL_Event& e) {
     default:
       return WindowPresence::Unchanged;
   }
+}
+
+WindowPresence TakeEvent(const SDL_Event& e, const WindowSize& size, PointerMapper& mapper,
+                         GameRunner& game) {
+  FeedEvent(e, size, mapper);
+  const WindowPresence presence = PresenceOf(e);
+  if (presence == WindowPresence::Away) game.Pause();
+  return presence;
 }
 
 }  // namespace spindle::desktop

@@ -1,10 +1,14 @@
 #pragma once
 // SDL events into the PointerMapper: window points and touch fractions to screen pixels
 // (origin bottom-left), synthetic mouse events of a touch screen dropped (the touches
-// themselves are used), the game's keys, focus lost.
+// themselves are used), the game's keys, focus lost; a window taken away pauses the game.
 #include <SDL2/SDL.h>
 
 #include "hosts/common/pointer_mapper.h"
+
+namespace spindle {
+class GameRunner;
+}
 
 namespace spindle::desktop {
 
@@ -24,5 +28,9 @@ void FeedEvent(const SDL_Event& e, const WindowSize& size, PointerMapper& mapper
 /// stays paused until the player resumes it).
 enum class WindowPresence { Unchanged, Away, Back };
 WindowPresence PresenceOf(const SDL_Event& e);
+
+/// What the window does with one event it polled: its input goes to `mapper`, and a window
+/// taken away pauses `game`. Answers the event's presence, for the host's sound.
+WindowPresence TakeEvent(const SDL_Event& e, const WindowSize& size, PointerMapper& mapper, GameRunner& game);
 
 }  // namespace spindle::desktop
