@@ -1,5 +1,6 @@
 // The same seed, level file and inputs give the same game: 200 scripted turns at the fixed frame
-// time reach a recorded hash of the state. The browser test plays the same script in the page.
+// time reach a recorded hash of the state. The browser test plays the same script in the page
+// and against the native driver, and compares the two.
 #include <string>
 #include <vector>
 
@@ -9,13 +10,13 @@ namespace spindle::testing {
 namespace {
 
 // Recorded from this script; a change of play (how boards are coloured, a rule's course) changes
-// it, and whoever makes that change records it again (here and in tests/browser/run_tests.js).
+// it, and whoever makes that change records it again.
 constexpr const char* kRecordedHash = "9983e084195f3880";
 
 /// The phone of the browser test: 390 x 844 CSS pixels at device scale 3.
 constexpr glm::vec2 kPhoneCanvas{1170.0f, 2532.0f};
 
-/// The scripted game, as the browser test plays it in the page: seed 2026 on the shipped levels,
+/// The scripted game, as the browser test plays it: seed 2026 on the shipped levels,
 /// level 1 started as its button would, then `turns` turns, each a swipe on the first sphere
 /// the camera sees in an order of cells that moves on every turn, and the turn's course.
 class DeterminismTest : public DriverTest {

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# The browser tests, as `./spindle test` runs them: builds the web version into dist/,
-# installs playwright-core from npm (once), and drives Debian's Chromium in a phone viewport.
+# The browser tests, as `./spindle test` runs them: builds the web version into dist/ and the
+# native headless driver (the debug preset's, which the page's game is compared with), installs
+# playwright-core from npm (once), and drives Debian's Chromium in a phone viewport.
 # The last line of the output is "N passed, N failed"; the exit status is non-zero on failure.
 #
 #   tests/browser/run.sh [--no-build] [--filter TEXT]
@@ -35,13 +36,23 @@ if [[ -z "${SPINDLE_CHROMIUM:-}" ]] && ! command -v chromium >/dev/null 2>&1; th
   fail "chromium is missing (apt-get install chromium), or name one with SPINDLE_CHROMIUM"
 fi
 
+DRIVER="$ROOT/build/debug/spindle_driver"
 if ((BUILD)); then
   bash "$ROOT/hosts/web/build.sh" >/dev/null || fail "the web build failed"
+  log="$(mktemp)"
+  if ! (cd "$ROOT" && cmake --preset debug && cmake --build --preset debug -j 4 --target spindle_driver) \
+    </dev/null >"$log" 2>&1; then
+    cat "$log" >&2
+    rm -f "$log"
+    fail "the native driver's build failed"
+  fi
+  rm -f "$log"
 fi
 [[ -f "$ROOT/dist/index.html" && -f "$ROOT/dist/spindle.wasm" ]] || fail "no web build in dist/ (run ./spindle web)"
+[[ -x "$DRIVER" ]] || fail "no native driver at $DRIVER (./spindle driver builds it)"
 
 # playwright-core alone: it never downloads a browser.
 source "$HERE/install.sh"
 install_playwright "$HERE" || fail "npm could not install playwright-core"
 
-exec node "$HERE/run_tests.js" --dist "$ROOT/dist" "${ARGS[@]}"
+exec node "$HERE/run_tests.js" --dist "$ROOT/dist" --driver "$DRIVER" "${ARGS[@]}"

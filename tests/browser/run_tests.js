@@ -2,7 +2,9 @@
 // scale 3, touch), real touches sent through the DevTools protocol, the game read back
 // through the page's driver (window.spindle.command). Ends with "N passed, N failed".
 //
-//   node tests/browser/run_tests.js [--dist DIR] [--filter TEXT]
+//   node tests/browser/run_tests.js [--dist DIR] [--driver FILE] [--filter TEXT]
+//
+// --driver: the native headless driver the page's game is compared with (build/debug's).
 "use strict";
 
 const path = require("path");
@@ -11,6 +13,7 @@ const { startServer } = require("../../hosts/web/serve.js");
 
 const DIST = path.resolve(opt("--dist", path.join(__dirname, "../../dist")));
 const FILTER = opt("--filter", "");
+const NATIVE_DRIVER = path.resolve(opt("--driver", path.join(__dirname, "../../build/debug/spindle_driver")));
 const TEST_TIMEOUT_MS = 120000;
 
 // ---------------------------------------------------------------------------------------
@@ -920,54 +923,99 @@ test("the page reads every form of a JSON number as the native build does", asyn
   }
 });
 
-// The scripted game of tests/determinism_test.cpp, played in the page between two of its frames:
-// the wasm build must reach the native build's recorded hash. Recorded there; a change of play
-// records it again in both places.
-const RECORDED_HASH = "9983e084195f3880";
+// The scripted game of tests/determinism_test.cpp: seed 2026 on the shipped levels, level 1
+// started as its button would, then 200 turns, each a swipe on the first sphere the camera sees
+// in an order of cells that moves on every turn, and the turn's course. `run` answers one driver
+// command; the same source runs in the page (between two of its frames) and against the native
+// driver.
+async function scriptedGame(run) {
+  for (const c of [
+    { cmd: "new", seed: 2026 },
+    { cmd: "advance", frames: 1 },
+    { cmd: "set", field: "level_id", value: 0 },
+    { cmd: "call", method: "ShowFade" },
+    { cmd: "advance", seconds: 4.2 },
+  ]) {
+    const a = await run(c);
+    if (a.error) return { error: `${JSON.stringify(c)}: ${a.error}` };
+  }
+  const dirs = ["left", "right", "up", "down"];
+  const cells = 8 * 11;
+  let moves = 0, levels = 0;
+  for (let t = 0; t < 200; ++t) {
+    if ((await run({ cmd: "state", fields: ["screens"] })).screens.GameoverScreen) {
+      ++levels;
+      await run({ cmd: "set", field: "level_id", value: 0 });
+      await run({ cmd: "call", method: "ShowFade" });
+      await run({ cmd: "advance", seconds: 4.2 });
+    }
+    for (let k = 0; k < cells; ++k) {
+      const cell = (t * 37 + k * 11) % cells, row = cell % 11, col = Math.floor(cell / 11);
+      const at = await run({ cmd: "locate", row, col });
+      if (at.error || !at.visible) continue;
+      if (!(await run({ cmd: "swipe", row, col, dir: dirs[(t + k) % 4] })).error) ++moves;
+      break;
+    }
+    await run({ cmd: "advance", seconds: 1.5 });
+  }
+  return { hash: (await run({ cmd: "hash" })).hash, moves, levels };
+}
 
-test("200 scripted turns reach the native build's recorded hash", async ({ browser, url }) => {
-  const g = await GamePage.open(browser, url);
+/** The native headless driver as a process: `run(command)` answers its reply. */
+function nativeDriver(file) {
+  const { spawn } = require("child_process");
+  const child = spawn(file, [], { stdio: ["pipe", "pipe", "inherit"] });
+  const waiting = [];
+  let ended = null, text = "";
+  const end = (why) => {
+    ended = ended || why;
+    for (const w of waiting.splice(0)) w.reject(new Error(`the native driver ${ended}`));
+  };
+  child.on("error", (e) => end(`could not run: ${e.message}`));
+  child.on("exit", (code, signal) => end(`ended (${signal || code})`));
+  child.stdout.setEncoding("utf8");
+  child.stdout.on("data", (chunk) => {
+    text += chunk;
+    for (let nl = text.indexOf("\n"); nl >= 0; nl = text.indexOf("\n")) {
+      const line = text.slice(0, nl);
+      text = text.slice(nl + 1);
+      const w = waiting.shift();
+      if (w) w.resolve(JSON.parse(line));
+    }
+  });
+  return {
+    run: (command) =>
+      new Promise((resolve, reject) => {
+        if (ended) return reject(new Error(`the native driver ${ended}`));
+        waiting.push({ resolve, reject });
+        child.stdin.write(JSON.stringify(command) + "\n");
+      }),
+    close: () => new Promise((resolve) => (ended ? resolve() : (child.once("exit", resolve), child.stdin.end()))),
+  };
+}
+
+// A phone whose game screen (CSS pixels times the device scale) is the native driver's own,
+// 1080 x 1920, so that both play the script on one screen.
+const PHONE_AS_NATIVE = { ...PHONE, viewport: { width: 360, height: 640 } };
+
+test("200 scripted turns in the page reach the native driver's hash", async ({ browser, url }) => {
+  const fs = require("fs");
+  assert(fs.existsSync(NATIVE_DRIVER), `no native driver at ${NATIVE_DRIVER} (run.sh builds it; --driver names another)`);
+  const native = nativeDriver(NATIVE_DRIVER);
+  let expected;
   try {
-    const result = await g.page.evaluate(() => {
-      const run = (c) => window.spindle.command(c);
-      const canvas = document.querySelector("#canvas");
-      const box = canvas.getBoundingClientRect();
-      const size = [Math.round(box.width * devicePixelRatio), Math.round(box.height * devicePixelRatio)];
-      for (const c of [
-        { cmd: "new", seed: 2026 },
-        { cmd: "advance", frames: 1 },
-        { cmd: "set", field: "level_id", value: 0 },
-        { cmd: "call", method: "ShowFade" },
-        { cmd: "advance", seconds: 4.2 },
-      ]) {
-        const a = run(c);
-        if (a.error) return { error: `${JSON.stringify(c)}: ${a.error}` };
-      }
-      const dirs = ["left", "right", "up", "down"];
-      const cells = 8 * 11;
-      let moves = 0, levels = 0;
-      for (let t = 0; t < 200; ++t) {
-        if (run({ cmd: "state", fields: ["screens"] }).screens.GameoverScreen) {
-          ++levels;
-          run({ cmd: "set", field: "level_id", value: 0 });
-          run({ cmd: "call", method: "ShowFade" });
-          run({ cmd: "advance", seconds: 4.2 });
-        }
-        for (let k = 0; k < cells; ++k) {
-          const cell = (t * 37 + k * 11) % cells, row = cell % 11, col = Math.floor(cell / 11);
-          const at = run({ cmd: "locate", row, col });
-          if (at.error || !at.visible) continue;
-          if (!run({ cmd: "swipe", row, col, dir: dirs[(t + k) % 4] }).error) ++moves;
-          break;
-        }
-        run({ cmd: "advance", seconds: 1.5 });
-      }
-      return { size, hash: run({ cmd: "hash" }).hash, moves, levels };
-    });
+    expected = await scriptedGame(native.run);
+  } finally {
+    await native.close();
+  }
+  assert(!expected.error, `the native run: ${expected.error}`);
+  assert(expected.moves >= 150 && expected.levels >= 3, `the script plays (${expected.moves} swipes, ${expected.levels} levels again)`);
+  const g = await GamePage.open(browser, url, { device: PHONE_AS_NATIVE });
+  try {
+    assertEq((await g.canvasBox()).screen, [1080, 1920], "the page's game screen is the native driver's");
+    const result = await g.page.evaluate(`(${scriptedGame})((c) => window.spindle.command(c))`);
     assert(!result.error, result.error);
-    assertEq(result.size, [1170, 2532], "the game's screen is the native script's");
-    assert(result.moves >= 150 && result.levels >= 3, `the script plays (${result.moves} swipes, ${result.levels} levels again)`);
-    assertEq(result.hash, RECORDED_HASH, "the page's game is the native game");
+    assertEq(result, expected, "the page's game is the native game: the same swipes, levels and hash");
     assertNoErrors(g);
   } finally {
     await g.close();
@@ -1025,18 +1073,26 @@ test("a lost WebGL context comes back and the game is drawn again", async ({ bro
     const isButtonBlue = ([r, g2, b]) => b > 150 && b > r + 60 && b > g2 + 20;
     const before = await shade();
     assert(isButtonBlue(before), `the Play button is drawn blue at first (rgb ${before})`);
-    await g.page.evaluate(() => {
-      window.__lose = document.getElementById("canvas").getContext("webgl2").getExtension("WEBGL_lose_context");
-      window.__lose.loseContext();
-    });
-    await g.page.waitForTimeout(300);
+    // Each step waits for the canvas's own event; the page's handler, set up first, has run.
+    // (The extension is kept: a lost context gives none.)
+    const untilCanvas = (event, method) =>
+      g.page.evaluate(
+        ({ event, method }) =>
+          new Promise((resolve) => {
+            const canvas = document.getElementById("canvas");
+            canvas.addEventListener(event, () => resolve(), { once: true });
+            window.__lose = window.__lose || canvas.getContext("webgl2").getExtension("WEBGL_lose_context");
+            window.__lose[method]();
+          }),
+        { event, method },
+      );
+    await withTimeout(untilCanvas("webglcontextlost", "loseContext"), 10000, "the context's loss");
     const frameWhileLost = (await g.state()).frame;
     await g.frames(3);
     assert((await g.state()).frame > frameWhileLost, "the game goes on while the picture is lost");
     const during = await shade();
     assert(!isButtonBlue(during), `nothing is drawn while the context is lost (rgb ${during})`);
-    await g.page.evaluate(() => window.__lose.restoreContext());
-    await g.page.waitForTimeout(500);
+    await withTimeout(untilCanvas("webglcontextrestored", "restoreContext"), 10000, "the context's restore");
     await g.frames(4);
     const after = await shade();
     assert(isButtonBlue(after), `the Play button is drawn again after the restore (rgb ${after})`);
