@@ -6,6 +6,7 @@
 #include <cmath>
 #include <functional>
 #include <map>
+#include <new>
 #include <set>
 
 #include "game/control/board_controller.h"
@@ -89,14 +90,43 @@ Driver::Driver(HeadlessOptions defaults, ServicesFor services)
 
 Driver::~Driver() = default;
 
+std::string CommandTooLongAnswer() {
+  return Answer(json{{"error", "the command is longer than " + std::to_string(kCommandMaxBytes) + " bytes"}});
+}
+
+bool ReadCommandLine(std::istream& in, std::string& line) {
+  line.clear();
+  std::streambuf* buf = in.rdbuf();
+  for (bool any = false;; any = true) {
+    const int c = buf->sbumpc();
+    if (c == std::char_traits<char>::eof()) {
+      in.setstate(std::ios::eofbit);
+      return any;
+    }
+    if (c == '\n') return true;
+    if (line.size() <= kCommandMaxBytes) line.push_back(static_cast<char>(c));
+  }
+}
+
 std::string Driver::Handle(const std::string& line) {
+  // The library copies and writes values recursively: a command nested without end would
+  // exhaust the stack after it was read.
+  if (line.size() > kCommandMaxBytes) return CommandTooLongAnswer();
+  if (NestsDeeperThan(line, kRecordMaxDepth))
+    return Answer(json{{"error", "the command is " + TooDeepText()}});
   json cmd;
   try {
     cmd = ParseJsonOrThrow(line);
   } catch (const json::exception& e) {
     return Answer(json{{"error", std::string("malformed command: ") + e.what()}});
+  } catch (const std::bad_alloc&) {
+    return Answer(json{{"error", "the command cannot be read: " + OutOfMemoryText()}});
   }
-  return Answer(Command(cmd));
+  try {
+    return Answer(Command(cmd));
+  } catch (const std::bad_alloc&) {
+    return Answer(json{{"error", "the answer cannot be written: " + OutOfMemoryText()}});
+  }
 }
 
 json Driver::Command(const json& cmd) {
