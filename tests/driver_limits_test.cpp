@@ -74,7 +74,9 @@ TEST_F(DriverLimitsTest, ACommandNestedTooDeepIsRefusedAndTheDriverGoesOn) {
 
 TEST_F(DriverLimitsTest, ALineLongerThanTheLimitIsRefusedAndOneAtTheLimitIsRead) {
   const std::string head = "{\"cmd\":\"log\",\"x\":\"", tail = "\"}";
-  const auto line = [&](size_t bytes) { return head + std::string(bytes - head.size() - tail.size(), 'a') + tail; };
+  const auto line = [&](size_t bytes) {
+    return head + std::string(bytes - head.size() - tail.size(), 'a') + tail;
+  };
   EXPECT_FALSE(Handled(line(kCommandMaxBytes)).contains("error"));
   EXPECT_EQ(Handled(line(kCommandMaxBytes + 1)).value("error", ""),
             "the command is longer than " + std::to_string(kCommandMaxBytes) + " bytes");
@@ -120,7 +122,8 @@ TEST(DriverProgram, AnswersAHugeLineWithAnErrorAndReadsTheNext) {
   // Five times the limit: a line kept whole was read (and at 100 MB cost gigabytes).
   {
     std::ofstream commands(dir.File("commands.txt"), std::ios::binary);
-    commands << "{\"cmd\":\"log\",\"x\":\"" << std::string(5 * kCommandMaxBytes, 'a') << "\"}\n{\"cmd\":\"hash\"}\n";
+    commands << "{\"cmd\":\"log\",\"x\":\"" << std::string(5 * kCommandMaxBytes, 'a')
+             << "\"}\n{\"cmd\":\"hash\"}\n";
   }
   const ToolRun run = RunShell(std::string(SPINDLE_DRIVER_PATH) + " < " + dir.File("commands.txt"), dir);
   EXPECT_EQ(run.status, 0);
@@ -175,9 +178,12 @@ std::string UnderMemoryLimit(size_t room, const std::function<std::string()>& wo
     const rlim_t limit = static_cast<rlim_t>(pages) * static_cast<rlim_t>(sysconf(_SC_PAGESIZE)) + room;
     const rlimit l{limit, limit};
     setrlimit(RLIMIT_AS, &l);
-    const std::string text = work();
-    if (write(fds[1], text.data(), text.size()) < 0) _exit(3);
-    _exit(0);
+    try {
+      const std::string text = work();
+      _exit(write(fds[1], text.data(), text.size()) < 0 ? 3 : 0);
+    } catch (...) {
+      _exit(4);  // never back into the test runner
+    }
   }
   close(fds[1]);
   std::string text;
@@ -201,7 +207,8 @@ TEST_F(DriverLimitsTest, ACommandThatNeedsMoreMemoryThanThereIsAnswersAnError) {
     const std::string first = driver->Handle(fields);
     return first + "\n" + driver->Handle("{\"cmd\":\"hash\"}");
   });
-  EXPECT_EQ(answers.substr(0, answers.find('\n')), R"({"error":"the command cannot be read: there is not enough memory"})");
+  EXPECT_EQ(answers.substr(0, answers.find('\n')),
+            R"({"error":"the command cannot be read: there is not enough memory"})");
   EXPECT_NE(answers.find("\"hash\""), std::string::npos) << answers;
   // The level file's reader, too, says so instead of ending the program.
   const std::string levels = UnderMemoryLimit(32 << 20, [&] {
