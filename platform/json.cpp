@@ -87,10 +87,6 @@ bool NestsDeeperThan(std::string_view text, int limit) {
   return false;
 }
 
-std::string TooDeepText() { return "nested more than " + std::to_string(kRecordMaxDepth) + " levels deep"; }
-
-std::string OutOfMemoryText() { return "there is not enough memory"; }
-
 // ---- the flat tree ----
 
 JsonValue::Kind JsonValue::kind() const { return tree_->nodes_[index_].kind; }
@@ -503,7 +499,7 @@ std::optional<JsonTree> ParseJsonTree(std::string_view text, std::string& error)
   try {
     ReadTree(text, sax);
   } catch (const std::bad_alloc&) {
-    error = OutOfMemoryText();
+    error = kOutOfMemoryText;
     return std::nullopt;
   } catch (const std::exception& e) {
     // Nothing of the reader's should get here; whatever does is still a failure to read.
@@ -521,7 +517,7 @@ std::optional<json> ParseJson(const std::string& text, std::string& error) {
   try {
     return Document(tree->Root());
   } catch (const std::bad_alloc&) {
-    error = OutOfMemoryText();
+    error = kOutOfMemoryText;
     return std::nullopt;
   }
 }

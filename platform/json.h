@@ -20,16 +20,15 @@ inline constexpr int kRecordMaxDepth = 64;
 /// not count). Malformed text is left for the reader to describe.
 bool NestsDeeperThan(std::string_view text, int limit);
 
-/// What is wrong with a text refused by NestsDeeperThan(text, kRecordMaxDepth), to follow "is":
-/// "nested more than 64 levels deep".
-std::string TooDeepText();
+/// What is wrong with a text refused by NestsDeeperThan(text, kRecordMaxDepth), to follow "is".
+inline constexpr const char* kTooDeepText = "nested more than 64 levels deep";
 
 /// What went wrong when reading a text ran out of memory (std::bad_alloc).
-std::string OutOfMemoryText();
+inline constexpr const char* kOutOfMemoryText = "there is not enough memory";
 
 /// Parses `text`; on any failure of the reader (bad syntax, a number too large for a double,
 /// text after the value, ...) returns nullopt and sets `error` to what went wrong and where,
-/// as "line L, column C: message", or OutOfMemoryText(). Never throws a reader's error.
+/// as "line L, column C: message", or kOutOfMemoryText. Never throws a reader's error.
 std::optional<nlohmann::json> ParseJson(const std::string& text, std::string& error);
 
 /// Parses `text` as nlohmann::json::parse(text) does, throwing the reader's own error (with

@@ -44,7 +44,8 @@ class DriverLimitsTest : public DriverTest {
 };
 
 TEST_F(DriverLimitsTest, ACommandNestedTooDeepIsRefusedAndTheDriverGoesOn) {
-  const std::string tooDeep = "the command is nested more than 64 levels deep";
+  const int limit = kRecordMaxDepth;
+  const std::string tooDeep = "the command is nested more than " + std::to_string(limit) + " levels deep";
   const struct {
     const char* name;
     std::string line;
@@ -56,8 +57,8 @@ TEST_F(DriverLimitsTest, ACommandNestedTooDeepIsRefusedAndTheDriverGoesOn) {
        tooDeep},
       {"objects 60,000 deep", "{\"cmd\":\"log\",\"x\":" + Nested(60000, "{\"a\":", "}") + "}", tooDeep},
       {"unclosed, 60,000 deep", "{\"cmd\":\"log\",\"x\":" + std::string(60000, '['), tooDeep},
-      {"65 deep", "{\"cmd\":\"log\",\"x\":" + Nested(64, "[", "]") + "}", tooDeep},
-      {"64 deep is read", "{\"cmd\":\"log\",\"x\":" + Nested(63, "[", "]") + "}", ""},
+      {"one past the limit", "{\"cmd\":\"log\",\"x\":" + Nested(limit, "[", "]") + "}", tooDeep},
+      {"at the limit", "{\"cmd\":\"log\",\"x\":" + Nested(limit - 1, "[", "]") + "}", ""},
       {"brackets in a text do not count", "{\"cmd\":\"log\",\"x\":\"" + std::string(100, '[') + "\"}", ""},
   };
   for (const auto& c : cases) {
@@ -216,7 +217,7 @@ TEST_F(DriverLimitsTest, ACommandThatNeedsMoreMemoryThanThereIsAnswersAnError) {
     const std::optional<JsonTree> tree = ParseJsonTree(fields, error);
     return tree ? "read" : error;
   });
-  EXPECT_EQ(levels, OutOfMemoryText());
+  EXPECT_EQ(levels, kOutOfMemoryText);
 #endif
 }
 

@@ -34,7 +34,7 @@ std::string Dump(const json& j) { return j.dump(-1, ' ', false, json::error_hand
 
 std::optional<std::map<std::string, int>> ParseSettingsText(const std::string& text, std::string& why) {
   if (NestsDeeperThan(text, kRecordMaxDepth)) {
-    why = "is " + TooDeepText();
+    why = std::string("is ") + kTooDeepText;
     return std::nullopt;
   }
   json doc;

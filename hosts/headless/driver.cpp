@@ -30,6 +30,8 @@ namespace {
 // bytes in a log line) may not be valid UTF-8: bad bytes become U+FFFD instead of a throw.
 std::string Answer(const json& answer) { return answer.dump(-1, ' ', false, json::error_handler_t::replace); }
 
+std::string ErrorAnswer(const std::string& why) { return Answer(json{{"error", why}}); }
+
 /// Where something is on screen (pixels, origin bottom-left), for hosts whose input is real
 /// touches: `name` (an active UI object), `level` (level button I) or `row` and `col` (a sphere,
 /// with whether the pointer ray through its centre hits it first).
@@ -90,9 +92,7 @@ Driver::Driver(HeadlessOptions defaults, ServicesFor services)
 
 Driver::~Driver() = default;
 
-std::string CommandTooLongAnswer() {
-  return Answer(json{{"error", "the command is longer than " + std::to_string(kCommandMaxBytes) + " bytes"}});
-}
+std::string CommandTooLongAnswer() { return R"({"error":"the command is longer than 4194304 bytes"})"; }
 
 bool ReadCommandLine(std::istream& in, std::string& line) {
   line.clear();
@@ -113,20 +113,16 @@ std::string Driver::Handle(const std::string& line) {
   // exhaust the stack after it was read.
   if (line.size() > kCommandMaxBytes) return CommandTooLongAnswer();
   if (NestsDeeperThan(line, kRecordMaxDepth))
-    return Answer(json{{"error", "the command is " + TooDeepText()}});
+    return ErrorAnswer(std::string("the command is ") + kTooDeepText);
   json cmd;
   try {
     cmd = ParseJsonOrThrow(line);
   } catch (const json::exception& e) {
-    return Answer(json{{"error", std::string("malformed command: ") + e.what()}});
+    return ErrorAnswer(std::string("malformed command: ") + e.what());
   } catch (const std::bad_alloc&) {
-    return Answer(json{{"error", "the command cannot be read: " + OutOfMemoryText()}});
+    return ErrorAnswer(std::string("the command cannot be read: ") + kOutOfMemoryText);
   }
-  try {
-    return Answer(Command(cmd));
-  } catch (const std::bad_alloc&) {
-    return Answer(json{{"error", "the answer cannot be written: " + OutOfMemoryText()}});
-  }
+  return Answer(Command(cmd));
 }
 
 json Driver::Command(const json& cmd) {
