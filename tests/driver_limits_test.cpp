@@ -200,11 +200,11 @@ TEST_F(DriverLimitsTest, ACommandThatNeedsMoreMemoryThanThereIsAnswersAnError) {
 #ifdef SPINDLE_ASAN
   GTEST_SKIP() << "the address sanitizer cannot run under a limit on the address space";
 #else
-  // Two million values within the length limit: some 100 MB to read, with 32 MB to spare.
+  // A million values within the length limit: some 50 MB to read, with 16 MB to spare.
   std::string fields = "{\"cmd\":\"state\",\"fields\":[0";
   while (fields.size() + 4 < kCommandMaxBytes) fields += ",0";
   fields += "]}";
-  const std::string answers = UnderMemoryLimit(32 << 20, [&] {
+  const std::string answers = UnderMemoryLimit(16 << 20, [&] {
     const std::string first = driver->Handle(fields);
     return first + "\n" + driver->Handle("{\"cmd\":\"hash\"}");
   });
@@ -212,7 +212,7 @@ TEST_F(DriverLimitsTest, ACommandThatNeedsMoreMemoryThanThereIsAnswersAnError) {
             R"({"error":"the command cannot be read: there is not enough memory"})");
   EXPECT_NE(answers.find("\"hash\""), std::string::npos) << answers;
   // The level file's reader, too, says so instead of ending the program.
-  const std::string levels = UnderMemoryLimit(32 << 20, [&] {
+  const std::string levels = UnderMemoryLimit(16 << 20, [&] {
     std::string error;
     const std::optional<JsonTree> tree = ParseJsonTree(fields, error);
     return tree ? "read" : error;

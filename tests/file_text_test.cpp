@@ -41,7 +41,9 @@ TEST(ReadRegularFile, ReadsARegularFileUpToItsLimitAndRefusesAnythingElse) {
     SCOPED_TRACE(c.name);
     FileRefusal why = FileRefusal::CannotRead;
     EXPECT_EQ(ReadRegularFile(c.path, c.limit, why), c.text);
-    if (!c.text) EXPECT_EQ(why, c.why);
+    if (!c.text) {
+      EXPECT_EQ(why, c.why);
+    }
   }
 }
 

@@ -8,10 +8,10 @@
 
 namespace spindle {
 
-/// The most a level file may hold: 1 MiB, some 25 times the 40-level campaign (43 KB). Reading
-/// a level file takes up to about forty times its size while it is read (a node for every
-/// value), so this keeps the worst one well under 100 MB.
-inline constexpr std::size_t kLevelFileMaxBytes = std::size_t{1} << 20;
+/// The most a level file may hold: 512 KiB, room for some 480 levels (the 40 of the campaign
+/// take 43 KB). The game's reading of the worst file of that size (a quarter of a million
+/// levels of one character each) takes about 250 MB; a real one of 480 levels, 5 MB.
+inline constexpr std::size_t kLevelFileMaxBytes = std::size_t{512} << 10;
 
 /// Why ReadRegularFile read nothing; each caller words it for its kind of file.
 enum class FileRefusal { CannotOpen, Directory, NotRegular, TooLarge, CannotRead };

@@ -92,7 +92,7 @@ Driver::Driver(HeadlessOptions defaults, ServicesFor services)
 
 Driver::~Driver() = default;
 
-std::string CommandTooLongAnswer() { return R"({"error":"the command is longer than 4194304 bytes"})"; }
+std::string CommandTooLongAnswer() { return R"({"error":"the command is longer than 2097152 bytes"})"; }
 
 bool ReadCommandLine(std::istream& in, std::string& line) {
   line.clear();

@@ -913,15 +913,15 @@ test("the page's driver answers an error to a command nested too deep or too lon
           out.thrown.push(String(e));
         }
       }
-      out.long = window.spindle.command(`{"cmd":"log","x":"${"a".repeat(5 * 1024 * 1024)}"}`).error;
-      out.large = window.spindle.command(`{"cmd":"log","x":"${"a".repeat(3 * 1024 * 1024)}"}`).error || "";
+      out.long = window.spindle.command(`{"cmd":"log","x":"${"a".repeat(3 * 1024 * 1024)}"}`).error;
+      out.large = window.spindle.command(`{"cmd":"log","x":"${"a".repeat(1536 * 1024)}"}`).error || "";
       out.text = window.spindle.command({ cmd: "tap", name: "Pâte ✓ 🎯" }).error;
       return out;
     });
     assertEq(answers.thrown, [], "no command throws");
     assertEq(answers.deep, Array(50).fill("the command is nested more than 64 levels deep"), "each deep command answers its error");
-    assertEq(answers.long, "the command is longer than 4194304 bytes", "a command past the limit answers its error");
-    assertEq(answers.large, "", "a command of 3 MB within the limit is read");
+    assertEq(answers.long, "the command is longer than 2097152 bytes", "a command past the limit answers its error");
+    assertEq(answers.large, "", "a command of 1.5 MB within the limit is read");
     assertEq(answers.text, "no active button named Pâte ✓ 🎯", "a command's text arrives whole");
     const st = await g.cmd({ cmd: "state", fields: ["frame", "screens"] });
     assert(st.screens && st.screens.HomeScreen === true, `the game still answers: ${JSON.stringify(st)}`);
