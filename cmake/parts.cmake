@@ -39,7 +39,8 @@ set(SPINDLE_RENDER_FILES_SOURCES render/renderer_files.cpp)
 # Host pieces every host shares; the file-backed ones are left out of the page.
 set(SPINDLE_HOST_COMMON_SOURCES hosts/common/game_runner.cpp hosts/common/pointer_mapper.cpp
                                 hosts/common/settings_text.cpp)
-set(SPINDLE_HOST_FILES_SOURCES hosts/common/file_resources.cpp hosts/common/file_settings_store.cpp)
+set(SPINDLE_HOST_FILES_SOURCES hosts/common/file_resources.cpp hosts/common/file_settings_store.cpp
+                               hosts/common/file_text.cpp)
 
 # The headless host: the driver and what the tests, tools and the page's game run on.
 set(SPINDLE_HEADLESS_SOURCES

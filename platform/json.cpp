@@ -4,6 +4,7 @@
 #include <cstring>
 #include <exception>
 #include <limits>
+#include <new>
 #include <stdexcept>
 
 namespace spindle {
@@ -63,6 +64,28 @@ std::string Described(std::string_view text, const ReaderFailure& failure) {
 }
 
 }  // namespace
+
+bool NestsDeeperThan(std::string_view text, int limit) {
+  int depth = 0;
+  bool inString = false, escaped = false;
+  for (const char c : text) {
+    if (inString) {
+      if (escaped)
+        escaped = false;
+      else if (c == '\\')
+        escaped = true;
+      else if (c == '"')
+        inString = false;
+    } else if (c == '"') {
+      inString = true;
+    } else if (c == '[' || c == '{') {
+      if (++depth > limit) return true;
+    } else if (c == ']' || c == '}') {
+      --depth;
+    }
+  }
+  return false;
+}
 
 // ---- the flat tree ----
 
@@ -475,6 +498,9 @@ std::optional<JsonTree> ParseJsonTree(std::string_view text, std::string& error)
   TreeSax sax(b);
   try {
     ReadTree(text, sax);
+  } catch (const std::bad_alloc&) {
+    error = kOutOfMemoryText;
+    return std::nullopt;
   } catch (const std::exception& e) {
     // Nothing of the reader's should get here; whatever does is still a failure to read.
     error = Plain(e.what());
@@ -488,7 +514,12 @@ std::optional<JsonTree> ParseJsonTree(std::string_view text, std::string& error)
 std::optional<json> ParseJson(const std::string& text, std::string& error) {
   const std::optional<JsonTree> tree = ParseJsonTree(text, error);
   if (!tree) return std::nullopt;
-  return Document(tree->Root());
+  try {
+    return Document(tree->Root());
+  } catch (const std::bad_alloc&) {
+    error = kOutOfMemoryText;
+    return std::nullopt;
+  }
 }
 
 json ParseJsonOrThrow(const std::string& text) {

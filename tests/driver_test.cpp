@@ -81,6 +81,8 @@ TEST_F(DriverProtocolTest, BadLevelFilesGiveOneErrorLineAndNoLevels) {
        "Level file \"LevelsData\" could not be read: line 1, column 19: number overflow"},
       {"text after the list", std::string("[] []"),
        "Level file \"LevelsData\" could not be read: line 1, column 4"},
+      {"larger than a level file may be", "[]" + std::string(kLevelFileMaxBytes - 1, ' '),
+       "JSON file not found in Resources"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -3,6 +3,7 @@
 // the file we ship is sound.
 #include "game/levels/level_check.h"
 
+#include <sys/stat.h>
 #include <sys/wait.h>
 
 #include <cstdio>
@@ -14,6 +15,7 @@
 #include "game/view/hud.h"
 #include "hosts/common/file_resources.h"
 #include "hosts/common/file_settings_store.h"
+#include "hosts/common/file_text.h"
 #include "platform/json.h"
 #include "tests/driver_fixture.h"
 #include "tests/rules_fixture.h"
@@ -549,6 +551,35 @@ TEST(LevelsCheckCommand, ExitsZeroSilentlyOnTheShippedFileAndTwoOnAWrongCall) {
   EXPECT_EQ(directory.out, dir.File("") + ": is a directory, not a level file\n");
   EXPECT_EQ(Check("").status, 2);
   EXPECT_EQ(Check("lint x.json").status, 2);
+}
+
+TEST(LevelsCheckCommand, RefusesWhatIsNotARegularFileAndAFileLargerThanALevelFileMayBe) {
+  TempDir dir;
+  const std::string fifo = dir.File("fifo.json");
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  // An empty list, spaced out to the size asked.
+  const auto sized = [&](const std::string& name, size_t bytes) {
+    return dir.Write(name, "[" + std::string(bytes - 2, ' ') + "]");
+  };
+  const std::string notRegular = "is not a regular file";
+  const std::string tooLarge =
+      "is larger than the " + std::to_string(kLevelFileMaxBytes) + " bytes a level file may hold";
+  const struct {
+    std::string path;
+    std::string says;
+  } cases[] = {
+      {"/dev/zero", notRegular},  // once read until the memory ran out
+      {"/dev/null", notRegular},
+      {fifo, notRegular},  // once waited for a writer for ever
+      {sized("large.json", kLevelFileMaxBytes + 1), tooLarge},
+      {sized("limit.json", kLevelFileMaxBytes), "holds no levels"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.path);
+    const CheckRun run = Check("check '" + c.path + "'");
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.out, c.path + ": " + c.says + "\n");
+  }
 }
 
 }  // namespace

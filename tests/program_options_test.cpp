@@ -46,7 +46,14 @@ TEST(ProgramOptionsTest, MistakesAreNamedAndExitWithTwo) {
       {{"--seed", "-1"}, "program: bad value for --seed"},
       {{"--seed", "12abc"}, "program: bad value for --seed"},
       {{"--seed", "99999999999999999999"}, "program: bad value for --seed"},
+      {{"--seed", "0x10"}, "program: bad value for --seed"},
+      {{"--seed", "+5"}, "program: bad value for --seed"},
       {{"--size", "0x10"}, "program: bad value for --size"},
+      {{"--size", "10x10abc"}, "program: bad value for --size"},
+      {{"--size", "10abcx10"}, "program: bad value for --size"},
+      {{"--size", " 10x10"}, "program: bad value for --size"},
+      {{"--size", "10x+10"}, "program: bad value for --size"},
+      {{"--size", "10x8193"}, "program: bad value for --size"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.args.front());
@@ -61,7 +68,8 @@ TEST(ProgramOptionsTest, HelpPrintsTheUsageAndExitsWithZero) {
 TEST(ProgramOptionsTest, WholeNumbersAreDigitsWithinTheirRange) {
   EXPECT_EQ(WholeNumber("-1", -1, 10), -1);
   EXPECT_EQ(WholeNumber("10", -1, 10), 10);
-  for (const char* bad : {"11", "-2", "3.5", "", "x"}) EXPECT_ANY_THROW(WholeNumber(bad, -1, 10)) << bad;
+  for (const char* bad : {"11", "-2", "3.5", "", "x", "5x", " 5", "+5", "-"})
+    EXPECT_ANY_THROW(WholeNumber(bad, -1, 10)) << bad;
 }
 
 }  // namespace

@@ -98,6 +98,24 @@ TEST(Simulate, RefusesBadOptions) {
   }
 }
 
+TEST(Simulate, NamesWhatIsWrongWithTheLevelList) {
+  TempDir dir;
+  const struct {
+    const char* text;
+    const char* says;
+  } cases[] = {
+      {"[]", "holds no level"},
+      {"{\"Levels\": []}", "is not a list of levels"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    const std::string file = dir.Write("levels.json", c.text);
+    const auto [out, status] = RunTool(std::string(SPINDLE_SIMULATE_PATH) + " --levels " + file + " 2>&1");
+    EXPECT_EQ(status, 1);
+    EXPECT_EQ(out, "simulate: the level file " + file + " " + c.says + "\n");
+  }
+}
+
 TEST(Simulate, CtrlCStopsWithTheFiguresSoFar) {
   TempDir dir;
   const std::string file = TwoLevels(dir), out = dir.File("out.txt");

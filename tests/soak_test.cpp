@@ -107,5 +107,20 @@ TEST(Soak, AShortSoakPlaysItsTurnsOverBothLevelFiles) {
   EXPECT_GT(r.levelsStarted, r.wins + r.losses - 1);
 }
 
+TEST(Soak, AFaultsTurnIsTheLengthOfASoakThatMeetsItAgain) {
+  TempDir dir;
+  // A file without levels fails before its first turn is counted.
+  SoakOptions o;
+  o.turns = 50;
+  o.levelFiles = {dir.Write("levels.json", "[]")};
+  const SoakReport r = RunSoak(o);
+  ASSERT_NE(r.fault, "");
+  EXPECT_GE(r.faultTurn, 1) << "a soak takes 1 turn or more";
+  o.turns = r.faultTurn;
+  const SoakReport again = RunSoak(o);
+  EXPECT_EQ(again.fault, r.fault);
+  EXPECT_EQ(again.faultTurn, r.faultTurn);
+}
+
 }  // namespace
 }  // namespace spindle::testing

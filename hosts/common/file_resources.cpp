@@ -1,10 +1,9 @@
 #include "hosts/common/file_resources.h"
 
 #include <filesystem>
-#include <fstream>
-#include <sstream>
-#include <system_error>
 #include <utility>
+
+#include "hosts/common/file_text.h"
 
 namespace spindle {
 
@@ -12,15 +11,10 @@ namespace fs = std::filesystem;
 
 namespace {
 
+// The one text resource is the level file.
 std::optional<std::string> ReadWholeFile(const fs::path& file) {
-  std::error_code ec;
-  if (!fs::is_regular_file(file, ec)) return std::nullopt;
-  std::ifstream in(file, std::ios::binary);
-  if (!in) return std::nullopt;
-  std::ostringstream text;
-  text << in.rdbuf();
-  if (in.bad()) return std::nullopt;
-  return text.str();
+  FileRefusal why;
+  return ReadRegularFile(file.string(), kLevelFileMaxBytes, why);
 }
 
 }  // namespace

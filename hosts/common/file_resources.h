@@ -18,7 +18,8 @@ class FileResources : public IResources {
   explicit FileResources(std::string dir = SPINDLE_SOURCE_ASSETS,
                          std::map<std::string, std::string> overrides = {});
 
-  // The text of the resource, or nullopt when its file is missing or unreadable.
+  // The text of the resource, or nullopt when its file is missing, unreadable, not a regular
+  // file or larger than a level file may be (kLevelFileMaxBytes).
   std::optional<std::string> LoadText(const std::string& name) const override;
 
   void Override(const std::string& name, std::string file) { overrides_[name] = std::move(file); }

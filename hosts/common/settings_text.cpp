@@ -28,37 +28,13 @@ bool ReadInt(const json& v, int& out) {
   return false;
 }
 
-// True when arrays and objects in `text` nest deeper than `limit` (brackets inside strings do
-// not count). Malformed text is left for the parser to describe.
-bool NestsDeeperThan(const std::string& text, int limit) {
-  int depth = 0;
-  bool inString = false, escaped = false;
-  for (const char c : text) {
-    if (inString) {
-      if (escaped)
-        escaped = false;
-      else if (c == '\\')
-        escaped = true;
-      else if (c == '"')
-        inString = false;
-    } else if (c == '"') {
-      inString = true;
-    } else if (c == '[' || c == '{') {
-      if (++depth > limit) return true;
-    } else if (c == ']' || c == '}') {
-      --depth;
-    }
-  }
-  return false;
-}
-
 std::string Dump(const json& j) { return j.dump(-1, ' ', false, json::error_handler_t::replace); }
 
 }  // namespace
 
 std::optional<std::map<std::string, int>> ParseSettingsText(const std::string& text, std::string& why) {
-  if (NestsDeeperThan(text, kSettingsMaxDepth)) {
-    why = "is nested more than " + std::to_string(kSettingsMaxDepth) + " levels deep";
+  if (NestsDeeperThan(text, kRecordMaxDepth)) {
+    why = std::string("is ") + kTooDeepText;
     return std::nullopt;
   }
   json doc;

@@ -8,10 +8,6 @@
 
 namespace spindle {
 
-/// Deepest nesting of arrays and objects a settings text may have to be read at all. A good one
-/// has 1; refusing deeper text before parsing keeps a hostile file from exhausting the stack.
-inline constexpr int kSettingsMaxDepth = 64;
-
 /// The values of `text`, or nullopt with `why` saying what is wrong with it ("cannot be parsed:
 /// ...", "is not a JSON object", ...), to follow the name of where the text came from.
 std::optional<std::map<std::string, int>> ParseSettingsText(const std::string& text, std::string& why);

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "hosts/desktop/size_option.h"
+#include "hosts/headless/tool_options.h"
 
 namespace spindle::desktop {
 
@@ -46,20 +47,17 @@ inline void ParseOptions(int argc, char** argv, const char* program, const char*
   }
 }
 
-/// A whole number for --seed, --frames and the like: digits only, within [lo, hi].
+/// A whole number for --frames, --samples and the like: digits only, within [lo, hi].
 inline long long WholeNumber(const std::string& v, long long lo, long long hi) {
-  size_t used = 0;
-  const long long n = std::stoll(v, &used);
-  if (used != v.size() || n < lo || n > hi) throw std::out_of_range(v);
+  long long n = 0;
+  if (!ParseIntOption(v, lo, hi, n)) throw std::out_of_range(v);
   return n;
 }
 
 /// A seed: digits only, any 64-bit value.
 inline uint64_t Seed(const std::string& v) {
-  size_t used = 0;
-  if (v.empty() || v[0] == '-') throw std::invalid_argument(v);
-  const unsigned long long n = std::stoull(v, &used);
-  if (used != v.size()) throw std::invalid_argument(v);
+  uint64_t n = 0;
+  if (!ParseSeedOption(v, n)) throw std::invalid_argument(v);
   return n;
 }
 

@@ -111,7 +111,7 @@ int main(int argc, char** argv) {
       }
       std::string line;
       int number = 0;
-      while (std::getline(in, line)) {
+      while (ReadCommandLine(in, line)) {
         ++number;
         const size_t first = line.find_first_not_of(" \t\r");
         if (first == std::string::npos || line[first] == '#') continue;

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <functional>
 #include <map>
+#include <new>
 #include <set>
 
 #include "game/control/board_controller.h"
@@ -28,6 +29,8 @@ namespace {
 // The answer line. Texts from outside (a parse error quoting half a character, a level file's
 // bytes in a log line) may not be valid UTF-8: bad bytes become U+FFFD instead of a throw.
 std::string Answer(const json& answer) { return answer.dump(-1, ' ', false, json::error_handler_t::replace); }
+
+std::string ErrorAnswer(const std::string& why) { return Answer(json{{"error", why}}); }
 
 /// Where something is on screen (pixels, origin bottom-left), for hosts whose input is real
 /// touches: `name` (an active UI object), `level` (level button I) or `row` and `col` (a sphere,
@@ -89,12 +92,35 @@ Driver::Driver(HeadlessOptions defaults, ServicesFor services)
 
 Driver::~Driver() = default;
 
+std::string CommandTooLongAnswer() { return R"({"error":"the command is longer than 2097152 bytes"})"; }
+
+bool ReadCommandLine(std::istream& in, std::string& line) {
+  line.clear();
+  std::streambuf* buf = in.rdbuf();
+  for (bool any = false;; any = true) {
+    const int c = buf->sbumpc();
+    if (c == std::char_traits<char>::eof()) {
+      in.setstate(std::ios::eofbit);
+      return any;
+    }
+    if (c == '\n') return true;
+    if (line.size() <= kCommandMaxBytes) line.push_back(static_cast<char>(c));
+  }
+}
+
 std::string Driver::Handle(const std::string& line) {
+  // The library copies and writes values recursively: a command nested without end would
+  // exhaust the stack after it was read.
+  if (line.size() > kCommandMaxBytes) return CommandTooLongAnswer();
+  if (NestsDeeperThan(line, kRecordMaxDepth))
+    return ErrorAnswer(std::string("the command is ") + kTooDeepText);
   json cmd;
   try {
     cmd = ParseJsonOrThrow(line);
   } catch (const json::exception& e) {
-    return Answer(json{{"error", std::string("malformed command: ") + e.what()}});
+    return ErrorAnswer(std::string("malformed command: ") + e.what());
+  } catch (const std::bad_alloc&) {
+    return ErrorAnswer(std::string("the command cannot be read: ") + kOutOfMemoryText);
   }
   return Answer(Command(cmd));
 }

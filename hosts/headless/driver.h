@@ -1,5 +1,7 @@
 #pragma once
 // The headless driver: one JSON command in, exactly one JSON answer out.
+#include <cstddef>
+#include <istream>
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <optional>
@@ -7,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "hosts/common/file_text.h"
 #include "hosts/headless/headless_game.h"
 #include "platform/input.h"
 
@@ -26,6 +29,19 @@ std::string StateHash(const play::PlayState& play);
 /// nullopt for any other direction.
 std::optional<glm::vec2> SwipeVector(const std::string& dir, float pixels);
 
+/// The longest command line the driver reads, in bytes without its newline: room for a `new`
+/// whose "levelsText" holds a level file of the largest size (kLevelFileMaxBytes), with its
+/// quotes and line ends escaped. A longer line is answered with an error and not kept.
+inline constexpr std::size_t kCommandMaxBytes = 4 * kLevelFileMaxBytes;
+
+/// The answer to a command line longer than kCommandMaxBytes.
+std::string CommandTooLongAnswer();
+
+/// Reads the next line of `in` into `line`, without its newline; false at the end of the input.
+/// Of a line longer than kCommandMaxBytes only the first kCommandMaxBytes + 1 bytes are kept
+/// (the rest is read and dropped), which Driver::Handle refuses for their length.
+bool ReadCommandLine(std::istream& in, std::string& line);
+
 class Driver {
  public:
   /// A driver on files: the packaged assets, settings in memory for the driver's lifetime
@@ -34,7 +50,8 @@ class Driver {
   /// A driver whose every launch (the first, and each `new`) gets its services from `services`.
   Driver(HeadlessOptions defaults, ServicesFor services);
   ~Driver();
-  /// One line of input → one line of output (no newline). Never throws.
+  /// One line of input → one line of output (no newline). A line longer than kCommandMaxBytes
+  /// or nested deeper than kRecordMaxDepth is refused with an error answer. Never throws.
   std::string Handle(const std::string& line);
   /// The same on parsed JSON; errors answer {"error": "..."}.
   nlohmann::json Command(const nlohmann::json& cmd);

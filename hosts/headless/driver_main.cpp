@@ -5,6 +5,8 @@
 #include <string>
 
 #include "hosts/headless/driver.h"
+#include "hosts/headless/driver_support.h"
+#include "hosts/headless/tool_options.h"
 
 namespace {
 
@@ -28,14 +30,17 @@ int main(int argc, char** argv) {
     };
     try {
       if (a == "--seed") {
-        o.seed = std::stoull(next());
+        if (!spindle::ParseSeedOption(next(), o.seed)) throw std::invalid_argument("seed");
       } else if (a == "--levels") {
         o.levelsFile = next();
       } else if (a == "--settings") {
         o.settingsFile = next();
       } else if (a == "--dt") {
-        o.dt = std::stof(next());
-        if (!(o.dt > 0.0f) || o.dt > 1.0f) throw std::invalid_argument("dt");
+        double dt = 0.0;
+        if (!spindle::ParseNumberOption(next(), spindle::driver::kFrameTimes.lo,
+                                        spindle::driver::kFrameTimes.hi, dt))
+          throw std::invalid_argument("dt");
+        o.dt = static_cast<float>(dt);
       } else if (a == "--ad-unit") {
         o.adUnitId = next();
       } else if (a == "--fail-ads") {
@@ -55,7 +60,7 @@ int main(int argc, char** argv) {
   }
   spindle::Driver driver(o);
   std::string line;
-  while (std::getline(std::cin, line)) {
+  while (spindle::ReadCommandLine(std::cin, line)) {
     if (line.find_first_not_of(" \t\r") == std::string::npos) continue;
     std::cout << driver.Handle(line) << '\n' << std::flush;
   }

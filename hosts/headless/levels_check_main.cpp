@@ -1,12 +1,10 @@
 // `spindle levels check FILE`: reads a level file as the game does and prints one line per
 // problem; exit status 0 when the file is sound, 1 when it is not, 2 on a wrong call.
-#include <filesystem>
-#include <fstream>
 #include <iostream>
-#include <sstream>
 #include <string>
 
 #include "game/levels/level_check.h"
+#include "hosts/common/file_text.h"
 #include "scene/scene_values.h"
 
 namespace {
@@ -16,25 +14,35 @@ int Usage() {
   return 2;
 }
 
+std::string Refusal(spindle::FileRefusal why) {
+  switch (why) {
+    case spindle::FileRefusal::Directory:
+      return "is a directory, not a level file";
+    case spindle::FileRefusal::NotRegular:
+      return "is not a regular file";
+    case spindle::FileRefusal::TooLarge:
+      return "is larger than the " + std::to_string(spindle::kLevelFileMaxBytes) +
+             " bytes a level file may hold";
+    case spindle::FileRefusal::CannotRead:
+      return "cannot be read";
+    default:
+      return "cannot be opened";
+  }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   if (argc != 3 || std::string(argv[1]) != "check") return Usage();
   const std::string path = argv[2];
-  std::error_code ec;
-  if (std::filesystem::is_directory(path, ec)) {
-    std::cout << path << ": is a directory, not a level file\n";
-    return 1;
-  }
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream text;
-  if (in) text << in.rdbuf();
-  if (!in || in.bad()) {
-    std::cout << path << ": cannot be opened\n";
+  spindle::FileRefusal why{};
+  const std::optional<std::string> text = spindle::ReadRegularFile(path, spindle::kLevelFileMaxBytes, why);
+  if (!text) {
+    std::cout << path << ": " << Refusal(why) << "\n";
     return 1;
   }
   const spindle::LevelFileReading reading =
-      spindle::ReadLevelFile(text.str(), spindle::BoardShape{spindle::scene::kRows, spindle::scene::kTowers});
+      spindle::ReadLevelFile(*text, spindle::BoardShape{spindle::scene::kRows, spindle::scene::kTowers});
   for (const spindle::LevelProblem& p : reading.problems) std::cout << path << ": " << p.Text() << '\n';
   const size_t levels = reading.levels ? reading.levels->size() : 0;
   std::cerr << path << ": " << levels << (levels == 1 ? " level, " : " levels, ") << reading.problems.size()

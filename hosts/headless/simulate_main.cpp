@@ -106,7 +106,8 @@ int main(int argc, char** argv) {
     std::ifstream in(path, std::ios::binary);
     if (!in) throw std::runtime_error("cannot be read");
     levels = json::parse(in);
-    if (!levels.is_array() || levels.empty()) throw std::runtime_error("is not a list of levels");
+    if (!levels.is_array()) throw std::runtime_error("is not a list of levels");
+    if (levels.empty()) throw std::runtime_error("holds no level");
   } catch (const std::exception& e) {
     std::fprintf(stderr, "simulate: the level file %s %s\n", path.c_str(), e.what());
     return 1;

@@ -81,6 +81,7 @@ class Session {
     if (!Choose(0)) return;
     play::PlayState& play = game_->play();
     while (report_.turns < options_.turns && report_.fault.empty()) {
+      turnCounted_ = false;
       if (!game_->controller()) return Fail("the board went away");
       const std::optional<rules::Move> move =
           bot_->Choose(play.match, play.finder, Goals(play.match), refused_);
@@ -91,6 +92,7 @@ class Session {
                     " cannot be brought under the finger");
       const Rest rest = WaitForRest(*game_, static_cast<int>(60.0f / game_->options().dt));
       ++report_.turns;
+      turnCounted_ = true;
       report_.memoryLast = LiveHeapBytes();
       samples_.push_back(report_.memoryLast);
       if (options_.onTurn) options_.onTurn(report_.turns);
@@ -118,7 +120,8 @@ class Session {
   void Fail(const std::string& why) {
     if (!report_.fault.empty()) return;
     report_.fault = lastMove_.empty() ? why : why + ", after " + lastMove_;
-    report_.faultTurn = report_.turns;
+    // A fault before this turn was counted came in the turn after the last one counted.
+    report_.faultTurn = report_.turns + (turnCounted_ ? 0 : 1);
     report_.faultLevelFile = file_;
     report_.faultLevel = level_;
     report_.faultBot = bot_ ? BotName(bot_->kind()) : "";
@@ -252,6 +255,7 @@ class Session {
   int points_ = 0;
   bool replayed_ = false;
   bool finished_ = false;
+  bool turnCounted_ = false;  ///< the turn under way has been counted in the report
 };
 
 }  // namespace
@@ -329,7 +333,7 @@ SoakReport RunSoak(const SoakOptions& options) {
     report.frames += frames;
     if (report.fault.empty() && report.turns == before) {
       report.fault = "the level file " + file + " gave no turn to play";
-      report.faultTurn = report.turns;
+      report.faultTurn = report.turns + 1;
       report.faultLevelFile = file;
     }
   }

@@ -38,6 +38,7 @@ struct SoakReport {
   size_t memoryFirst = 0, memoryMiddle = 0, memoryLast = 0;
   /// The first broken rule ("" when none), with where it broke.
   std::string fault;
+  /// The turn it broke in, from 1: a soak of this many turns with the same seed meets it again.
   int faultTurn = 0;
   std::string faultLevelFile;
   int faultLevel = -1;

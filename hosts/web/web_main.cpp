@@ -9,7 +9,6 @@
 #include <cmath>
 #include <cstring>
 #include <memory>
-#include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 #include <vector>
@@ -21,7 +20,6 @@
 #include "hosts/web/embedded_resources.h"
 #include "hosts/web/web_services.h"
 #include "platform/ads.h"
-#include "platform/json.h"
 #include "platform/log.h"
 
 #ifdef SPINDLE_WEB_RENDERER
@@ -172,20 +170,22 @@ class WebHost {
     game.Frame(dt, frameInput_);
   }
 
-  /// One driver command (JSON text) → its JSON answer.
-  const std::string& Command(const char* text) {
-    const std::string line = text ? text : "";
-    std::string why;
-    const std::optional<nlohmann::json> cmd = spindle::ParseJson(line, why);
-    if (!cmd) {
-      answer_ = driver_->Handle(line);  // the driver's own answer to text it cannot read
-      return answer_;
-    }
+  /// Room for the next command's `bytes` bytes of text, or null for a command longer than
+  /// the driver reads (Command then answers so).
+  char* CommandRoom(double bytes) {
+    tooLong_ = !(bytes >= 0 && bytes <= static_cast<double>(spindle::kCommandMaxBytes));
+    line_.assign(tooLong_ ? 0 : static_cast<size_t>(bytes), '\0');
+    return tooLong_ ? nullptr : line_.data();
+  }
+
+  /// The command written into the room → its JSON answer.
+  const std::string& Command() {
     // Driver commands that step frames read the screen size, so it is current here too.
     driver_->game().world().screenSize = {static_cast<float>(width_), static_cast<float>(height_)};
-    answer_ = driver_->Command(*cmd).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+    answer_ = tooLong_ ? spindle::CommandTooLongAnswer() : driver_->Handle(line_);
     // A `new` made a new world, laid out for the canvas too.
     driver_->game().world().screenSize = {static_cast<float>(width_), static_cast<float>(height_)};
+    std::string().swap(line_);  // a long command's text is not kept
     return answer_;
   }
 
@@ -403,6 +403,8 @@ class WebHost {
   bool firstFrameShown_ = false;
   bool steppedAhead_ = false;      ///< the coming frame's step has run
   bool graphicsFinished_ = false;  ///< the shaders StartGraphics sent off are compiled and linked
+  std::string line_;               ///< the text of the command under way
+  bool tooLong_ = false;
   std::string answer_;
 };
 
@@ -412,10 +414,16 @@ WebHost* g_host = nullptr;
 
 extern "C" {
 
-/// `window.spindle.command`: one driver command as JSON text, answered as JSON text.
-EMSCRIPTEN_KEEPALIVE const char* spindle_command(const char* json) {
+/// `window.spindle.command`, first: the heap's room for a command of `bytes` bytes of UTF-8
+/// (the page writes it there, not on the stack, which a long one would overflow), or null.
+EMSCRIPTEN_KEEPALIVE char* spindle_command_room(double bytes) {
+  return g_host ? g_host->CommandRoom(bytes) : nullptr;
+}
+
+/// `window.spindle.command`, then: the command in the room, answered as JSON text.
+EMSCRIPTEN_KEEPALIVE const char* spindle_command() {
   static const std::string notReady = R"({"error":"the game is still starting"})";
-  return g_host ? g_host->Command(json).c_str() : notReady.c_str();
+  return g_host ? g_host->Command().c_str() : notReady.c_str();
 }
 
 /// The page's report of the canvas's size (see CanvasSize); from before `main` on.

@@ -900,6 +900,41 @@ test("the page's driver answers like the headless one and `new` relaunches the g
   }
 });
 
+// A command nested without end once threw a RangeError out of the page's command and, some 20
+// of them later, left the game dead; a long one overflowed the stack it was copied onto.
+test("the page's driver answers an error to a command nested too deep or too long, every time", async ({ browser, url }) => {
+  const g = await GamePage.open(browser, url);
+  try {
+    const answers = await g.page.evaluate(() => {
+      const deep = "[".repeat(60000) + "]".repeat(60000);
+      const out = { deep: [], thrown: [] };
+      for (let i = 0; i < 25; i++) {
+        try {
+          out.deep.push(window.spindle.command(`{"cmd":"state","fields":${deep}}`).error);
+          out.deep.push(window.spindle.command(`{"cmd":"drag","from":${deep},"to":[1,1]}`).error);
+        } catch (e) {
+          out.thrown.push(String(e));
+        }
+      }
+      out.long = window.spindle.command(`{"cmd":"log","x":"${"a".repeat(3 * 1024 * 1024)}"}`).error;
+      out.large = window.spindle.command(`{"cmd":"log","x":"${"a".repeat(1536 * 1024)}"}`).error || "";
+      out.text = window.spindle.command({ cmd: "tap", name: "Pâte ✓ 🎯" }).error;
+      return out;
+    });
+    assertEq(answers.thrown, [], "no command throws");
+    assertEq(answers.deep, Array(50).fill("the command is nested more than 64 levels deep"), "each deep command answers its error");
+    assertEq(answers.long, "the command is longer than 2097152 bytes", "a command past the limit answers its error");
+    assertEq(answers.large, "", "a command of 1.5 MB within the limit is read");
+    assertEq(answers.text, "no active button named Pâte ✓ 🎯", "a command's text arrives whole");
+    const st = await g.cmd({ cmd: "state", fields: ["frame", "screens"] });
+    assert(st.screens && st.screens.HomeScreen === true, `the game still answers: ${JSON.stringify(st)}`);
+    await g.openLevels();
+    assertNoErrors(g);
+  } finally {
+    await g.close();
+  }
+});
+
 // The page reads decimal numbers with the browser's own conversion (hosts/web/web_strtod.cpp):
 // every form of a JSON number must read as the native build's reader gives it, rounded to the
 // nearest double and then to the countdown's float, and an overflow stays an error.

@@ -34,8 +34,11 @@
     /** One driver command (an object or its JSON text); answers the parsed JSON reply. */
     command: function (cmd) {
       if (!command) return { error: "the game is still loading" };
-      var text = typeof cmd === "string" ? cmd : JSON.stringify(cmd);
-      return JSON.parse(command(text));
+      // Through the heap: a text handed over as a string would be copied onto the stack.
+      var text = new TextEncoder().encode(typeof cmd === "string" ? cmd : JSON.stringify(cmd));
+      var room = Module._spindle_command_room(text.length);
+      if (room) Module.HEAPU8.set(text, room);
+      return JSON.parse(command());
     },
     /** Heap bytes in use inside the game (for memory checks). */
     memoryBytes: function () { return Module._spindle_memory_bytes ? Module._spindle_memory_bytes() : null; },
@@ -196,7 +199,7 @@
     },
     // Before the game's main: it starts on the canvas's size.
     onRuntimeInitialized: function () {
-      command = Module.cwrap("spindle_command", "string", ["string"]);
+      command = Module.cwrap("spindle_command", "string", []);
       watchCanvasSize();
     },
     onSpindleEvent: function (name, detail) {
