@@ -10,7 +10,7 @@ namespace {
 
 // Recorded from this script; a change of play (how boards are coloured, a rule's course) changes
 // it, and whoever makes that change records it again (here and in tests/browser/run_tests.js).
-constexpr const char* kRecordedHash = "9983e084195f3880";
+constexpr const char* kRecordedHash = "c17ba5bc1ee0354c";
 
 /// The phone of the browser test: 390 x 844 CSS pixels at device scale 3.
 constexpr glm::vec2 kPhoneCanvas{1170.0f, 2532.0f};

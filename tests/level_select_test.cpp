@@ -5,6 +5,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "game/view/hud.h"
 #include "game/view/screens.h"
 #include "tests/driver_fixture.h"
 
@@ -203,6 +204,40 @@ TEST_F(LevelSelectTest, TheBackButtonLeadsHomeAndRecordsStillWorkAnyNumberOfTime
   // The list opened again is one set of 40 buttons.
   OpenLevelSelect();
   EXPECT_EQ(List().contentParent->childCount(), 40);
+}
+
+TEST_F(LevelSelectTest, AHardLevelSaysSoOnItsTileAndAsItStarts) {
+  // Levels 1 and 3 of three are marked hard; all three are open.
+  json levels = json::array({FortyLevels()[0], FortyLevels()[1], FortyLevels()[2]});
+  levels[0]["Hard"] = levels[2]["Hard"] = true;
+  Launch(levels);
+  Store().SetInt("LevelState_1", 1);
+  Store().SetInt("LevelState_2", 1);
+  OpenLevelSelect();
+  auto hardShown = [&](int level) {
+    GameObject* b = List().contentParent->GetChild(level);
+    for (int i = 0; i < b->childCount(); ++i)
+      if (b->GetChild(i)->name == "Hard") {
+        const Label* l = b->GetChild(i)->GetComponent<Label>();
+        return b->GetChild(i)->activeSelf() && l && l->text == "Hard";
+      }
+    return false;
+  };
+  EXPECT_TRUE(hardShown(0));
+  EXPECT_FALSE(hardShown(1));
+  EXPECT_TRUE(hardShown(2));
+  // As each level starts, the award line says whether it is hard.
+  const Label& status = *Controller().hud->StatusText.Get();
+  for (int level : {0, 1, 2, 1}) {
+    OpenLevelSelect();
+    Cmd({{"cmd", "tap_level"}, {"index", level}});
+    Advance(4.5);
+    if (level == 1) {
+      EXPECT_NE(status.text, "Hard level") << "after a hard level too";
+    } else {
+      EXPECT_EQ(status.text, "Hard level") << "level " << level + 1;
+    }
+  }
 }
 
 TEST_F(LevelSelectTest, TheWinPanelShowsTheScoreAndTheStarsItEarned) {

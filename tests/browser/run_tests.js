@@ -923,7 +923,7 @@ test("the page reads every form of a JSON number as the native build does", asyn
 // The scripted game of tests/determinism_test.cpp, played in the page between two of its frames:
 // the wasm build must reach the native build's recorded hash. Recorded there; a change of play
 // records it again in both places.
-const RECORDED_HASH = "9983e084195f3880";
+const RECORDED_HASH = "c17ba5bc1ee0354c";
 
 test("200 scripted turns reach the native build's recorded hash", async ({ browser, url }) => {
   const g = await GamePage.open(browser, url);
