@@ -326,7 +326,7 @@ std::shared_ptr<const SceneAssets> MakeSceneAssets() {
     GameObject* hard = MakeUi(o.world(), &o, "Hard", {0.06f, 0.66f}, {0.62f, 0.9f});
     auto* mark = hard->AddComponent<Label>();
     mark->text = "Hard";
-    mark->fontSize = 30.0f;
+    mark->fontSize = 34.0f;
     mark->color = {1.0f, 0.45f, 0.3f, 1.0f};
     hard->SetActive(false);
   });
