@@ -556,8 +556,8 @@ test("a reload keeps the level progress that a won level wrote", async ({ browse
     const fresh = await g.openLevels();
     assertEq(fresh.levelStates.slice(0, 2), [1, 0], "first level open, second locked at the start");
     await g.enterLevel(0);
-    // Level 1 asks for 44 red spheres: six red rings give 48 in one check.
-    const red = Array.from({ length: 8 }, () => Array(6).fill("Red"));
+    // Level 1 asks for 55 red spheres: eight red rings give 64 in one check.
+    const red = Array.from({ length: 8 }, () => Array(8).fill("Red"));
     await g.cmd({ cmd: "set_tags", towers: red });
     await g.cmd({ cmd: "call", method: "CheckAllMatches" });
     await g.cmd({ cmd: "advance", seconds: 1.5 });
@@ -629,9 +629,10 @@ test("the level list pages through 40 levels by touch, and a win's stars show an
     await g.tapUi({ name: "PrevPageButton" });
     st = await g.waitState((s) => s.levelSelect.page === 0, "the first page again");
 
-    // Level 1 won with 2,400 points before the winning move: two of three stars.
+    // Level 1 won on its last move with 2,400 points before it: two of three stars.
     await g.enterLevel(0);
     await g.cmd({ cmd: "set", field: "currentPoints", value: 2400 });
+    await g.cmd({ cmd: "set", field: "moveCount", value: 19 });
     await g.cmd({ cmd: "set_tags", towers: onePurpleMove() });
     await g.cmd({ cmd: "swipe", row: 1, col: 1, dir: "down" });
     await g.cmd({ cmd: "advance", seconds: 2.5 });
@@ -666,7 +667,7 @@ test("a reload in the middle of a loop of saving wins keeps the stored settings 
     t = (t + Math.imul(t ^ (t >>> 7), 61 | t)) ^ t;
     return ((t ^ (t >>> 14)) >>> 0) / 4294967296;
   };
-  // Inside the page: level 1 won again and again (six red rings meet its 44 reds), each win with
+  // Inside the page: level 1 won again and again (eight red rings meet its 55 reds), each win with
   // a score of its own, each saving the level states and the high-score table; it runs until the
   // reload ends the page.
   const startWinLoop = () =>
@@ -681,7 +682,7 @@ test("a reload in the middle of a loop of saving wins keeps the stored settings 
           { cmd: "set", field: "gameState", value: true },
           { cmd: "set", field: "moveCount", value: 0 },
           { cmd: "set", field: "currentPoints", value: 100 + 10 * win++ },
-          { cmd: "set_tags", towers: Array.from({ length: 8 }, () => Array(6).fill("Red")) },
+          { cmd: "set_tags", towers: Array.from({ length: 8 }, () => Array(8).fill("Red")) },
           { cmd: "call", method: "CheckAllMatches" },
           { cmd: "advance", seconds: 1.5 },
         ])
