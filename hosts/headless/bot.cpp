@@ -323,7 +323,8 @@ std::optional<rules::Move> BotPlayer::ChooseAsPlayer(const rules::Match& match,
   std::vector<const rules::Move*> pool = bestInView(view_, bestWorth);
   if (bestWorth <= 0) {
     // Nothing worth playing in view: one turn of the view, either way, and a look there.
-    const int step = random_.Range(2) ? habits_.turnTowers : -habits_.turnTowers;
+    const int turn = std::clamp(habits_.turnTowers, 1, towers);
+    const int step = random_.Range(2) ? turn : -turn;
     const int turned = ((view_ + step) % towers + towers) % towers;
     int turnedWorth = -1;
     std::vector<const rules::Move*> there = bestInView(turned, turnedWorth);
@@ -333,7 +334,7 @@ std::optional<rules::Move> BotPlayer::ChooseAsPlayer(const rules::Match& match,
       bestWorth = turnedWorth;
     }
     // No line on either side: it keeps turning until it finds one.
-    for (int k = 2; pool.empty() && k * std::abs(step) < towers + std::abs(step); ++k) {
+    for (int k = 2; pool.empty() && k * turn < towers + turn; ++k) {
       view_ = ((view_ + step) % towers + towers) % towers;
       pool = bestInView(view_, bestWorth);
     }
