@@ -322,6 +322,13 @@ std::shared_ptr<const SceneAssets> MakeSceneAssets() {
     text->AddComponent<Label>()->fontSize = 38.0f;
     // The level's best stars, shown by the level list where the level has thresholds.
     MakeStarRow(o.world(), &o, {0.12f, 0.04f}, {0.88f, 0.24f})->SetActive(false);
+    // "Hard" top left, beside the corner badge, on the levels that are a step up.
+    GameObject* hard = MakeUi(o.world(), &o, "Hard", {0.06f, 0.66f}, {0.62f, 0.9f});
+    auto* mark = hard->AddComponent<Label>();
+    mark->text = "Hard";
+    mark->fontSize = 34.0f;
+    mark->color = {1.0f, 0.45f, 0.3f, 1.0f};
+    hard->SetActive(false);
   });
   return a;
 }

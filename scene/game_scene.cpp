@@ -357,7 +357,8 @@ void BuildGameScene(World& w, const SceneOptions& options) {
                             {0.1f, 0.36f}, {0.45f, 0.56f});
   winStars->starRow->SetActive(false);
   winStars->scoreText = AddLabel(w, gameoverCol, "WinScore", {0.1f, 0.45f}, {0.9f, 0.52f}, "", 64.0f);
-  Place(*layout, winStars->scoreText->gameObject(), {0.05f, 0.22f}, {0.5f, 0.32f});
+  // The score line carries the moves left too: it takes the left half's whole width.
+  Place(*layout, winStars->scoreText->gameObject(), {0.02f, 0.22f}, {0.53f, 0.32f});
   winStars->scoreText->gameObject()->SetActive(false);
   winStars->earnedSprite = assets->starEarned;
   winStars->missingSprite = assets->starMissing;

@@ -129,8 +129,115 @@ TEST_F(BotChoice, GoalProgressCountsOnlyWhatIsStillNeeded) {
 TEST(Bots, NamesParse) {
   EXPECT_EQ(ParseBotKind("greedy"), BotKind::Greedy);
   EXPECT_EQ(ParseBotKind("random"), BotKind::Random);
+  EXPECT_EQ(ParseBotKind("player"), BotKind::Player);
   EXPECT_FALSE(ParseBotKind("Greedy"));
   EXPECT_STREQ(BotName(BotKind::Random), "random");
+  EXPECT_STREQ(BotName(BotKind::Player), "player");
+}
+
+TEST_F(BotChoice, ThePlayerSeesTheFacingTowerAndOneEachSide) {
+  Board({});
+  const BotPlayer bot(BotKind::Player, 1);
+  struct Case {
+    int view, col;
+    const char* dir;
+    bool seen;
+  };
+  for (const Case& c :
+       {Case{0, 0, "up", true}, Case{0, 1, "up", true}, Case{0, 7, "down", true}, Case{0, 2, "up", false},
+        Case{0, 6, "up", false}, Case{0, 7, "left", true},  // 7 and 0
+        Case{0, 1, "left", false},                          // 1 and 2
+        Case{0, 1, "right", true}, Case{4, 3, "left", true}, Case{4, 5, "left", false},
+        Case{6, 7, "left", false}, Case{7, 7, "left", true}}) {
+    Move m;
+    m.row = 4;
+    m.col = c.col;
+    m.dir = c.dir;
+    EXPECT_EQ(bot.Sees(match().board, m, c.view), c.seen)
+        << "view " << c.view << ": " << c.col << " " << c.dir;
+  }
+}
+
+TEST_F(BotChoice, ThePlayerPlaysForSpecialsAndForWhatItSees) {
+  // In view (towers 7, 0 and 1): (3, 0) up makes three Red; (5, 0) up makes four Cyan across
+  // towers 7 to 2, a line clearer. Round the back, (3, 5) right makes four Red in tower 4.
+  Board({{{1, 0}, "Red"},
+         {{2, 0}, "Red"},
+         {{4, 0}, "Red"},
+         {{5, 7}, "Cyan"},
+         {{5, 1}, "Cyan"},
+         {{5, 2}, "Cyan"},
+         {{6, 0}, "Cyan"},
+         {{1, 4}, "Red"},
+         {{2, 4}, "Red"},
+         {{4, 4}, "Red"},
+         {{3, 5}, "Red"}});
+  struct Case {
+    const char* what;
+    BotKind kind;
+    std::vector<WinCondition> goals;
+    Cell expected;
+  };
+  const std::vector<Case> cases = {
+      {"greedy, a Red goal: the most Red, round the back", BotKind::Greedy, {Goal("Red", "", 15)}, {3, 4}},
+      {"player, a Red goal: a special in view beats three Red",
+       BotKind::Player,
+       {Goal("Red", "", 15)},
+       {5, 0}},
+      {"player, a Cyan goal: the Cyan line clearer", BotKind::Player, {Goal("Cyan", "", 10)}, {5, 0}},
+  };
+  PlayerHabits steady;
+  steady.slipsPerHundred = 0;
+  for (const Case& c : cases)
+    for (uint64_t seed : {1u, 2u, 3u, 4u}) {
+      BotPlayer bot(c.kind, seed, steady);
+      const std::optional<Move> m = Choose(bot, c.goals);
+      ASSERT_TRUE(m) << c.what;
+      EXPECT_EQ((Cell{m->row, m->col}), c.expected) << c.what << ", seed " << seed;
+      if (c.kind == BotKind::Player) {
+        EXPECT_EQ(bot.view(), 0) << c.what << ": something worth playing in view, no turn";
+      }
+    }
+}
+
+TEST_F(BotChoice, ThePlayerTurnsTheViewWhenNothingInViewIsWorthPlaying) {
+  // The only line is round the back, in tower 4: the player turns three towers either way and
+  // finds it, or keeps turning until it does.
+  Board({{{1, 4}, "Red"}, {{2, 4}, "Red"}, {{4, 4}, "Red"}});
+  PlayerHabits steady;
+  steady.slipsPerHundred = 0;
+  std::set<int> views;
+  for (uint64_t seed = 1; seed <= 12; ++seed) {
+    BotPlayer bot(BotKind::Player, seed, steady);
+    const Move m = *Choose(bot, {Goal("Red", "", 10)});
+    EXPECT_EQ((Cell{m.row, m.col}), (Cell{3, 4})) << "seed " << seed;
+    EXPECT_TRUE(bot.Sees(match().board, m, bot.view()));
+    views.insert(bot.view());
+  }
+  EXPECT_GT(views.size(), 1u) << "it turns either way, as drawn";
+  EXPECT_EQ(views.count(0), 0u);
+}
+
+TEST_F(BotChoice, ThePlayerSlipsAtItsRate) {
+  Board({{{1, 0}, "Red"}, {{2, 0}, "Red"}, {{4, 0}, "Red"}});
+  struct Case {
+    int slipsPerHundred;
+    int lineless;  // of 200 choices, swaps that make no line: at least, at most
+    int atMost;
+  };
+  for (const Case& c : {Case{0, 0, 0}, Case{100, 200, 200}, Case{5, 2, 25}}) {
+    PlayerHabits habits;
+    habits.slipsPerHundred = c.slipsPerHundred;
+    int lineless = 0;
+    for (uint64_t seed = 1; seed <= 200; ++seed) {
+      BotPlayer bot(BotKind::Player, seed, habits);
+      const Move m = *Choose(bot, {});
+      lineless += m.result.Clears() ? 0 : 1;
+      EXPECT_TRUE(bot.Sees(match().board, m, 0)) << "a slip is a swap in view";
+    }
+    EXPECT_GE(lineless, c.lineless) << c.slipsPerHundred;
+    EXPECT_LE(lineless, c.atMost) << c.slipsPerHundred;
+  }
 }
 
 class BotHandTest : public DriverTest {};
@@ -176,7 +283,7 @@ TEST(BotPlay, APlayIsDecidedAndTheSameSeedPlaysTheSameGame) {
   for (Way way : {Way::WholeGame, Way::Rules}) {
     SCOPED_TRACE(NameOf(way));
     std::set<int> scores;
-    for (BotKind kind : {BotKind::Greedy, BotKind::Random})
+    for (BotKind kind : {BotKind::Greedy, BotKind::Random, BotKind::Player})
       for (uint64_t seed : {3u, 4u}) {
         PlayOptions o;
         o.levelsFile = file;

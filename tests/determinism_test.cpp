@@ -1,6 +1,8 @@
 // The same seed, level file and inputs give the same game: 200 scripted turns at the fixed frame
 // time reach a recorded hash of the state. The browser test plays the same script in the page
 // and against the native driver, and compares the two.
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -16,7 +18,15 @@ constexpr const char* kRecordedHash = "9983e084195f3880";
 /// The phone of the browser test: 390 x 844 CSS pixels at device scale 3.
 constexpr glm::vec2 kPhoneCanvas{1170.0f, 2532.0f};
 
-/// The scripted game, as the browser test plays it: seed 2026 on the shipped levels,
+/// The campaign's levels as the hash was recorded on them (the shipped file is tuned anew).
+std::string RecordedCampaign() {
+  std::ifstream in(std::string(SPINDLE_TEST_FIXTURES) + "/campaign_40.json");
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+/// The scripted game, as the browser test plays it: seed 2026 on the recorded campaign,
 /// level 1 started as its button would, then `turns` turns, each a swipe on the first sphere
 /// the camera sees in an order of cells that moves on every turn, and the turn's course.
 class DeterminismTest : public DriverTest {
@@ -29,7 +39,8 @@ class DeterminismTest : public DriverTest {
     driver = std::make_unique<Driver>(HeadlessOptions{});
     moves = levels = 0;
     for (const json& cmd :
-         {json{{"cmd", "new"}, {"seed", 2026}}, json{{"cmd", "advance"}, {"frames", 1}},
+         {json{{"cmd", "new"}, {"seed", 2026}, {"levelsText", RecordedCampaign()}},
+          json{{"cmd", "advance"}, {"frames", 1}},
           json{{"cmd", "set"}, {"field", "level_id"}, {"value", 0}},
           json{{"cmd", "call"}, {"method", "ShowFade"}}, json{{"cmd", "advance"}, {"seconds", 4.2}}})
       EXPECT_FALSE(Run(cmd).contains("error")) << cmd.dump();

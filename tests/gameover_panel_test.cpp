@@ -61,7 +61,7 @@ class GameoverPanelTest : public DriverTest {
       EXPECT_TRUE(panel.scoreText->gameObject()->activeSelf());
       const int points = Rules().score.points;
       EXPECT_EQ(panel.scoreText->text, "SCORE " + std::to_string(points));
-      EXPECT_EQ(st["stars"]["winPanel"], StarsEarned(*Rules().CurrentLevel(), points));
+      EXPECT_EQ(st["stars"]["winPanel"], StarsEarned(*Rules().CurrentLevel(), points, Rules().MovesLeft()));
       EXPECT_TRUE(st["screens"]["NextLevelButton"].get<bool>());
     } else {
       EXPECT_TRUE(summaryShown);

@@ -74,6 +74,17 @@ TEST(LevelFileReading, TheShapeOfASoundFileIsReadAsWritten) {
   EXPECT_EQ(l.Stars, (std::vector<int>{100, 250, 400}));
 }
 
+TEST(LevelFileReading, ALevelIsHardOnlyWhenItsFileSaysSo) {
+  const LevelFileReading r = Read(FileWith([](json& l) { l["Hard"] = true; }));
+  EXPECT_TRUE(r.sound());
+  ASSERT_TRUE(r.levels.has_value());
+  EXPECT_TRUE((*r.levels)[1].Hard);
+  EXPECT_FALSE((*r.levels)[0].Hard) << "no key: not hard";
+  const LevelFileReading no = Read(FileWith([](json& l) { l["Hard"] = false; }));
+  EXPECT_TRUE(no.sound());
+  EXPECT_FALSE((*no.levels)[1].Hard);
+}
+
 TEST(LevelFileReading, StarThresholdsAreOptional) {
   const LevelFileReading r = Read(FileWith([](json& l) { l.erase("Stars"); }));
   EXPECT_TRUE(r.sound()) << r.problems[0].Text();
@@ -259,6 +270,8 @@ TEST(LevelFileReading, EachFaultIsOneProblemNamingLevelFieldAndValue) {
          l["Stars"] = {1, 2, 5000000000};
        },
        "Stars[2]", "5000000000", "is too large", [](const Level& l) { EXPECT_TRUE(l.Stars.empty()); }},
+      {"Hard not a flag", [](json& l) { l["Hard"] = "yes"; }, "Hard", "\"yes\"", "is not true or false",
+       [](const Level& l) { EXPECT_FALSE(l.Hard); }},
       // The file as a whole.
       {"duplicate LevelNumber", [](json& l) { l["LevelNumber"] = 6; }, "LevelNumber", "6",
        "is also the LevelNumber of level index 0"},

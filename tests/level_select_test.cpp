@@ -5,6 +5,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "game/view/hud.h"
 #include "game/view/screens.h"
 #include "tests/driver_fixture.h"
 
@@ -69,12 +70,16 @@ class LevelSelectTest : public DriverTest {
   }
   /// Three Purple meet every level's goal.
   void WinByOneMove() { PlayOneLineOf("Purple"); }
-  /// Plays level `index` from its button and wins it with `points` already scored.
-  void WinLevel(int index, int points) {
+  /// Plays level `index` from its button and wins it with `points` already scored, leaving
+  /// `movesLeft` moves unused.
+  void WinLevel(int index, int points, int movesLeft = 0) {
     OpenLevelSelect();
     Cmd({{"cmd", "tap_level"}, {"index", index}});
     Advance(4.5);
     Cmd({{"cmd", "set"}, {"field", "currentPoints"}, {"value", points}});
+    Cmd({{"cmd", "set"},
+         {"field", "moveCount"},
+         {"value", Rules().CurrentLevel()->MaxMoves - 1 - movesLeft}});
     WinByOneMove();
     ASSERT_TRUE(State()["screens"]["GameoverScreen"].get<bool>());
     ASSERT_TRUE(State()["screens"]["wintitle"].get<bool>());
@@ -201,25 +206,67 @@ TEST_F(LevelSelectTest, TheBackButtonLeadsHomeAndRecordsStillWorkAnyNumberOfTime
   EXPECT_EQ(List().contentParent->childCount(), 40);
 }
 
+TEST_F(LevelSelectTest, AHardLevelSaysSoOnItsTileAndAsItStarts) {
+  // Levels 1 and 3 of three are marked hard; all three are open.
+  json levels = json::array({FortyLevels()[0], FortyLevels()[1], FortyLevels()[2]});
+  levels[0]["Hard"] = levels[2]["Hard"] = true;
+  Launch(levels);
+  Store().SetInt("LevelState_1", 1);
+  Store().SetInt("LevelState_2", 1);
+  OpenLevelSelect();
+  auto hardShown = [&](int level) {
+    GameObject* b = List().contentParent->GetChild(level);
+    for (int i = 0; i < b->childCount(); ++i)
+      if (b->GetChild(i)->name == "Hard") {
+        const Label* l = b->GetChild(i)->GetComponent<Label>();
+        return b->GetChild(i)->activeSelf() && l && l->text == "Hard";
+      }
+    return false;
+  };
+  EXPECT_TRUE(hardShown(0));
+  EXPECT_FALSE(hardShown(1));
+  EXPECT_TRUE(hardShown(2));
+  // As each level starts, the award line says whether it is hard.
+  const Label& status = *Controller().hud->StatusText.Get();
+  for (int level : {0, 1, 2, 1}) {
+    OpenLevelSelect();
+    Cmd({{"cmd", "tap_level"}, {"index", level}});
+    Advance(4.5);
+    if (level == 1) {
+      EXPECT_NE(status.text, "Hard level") << "after a hard level too";
+    } else {
+      EXPECT_EQ(status.text, "Hard level") << "level " << level + 1;
+    }
+  }
+}
+
 TEST_F(LevelSelectTest, TheWinPanelShowsTheScoreAndTheStarsItEarned) {
+  // Level 1's stars are at 1000, 2000 and 3000.
   struct Case {
-    int points;  // scored before the winning move, which adds less than 1000
+    int points;     // scored before the winning move, which adds less than 1000
+    int movesLeft;  // after the winning move
     int stars;
     const char* row;
+    const char* left;  // what the score line shows after the points
   };
-  const Case cases[] = {{0, 0, "mmm"}, {1000, 1, "Emm"}, {2400, 2, "EEm"}, {5000, 3, "EEE"}};
+  const Case cases[] = {{0, 0, 1, "Emm", ""},  // the win itself earns a star
+                        {1000, 0, 1, "Emm", ""},
+                        {2400, 0, 2, "EEm", ""},
+                        {5000, 0, 3, "EEE", ""},
+                        {0, 12, 3, "EEE", " + 12 moves left"},  // a quick win earns more
+                        {1000, 1, 1, "Emm", " + 1 move left"}};
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.points);
+    SCOPED_TRACE(::testing::Message() << c.points << " points, " << c.movesLeft << " moves left");
     SetUp();  // a fresh install each time
-    WinLevel(0, c.points);
+    WinLevel(0, c.points, c.movesLeft);
     const int score = Rules().score.points;
     EXPECT_GT(score, c.points);
     EXPECT_LT(score, c.points + 1000);
-    EXPECT_EQ(Panel().scoreText->text, "SCORE " + std::to_string(score));
+    EXPECT_EQ(Panel().scoreText->text, "SCORE " + std::to_string(score) + c.left);
     EXPECT_TRUE(Panel().scoreText->gameObject()->activeSelf());
     EXPECT_EQ(Stars(Panel().starRow.Get()), c.row);
     EXPECT_EQ(State()["stars"]["winPanel"], c.stars);
-    EXPECT_EQ(Store().GetInt("LevelStars_0", -1), c.stars > 0 ? c.stars : -1) << "no star is nothing to keep";
+    EXPECT_EQ(Store().GetInt("LevelStars_0", -1), c.stars);
   }
 }
 
@@ -251,7 +298,8 @@ TEST_F(LevelSelectTest, TheBestStarsAreKeptAndShownOnTheLevelsButtonAcrossALaunc
   Cmd({{"cmd", "call"}, {"method", "PlayAgain"}});
   Advance(5.0);  // the advertisement of a replay closes itself after 4 s
   Cmd({{"cmd", "set"}, {"field", "currentPoints"}, {"value", 1000}});
-  WinByOneMove();  // one star: the best stays two
+  Cmd({{"cmd", "set"}, {"field", "moveCount"}, {"value", 19}});
+  WinByOneMove();  // one star on the last move: the best stays two
   EXPECT_EQ(State()["stars"]["winPanel"], 1);
   EXPECT_EQ(Store().GetInt("LevelStars_0", -1), 2);
   OpenLevelSelect();

@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <fstream>
@@ -84,6 +85,31 @@ TEST(Simulate, PrintsATableRowPerLevelAndWritesTheChart) {
   const std::string svg((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   EXPECT_EQ(svg.rfind("<svg", 0), 0u);
   EXPECT_NE(svg.find("greedy, level 2"), std::string::npos);
+}
+
+TEST(Simulate, AllIsTheThreeBotsAndBothStaysGreedyAndRandom) {
+  TempDir dir;
+  const std::string base = std::string(SPINDLE_SIMULATE_PATH) + " --levels " + TwoLevels(dir) +
+                           " --level 2 --plays 3 --json --jobs 2 --bot ";
+  struct Case {
+    const char* bot;
+    std::vector<std::string> bots;
+  };
+  for (const Case& c : {Case{"all", {"greedy", "random", "player"}}, Case{"both", {"greedy", "random"}},
+                        Case{"player", {"player"}}}) {
+    const auto [out, status] = RunTool(base + c.bot + " 2>/dev/null");
+    ASSERT_EQ(status, 0) << c.bot;
+    std::vector<std::string> bots;
+    for (const json& f : Figures(out)) {
+      if (std::find(bots.begin(), bots.end(), f["bot"].get<std::string>()) == bots.end())
+        bots.push_back(f["bot"].get<std::string>());
+      EXPECT_EQ(f["plays"], 3) << c.bot;
+    }
+    std::sort(bots.begin(), bots.end());
+    std::vector<std::string> expected = c.bots;
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(bots, expected) << c.bot;
+  }
 }
 
 TEST(Simulate, RefusesBadOptions) {

@@ -184,6 +184,7 @@ class LevelReader {
         level.WinConditions.push_back(ReadCondition(condition, k++));
     }
     ReadStars(v, level);
+    level.Hard = Flag(v, "Hard", {"Hard"}, false, "the level is not marked hard");
     CheckConditionColours(level);
     return level;
   }

@@ -36,13 +36,27 @@ struct Level {
   std::vector<WinCondition> WinConditions;
   /// Score thresholds of one, two and three stars, ascending; empty when the level shows no stars.
   std::vector<int> Stars;
+  /// The level is one of the curve's hard steps: its tile and its start say "Hard".
+  bool Hard = false;
 };
 
-/// Stars a score earns on `level`: one for each threshold it reaches, 0 without thresholds.
-inline int StarsEarned(const Level& level, int score) {
+/// What each move left at a win adds to the score its stars are counted from; the points shown
+/// and recorded stay as the rules count them.
+inline constexpr int kStarPointsPerMoveLeft = 250;
+
+/// The score a win's stars are counted from: its points and a bonus for each move left.
+inline int StarsScore(int points, int movesLeft) {
+  return points + kStarPointsPerMoveLeft * (movesLeft > 0 ? movesLeft : 0);
+}
+
+/// Stars a win earns on `level`: one for each threshold its stars score reaches, and at least the
+/// one that the win itself earns; 0 on a level without thresholds.
+inline int StarsEarned(const Level& level, int points, int movesLeft) {
+  if (level.Stars.empty()) return 0;
+  const int score = StarsScore(points, movesLeft);
   int stars = 0;
   for (int threshold : level.Stars) stars += score >= threshold ? 1 : 0;
-  return stars;
+  return stars > 1 ? stars : 1;
 }
 
 struct LevelWrapper {

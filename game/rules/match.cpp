@@ -37,6 +37,11 @@ const WinCondition* Match::FirstOpenGoal() const {
   return nullptr;
 }
 
+int Match::MovesLeft() const {
+  const Level* level = CurrentLevel();
+  return level ? std::max(0, level->MaxMoves - score.moves) : 0;
+}
+
 Event& Match::Emit(EventKind kind, SphereId a) {
   // An event nobody collects is written into one that nobody reads.
   static thread_local Event discarded{EventKind::Sound};

@@ -97,6 +97,8 @@ class Match : public AgendaRunner {
   const Level* SetUpLevel() const { return setUp_; }
   /// The first goal still open in the current level, or null.
   const WinCondition* FirstOpenGoal() const;
+  /// The current level's moves not yet used (0 without a level).
+  int MovesLeft() const;
 
   // ---- the player's move ----
   /// The pointer went up while input was open.

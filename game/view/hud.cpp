@@ -82,6 +82,9 @@ void Hud::LayOutGoals(const play::PlayState& play) {
   if (!level) return;
   SetText(movestext, "0/" + std::to_string(level->MaxMoves));
   SetText(levelnum, std::to_string(play.level() + 1));
+  // A hard level says so as it starts; the first award takes the line over.
+  if (Label* status = StatusText.Get(); status && (level->Hard || status->text == kHardLevelText))
+    status->text = level->Hard ? kHardLevelText : "";
   for (const WinCondition& c : level->WinConditions) {
     if (c.Need < 1 || !winCondPrefab || !entries) continue;
     GameObject* entry = Instantiate(*winCondPrefab, entries);

@@ -9,12 +9,16 @@
 
 namespace spindle {
 
+/// What the award line shows as a hard level starts.
+inline constexpr const char* kHardLevelText = "Hard level";
+
 class Hud final : public Component {
  public:
   Ref<Label> PointsText;
-  Ref<Label> StatusText;  ///< the last award: the points and " points awarded"
-  Ref<Label> movestext;   ///< moves made and allowed, "3/20"
-  Ref<Label> levelnum;    ///< the level's number
+  Ref<Label>
+      StatusText;  ///< the last award: the points and " points awarded"; "Hard level" at a hard one's start
+  Ref<Label> movestext;  ///< moves made and allowed, "3/20"
+  Ref<Label> levelnum;   ///< the level's number
   Ref<Label> timerText;
   Ref<Label> AddedTime;     ///< "+N secs", shown for two seconds after a bonus
   PrefabRef winCondPrefab;  ///< one goal: its picture and its count

@@ -58,6 +58,9 @@ void LevelSelect::GenerateLevelButtons() {
   for (int i = 0; i < levels; ++i) {
     GameObject* b = Instantiate(*buttonPrefab, content);
     if (auto* label = b->GetComponentInChildren<Label>(true)) label->text = "Level\n" + std::to_string(i + 1);
+    const bool hard = i < play->levelCount() && play->match.levels[static_cast<size_t>(i)].Hard;
+    for (int k = 0; k < b->childCount(); ++k)
+      if (b->GetChild(k)->name == "Hard") b->GetChild(k)->SetActive(hard);
     auto* image = b->GetComponent<Image>();
     auto* button = b->GetComponent<Button>();
     switch (play->progress.states[static_cast<size_t>(i)]) {
@@ -142,6 +145,13 @@ GameObject* LevelSelect::TurnToLevelButton(int index) {
   return button->destroyPending() ? nullptr : button;
 }
 
+std::string WinScoreText(int points, int movesLeft) {
+  std::string text = std::to_string(points);
+  if (movesLeft > 0)
+    text += " + " + std::to_string(movesLeft) + (movesLeft == 1 ? " move left" : " moves left");
+  return text;
+}
+
 void WinStars::OnEnable() {
   shownStars = -1;
   GameObject* row = starRow.Get();
@@ -152,12 +162,12 @@ void WinStars::OnEnable() {
   if (!play || !won || !won->activeSelf()) return;
   const int points = play->match.score.points;
   if (score) {
-    score->text = "SCORE " + std::to_string(points);
+    score->text = "SCORE " + WinScoreText(points, play->match.MovesLeft());
     score->gameObject()->SetActive(true);
   }
   const Level* level = play->match.CurrentLevel();
   if (!level || level->Stars.empty()) return;
-  shownStars = StarsEarned(*level, points);
+  shownStars = StarsEarned(*level, points, play->match.MovesLeft());
   log().Info("Stars earned: " + std::to_string(shownStars));
   if (row) ShowStarRow(*row, shownStars, earnedSprite, missingSprite);
   if (ISettingsStore* store = world().services.settings) KeepBestStars(*store, play->level(), shownStars);

@@ -52,8 +52,13 @@ class LevelSelect final : public Component {
   GameObject* TurnToLevelButton(int index);
 };
 
+/// A win's score as its panel shows it: the points, then the moves left that add to its stars
+/// ("2430 + 5 moves left", "2430 + 1 move left"; just the points with none left).
+std::string WinScoreText(int points, int movesLeft);
+
 /// On the game-over panel: when it opens on a won level, shows the score and the stars the
-/// points earned (a level without thresholds shows no stars) and keeps the level's best.
+/// points and the moves left earned (a level without thresholds shows no stars) and keeps the
+/// level's best.
 class WinStars final : public Component {
  public:
   play::PlayState* play = nullptr;

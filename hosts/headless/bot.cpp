@@ -204,12 +204,14 @@ std::string LevelsTextOf(const PlayOptions& o) {
 }
 
 std::optional<BotKind> ParseBotKind(const std::string& name) {
-  if (name == "random") return BotKind::Random;
-  if (name == "greedy") return BotKind::Greedy;
+  for (BotKind kind : {BotKind::Random, BotKind::Greedy, BotKind::Player})
+    if (name == BotName(kind)) return kind;
   return std::nullopt;
 }
 
-const char* BotName(BotKind kind) { return kind == BotKind::Random ? "random" : "greedy"; }
+const char* BotName(BotKind kind) {
+  return kind == BotKind::Random ? "random" : kind == BotKind::Greedy ? "greedy" : "player";
+}
 
 std::vector<WinCondition> Goals(const rules::Match& match) {
   const Level* level = match.SetUpLevel() ? match.SetUpLevel() : match.CurrentLevel();
@@ -245,6 +247,7 @@ std::optional<rules::Move> BotPlayer::Choose(const rules::Match& match, rules::M
                              }),
               swaps.end());
   if (swaps.empty()) return std::nullopt;
+  if (kind_ == BotKind::Player) return ChooseAsPlayer(match, swaps, goals);
   std::vector<const rules::Move*> pool;
   if (kind_ == BotKind::Random) {
     for (const rules::Move& m : swaps)
@@ -269,6 +272,81 @@ std::optional<rules::Move> BotPlayer::Choose(const rules::Match& match, rules::M
     }
   }
   return *pool[static_cast<size_t>(random_.Range(static_cast<int>(pool.size())))];
+}
+
+bool BotPlayer::Sees(const rules::Board& board, const rules::Move& m, int view) const {
+  const int towers = board.towers();
+  int toRow = 0, toCol = 0;
+  if (towers <= 0 || !rules::SwipeTarget(towers, board.rows(), m.row, m.col, m.dir, toRow, toCol))
+    return false;
+  auto near = [&](int col) {
+    const int d = ((col - view) % towers + towers) % towers;
+    return std::min(d, towers - d) <= habits_.facingReach;
+  };
+  return near(m.col) && near(toCol);
+}
+
+std::optional<rules::Move> BotPlayer::ChooseAsPlayer(const rules::Match& match,
+                                                     const std::vector<rules::Move>& swaps,
+                                                     const std::vector<WinCondition>& goals) {
+  const int towers = std::max(1, match.board.towers());
+  auto worth = [&](const rules::Move& m) {
+    return GoalProgress(match, m.result, goals) + habits_.lineClearerWorth * m.result.lineClearersMade +
+           habits_.colorBombWorth * m.result.colorBombsMade;
+  };
+  // The best swaps in view: the most worth, then the most points; empty when none there clears.
+  auto bestInView = [&](int view, int& bestWorth) {
+    std::vector<const rules::Move*> pool;
+    std::pair<int, int> best{-1, -1};
+    for (const rules::Move& m : swaps) {
+      if (!m.result.Clears() || !Sees(match.board, m, view)) continue;
+      const std::pair<int, int> s{worth(m), m.result.points};
+      if (s > best) {
+        best = s;
+        pool.clear();
+      }
+      if (s == best) pool.push_back(&m);
+    }
+    bestWorth = best.first;
+    return pool;
+  };
+  auto draw = [&](const std::vector<const rules::Move*>& pool) {
+    return *pool[static_cast<size_t>(random_.Range(static_cast<int>(pool.size())))];
+  };
+  if (random_.Range(100) < habits_.slipsPerHundred) {
+    std::vector<const rules::Move*> slips;
+    for (const rules::Move& m : swaps)
+      if (!m.result.Clears() && Sees(match.board, m, view_)) slips.push_back(&m);
+    if (!slips.empty()) return draw(slips);
+  }
+  int bestWorth = -1;
+  std::vector<const rules::Move*> pool = bestInView(view_, bestWorth);
+  if (bestWorth <= 0) {
+    // Nothing worth playing in view: one turn of the view, either way, and a look there.
+    const int turn = std::clamp(habits_.turnTowers, 1, towers);
+    const int step = random_.Range(2) ? turn : -turn;
+    const int turned = ((view_ + step) % towers + towers) % towers;
+    int turnedWorth = -1;
+    std::vector<const rules::Move*> there = bestInView(turned, turnedWorth);
+    if (turnedWorth > bestWorth || pool.empty()) {
+      view_ = turned;
+      pool = std::move(there);
+      bestWorth = turnedWorth;
+    }
+    // No line on either side: it keeps turning until it finds one.
+    for (int k = 2; pool.empty() && k * turn < towers + turn; ++k) {
+      view_ = ((view_ + step) % towers + towers) % towers;
+      pool = bestInView(view_, bestWorth);
+    }
+  }
+  if (pool.empty()) {
+    // No line anywhere: any swap in view (or anywhere), as a person would try one.
+    for (const rules::Move& m : swaps)
+      if (Sees(match.board, m, view_)) pool.push_back(&m);
+    if (pool.empty())
+      for (const rules::Move& m : swaps) pool.push_back(&m);
+  }
+  return draw(pool);
 }
 
 void BotHand::Frame(glm::vec2 pointer, bool down, bool held, bool up, glm::vec2 delta) {
@@ -407,6 +485,7 @@ PlayResult PlayLevel(const PlayOptions& options) {
   result.won = play.match.turn.decided && !play.match.FirstOpenGoal();
   result.moves = play.match.score.moves;
   result.score = play.match.score.points;
+  result.starsScore = StarsScore(play.match.score.points, play.match.MovesLeft());
   for (const WinCondition& c : Goals(play.match)) result.goals.emplace_back(c.Done, c.Need);
   result.frames = course->frame();
   if (options.hash) result.hash = StateHash(play);

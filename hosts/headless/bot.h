@@ -16,9 +16,9 @@ namespace spindle {
 
 class HeadlessGame;
 
-enum class BotKind { Random, Greedy };
+enum class BotKind { Random, Greedy, Player };
 
-/// "random" or "greedy"; nullopt for any other name.
+/// "random", "greedy" or "player"; nullopt for any other name.
 std::optional<BotKind> ParseBotKind(const std::string& name);
 const char* BotName(BotKind kind);
 
@@ -26,21 +26,47 @@ const char* BotName(BotKind kind);
 int GoalProgress(const rules::Match& match, const rules::SwapResult& result,
                  const std::vector<WinCondition>& goals);
 
+/// How the `player` bot plays: more like a person than the greedy bot.
+struct PlayerHabits {
+  /// Goal progress a special made is worth to it (a person plays for specials).
+  int lineClearerWorth = 4;
+  int colorBombWorth = 12;
+  /// It sees the towers at most this far round the ring from the one it faces.
+  int facingReach = 1;
+  /// With nothing worth playing in view it turns the view this many towers (a swipe beside the
+  /// board), at most once a move.
+  int turnTowers = 3;
+  /// Swaps in a hundred that it makes without a line (a slip, or a guess).
+  int slipsPerHundred = 5;
+};
+
 /// The choice of a move on a board. `random`: a uniformly drawn swap that clears something,
 /// or any swap when none does. `greedy`: the swap with the most goal progress, then the most
-/// specials made, then the most points; ties drawn from the seeded source.
+/// specials made, then the most points; ties drawn from the seeded source. `player`: among the
+/// swaps it can see, the one with the most goal progress and specials made (by `PlayerHabits`),
+/// then the most points; it turns the view when nothing in view is worth anything, and now and
+/// then makes a swap without a line.
 class BotPlayer {
  public:
-  BotPlayer(BotKind kind, uint64_t seed) : kind_(kind), random_(seed) {}
+  BotPlayer(BotKind kind, uint64_t seed, PlayerHabits habits = {})
+      : kind_(kind), random_(seed), habits_(habits) {}
   BotKind kind() const { return kind_; }
   /// Nullopt when the board allows no swap at all (`refused` swaps left out).
   std::optional<rules::Move> Choose(const rules::Match& match, rules::MoveFinder& finder,
                                     const std::vector<WinCondition>& goals,
                                     const std::vector<rules::Move>& refused = {});
+  /// The tower the player bot faces (it starts facing tower 0, as the camera does).
+  int view() const { return view_; }
+  /// Whether the player bot facing `view` sees both ends of a swap.
+  bool Sees(const rules::Board& board, const rules::Move& m, int view) const;
 
  private:
+  std::optional<rules::Move> ChooseAsPlayer(const rules::Match& match, const std::vector<rules::Move>& swaps,
+                                            const std::vector<WinCondition>& goals);
   BotKind kind_;
   Random random_;
+  PlayerHabits habits_;
+  int view_ = 0;
 };
 
 /// The goals of the level being played, as they stand.
@@ -75,6 +101,8 @@ struct PlayResult {
   bool won = false;
   int moves = 0;  ///< moves used (the move counter at the decision)
   int score = 0;  ///< points at the decision
+  /// What the stars count at the decision: the points and the bonus for the moves left.
+  int starsScore = 0;
   /// Each win condition's Done and Need at the decision, in the level's order.
   std::vector<std::pair<int, int>> goals;
   std::string error;         ///< set when the play could not be finished (the game stuck, no move possible)

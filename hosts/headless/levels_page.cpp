@@ -23,6 +23,9 @@ std::string Percent(double share) {
   return b;
 }
 
+/// A share in whole percent, "85".
+std::string Whole(double share) { return std::to_string(static_cast<int>(std::lround(100 * share))); }
+
 std::string Join(const std::vector<std::string>& parts, const std::string& by) {
   std::string out;
   for (const std::string& p : parts) out += (out.empty() ? "" : by) + p;
@@ -140,9 +143,9 @@ std::vector<std::vector<std::string>> NewInLevels(const std::vector<Level>& leve
 
 std::optional<std::array<int, 3>> MeasuredStars(const LevelFigures& greedy) {
   if (greedy.wins == 0) return std::nullopt;
-  std::array<int, 3> stars = {static_cast<int>(std::floor(greedy.winScoreP30)),
-                              static_cast<int>(std::floor(greedy.winScoreP60)),
-                              static_cast<int>(std::floor(greedy.winScoreP90))};
+  std::array<int, 3> stars = {static_cast<int>(std::floor(greedy.starsScoreP30)),
+                              static_cast<int>(std::floor(greedy.starsScoreP60)),
+                              static_cast<int>(std::floor(greedy.starsScoreP90))};
   for (size_t k = 1; k < stars.size(); ++k) stars[k] = std::max(stars[k], stars[k - 1] + 1);
   return stars;
 }
@@ -159,6 +162,108 @@ std::vector<int> ClearlyHarderThanNeighbours(const std::vector<LevelFigures>& gr
     if (belowBefore && belowAfter) hard.push_back(level);
   }
   return hard;
+}
+
+std::vector<CurveCheck> CheckCurve(const std::vector<Level>& levels, const std::vector<LevelFigures>& figures,
+                                   const CurveBands& b) {
+  std::map<int, const LevelFigures*> greedy, player;
+  for (const LevelFigures& f : figures) {
+    if (f.bot == BotKind::Greedy) greedy[f.level] = &f;
+    if (f.bot == BotKind::Player) player[f.level] = &f;
+  }
+  const int n = static_cast<int>(levels.size());
+  auto percent = [](double share) { return Percent(share) + " %"; };
+  auto isHard = [&](int level) { return level < n && levels[static_cast<size_t>(level)].Hard; };
+  std::vector<CurveCheck> checks;
+
+  CurveCheck moves{"No level gives fewer than " + std::to_string(b.fewestMoves) + " moves", n > 0, ""};
+  int fewest = -1;
+  for (int i = 0; i < n; ++i)
+    if (fewest < 0 || levels[static_cast<size_t>(i)].MaxMoves < levels[static_cast<size_t>(fewest)].MaxMoves)
+      fewest = i;
+  if (fewest >= 0) {
+    moves.holds = levels[static_cast<size_t>(fewest)].MaxMoves >= b.fewestMoves;
+    moves.detail = "the fewest: " + std::to_string(levels[static_cast<size_t>(fewest)].MaxMoves) +
+                   ", level " + std::to_string(fewest + 1);
+  }
+  checks.push_back(moves);
+
+  std::vector<std::string> hardNames;
+  bool hardWhereDue = true;
+  for (int i = 0; i < n; ++i) {
+    const bool due = i + 1 >= b.firstHard && (i + 1 - b.firstHard) % b.hardEvery == 0;
+    hardWhereDue = hardWhereDue && due == isHard(i);
+    if (isHard(i)) hardNames.push_back(std::to_string(i + 1));
+  }
+  checks.push_back({"The levels marked \"Hard\" are level " + std::to_string(b.firstHard) + " and every " +
+                        (b.hardEvery == 5 ? std::string("fifth") : std::to_string(b.hardEvery) + "th") +
+                        " after it",
+                    hardWhereDue, hardNames.empty() ? "none is marked" : "marked: " + Join(hardNames, ", ")});
+
+  // A band of win rates over some levels, for both bots: whether every level's rate lies in it,
+  // and the figures that tell (the lowest, or every level's when there are few).
+  auto band = [&](const std::string& what, const std::vector<int>& chosen, double greedyLow,
+                  double greedyHigh, double playerLow, double playerHigh, bool eachLevel) {
+    CurveCheck c{what, true, chosen.empty() ? "no level is one of these" : ""};
+    if (chosen.empty()) return c;
+    std::vector<std::string> parts;
+    for (const auto& [bots, name, low, high] : {std::tuple(&greedy, "greedy", greedyLow, greedyHigh),
+                                                std::tuple(&player, "player", playerLow, playerHigh)}) {
+      const LevelFigures* lowest = nullptr;
+      std::vector<std::string> each;
+      for (int level : chosen) {
+        const auto it = bots->find(level);
+        if (it == bots->end()) {
+          c.holds = false;
+          continue;
+        }
+        const double rate = it->second->winRate;
+        c.holds = c.holds && rate >= low && rate <= high;
+        if (!lowest || rate < lowest->winRate) lowest = it->second;
+        each.push_back(std::to_string(level + 1) + ": " + percent(rate));
+      }
+      if (!lowest)
+        parts.push_back(std::string("the ") + name + " bot did not play these levels");
+      else if (eachLevel)
+        parts.push_back(std::string(name) + " " + Join(each, ", "));
+      else
+        parts.push_back(std::string(name) + "'s lowest " + percent(lowest->winRate) + " on level " +
+                        std::to_string(lowest->level + 1));
+    }
+    c.detail = Join(parts, "; ");
+    return c;
+  };
+  std::vector<int> easy, hard, other;
+  for (int i = 0; i < n; ++i) (i < b.easyUpTo ? easy : isHard(i) ? hard : other).push_back(i);
+  checks.push_back(band("Levels 1 to " + std::to_string(b.easyUpTo) + ": greedy at least " +
+                            Whole(b.easyGreedy) + " %, player at least " + Whole(b.easyPlayer) + " %",
+                        easy, b.easyGreedy, 1, b.easyPlayer, 1, false));
+  checks.push_back(band("The hard levels: greedy " + Whole(b.hardGreedyLow) + " to " +
+                            Whole(b.hardGreedyHigh) + " %, player " + Whole(b.hardPlayerLow) + " to " +
+                            Whole(b.hardPlayerHigh) + " %",
+                        hard, b.hardGreedyLow, b.hardGreedyHigh, b.hardPlayerLow, b.hardPlayerHigh, true));
+  checks.push_back(band("The other levels: greedy at least " + Whole(b.otherGreedy) + " %, player at least " +
+                            Whole(b.otherPlayer) + " %",
+                        other, b.otherGreedy, 1, b.otherPlayer, 1, false));
+
+  CurveCheck after{
+      "Each hard level is followed by an easier one (for both bots, the bottom of the next level's"
+      " 95 % interval above the top of the hard one's)",
+      !greedy.empty() && !player.empty(), ""};
+  std::vector<std::string> notEasier;
+  for (int level : hard) {
+    if (level + 1 >= n) continue;
+    bool easier = true;
+    for (const auto* bots : {&greedy, &player}) {
+      const auto h = bots->find(level), next = bots->find(level + 1);
+      easier = easier && h != bots->end() && next != bots->end() && next->second->winLow > h->second->winHigh;
+    }
+    if (!easier) notEasier.push_back(std::to_string(level + 1));
+  }
+  after.holds = after.holds && notEasier.empty();
+  after.detail = notEasier.empty() ? "" : "not after level " + Join(notEasier, ", ");
+  checks.push_back(after);
+  return checks;
 }
 
 std::vector<std::string> ParseLevelNotes(const std::string& text, size_t levelCount, std::string& error) {
@@ -195,10 +300,10 @@ std::vector<std::string> ParseLevelNotes(const std::string& text, size_t levelCo
 }
 
 std::string LevelsPage(const LevelsPageInput& in) {
-  std::map<int, const LevelFigures*> greedy, random;
+  std::map<int, const LevelFigures*> greedy, random, player;
   std::vector<LevelFigures> greedyList;
   for (const LevelFigures& f : in.figures) {
-    (f.bot == BotKind::Greedy ? greedy : random)[f.level] = &f;
+    (f.bot == BotKind::Greedy ? greedy : f.bot == BotKind::Random ? random : player)[f.level] = &f;
     if (f.bot == BotKind::Greedy) greedyList.push_back(f);
   }
   const std::vector<std::vector<std::string>> fresh = NewInLevels(in.levels);
@@ -212,24 +317,23 @@ std::string LevelsPage(const LevelsPageInput& in) {
     << "```\n\n";
   if (!in.chartLink.empty()) s << "![Win rate by level](" << in.chartLink << ")\n\n";
 
-  s << "## The curve\n\n";
+  s << "## The curve\n\n"
+    << "Three bots play each level. The greedy bot looks at every swap on the board and plays the one"
+    << " that does most for the goals. The player bot plays more as a person does: it sees only the"
+    << " towers facing it and turns the view when nothing there is worth playing, it plays for specials"
+    << " (line clearers and colour bombs), and " << PlayerHabits{}.slipsPerHundred
+    << " swaps in a hundred make no line. The random bot plays any swap that clears something.\n\n"
+    << "The greedy bot overrates a new player. On the old level 5 (Red 80 and Blue 80 in five moves) it won"
+    << " 36 % of its plays; a new player on a phone lost it 22 times in 22. It undervalues specials, so"
+    << " levels that fall to colour bombs are easier for a person than it says, and it sees round the back"
+    << " of the board for free, so a last ice ball or trap out of view is harder for a person than it says."
+    << " The bands are therefore set with both bots.\n\n";
   if (greedy.empty()) {
     s << "The greedy bot did not play in this run.\n\n";
   } else {
-    std::vector<std::string> first;
-    bool firstHold = true;
-    for (int level = 0; level < 3; ++level)
-      if (const auto it = greedy.find(level); it != greedy.end()) {
-        first.push_back(Percent(it->second->winRate) + " %");
-        firstHold = firstHold && it->second->winRate >= 0.95;
-      }
-    s << "- The first three levels, won by the greedy bot in at least 95 % of plays: "
-      << (firstHold ? "yes" : "**no**") << " (" << Join(first, ", ") << ").\n";
-    const LevelFigures* lowest = nullptr;
-    for (const auto& [level, f] : greedy)
-      if (!lowest || f->winRate < lowest->winRate) lowest = f;
-    s << "- No level below 15 %: " << (lowest->winRate >= 0.15 ? "yes" : "**no**") << "; the lowest is level "
-      << lowest->level + 1 << " at " << Percent(lowest->winRate) << " %.\n";
+    for (const CurveCheck& c : CheckCurve(in.levels, in.figures))
+      s << "- " << c.what << ": " << (c.holds ? "yes" : "**no**")
+        << (c.detail.empty() ? "" : " (" + c.detail + ")") << ".\n";
     std::vector<std::string> hard;
     for (int level : ClearlyHarderThanNeighbours(greedyList)) hard.push_back(std::to_string(level + 1));
     s << "- Clearly harder than both neighbours (the top of its 95 % interval under the bottom of"
@@ -258,12 +362,15 @@ std::string LevelsPage(const LevelsPageInput& in) {
   }
 
   s << "## Stars\n\n"
-    << "A level's `\"Stars\": [one, two, three]` are the scores that earn one, two and three stars. They"
-    << " are set from this run: the 30th, 60th and 90th percentiles (nearest rank, whole points) of the"
-    << " scores of the greedy bot's wins on that level (each raised, where two would tie, to one point above"
-    << " the one before), so about seven in ten of its wins earn a star"
-    << " or more, four in ten two stars and one in ten all three. A player who plays better than the bot"
-    << " (longer lines, more cascades) earns more.\n\n";
+    << "A win earns at least one star. A level's `\"Stars\": [one, two, three]` are the stars scores that"
+    << " earn one, two and three stars, where a win's stars score is its points and "
+    << kStarPointsPerMoveLeft
+    << " for each move left (the points shown and recorded are the points alone), so a quick win earns more."
+    << " The thresholds are set from this run: the 30th, 60th and 90th percentiles (nearest rank, whole"
+    << " points) of the stars scores of the greedy bot's wins on that level (each raised, where two would"
+    << " tie, to one point above the one before), so about four in ten of its wins earn two stars or more"
+    << " and one in ten all three. A player who plays better than the bot (longer lines, more cascades,"
+    << " fewer moves) earns more.\n\n";
   std::vector<std::string> mismatched;
   for (size_t i = 0; i < in.levels.size(); ++i) {
     const auto g = greedy.find(static_cast<int>(i));
@@ -279,10 +386,12 @@ std::string LevelsPage(const LevelsPageInput& in) {
       << "\n\n";
 
   s << "## Levels\n\n"
-    << "| level | colours | moves | goals | on the board | greedy wins (95 % interval) | random wins |"
-    << " greedy moves in wins (median) | stars in the file | greedy win scores p30 / p60 / p90 | new here |"
-    << " designer's note |\n"
-    << "|---:|---:|---:|---|---|---|---:|---:|---|---|---|---|\n";
+    << "| level | colours | moves | goals | on the board | greedy wins (95 % interval) | player wins (95 % "
+       "interval) |"
+    << " random wins | greedy moves in wins (median) | stars in the file | greedy win stars scores p30 / p60 "
+       "/ p90 |"
+    << " new here | designer's note |\n"
+    << "|---|---:|---:|---|---|---|---|---:|---:|---|---|---|---|\n";
   for (size_t i = 0; i < in.levels.size(); ++i) {
     const Level& level = in.levels[i];
     std::set<std::string> colours;
@@ -293,7 +402,8 @@ std::string LevelsPage(const LevelsPageInput& in) {
       if (GoalKind(c)) goals.push_back(GoalText(c));
     const auto g = greedy.find(static_cast<int>(i));
     const auto r = random.find(static_cast<int>(i));
-    std::string gText = "-", rText = "-", moves = "-", measured = "-";
+    const auto p = player.find(static_cast<int>(i));
+    std::string gText = "-", pText = "-", rText = "-", moves = "-", measured = "-";
     if (g != greedy.end()) {
       const LevelFigures& f = *g->second;
       gText = Percent(f.winRate) + " % (" + Percent(f.winLow) + "-" + Percent(f.winHigh) + ")";
@@ -305,10 +415,13 @@ std::string LevelsPage(const LevelsPageInput& in) {
       measured = StarsText(MeasuredStars(f));
     }
     if (r != random.end()) rText = Percent(r->second->winRate) + " %";
-    s << "| " << i + 1 << " | " << colours.size() << " | " << level.MaxMoves << " | "
-      << (goals.empty() ? "-" : Join(goals, ", ")) << " | " << BoardText(BoardOf(level)) << " | " << gText
-      << " | " << rText << " | " << moves << " | " << StarsText(FileStars(level)) << " | " << measured
-      << " | " << (fresh[i].empty() ? "-" : Join(fresh[i], ", ")) << " | "
+    if (p != player.end())
+      pText = Percent(p->second->winRate) + " % (" + Percent(p->second->winLow) + "-" +
+              Percent(p->second->winHigh) + ")";
+    s << "| " << i + 1 << (level.Hard ? " Hard" : "") << " | " << colours.size() << " | " << level.MaxMoves
+      << " | " << (goals.empty() ? "-" : Join(goals, ", ")) << " | " << BoardText(BoardOf(level)) << " | "
+      << gText << " | " << pText << " | " << rText << " | " << moves << " | " << StarsText(FileStars(level))
+      << " | " << measured << " | " << (fresh[i].empty() ? "-" : Join(fresh[i], ", ")) << " | "
       << Escape(i < in.notes.size() && !in.notes[i].empty() ? in.notes[i] : "-") << " |\n";
   }
   s << "\nA preset line clearer is a ball the level file presets with the line clearer's look"

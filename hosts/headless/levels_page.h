@@ -27,6 +27,31 @@ std::optional<std::array<int, 3>> MeasuredStars(const LevelFigures& greedy);
 /// neighbour's (the first and last level have one neighbour).
 std::vector<int> ClearlyHarderThanNeighbours(const std::vector<LevelFigures>& greedy);
 
+/// The curve the campaign is tuned to, set with the greedy and the player bot together: the
+/// greedy bot finds the best swap anywhere, the player bot plays more as a person does, and a
+/// new player does worse than either.
+struct CurveBands {
+  int fewestMoves = 8;  ///< no level gives fewer moves
+  int easyUpTo = 9;     ///< levels 1 to this one are the easy start
+  double easyGreedy = 0.85, easyPlayer = 0.70;
+  int firstHard = 10, hardEvery = 5;  ///< the hard levels: 10, 15, 20, ...
+  double hardGreedyLow = 0.45, hardGreedyHigh = 0.60;
+  double hardPlayerLow = 0.20, hardPlayerHigh = 0.45;
+  double otherGreedy = 0.65, otherPlayer = 0.45;  ///< the levels past the start that are not hard
+};
+
+/// One check of the curve, as the page states it: what is checked, whether it holds, and the
+/// figures that show it.
+struct CurveCheck {
+  std::string what;
+  bool holds = false;
+  std::string detail;
+};
+
+/// The curve's checks of a run's figures (either bot may be missing: its checks say so).
+std::vector<CurveCheck> CheckCurve(const std::vector<Level>& levels, const std::vector<LevelFigures>& figures,
+                                   const CurveBands& bands = {});
+
 struct LevelsPageInput {
   std::vector<Level> levels;          ///< as the game reads them, "Stars" too
   std::vector<std::string> notes;     ///< the designer's line per level (may be empty)

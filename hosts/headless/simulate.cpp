@@ -27,6 +27,7 @@ json RecordJson(const PlayRecord& r) {
               {"won", r.result.won},
               {"moves", r.result.moves},
               {"score", r.result.score},
+              {"starsScore", r.result.starsScore},
               {"goals", goals},
               {"error", r.result.error},
               {"choice", r.result.choiceSeconds},
@@ -42,6 +43,7 @@ PlayRecord RecordFrom(const json& j) {
   r.result.won = j.at("won").get<bool>();
   r.result.moves = j.at("moves").get<int>();
   r.result.score = j.at("score").get<int>();
+  r.result.starsScore = j.at("starsScore").get<int>();
   for (const json& g : j.at("goals")) r.result.goals.emplace_back(g[0].get<int>(), g[1].get<int>());
   r.result.error = j.at("error").get<std::string>();
   r.result.choiceSeconds = j.at("choice").get<double>();
@@ -202,7 +204,7 @@ std::vector<LevelFigures> Summarise(const std::vector<PlayRecord>& records,
                                     const std::vector<std::vector<std::string>>& goalNames) {
   std::vector<LevelFigures> out;
   std::map<std::pair<int, int>, size_t> index;
-  std::vector<std::vector<int>> winMoves, winScores, scores;
+  std::vector<std::vector<int>> winMoves, winStarsScores, scores;
   std::vector<std::vector<std::vector<int>>>
       openDone;  // per figure, per goal: Done in the losses leaving it open
   for (const PlayRecord& r : records) {
@@ -217,7 +219,7 @@ std::vector<LevelFigures> Summarise(const std::vector<PlayRecord>& records,
                           : r.task.level + 1;
       out.push_back(f);
       winMoves.emplace_back();
-      winScores.emplace_back();
+      winStarsScores.emplace_back();
       scores.emplace_back();
       openDone.emplace_back();
     }
@@ -234,7 +236,7 @@ std::vector<LevelFigures> Summarise(const std::vector<PlayRecord>& records,
     if (r.result.won) {
       ++f.wins;
       winMoves[i].push_back(r.result.moves);
-      winScores[i].push_back(r.result.score);
+      winStarsScores[i].push_back(r.result.starsScore);
       continue;
     }
     ++f.losses;
@@ -251,9 +253,9 @@ std::vector<LevelFigures> Summarise(const std::vector<PlayRecord>& records,
     f.movesMedianWins = Median(winMoves[i]);
     f.movesP90Wins = Quantile(winMoves[i], 0.9);
     f.scoreMedian = Median(scores[i]);
-    f.winScoreP30 = Quantile(winScores[i], 0.3);
-    f.winScoreP60 = Quantile(winScores[i], 0.6);
-    f.winScoreP90 = Quantile(winScores[i], 0.9);
+    f.starsScoreP30 = Quantile(winStarsScores[i], 0.3);
+    f.starsScoreP60 = Quantile(winStarsScores[i], 0.6);
+    f.starsScoreP90 = Quantile(winStarsScores[i], 0.9);
     std::map<int, int> byMoves;
     for (int m : winMoves[i]) ++byMoves[m];
     f.winsByMoves.assign(byMoves.begin(), byMoves.end());
@@ -302,9 +304,9 @@ json FiguresJson(const LevelFigures& f) {
               {"movesMedianWins", f.movesMedianWins},
               {"movesP90Wins", f.movesP90Wins},
               {"scoreMedian", f.scoreMedian},
-              {"winScoreP30", f.winScoreP30},
-              {"winScoreP60", f.winScoreP60},
-              {"winScoreP90", f.winScoreP90},
+              {"starsScoreP30", f.starsScoreP30},
+              {"starsScoreP60", f.starsScoreP60},
+              {"starsScoreP90", f.starsScoreP90},
               {"openGoal", open},
               {"counts",
                {{"wins", f.wins},
@@ -329,7 +331,7 @@ std::string WinRateChart(const std::vector<LevelFigures>& figures) {
                groupW = many ? 11.0 * bots.size() + 6 : std::max(60.0, 40.0 * bots.size() + 20);
   const double plotW = groupW * std::max<size_t>(levels.size(), 1), width = left + plotW + 30,
                height = top + plotH + 70;
-  const char* const colours[] = {"#2b7bba", "#e07b39"};
+  const char* const colours[] = {"#2b7bba", "#e07b39", "#3a9a48"};
   std::ostringstream s;
   s.setf(std::ios::fixed);
   s.precision(1);
@@ -359,7 +361,7 @@ std::string WinRateChart(const std::vector<LevelFigures>& figures) {
       const double x = gx + barW * bi, y = top + plotH * (1 - it->winRate), cx = x + barW / 2;
       const double yLow = top + plotH * (1 - it->winLow), yHigh = top + plotH * (1 - it->winHigh);
       s << "<rect x=\"" << x + inset << "\" y=\"" << y << "\" width=\"" << barW - 2 * inset << "\" height=\""
-        << top + plotH - y << "\" fill=\"" << colours[bi % 2] << "\"><title>" << BotName(bots[bi])
+        << top + plotH - y << "\" fill=\"" << colours[bi % 3] << "\"><title>" << BotName(bots[bi])
         << ", level " << levels[li] + 1 << ": " << 100 * it->winRate << " % of " << it->plays
         << " plays</title></rect>\n"
         << "<path d=\"M" << cx << " " << yLow << "V" << yHigh << "M" << cx - whisker << " " << yLow << "h"
@@ -374,7 +376,7 @@ std::string WinRateChart(const std::vector<LevelFigures>& figures) {
   for (size_t bi = 0; bi < bots.size(); ++bi) {
     const double x = left + 120 * bi, y = top + plotH + 58;
     s << "<rect x=\"" << x << "\" y=\"" << y - 10 << "\" width=\"12\" height=\"12\" fill=\""
-      << colours[bi % 2] << "\"/><text x=\"" << x + 18 << "\" y=\"" << y << "\">" << BotName(bots[bi])
+      << colours[bi % 3] << "\"/><text x=\"" << x + 18 << "\" y=\"" << y << "\">" << BotName(bots[bi])
       << " bot</text>\n";
   }
   s << "</svg>\n";

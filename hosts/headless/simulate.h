@@ -48,9 +48,10 @@ struct LevelFigures {
   double winRate = 0, winLow = 0, winHigh = 0;  ///< with its 95 % (Wilson) interval
   double movesMedianWins = 0, movesP90Wins = 0;
   double scoreMedian = 0;
-  /// The 30th, 60th and 90th percentiles (nearest rank) of the scores of wins: the level's
-  /// one-, two- and three-star thresholds when they are set from the greedy bot's wins.
-  double winScoreP30 = 0, winScoreP60 = 0, winScoreP90 = 0;
+  /// The 30th, 60th and 90th percentiles (nearest rank) of the stars scores of wins (the points
+  /// and the bonus for the moves left): the level's one-, two- and three-star thresholds when
+  /// they are set from the greedy bot's wins.
+  double starsScoreP30 = 0, starsScoreP60 = 0, starsScoreP90 = 0;
   /// The goal most often left open in losses: its index (-1 for none), name, how many losses
   /// left it open and the median of its Done there, out of its Need.
   int openGoal = -1;

@@ -29,10 +29,11 @@ void OnInterrupt(int) { interrupted = true; }
 
 int Usage(const std::string& why) {
   if (!why.empty()) std::fprintf(stderr, "simulate: %s\n", why.c_str());
-  std::fprintf(stderr,
-               "usage: simulate [--levels FILE] [--level N|all] [--plays N] [--bot greedy|random|both]\n"
-               "                [--seed S] [--jobs N] [--json] [--chart FILE.svg]\n"
-               "                [--markdown FILE.md [--notes FILE]]\n");
+  std::fprintf(
+      stderr,
+      "usage: simulate [--levels FILE] [--level N|all] [--plays N] [--bot greedy|random|player|both|all]\n"
+      "                [--seed S] [--jobs N] [--json] [--chart FILE.svg]\n"
+      "                [--markdown FILE.md [--notes FILE]]\n");
   return 2;
 }
 
@@ -93,10 +94,12 @@ int main(int argc, char** argv) {
   std::vector<BotKind> bots;
   if (botArg == "both") {
     bots = {BotKind::Greedy, BotKind::Random};
+  } else if (botArg == "all") {
+    bots = {BotKind::Greedy, BotKind::Random, BotKind::Player};
   } else if (auto kind = ParseBotKind(botArg)) {
     bots = {*kind};
   } else {
-    return Usage("--bot is greedy, random or both");
+    return Usage("--bot is greedy, random, player, both (greedy and random) or all");
   }
 
   // The level list, for its length, level numbers and goal names.
@@ -207,9 +210,9 @@ int main(int argc, char** argv) {
                " in " + std::to_string(f.openGoalLosses);
       const std::string interval = Fixed(100 * f.winLow, 1) + "-" + Fixed(100 * f.winHigh, 1) + " %";
       const double rate = f.playSeconds > 0 ? f.plays * options.jobs / f.playSeconds : 0;
-      const std::string stars =
-          f.wins ? Fixed(f.winScoreP30, 0) + "/" + Fixed(f.winScoreP60, 0) + "/" + Fixed(f.winScoreP90, 0)
-                 : "-";
+      const std::string stars = f.wins ? Fixed(f.starsScoreP30, 0) + "/" + Fixed(f.starsScoreP60, 0) + "/" +
+                                             Fixed(f.starsScoreP90, 0)
+                                       : "-";
       std::printf("%-7s %-5d %6d %5s%% %-15s %10s %10s %8s  %-20s %-26s %8.0f\n", BotName(f.bot), f.level + 1,
                   f.plays, Fixed(100 * f.winRate, 1).c_str(), interval.c_str(),
                   f.wins ? Fixed(f.movesMedianWins, 1).c_str() : "-",

@@ -559,8 +559,8 @@ test("a reload keeps the level progress that a won level wrote", async ({ browse
     const fresh = await g.openLevels();
     assertEq(fresh.levelStates.slice(0, 2), [1, 0], "first level open, second locked at the start");
     await g.enterLevel(0);
-    // Level 1 asks for 44 red spheres: six red rings give 48 in one check.
-    const red = Array.from({ length: 8 }, () => Array(6).fill("Red"));
+    // Level 1 asks for 55 red spheres: eight red rings give 64 in one check.
+    const red = Array.from({ length: 8 }, () => Array(8).fill("Red"));
     await g.cmd({ cmd: "set_tags", towers: red });
     await g.cmd({ cmd: "call", method: "CheckAllMatches" });
     await g.cmd({ cmd: "advance", seconds: 1.5 });
@@ -585,6 +585,8 @@ test("a reload keeps the level progress that a won level wrote", async ({ browse
 
 // 40 levels of our own (the page has no files: the driver's `new` carries the text itself).
 const FORTY_LEVELS = require("fs").readFileSync(path.join(__dirname, "../fixtures/levels_40.json"), "utf8");
+// The campaign's levels as the scripted game's hash was recorded on.
+const RECORDED_CAMPAIGN = require("fs").readFileSync(path.join(__dirname, "../fixtures/campaign_40.json"), "utf8");
 
 /** A board with no line and one swap (row 1 of tower 1, down) that lines up three Purple. */
 function onePurpleMove() {
@@ -632,9 +634,10 @@ test("the level list pages through 40 levels by touch, and a win's stars show an
     await g.tapUi({ name: "PrevPageButton" });
     st = await g.waitState((s) => s.levelSelect.page === 0, "the first page again");
 
-    // Level 1 won with 2,400 points before the winning move: two of three stars.
+    // Level 1 won on its last move with 2,400 points before it: two of three stars.
     await g.enterLevel(0);
     await g.cmd({ cmd: "set", field: "currentPoints", value: 2400 });
+    await g.cmd({ cmd: "set", field: "moveCount", value: 19 });
     await g.cmd({ cmd: "set_tags", towers: onePurpleMove() });
     await g.cmd({ cmd: "swipe", row: 1, col: 1, dir: "down" });
     await g.cmd({ cmd: "advance", seconds: 2.5 });
@@ -669,7 +672,7 @@ test("a reload in the middle of a loop of saving wins keeps the stored settings 
     t = (t + Math.imul(t ^ (t >>> 7), 61 | t)) ^ t;
     return ((t ^ (t >>> 14)) >>> 0) / 4294967296;
   };
-  // Inside the page: level 1 won again and again (six red rings meet its 44 reds), each win with
+  // Inside the page: level 1 won again and again (eight red rings meet its 55 reds), each win with
   // a score of its own, each saving the level states and the high-score table; it runs until the
   // reload ends the page.
   const startWinLoop = () =>
@@ -684,7 +687,7 @@ test("a reload in the middle of a loop of saving wins keeps the stored settings 
           { cmd: "set", field: "gameState", value: true },
           { cmd: "set", field: "moveCount", value: 0 },
           { cmd: "set", field: "currentPoints", value: 100 + 10 * win++ },
-          { cmd: "set_tags", towers: Array.from({ length: 8 }, () => Array(6).fill("Red")) },
+          { cmd: "set_tags", towers: Array.from({ length: 8 }, () => Array(8).fill("Red")) },
           { cmd: "call", method: "CheckAllMatches" },
           { cmd: "advance", seconds: 1.5 },
         ])
@@ -958,14 +961,14 @@ test("the page reads every form of a JSON number as the native build does", asyn
   }
 });
 
-// The scripted game of tests/determinism_test.cpp: seed 2026 on the shipped levels, level 1
-// started as its button would, then 200 turns, each a swipe on the first sphere the camera sees
-// in an order of cells that moves on every turn, and the turn's course. `run` answers one driver
-// command; the same source runs in the page (between two of its frames) and against the native
-// driver.
-async function scriptedGame(run) {
+// The scripted game of tests/determinism_test.cpp: seed 2026 on the recorded campaign
+// (`levelsText`, tests/fixtures/campaign_40.json), level 1 started as its button would, then 200
+// turns, each a swipe on the first sphere the camera sees in an order of cells that moves on every
+// turn, and the turn's course. `run` answers one driver command; the same source runs in the page
+// (between two of its frames) and against the native driver.
+async function scriptedGame(run, levelsText) {
   for (const c of [
-    { cmd: "new", seed: 2026 },
+    { cmd: "new", seed: 2026, levelsText },
     { cmd: "advance", frames: 1 },
     { cmd: "set", field: "level_id", value: 0 },
     { cmd: "call", method: "ShowFade" },
@@ -1039,7 +1042,7 @@ test("200 scripted turns in the page reach the native driver's hash", async ({ b
   const native = nativeDriver(NATIVE_DRIVER);
   let expected;
   try {
-    expected = await scriptedGame(native.run);
+    expected = await scriptedGame(native.run, RECORDED_CAMPAIGN);
   } finally {
     await native.close();
   }
@@ -1048,7 +1051,8 @@ test("200 scripted turns in the page reach the native driver's hash", async ({ b
   const g = await GamePage.open(browser, url, { device: PHONE_AS_NATIVE });
   try {
     assertEq((await g.canvasBox()).screen, [1080, 1920], "the page's game screen is the native driver's");
-    const result = await g.page.evaluate(`(${scriptedGame})((c) => window.spindle.command(c))`);
+    const result = await g.page.evaluate(
+        `(${scriptedGame})((c) => window.spindle.command(c), ${JSON.stringify(RECORDED_CAMPAIGN)})`);
     assert(!result.error, result.error);
     assertEq(result, expected, "the page's game is the native game: the same swipes, levels and hash");
     assertNoErrors(g);
