@@ -1,10 +1,13 @@
 #include "game/play/progress.h"
 
+#include <algorithm>
+#include <string_view>
 #include <utility>
 
 namespace spindle::play {
 
 std::string LevelStateKey(int levelIndex) { return "LevelState_" + std::to_string(levelIndex); }
+std::string BestStarsKey(int levelIndex) { return "LevelStars_" + std::to_string(levelIndex); }
 
 void LevelProgress::Load(const ISettingsStore* store, int count) {
   states.assign(static_cast<size_t>(count > 0 ? count : 0), LevelState::Locked);
@@ -12,6 +15,11 @@ void LevelProgress::Load(const ISettingsStore* store, int count) {
   for (int i = 0; i < static_cast<int>(states.size()); ++i)
     states[static_cast<size_t>(i)] = static_cast<LevelState>(store->GetInt(LevelStateKey(i), 0));
   if (!states.empty() && store->GetInt(LevelStateKey(0), -1) == -1) states[0] = LevelState::Unlocked;
+  // A win that was cut short (or saved by an older game) can leave its next level locked, and
+  // then no level after it could ever be played.
+  for (size_t i = 0; i + 1 < states.size(); ++i)
+    if (states[i] == LevelState::Completed && states[i + 1] == LevelState::Locked)
+      states[i + 1] = LevelState::Unlocked;
 }
 
 void LevelProgress::Save(ISettingsStore* store) const {
@@ -30,23 +38,19 @@ LevelState LevelProgress::At(int level) const {
   return level >= 0 && level < count() ? states[static_cast<size_t>(level)] : LevelState::Locked;
 }
 
-void LevelProgress::MarkCompleted(ISettingsStore* store, int level, int levels) {
+void LevelProgress::Win(ISettingsStore* store, int level, int levels) {
   EnsureLoaded(store, levels);
   if (level < 0 || level >= count()) return;
-  LevelState& s = states[static_cast<size_t>(level)];
-  if (s == LevelState::Completed) return;
-  s = LevelState::Completed;
-  Save(store);
-}
-
-void LevelProgress::UnlockNext(ISettingsStore* store, int level, int levels) {
-  EnsureLoaded(store, levels);
+  states[static_cast<size_t>(level)] = LevelState::Completed;
   const int next = level + 1;
-  if (next < 0 || next >= count()) return;
-  LevelState& s = states[static_cast<size_t>(next)];
-  if (s != LevelState::Locked) return;
-  s = LevelState::Unlocked;
-  Save(store);
+  if (next < count() && states[static_cast<size_t>(next)] == LevelState::Locked)
+    states[static_cast<size_t>(next)] = LevelState::Unlocked;
+  if (!store) return;
+  auto held = [&](int i) {
+    return i >= count() ||
+           store->GetInt(LevelStateKey(i), -1) == static_cast<int>(states[static_cast<size_t>(i)]);
+  };
+  if (!held(level) || !held(next)) Save(store);
 }
 
 void HighScores::Load(const ISettingsStore& store) {
@@ -102,6 +106,78 @@ void HighScores::Sort() {
         std::swap(moves[i], moves[j]);
         std::swap(times[i], times[j]);
       }
+}
+
+void HighScores::Merge(const HighScores& other) {
+  struct Result {
+    int score, moves, time;
+    bool operator==(const Result&) const = default;
+  };
+  std::vector<Result> all;
+  // A score of 0 never enters the table: such a place is empty.
+  for (size_t i = 0; i < kPlaces; ++i)
+    if (scores[i] != 0) all.push_back({scores[i], moves[i], times[i]});
+  const size_t own = all.size();
+  std::vector<bool> matched(own, false);
+  for (size_t i = 0; i < kPlaces; ++i) {
+    const Result r{other.scores[i], other.moves[i], other.times[i]};
+    if (r.score == 0) continue;
+    size_t j = 0;
+    while (j < own && (matched[j] || !(all[j] == r))) ++j;
+    if (j < own)
+      matched[j] = true;
+    else
+      all.push_back(r);
+  }
+  std::stable_sort(all.begin(), all.end(),
+                   [](const Result& a, const Result& b) { return a.score > b.score; });
+  for (size_t i = 0; i < kPlaces; ++i) {
+    const Result r = i < all.size() ? all[i] : Result{0, 0, 0};
+    scores[i] = r.score;
+    moves[i] = r.moves;
+    times[i] = r.time;
+  }
+}
+
+namespace {
+
+// Saved values read and written through the store's own interface, so that the keys are
+// spelt in one place.
+class SavedValues : public MemorySettingsStore {
+ public:
+  explicit SavedValues(const std::map<std::string, int>& values) { values_ = values; }
+};
+
+bool KeepsTheGreater(std::string_view key) {
+  return key.starts_with("LevelState_") || key.starts_with("LevelStars_");
+}
+
+}  // namespace
+
+// Two launches of the game may share one store, each saving what it read at its start with its
+// own changes on top. A save therefore merges:
+//   - a level's state and its best stars: the greater of the two (completed stays completed,
+//     unlocked stays unlocked, the better stars stay);
+//   - the records: the best ten of both tables together;
+//   - any other value (sound and music on or off, the guide seen): the saving game's, and a
+//     value only the store holds is kept.
+std::map<std::string, int> MergeSaved(const std::map<std::string, int>& stored,
+                                      const std::map<std::string, int>& mine) {
+  SavedValues out(mine);
+  for (const auto& [key, value] : stored) {
+    if (!out.HasKey(key))
+      out.SetInt(key, value);
+    else if (KeepsTheGreater(key))
+      out.SetInt(key, std::max(value, out.GetInt(key, value)));
+  }
+  HighScores ours, theirs;
+  ours.Load(SavedValues(mine));
+  theirs.Load(SavedValues(stored));
+  HighScores best = ours;
+  best.Merge(theirs);
+  // Only a table that changed is written, so a store without records gains no empty places.
+  if (!(best == ours)) best.Save(out);
+  return out.All();
 }
 
 }  // namespace spindle::play
