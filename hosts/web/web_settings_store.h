@@ -3,7 +3,8 @@
 // localStorage key, read at launch and written whole by each Save. As with the settings file
 // on desktop, a stored value that cannot be read is never silently overwritten: it is copied
 // aside under the first free one of "<key>.corrupt", "<key>.corrupt.1", ... and the store starts
-// empty.
+// empty. Two pages of the game open at once share the key: each save merges with what the key
+// holds by then (play::MergeSaved), as the settings file does.
 //
 // The storage itself sits behind a small interface so the logic runs (and is tested) anywhere.
 #include <optional>
@@ -11,6 +12,7 @@
 #include <utility>
 #include <vector>
 
+#include "game/play/progress.h"
 #include "hosts/common/settings_text.h"
 #include "platform/log.h"
 #include "platform/services.h"
@@ -58,6 +60,16 @@ class WebSettingsStore : public MemorySettingsStore {
       Error("Settings not saved: localStorage is not available in this browser");
       return;
     }
+    // Another page may have saved since this one read the key: what it saved is merged in.
+    if (const std::optional<std::string> text = storage_.Read(key_)) {
+      std::string why;
+      if (std::optional<std::map<std::string, int>> stored = ParseSettingsText(*text, why)) {
+        values_ = play::MergeSaved(*stored, values_);
+      } else if (*text != keptAside_) {
+        MoveAside(why, ", saving this game's settings in its place");
+        if (blocked_) return;
+      }
+    }
     if (!storage_.Write(key_, SettingsText(values_, -1)))
       Error("Settings not saved to localStorage \"" + key_ + "\": the write failed");
   }
@@ -74,11 +86,12 @@ class WebSettingsStore : public MemorySettingsStore {
     if (!text) return;
     std::string why;
     std::optional<std::map<std::string, int>> loaded = ParseSettingsText(*text, why);
-    if (!loaded) return MoveAside(why);
+    if (!loaded) return MoveAside(why, ", starting with empty settings");
     values_ = std::move(*loaded);
   }
 
-  void MoveAside(const std::string& why) {
+  // `then` says what follows for the store ("starting with empty settings").
+  void MoveAside(const std::string& why, const std::string& then) {
     const std::optional<std::string> aside =
         CorruptCopyName(key_, [this](const std::string& name) { return storage_.Read(name).has_value(); });
     const std::optional<std::string> text = storage_.Read(key_);
@@ -89,8 +102,8 @@ class WebSettingsStore : public MemorySettingsStore {
             ", so settings will not be saved over them");
       return;
     }
-    Error("Settings in localStorage \"" + key_ + "\" " + why + "; kept as \"" + *aside +
-          "\", starting with empty settings");
+    keptAside_ = *text;
+    Error("Settings in localStorage \"" + key_ + "\" " + why + "; kept as \"" + *aside + "\"" + then);
   }
 
   void Error(std::string line) {
@@ -106,6 +119,8 @@ class WebSettingsStore : public MemorySettingsStore {
   std::vector<std::string> pending_;
   // Set when damaged settings could not be copied aside: saving would destroy them.
   bool blocked_ = false;
+  // The damaged text last copied aside, which the key may still hold: it is kept once.
+  std::string keptAside_;
 };
 
 }  // namespace spindle::web
