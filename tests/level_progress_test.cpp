@@ -170,15 +170,16 @@ TEST(LevelProgressRules, WinsCompleteAndUnlockInOneSaveOfEveryKeyOnlyWhenSomethi
   }
 }
 
-// The records as saved: place k's score, moves and time under "HighScore", "HighMove" and
-// "HighTime" with k.
+// The records as the game saves them: place k's score, moves and time under "HighScore",
+// "HighMove" and "HighTime" with k, the places after these empty.
 std::map<std::string, int> Records(const std::vector<std::array<int, 3>>& places) {
   std::map<std::string, int> out;
-  for (size_t i = 0; i < places.size(); ++i) {
+  for (size_t i = 0; i < play::HighScores::kPlaces; ++i) {
+    const std::array<int, 3> place = i < places.size() ? places[i] : std::array<int, 3>{0, 0, 0};
     const std::string k = std::to_string(i + 1);
-    out["HighScore" + k] = places[i][0];
-    out["HighMove" + k] = places[i][1];
-    out["HighTime" + k] = places[i][2];
+    out["HighScore" + k] = place[0];
+    out["HighMove" + k] = place[1];
+    out["HighTime" + k] = place[2];
   }
   return out;
 }
@@ -193,6 +194,10 @@ TEST(SavesOfTwoLaunches, MergeKeepsTheGreaterProgressTheBestRecordsAndTheSaversP
   const std::vector<std::array<int, 3>> ten = {{1000, 1, 300}, {900, 2, 300}, {800, 3, 300}, {700, 4, 300},
                                                {600, 5, 300},  {500, 6, 300}, {400, 7, 300}, {300, 8, 300},
                                                {200, 9, 300},  {100, 10, 300}};
+  // The ten with a result between the first two, the last gone.
+  std::vector<std::array<int, 3>> withBetter = ten;
+  withBetter.insert(withBetter.begin() + 1, {950, 2, 299});
+  withBetter.pop_back();
   const struct {
     const char* name;
     std::map<std::string, int> stored, mine, merged;
@@ -214,40 +219,10 @@ TEST(SavesOfTwoLaunches, MergeKeepsTheGreaterProgressTheBestRecordsAndTheSaversP
        {{"SoundOn", 1}, {"MusicOn", 0}},
        {{"SoundOn", 1}, {"MusicOn", 0}, {"GuideDone", 1}}},
       {"results of both, one both read counted once", Records({{900, 3, 310}, {500, 5, 300}}),
-       Records({{700, 4, 320}, {500, 5, 300}}),
-       Records({{900, 3, 310},
-                {700, 4, 320},
-                {500, 5, 300},
-                {0, 0, 0},
-                {0, 0, 0},
-                {0, 0, 0},
-                {0, 0, 0},
-                {0, 0, 0},
-                {0, 0, 0},
-                {0, 0, 0}})},
+       Records({{700, 4, 320}, {500, 5, 300}}), Records({{900, 3, 310}, {700, 4, 320}, {500, 5, 300}})},
       {"equal scores of both are both kept, the saver's first", Records({{500, 9, 400}}),
-       Records({{500, 5, 300}}),
-       Records({{500, 5, 300},
-                {500, 9, 400},
-                {0, 0, 0},
-                {0, 0, 0},
-                {0, 0, 0},
-                {0, 0, 0},
-                {0, 0, 0},
-                {0, 0, 0},
-                {0, 0, 0},
-                {0, 0, 0}})},
-      {"the best ten of both: the lowest goes", Records({{950, 2, 299}}), Records(ten),
-       Records({{1000, 1, 300},
-                {950, 2, 299},
-                {900, 2, 300},
-                {800, 3, 300},
-                {700, 4, 300},
-                {600, 5, 300},
-                {500, 6, 300},
-                {400, 7, 300},
-                {300, 8, 300},
-                {200, 9, 300}})},
+       Records({{500, 5, 300}}), Records({{500, 5, 300}, {500, 9, 400}})},
+      {"the best ten of both: the lowest goes", Records({{950, 2, 299}}), Records(ten), Records(withBetter)},
       {"a table this launch never changed is still the stored one",
        With(Records(ten), {{"LevelState_0", 2}}),
        {{"LevelState_0", 2}},
