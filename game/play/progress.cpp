@@ -1,6 +1,5 @@
 #include "game/play/progress.h"
 
-#include <algorithm>
 #include <string_view>
 #include <utility>
 
@@ -109,44 +108,23 @@ void HighScores::Sort() {
 }
 
 void HighScores::Merge(const HighScores& other) {
-  struct Result {
-    int score, moves, time;
-    bool operator==(const Result&) const = default;
-  };
-  std::vector<Result> all;
-  // A score of 0 never enters the table: such a place is empty.
-  for (size_t i = 0; i < kPlaces; ++i)
-    if (scores[i] != 0) all.push_back({scores[i], moves[i], times[i]});
-  const size_t own = all.size();
-  std::vector<bool> matched(own, false);
+  const HighScores own = *this;
+  std::array<bool, kPlaces> matched{};
   for (size_t i = 0; i < kPlaces; ++i) {
-    const Result r{other.scores[i], other.moves[i], other.times[i]};
-    if (r.score == 0) continue;
+    // A score of 0 never enters the table: such a place is empty.
+    if (other.scores[i] == 0) continue;
     size_t j = 0;
-    while (j < own && (matched[j] || !(all[j] == r))) ++j;
-    if (j < own)
+    while (j < kPlaces && (matched[j] || own.scores[j] != other.scores[i] || own.moves[j] != other.moves[i] ||
+                           own.times[j] != other.times[i]))
+      ++j;
+    if (j < kPlaces)
       matched[j] = true;
     else
-      all.push_back(r);
-  }
-  std::stable_sort(all.begin(), all.end(),
-                   [](const Result& a, const Result& b) { return a.score > b.score; });
-  for (size_t i = 0; i < kPlaces; ++i) {
-    const Result r = i < all.size() ? all[i] : Result{0, 0, 0};
-    scores[i] = r.score;
-    moves[i] = r.moves;
-    times[i] = r.time;
+      Enter(nullptr, other.scores[i], other.moves[i], other.times[i]);
   }
 }
 
 namespace {
-
-// Saved values read and written through the store's own interface, so that the keys are
-// spelt in one place.
-class SavedValues : public MemorySettingsStore {
- public:
-  explicit SavedValues(const std::map<std::string, int>& values) { values_ = values; }
-};
 
 bool KeepsTheGreater(std::string_view key) {
   return key.starts_with("LevelState_") || key.starts_with("LevelStars_");
@@ -163,20 +141,16 @@ bool KeepsTheGreater(std::string_view key) {
 //     value only the store holds is kept.
 std::map<std::string, int> MergeSaved(const std::map<std::string, int>& stored,
                                       const std::map<std::string, int>& mine) {
-  SavedValues out(mine);
-  for (const auto& [key, value] : stored) {
-    if (!out.HasKey(key))
-      out.SetInt(key, value);
-    else if (KeepsTheGreater(key))
-      out.SetInt(key, std::max(value, out.GetInt(key, value)));
-  }
-  HighScores ours, theirs;
-  ours.Load(SavedValues(mine));
-  theirs.Load(SavedValues(stored));
-  HighScores best = ours;
-  best.Merge(theirs);
+  MemorySettingsStore out(mine);
+  HighScores table, theirs;
+  table.Load(out);
+  theirs.Load(MemorySettingsStore(stored));
+  for (const auto& [key, value] : stored)
+    if (!out.HasKey(key) || (KeepsTheGreater(key) && value > out.GetInt(key, value))) out.SetInt(key, value);
+  const HighScores before = table;
+  table.Merge(theirs);
   // Only a table that changed is written, so a store without records gains no empty places.
-  if (!(best == ours)) best.Save(out);
+  if (!(table == before)) table.Save(out);
   return out.All();
 }
 

@@ -49,8 +49,9 @@ class HighScores {
   void Enter(ISettingsStore* store, int score, int movesUsed, int seconds);
   /// Highest first (the records screen's order). Equal scores do not keep their order.
   void Sort();
-  /// The best ten of this table and `other` together, highest first; a result in both (the same
-  /// score, moves and time) counts once, and of equal scores this table's come first.
+  /// The best ten of this table and `other` together (both highest first, as entries keep them);
+  /// a result in both (the same score, moves and time) counts once, and of equal scores this
+  /// table's come first.
   void Merge(const HighScores& other);
   bool operator==(const HighScores& o) const {
     return scores == o.scores && moves == o.moves && times == o.times;

@@ -61,15 +61,10 @@ class WebSettingsStore : public MemorySettingsStore {
       return;
     }
     // Another page may have saved since this one read the key: what it saved is merged in.
-    if (const std::optional<std::string> text = storage_.Read(key_)) {
-      std::string why;
-      if (std::optional<std::map<std::string, int>> stored = ParseSettingsText(*text, why)) {
-        values_ = play::MergeSaved(*stored, values_);
-      } else if (*text != keptAside_) {
-        MoveAside(why, ", saving this game's settings in its place");
-        if (blocked_) return;
-      }
-    }
+    if (std::optional<std::map<std::string, int>> stored =
+            ReadKey(", saving this game's settings in its place"))
+      values_ = play::MergeSaved(*stored, values_);
+    if (blocked_) return;
     if (!storage_.Write(key_, SettingsText(values_, -1)))
       Error("Settings not saved to localStorage \"" + key_ + "\": the write failed");
   }
@@ -82,12 +77,19 @@ class WebSettingsStore : public MemorySettingsStore {
       Error("localStorage is not available in this browser: progress will not be kept");
       return;
     }
+    if (std::optional<std::map<std::string, int>> loaded = ReadKey(", starting with empty settings"))
+      values_ = std::move(*loaded);
+  }
+
+  // The values the key holds, or nullopt when it holds none that can be read: a damaged value
+  // is copied aside then (once), and `then` says what follows for the store.
+  std::optional<std::map<std::string, int>> ReadKey(const std::string& then) {
     const std::optional<std::string> text = storage_.Read(key_);
-    if (!text) return;
+    if (!text) return std::nullopt;
     std::string why;
-    std::optional<std::map<std::string, int>> loaded = ParseSettingsText(*text, why);
-    if (!loaded) return MoveAside(why, ", starting with empty settings");
-    values_ = std::move(*loaded);
+    std::optional<std::map<std::string, int>> values = ParseSettingsText(*text, why);
+    if (!values && text != keptAside_) MoveAside(why, then);
+    return values;
   }
 
   // `then` says what follows for the store ("starting with empty settings").
@@ -120,7 +122,7 @@ class WebSettingsStore : public MemorySettingsStore {
   // Set when damaged settings could not be copied aside: saving would destroy them.
   bool blocked_ = false;
   // The damaged text last copied aside, which the key may still hold: it is kept once.
-  std::string keptAside_;
+  std::optional<std::string> keptAside_;
 };
 
 }  // namespace spindle::web
