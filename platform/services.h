@@ -28,6 +28,8 @@ class ISettingsStore {
 /// A store held in memory only; Save() counts calls. The test double, and the base of the real ones.
 class MemorySettingsStore : public ISettingsStore {
  public:
+  /// A store that holds `values` to begin with.
+  explicit MemorySettingsStore(std::map<std::string, int> values = {}) : values_(std::move(values)) {}
   int GetInt(const std::string& key, int defaultValue) const override;
   void SetInt(const std::string& key, int value) override;
   bool HasKey(const std::string& key) const override;

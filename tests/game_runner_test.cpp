@@ -155,7 +155,7 @@ TEST(GameRunnerTest, EachRunnerPlaysItsOwnLevelRecordsAndProgress) {
 
   first->play().SetLevel(1);
   first->play().records.Enter(&first->settings(), 500, 3, 300);
-  first->play().progress.MarkCompleted(&first->settings(), 0, 1);
+  first->play().progress.Win(&first->settings(), 0, 1);
   EXPECT_EQ(second->play().level(), 0);
   EXPECT_EQ(second->play().records.scores[0], 0);
   EXPECT_NE(second->play().progress.At(0), play::LevelState::Completed);

@@ -1,5 +1,6 @@
 // Level progress: the states in the settings store, the level-select buttons, starting
 // a level from them, and the one play state kept across scene loads.
+#include <array>
 #include <map>
 
 #include "game/play/progress.h"
@@ -79,6 +80,13 @@ TEST_F(LevelProgressTest, StoredStatesPickPicturesAndClickability) {
       {"progress", {{"LevelState_0", 2}, {"LevelState_1", 2}, {"LevelState_2", 1}}, {2, 2, 1}},
       {"later keys without the first key", {{"LevelState_1", 1}}, {1, 1, 0}},
       {"unknown value", {{"LevelState_0", 2}, {"LevelState_1", 7}}, {2, 7, 0}},
+      // A win cut short between its two saves by an older game left these.
+      {"a completed level opens its locked successor", {{"LevelState_0", 2}, {"LevelState_1", 0}}, {2, 1, 0}},
+      {"each completed level opens its successor",
+       {{"LevelState_0", 2}, {"LevelState_1", 2}, {"LevelState_2", 0}},
+       {2, 2, 1}},
+      {"completed after a fresh start", {{"LevelState_1", 2}}, {1, 2, 1}},
+      {"an unlocked level opens nothing", {{"LevelState_0", 1}, {"LevelState_1", 0}}, {1, 0, 0}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -116,7 +124,8 @@ TEST_F(LevelProgressTest, StoredStatesPickPicturesAndClickability) {
   }
 }
 
-TEST(LevelProgressRules, WinsCompleteAndUnlockWritingEveryKeyOnlyWhenSomethingChanges) {
+// A win is one save: a crash can never keep the level's completion and lose the next level's unlock.
+TEST(LevelProgressRules, WinsCompleteAndUnlockInOneSaveOfEveryKeyOnlyWhenSomethingChanges) {
   struct Case {
     const char* name;
     std::map<std::string, int> stored;
@@ -125,17 +134,18 @@ TEST(LevelProgressRules, WinsCompleteAndUnlockWritingEveryKeyOnlyWhenSomethingCh
     int saves;
   };
   const Case cases[] = {
-      {"first win of a fresh install", {}, 0, {2, 1, 0, 0}, 2},
+      {"first win of a fresh install", {}, 0, {2, 1, 0, 0}, 1},
+      {"first win of a later level", {{"LevelState_0", 2}, {"LevelState_1", 1}}, 1, {2, 2, 1, 0}, 1},
       {"winning a completed level with the next open",
        {{"LevelState_0", 2}, {"LevelState_1", 1}},
        0,
        {2, 1, 0, 0},
        0},
       {"winning a completed level with the next locked", {{"LevelState_0", 2}}, 0, {2, 1, 0, 0}, 1},
-      {"next already completed keeps its state",
+      {"next already completed keeps its state (and the one after it opens)",
        {{"LevelState_0", 1}, {"LevelState_1", 2}},
        0,
-       {2, 2, 0, 0},
+       {2, 2, 1, 0},
        1},
       {"the last level unlocks nothing",
        {{"LevelState_0", 2}, {"LevelState_1", 2}, {"LevelState_2", 2}, {"LevelState_3", 1}},
@@ -149,8 +159,7 @@ TEST(LevelProgressRules, WinsCompleteAndUnlockWritingEveryKeyOnlyWhenSomethingCh
     for (const auto& [k, v] : c.stored) store.SetInt(k, v);
     LevelProgress progress;
     progress.Load(&store, 4);  // as the level list reads it
-    progress.MarkCompleted(&store, c.won, 4);
-    progress.UnlockNext(&store, c.won, 4);
+    progress.Win(&store, c.won, 4);
     EXPECT_EQ(StatesOf(progress), c.after);
     EXPECT_EQ(store.saves, c.saves);
     if (c.saves > 0) {
@@ -158,6 +167,78 @@ TEST(LevelProgressRules, WinsCompleteAndUnlockWritingEveryKeyOnlyWhenSomethingCh
         EXPECT_EQ(store.GetInt(play::LevelStateKey(i), -1), c.after[static_cast<size_t>(i)]) << i;
       }
     }
+  }
+}
+
+// The records as the game saves them: place k's score, moves and time under "HighScore",
+// "HighMove" and "HighTime" with k, the places after these empty.
+std::map<std::string, int> Records(const std::vector<std::array<int, 3>>& places) {
+  std::map<std::string, int> out;
+  for (size_t i = 0; i < play::HighScores::kPlaces; ++i) {
+    const std::array<int, 3> place = i < places.size() ? places[i] : std::array<int, 3>{0, 0, 0};
+    const std::string k = std::to_string(i + 1);
+    out["HighScore" + k] = place[0];
+    out["HighMove" + k] = place[1];
+    out["HighTime" + k] = place[2];
+  }
+  return out;
+}
+
+std::map<std::string, int> With(std::map<std::string, int> a, const std::map<std::string, int>& b) {
+  a.insert(b.begin(), b.end());
+  return a;
+}
+
+// What a save writes over a store that another launch saved to since this one read it.
+TEST(SavesOfTwoLaunches, MergeKeepsTheGreaterProgressTheBestRecordsAndTheSaversPreferences) {
+  const std::vector<std::array<int, 3>> ten = {{1000, 1, 300}, {900, 2, 300}, {800, 3, 300}, {700, 4, 300},
+                                               {600, 5, 300},  {500, 6, 300}, {400, 7, 300}, {300, 8, 300},
+                                               {200, 9, 300},  {100, 10, 300}};
+  // The ten with a result between the first two, the last gone.
+  std::vector<std::array<int, 3>> withBetter = ten;
+  withBetter.insert(withBetter.begin() + 1, {950, 2, 299});
+  withBetter.pop_back();
+  const struct {
+    const char* name;
+    std::map<std::string, int> stored, mine, merged;
+  } cases[] = {
+      {"a level completed elsewhere stays completed",
+       {{"LevelState_0", 2}, {"LevelState_1", 2}, {"LevelState_2", 1}},
+       {{"LevelState_0", 2}, {"LevelState_1", 1}},
+       {{"LevelState_0", 2}, {"LevelState_1", 2}, {"LevelState_2", 1}}},
+      {"this launch's own progress stays too",
+       {{"LevelState_0", 1}},
+       {{"LevelState_0", 2}, {"LevelState_1", 1}},
+       {{"LevelState_0", 2}, {"LevelState_1", 1}}},
+      {"the better stars of a level",
+       {{"LevelStars_3", 3}, {"LevelStars_4", 1}},
+       {{"LevelStars_3", 1}, {"LevelStars_4", 2}},
+       {{"LevelStars_3", 3}, {"LevelStars_4", 2}}},
+      {"a preference is the saver's, one only stored is kept",
+       {{"SoundOn", 0}, {"GuideDone", 1}},
+       {{"SoundOn", 1}, {"MusicOn", 0}},
+       {{"SoundOn", 1}, {"MusicOn", 0}, {"GuideDone", 1}}},
+      {"results of both, one both read counted once", Records({{900, 3, 310}, {500, 5, 300}}),
+       Records({{700, 4, 320}, {500, 5, 300}}), Records({{900, 3, 310}, {700, 4, 320}, {500, 5, 300}})},
+      {"equal scores of both are both kept, the saver's first", Records({{500, 9, 400}}),
+       Records({{500, 5, 300}}), Records({{500, 5, 300}, {500, 9, 400}})},
+      {"the best ten of both: the lowest goes", Records({{950, 2, 299}}), Records(ten), Records(withBetter)},
+      {"a table this launch never changed is still the stored one",
+       With(Records(ten), {{"LevelState_0", 2}}),
+       {{"LevelState_0", 2}},
+       With(Records(ten), {{"LevelState_0", 2}})},
+      {"no records anywhere add no empty places",
+       {{"LevelState_0", 1}},
+       {{"SoundOn", 0}},
+       {{"LevelState_0", 1}, {"SoundOn", 0}}},
+      {"a record of the saver's alone keeps its keys as they are",
+       {{"LevelState_0", 2}},
+       {{"HighScore1", 40}},
+       {{"HighScore1", 40}, {"LevelState_0", 2}}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(play::MergeSaved(c.stored, c.mine), c.merged);
   }
 }
 
@@ -169,8 +250,7 @@ TEST(LevelProgressRules, AWinWithoutTheLevelListOpenedInThisRunKeepsStoredProgre
   store.SetInt("LevelState_1", 2);
   store.SetInt("LevelState_2", 1);
   LevelProgress progress;
-  progress.MarkCompleted(&store, 2, 4);
-  progress.UnlockNext(&store, 2, 4);
+  progress.Win(&store, 2, 4);
   EXPECT_EQ(store.GetInt("LevelState_0", -1), 2);
   EXPECT_EQ(store.GetInt("LevelState_1", -1), 2);
   EXPECT_EQ(store.GetInt("LevelState_2", -1), 2);
@@ -179,8 +259,7 @@ TEST(LevelProgressRules, AWinWithoutTheLevelListOpenedInThisRunKeepsStoredProgre
 
 TEST(LevelProgressRules, WithoutAStoreTheProgressLivesInMemory) {
   LevelProgress progress;
-  progress.MarkCompleted(nullptr, 0, 3);
-  progress.UnlockNext(nullptr, 0, 3);
+  progress.Win(nullptr, 0, 3);
   EXPECT_EQ(StatesOf(progress), (std::vector<int>{2, 1, 0}));
   EXPECT_EQ(progress.At(5), LevelState::Locked) << "no such level";
 }
@@ -235,8 +314,7 @@ TEST_F(LevelProgressTest, NoLevelsMeansNoButtons) {
   OpenLevelSelect();
   EXPECT_EQ(List().contentParent->childCount(), 0);
   EXPECT_TRUE(Play().progress.states.empty());
-  Play().progress.MarkCompleted(&Store(), 0, Play().levelCount());
-  Play().progress.UnlockNext(&Store(), 0, Play().levelCount());
+  Play().progress.Win(&Store(), 0, Play().levelCount());
   EXPECT_EQ(Store().saves, 0);
 }
 
@@ -272,8 +350,7 @@ TEST_F(LevelProgressTest, AfterASceneLoadTheKeptPlayStateStartsLevelsOnTheNewBoa
 TEST_F(LevelProgressTest, ProgressSurvivesARelaunch) {
   LaunchLevels(3);
   OpenLevelSelect();
-  Play().progress.MarkCompleted(&Store(), 0, 3);
-  Play().progress.UnlockNext(&Store(), 0, 3);
+  Play().progress.Win(&Store(), 0, 3);
   Cmd({{"cmd", "new"}});
   Frames(1);
   OpenLevelSelect();

@@ -1,25 +1,21 @@
-// Saves under kills: the game is killed (SIGKILL) at random moments while it wins level after
-// level, each win saving progress and results. Whatever the moment, the settings file must be a
-// whole settings document that keeps everything an earlier launch saved, and the next launch
-// must read it without a word.
-#include <fcntl.h>
+// Saves under kills: the game is killed (SIGKILL) inside its saves, at each step of one, while it
+// wins level after level, each win saving progress and results. Wherever the kill comes, the
+// settings file must be a whole settings document that keeps everything an earlier launch saved,
+// and the next launch must read it without a word.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/wait.h>
-#include <unistd.h>
 
-#include <chrono>
 #include <filesystem>
 #include <fstream>
-#include <iostream>
 #include <map>
+#include <memory>
 #include <nlohmann/json.hpp>
-#include <random>
 #include <set>
 #include <sstream>
 #include <string>
-#include <thread>
 
+#include "game/play/progress.h"
 #include "hosts/common/file_settings_store.h"
 #include "tests/driver_fixture.h"
 
@@ -35,22 +31,23 @@ std::string ReadAll(const fs::path& p) {
   return s.str();
 }
 
-// Driver commands that win level 1 `wins` times: each time a fresh board with three reds a swipe
-// lines up in tower 0 (which faces the camera), a score of its own, the swipe, and the game-over
-// screen, which saves the level states and the high-score table.
-std::string WinLoop(int wins) {
+// Driver commands that win the first `wins` levels in turn: each time a fresh board with three
+// reds a swipe lines up in tower 0 (which faces the camera), a score above `points` and every
+// earlier one, the swipe, and the game-over screen. A first win saves the level states, and
+// every game over the high-score table, which each score enters.
+std::string WinLoop(int wins, int points) {
   json towers = LayoutTowers({{{4, 0}, "Red"}, {{5, 0}, "Red"}, {{7, 0}, "Red"}});
   std::string out = json{{"cmd", "advance"}, {"frames", 1}}.dump() + "\n";
   for (int i = 0; i < wins; ++i) {
     for (const json& cmd : {
-             json{{"cmd", "set"}, {"field", "level_id"}, {"value", 0}},
+             json{{"cmd", "set"}, {"field", "level_id"}, {"value", i}},
              json{{"cmd", "call"}, {"method", "CreateNewGrid"}},
              json{{"cmd", "advance"}, {"seconds", 2.3}},
              json{{"cmd", "set_tags"}, {"towers", towers}},
              json{{"cmd", "advance"}, {"frames", 1}},
              json{{"cmd", "set"}, {"field", "gameState"}, {"value", true}},
              json{{"cmd", "set"}, {"field", "moveCount"}, {"value", 0}},
-             json{{"cmd", "set"}, {"field", "currentPoints"}, {"value", 100 + 10 * i}},
+             json{{"cmd", "set"}, {"field", "currentPoints"}, {"value", points + 10 * i}},
              json{{"cmd", "swipe"}, {"row", 7}, {"col", 0}, {"dir", "down"}},
              json{{"cmd", "advance"}, {"seconds", 2.5}},
          })
@@ -59,16 +56,39 @@ std::string WinLoop(int wins) {
   return out;
 }
 
-// Starts the driver on these files with `commands` as its stdin; its answers are dropped.
-pid_t StartDriver(const std::string& levels, const std::string& settings, const std::string& commands) {
+// A settings file that kills its process (SIGKILL, as a crash or a power cut would stop it) at
+// one step of one save.
+class KilledInSave final : public FileSettingsStore {
+ public:
+  KilledInSave(const std::string& path, Log& log, int save, SaveStep step)
+      : FileSettingsStore(path, log), save_(save), step_(step) {}
+
+ protected:
+  void Reached(SaveStep step) override {
+    if (saves == save_ && step == step_) raise(SIGKILL);
+  }
+
+ private:
+  int save_;
+  SaveStep step_;
+};
+
+// Runs the game in a child process on these files with `commands`, its settings file killing
+// it in save `save` at `step`. A child that runs out of commands first ends with status 0.
+pid_t LaunchKilledIn(const std::string& levels, const std::string& settings, const std::string& commands,
+                     int save, FileSettingsStore::SaveStep step) {
   const pid_t pid = fork();
   if (pid != 0) return pid;
-  const int in = open(commands.c_str(), O_RDONLY);
-  const int out = open("/dev/null", O_WRONLY);
-  if (in < 0 || out < 0 || dup2(in, 0) < 0 || dup2(out, 1) < 0 || dup2(out, 2) < 0) _exit(120);
-  execl(SPINDLE_DRIVER_PATH, SPINDLE_DRIVER_PATH, "--levels", levels.c_str(), "--settings", settings.c_str(),
-        static_cast<char*>(nullptr));
-  _exit(121);
+  HeadlessOptions options;
+  options.levelsFile = levels;
+  Driver driver(options, [=](const HeadlessOptions& o) {
+    RunnerServices s = FileServices(nullptr)(o);
+    s.openSettings = [=](Log& log) { return std::make_shared<KilledInSave>(settings, log, save, step); };
+    return s;
+  });
+  std::istringstream lines(commands);
+  for (std::string line; std::getline(lines, line);) driver.Handle(line);
+  _exit(0);
 }
 
 // What a check found wrong with the settings file after a kill, or "".
@@ -83,66 +103,76 @@ std::string Check(const std::string& text, const std::map<std::string, int>& bef
   }
   for (const auto& [key, value] : before)
     if (!now.count(key)) return "a key saved earlier is gone: " + key;
-  // The best score and the first level's state only ever rise.
-  for (const char* key : {"HighScore1", "LevelState_0"})
-    if (before.count(key) && now.at(key) < before.at(key)) return std::string("went back: ") + key;
+  // The best score and the levels' states only ever rise.
+  for (const auto& [key, value] : before)
+    if ((key == "HighScore1" || key.rfind("LevelState_", 0) == 0) && now.at(key) < value)
+      return "went back: " + key;
+  // A won level's successor is open in the same save that completes it.
+  for (int i = 0; now.count(play::LevelStateKey(i)); ++i)
+    if (now.at(play::LevelStateKey(i)) == static_cast<int>(play::LevelState::Completed) &&
+        now.count(play::LevelStateKey(i + 1)) &&
+        now.at(play::LevelStateKey(i + 1)) == static_cast<int>(play::LevelState::Locked))
+      return "level " + std::to_string(i + 2) + " is locked after level " + std::to_string(i + 1) +
+             " was won";
   return "";
 }
 
-TEST(SavesUnderKills, TheSettingsFileIsAlwaysAWholeSaveThatKeepsEarlierProgress) {
+// The names in the settings file's directory that are neither the settings file nor the level file.
+std::set<std::string> Leftovers(const TempDir& dir) {
+  std::set<std::string> out;
+  for (const auto& entry : fs::directory_iterator(dir.File("")))
+    if (const std::string name = entry.path().filename().string();
+        name != "settings.json" && name != "LevelsData.json")
+      out.insert(name);
+  return out;
+}
+
+TEST(SavesUnderKills, AKillAtAnyStepOfASaveLeavesAWholeFileThatKeepsEarlierProgress) {
+  using Step = FileSettingsStore::SaveStep;
   TempDir dir;
-  const std::string levels = dir.Write(
-      "LevelsData.json",
-      json::array({LevelJson({"Red", "Blue", "Green", "Yellow"}, 20, json::array(),
-                             json::array({{{"Ball", "Red"}, {"Cell", ""}, {"Need", 3}, {"Done", 0}}})),
-                   LevelJson()})
-          .dump());
-  const std::string commands = dir.Write("commands.txt", WinLoop(200));
+  json levelList = json::array();
+  for (int i = 0; i < 4; ++i)
+    levelList.push_back(LevelJson({"Red", "Blue", "Green", "Yellow"}, 20, json::array(),
+                                  json::array({{{"Ball", "Red"}, {"Cell", ""}, {"Need", 3}, {"Done", 0}}})));
+  const std::string levels = dir.Write("LevelsData.json", levelList.dump());
   const std::string settings = dir.File("settings.json");
 
-  // The first launch runs until its first save: the moments below then span a few saves
-  // whatever the speed of the build and the machine.
-  auto launchStart = std::chrono::steady_clock::now();
-  pid_t driver = StartDriver(levels, settings, commands);
-  ASSERT_GT(driver, 0);
-  while (!fs::exists(settings) && std::chrono::steady_clock::now() - launchStart < std::chrono::seconds(60))
-    std::this_thread::sleep_for(std::chrono::milliseconds(2));
-  const auto firstSave =
-      std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - launchStart);
-  ASSERT_TRUE(fs::exists(settings)) << "no save within a minute";
-
-  // A fixed seed for the moments, so a failure can be run again; the budget bounds the test.
-  const unsigned seed = 20261223;
-  std::mt19937 random(seed);
-  std::uniform_int_distribution<long> killAfterMs(0, 4 * firstSave.count());
-  const auto budget = std::chrono::seconds(4);
-  const auto start = std::chrono::steady_clock::now();
-
+  // Each launch goes on from the file the one before it was killed over, as the player's
+  // launches would; a win saves the levels' states, and its game over the records.
+  // Each launch makes at least four saves (its four game overs), so each kill comes.
+  const struct {
+    int save;
+    Step step;
+  } kills[] = {
+      {1, Step::TempCreated}, {2, Step::TempWritten}, {2, Step::TempCreated}, {3, Step::TempWritten},
+      {1, Step::Replaced},    {4, Step::TempCreated}, {3, Step::Replaced},    {4, Step::TempWritten},
+      {2, Step::Replaced},    {4, Step::Replaced},
+  };
   std::map<std::string, int> saved;  // what the file held after the last kill
-  int kills = 0, killsMidSave = 0;
-  for (bool first = true; first || std::chrono::steady_clock::now() - start < budget || kills < 5;
-       first = false) {
-    if (!first) {
-      driver = StartDriver(levels, settings, commands);
-      ASSERT_GT(driver, 0);
-      std::this_thread::sleep_for(std::chrono::milliseconds(killAfterMs(random)));
-    }
-    ASSERT_EQ(kill(driver, SIGKILL), 0);
+  int launch = 0;
+  for (const auto& k : kills) {
+    SCOPED_TRACE("launch " + std::to_string(++launch) + ", killed in save " + std::to_string(k.save) +
+                 " at step " + std::to_string(static_cast<int>(k.step)));
+    const std::string commands = WinLoop(static_cast<int>(levelList.size()), 1000 * launch);
+    const pid_t child = LaunchKilledIn(levels, settings, commands, k.save, k.step);
+    ASSERT_GT(child, 0);
     int status = 0;
-    ASSERT_EQ(waitpid(driver, &status, 0), driver);
-    ASSERT_TRUE(WIFSIGNALED(status)) << "the driver ended by itself (status " << status << ")";
-    ++kills;
-    SCOPED_TRACE("kill " + std::to_string(kills) + " (seed " + std::to_string(seed) + ")");
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL)
+        << "the game ended without reaching that save (status " << status << ")";
 
-    // A temp file left behind means the kill came in the middle of a save.
-    if (fs::exists(settings + ".tmp")) ++killsMidSave;
-    for (const auto& entry : fs::directory_iterator(dir.File("")))
-      ASSERT_EQ(entry.path().string().find(".corrupt"), std::string::npos) << entry.path();
+    // Killed before the rename, the save leaves its temp file behind, and the file it was to
+    // replace stays as it was.
+    std::map<std::string, int> now;
+    if (k.step != Step::Replaced) {
+      EXPECT_FALSE(Leftovers(dir).empty()) << "the kill came after the save";
+    }
+    for (const std::string& name : Leftovers(dir))
+      EXPECT_EQ(name.find(".corrupt"), std::string::npos) << name;
     if (!fs::exists(settings)) {
       ASSERT_TRUE(saved.empty()) << "the settings file is gone";
       continue;
     }
-    std::map<std::string, int> now;
     const std::string fault = Check(ReadAll(settings), saved, now);
     ASSERT_EQ(fault, "") << ReadAll(settings);
 
@@ -152,10 +182,16 @@ TEST(SavesUnderKills, TheSettingsFileIsAlwaysAWholeSaveThatKeepsEarlierProgress)
     EXPECT_EQ(next.All(), now);
     saved = now;
   }
-  std::cout << "[ kills ] " << kills << " kills within " << 4 * firstSave.count() << " ms of a launch, "
-            << killsMidSave << " in the middle of a save; best score "
-            << (saved.count("HighScore1") ? saved.at("HighScore1") : 0) << "\n";
-  EXPECT_EQ(saved.count("LevelState_0") ? saved.at("LevelState_0") : -1, 2) << "the first level is won";
+  EXPECT_EQ(saved.at(play::LevelStateKey(3)), static_cast<int>(play::LevelState::Completed))
+      << "every level is won";
+
+  // The next save clears away what the killed ones left.
+  Log log;
+  FileSettingsStore last(settings, log);
+  last.Save();
+  EXPECT_TRUE(log.Pending().empty());
+  EXPECT_EQ(Leftovers(dir), std::set<std::string>{});
+  EXPECT_EQ(FileSettingsStore(settings, log).All(), saved);
 }
 
 }  // namespace

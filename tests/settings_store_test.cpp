@@ -1,11 +1,14 @@
 // The host's files on disk: the settings file (progress and records must survive crashes and
 // damaged files) and the packaged text resources, including the level file we ship.
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <climits>
 #include <cstdlib>
 #include <filesystem>
@@ -18,8 +21,11 @@
 #include <string>
 #include <vector>
 
+#include "game/play/progress.h"
+#include "game/view/sound_settings.h"
 #include "hosts/common/file_resources.h"
 #include "hosts/common/file_settings_store.h"
+#include "hosts/common/settings_text.h"
 
 namespace spindle {
 namespace {
@@ -157,20 +163,86 @@ TEST_F(FileSettingsStoreTest, InterruptedSaveLeavesThePreviousContentWhole) {
   }
 }
 
+// The names in the test's directory, the settings file's neighbours included.
+std::set<std::string> Names(const fs::path& dir) {
+  std::set<std::string> out;
+  for (const auto& entry : fs::directory_iterator(dir)) out.insert(entry.path().filename().string());
+  return out;
+}
+
+// Runs `body` in a child process and answers its exit status (-1 when it did not exit).
+int InChild(const std::function<int()>& body) {
+  const pid_t child = fork();
+  if (child == 0) _exit(body());
+  int status = 0;
+  if (child < 0 || waitpid(child, &status, 0) != child || !WIFEXITED(status)) return -1;
+  return WEXITSTATUS(status);
+}
+
+// A write the file system refuses (here: a file-size limit, which binds root too) fails the save.
 TEST_F(FileSettingsStoreTest, SaveThatCannotWriteLogsAndKeepsThePreviousFile) {
   const auto previous = SavePrevious();
   const std::string before = ReadFile(Path());
-  fs::create_directory(Tmp());  // the temp file cannot be opened for writing
 
-  Log log;
-  FileSettingsStore store(Path(), log);
-  store.SetInt("HighScore1", 1);
-  store.Save();
-  const auto errors = Errors(log);
-  ASSERT_EQ(errors.size(), 1u);
-  EXPECT_TRUE(Mentions(errors[0], Path())) << errors[0];
+  const int result = InChild([&] {
+    const rlimit tiny{16, 16};
+    if (signal(SIGXFSZ, SIG_IGN) == SIG_ERR || setrlimit(RLIMIT_FSIZE, &tiny) != 0) return 99;
+    Log log;
+    FileSettingsStore store(Path(), log);
+    store.SetInt("HighScore1", 1);
+    store.Save();
+    const auto errors = Errors(log);
+    if (errors.size() != 1) return 10 + static_cast<int>(errors.size());
+    return Mentions(errors[0], Path()) && Mentions(errors[0], "cannot write") ? 0 : 2;
+  });
+  EXPECT_EQ(result, 0);
   EXPECT_EQ(ReadFile(Path()), before);
+  EXPECT_EQ(Names(dir_), std::set<std::string>{"settings.json"}) << "the failed save's temp file is gone";
+  Log log;
   EXPECT_EQ(FileSettingsStore(Path(), log).All(), previous);
+}
+
+// Whatever is already at a temp file's name (a save of an older game cut short, or a link
+// planted to have the settings written elsewhere) is never written through, renamed into place
+// or mistaken for this save's own.
+TEST_F(FileSettingsStoreTest, WhatIsAtTheTempNameIsNeverFollowedOrReused) {
+  const struct {
+    const char* name;
+    std::function<void(const std::string& tmp, const fs::path& dir)> plant;
+    bool removed;  // a leftover or a link, which the save clears away
+  } cases[] = {
+      {"a link to another file of the player's",
+       [](const std::string& tmp, const fs::path& dir) { fs::create_symlink(dir / "victim.txt", tmp); },
+       true},
+      {"a link to a file that does not exist yet",
+       [](const std::string& tmp, const fs::path& dir) { fs::create_symlink(dir / "created.json", tmp); },
+       true},
+      {"a directory", [](const std::string& tmp, const fs::path&) { fs::create_directory(tmp); }, false},
+      {"an older game's cut-short save",
+       [](const std::string& tmp, const fs::path&) { WriteFile(tmp, "{\"LevelState_0\": 9}"); }, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (const auto& entry : fs::directory_iterator(dir_)) fs::remove_all(entry.path());
+    WriteFile(dir_ / "victim.txt", "the player's own file");
+    c.plant(Tmp(), dir_);
+
+    Log log;
+    for (int i = 1; i <= 2; ++i) {
+      FileSettingsStore store(Path(), log);
+      store.SetInt("LevelState_" + std::to_string(i), 1);
+      store.Save();
+    }
+    EXPECT_TRUE(Errors(log).empty()) << Errors(log).front();
+    EXPECT_EQ(fs::symlink_status(Path()).type(), fs::file_type::regular);
+    EXPECT_EQ(nlohmann::json::parse(ReadFile(Path())),
+              nlohmann::json({{"LevelState_1", 1}, {"LevelState_2", 1}}));
+    EXPECT_EQ(ReadFile(dir_ / "victim.txt"), "the player's own file");
+    EXPECT_FALSE(fs::exists(dir_ / "created.json"));
+    std::set<std::string> expected = {"settings.json", "victim.txt"};
+    if (!c.removed) expected.insert("settings.json.tmp");
+    EXPECT_EQ(Names(dir_), expected);
+  }
 }
 
 TEST_F(FileSettingsStoreTest, SaveUnderAFileInsteadOfADirectoryLogsWithoutThrowing) {
@@ -442,6 +514,147 @@ TEST_F(FileSettingsStoreTest, SymbolicLinkIsFollowedForReadsSavesAndDamage) {
     EXPECT_EQ(FileSettingsStore(Path(), log).GetInt("LevelState_0", -1), 1);
     EXPECT_EQ(Errors(log).size(), 1u);
   }
+}
+
+// A settings document of exactly `bytes` bytes (at least a few dozen): keys of value 1, padded
+// with spaces before its closing brace.
+std::string SettingsOfSize(size_t bytes) {
+  std::string text = "{\"k0\":1";
+  for (int i = 1; text.size() + 16 < std::min(bytes, kSettingsMaxBytes); ++i)
+    text += ",\"k" + std::to_string(i) + "\":1";
+  text.append(bytes - 1 - text.size(), ' ');
+  return text + "}";
+}
+
+// A file too large to be a settings file is kept aside as a damaged one is, without being read
+// whole: a 50 MB one once took about 1.5 GB to refuse.
+TEST_F(FileSettingsStoreTest, FileLargerThanTheCapIsKeptAsideUnread) {
+  const struct {
+    const char* name;
+    size_t bytes;
+    bool read;
+  } cases[] = {
+      {"at the cap", kSettingsMaxBytes, true},
+      {"a byte over the cap", kSettingsMaxBytes + 1, false},
+      {"50 MB", size_t{50} << 20, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (const auto& entry : fs::directory_iterator(dir_)) fs::remove_all(entry.path());
+    const std::string text = SettingsOfSize(c.bytes);
+    ASSERT_EQ(text.size(), c.bytes);
+    WriteFile(Path(), text);
+
+    Log log;
+    FileSettingsStore store(Path(), log);
+    const auto errors = Errors(log);
+    if (c.read) {
+      EXPECT_TRUE(errors.empty()) << errors.front();
+      EXPECT_EQ(store.GetInt("k0", -1), 1);
+      continue;
+    }
+    EXPECT_TRUE(store.All().empty());
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_TRUE(Mentions(errors[0], Path() + " is larger than 256 KiB; kept as " + Corrupt())) << errors[0];
+    EXPECT_EQ(fs::file_size(Corrupt()), c.bytes);
+    store.SetInt("LevelState_0", 1);
+    store.Save();
+    EXPECT_EQ(FileSettingsStore(Path(), log).All(), (std::map<std::string, int>{{"LevelState_0", 1}}));
+    EXPECT_EQ(fs::file_size(Corrupt()), c.bytes);
+  }
+}
+
+// Starts `body` in a child process, which exits with what it answers.
+pid_t Spawn(const std::function<int()>& body) {
+  const pid_t child = fork();
+  if (child == 0) _exit(body());
+  return child;
+}
+
+// Two launches of the game on one settings file, each winning levels of its own and entering
+// results of its own while the other saves too, neither reading the file again after its start:
+// the file is whole at every moment, and no completed level or record is ever lost.
+TEST_F(FileSettingsStoreTest, TwoLaunchesSavingAtOnceKeepEachOthersProgress) {
+  constexpr int kLevels = 40, kWins = kLevels / 2;
+  // Both launches have read the file before either saves: each is the other's stale one.
+  int ready[2], go[2];
+  ASSERT_EQ(pipe(ready), 0);
+  ASSERT_EQ(pipe(go), 0);
+  auto launch = [&](int first) {  // wins levels first, first + 2, ...; its points end in `first`
+    return [this, first, &ready, &go] {
+      Log log;
+      FileSettingsStore store(Path(), log);
+      play::LevelProgress progress;
+      play::HighScores records;
+      progress.Load(&store, kLevels);
+      records.EnsureLoaded(store);
+      char byte = 'r';
+      close(go[1]);
+      if (write(ready[1], &byte, 1) != 1 || read(go[0], &byte, 1) != 0)
+        return 98;  // until the go pipe closes
+      for (int i = 0; i < kWins; ++i) {
+        progress.Win(&store, first + 2 * i, kLevels);
+        records.Enter(&store, 100 * (i + 1) + first, i + 1, 300);
+        SetSoundSetting(store, kSoundOnKey, i % 2 == 0);
+      }
+      return Errors(log).empty() ? 0 : 1;
+    };
+  };
+  const pid_t launches[] = {Spawn(launch(0)), Spawn(launch(1))};
+  ASSERT_GT(launches[0], 0);
+  ASSERT_GT(launches[1], 0);
+  close(go[0]);
+  char byte = 0;
+  ASSERT_EQ(read(ready[0], &byte, 1), 1);
+  ASSERT_EQ(read(ready[0], &byte, 1), 1);
+  close(go[1]);
+
+  std::set<int> completed;  // the levels any look so far found completed
+  std::vector<std::string> faults;
+  auto look = [&] {
+    std::ifstream in(Path(), std::ios::binary);
+    if (!in) return;  // before the first save
+    std::ostringstream text;
+    text << in.rdbuf();
+    std::string why;
+    const auto values = ParseSettingsText(text.str(), why);
+    if (!values) return faults.push_back("a look found a file that " + why);
+    for (int level : completed)
+      if (!values->count(play::LevelStateKey(level)) || values->at(play::LevelStateKey(level)) != 2)
+        faults.push_back("level " + std::to_string(level) + " was completed, then lost");
+    for (int level = 0; level < kLevels; ++level)
+      if (values->count(play::LevelStateKey(level)) && values->at(play::LevelStateKey(level)) == 2)
+        completed.insert(level);
+  };
+  int running = 2, statuses[2] = {-1, -1};
+  while (running > 0) {
+    look();
+    for (int i = 0; i < 2; ++i) {
+      int status = 0;
+      if (statuses[i] == -1 && waitpid(launches[i], &status, WNOHANG) == launches[i]) {
+        statuses[i] = WIFEXITED(status) ? WEXITSTATUS(status) : 100;
+        --running;
+      }
+    }
+  }
+  look();
+  close(ready[0]);
+  close(ready[1]);
+  EXPECT_EQ(statuses[0], 0) << "the first launch logged an error";
+  EXPECT_EQ(statuses[1], 0) << "the second launch logged an error";
+  EXPECT_TRUE(faults.empty()) << faults.size() << " faults, the first: " << faults.front();
+
+  Log log;
+  FileSettingsStore after(Path(), log);
+  play::LevelProgress progress;
+  progress.Load(&after, kLevels);
+  EXPECT_EQ(progress.states, std::vector<play::LevelState>(kLevels, play::LevelState::Completed));
+  play::HighScores records;
+  records.Load(after);
+  std::array<int, play::HighScores::kPlaces> best{};
+  for (size_t i = 0; i < best.size(); ++i) best[i] = 100 * kWins + 1 - static_cast<int>(i / 2 * 100 + i % 2);
+  EXPECT_EQ(records.scores, best) << "the best ten of both launches' results";
+  EXPECT_EQ(Names(dir_), std::set<std::string>{"settings.json"});
 }
 
 // Only brackets outside strings count toward the nesting bound.

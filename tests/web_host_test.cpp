@@ -66,6 +66,25 @@ TEST(WebSettingsStoreTest, SavesTheWholeStoreAndReadsItBackAtTheNextLaunch) {
   EXPECT_TRUE(ErrorLines(log).empty());
 }
 
+// Two pages of the game open at once: the one that saves last keeps what the other saved.
+TEST(WebSettingsStoreTest, ASaveKeepsWhatAnotherPageSavedMeanwhile) {
+  FakeStorage storage;
+  storage.values["spindle.settings"] = R"({"LevelState_0":2,"LevelState_1":1,"SoundOn":1})";
+  Log log;
+  web::WebSettingsStore first(storage), second(storage);
+  first.AttachLog(&log);
+  second.AttachLog(&log);
+  second.SetInt("LevelState_1", 2);
+  second.SetInt("LevelState_2", 1);
+  second.Save();
+  first.SetInt("SoundOn", 0);
+  first.Save();
+  EXPECT_EQ(json::parse(storage.values.at("spindle.settings")),
+            json({{"LevelState_0", 2}, {"LevelState_1", 2}, {"LevelState_2", 1}, {"SoundOn", 0}}));
+  EXPECT_EQ(first.GetInt("LevelState_2", -1), 1) << "the saving page now plays on with it";
+  EXPECT_TRUE(ErrorLines(log).empty());
+}
+
 TEST(WebSettingsStoreTest, DamagedSettingsAreKeptAsideAndTheStoreStartsEmpty) {
   struct Case {
     const char* name;
@@ -79,6 +98,8 @@ TEST(WebSettingsStoreTest, DamagedSettingsAreKeptAsideAndTheStoreStartsEmpty) {
       {"a string", "{\"HighScore1\": \"3\"}", "not a 32-bit integer"},
       {"too big for an int", "{\"HighScore1\": 1099511627776}", "not a 32-bit integer"},
       {"too small for an int", "{\"HighScore1\": -3000000000}", "not a 32-bit integer"},
+      {"longer than a settings text may be", "{\"HighScore1\": 1" + std::string(kSettingsMaxBytes, ' ') + "}",
+       "is larger than 256 KiB"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -98,6 +119,7 @@ TEST(WebSettingsStoreTest, DamagedSettingsAreKeptAsideAndTheStoreStartsEmpty) {
     store.Save();
     EXPECT_EQ(json::parse(storage.values.at("spindle.settings")), json({{"LevelState_0", 1}}));
     EXPECT_EQ(storage.values.at("spindle.settings.corrupt"), c.stored);
+    EXPECT_FALSE(storage.values.count("spindle.settings.corrupt.1")) << "the damage is kept once";
   }
 }
 

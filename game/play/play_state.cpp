@@ -160,8 +160,7 @@ void PlayState::Perform(CallKind call) {
 }
 
 void PlayState::Won() {
-  progress.MarkCompleted(store, level(), levelCount());
-  progress.UnlockNext(store, level(), levelCount());
+  progress.Win(store, level(), levelCount());
   match.agenda.CallLater(CallKind::GameOver, 1.0);
 }
 

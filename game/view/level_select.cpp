@@ -8,8 +8,6 @@ namespace spindle {
 
 using play::LevelState;
 
-std::string BestStarsKey(int levelIndex) { return "LevelStars_" + std::to_string(levelIndex); }
-
 int BestStars(const ISettingsStore& store, int levelIndex) {
   return std::clamp(store.GetInt(BestStarsKey(levelIndex), 0), 0, kMostStars);
 }

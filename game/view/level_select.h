@@ -14,8 +14,7 @@ class Screens;
 
 inline constexpr int kMostStars = 3;
 
-/// "LevelStars_" followed by the level index: the most stars won on that level.
-std::string BestStarsKey(int levelIndex);
+using play::BestStarsKey;
 /// The most stars won on the level, 0 when none (a stored value out of range reads as 0 to 3).
 int BestStars(const ISettingsStore& store, int levelIndex);
 /// Keeps `stars` as the level's best when it beats the stored one; true when it saved.

@@ -1,18 +1,22 @@
 #include "hosts/common/file_settings_store.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
+#include <new>
 #include <system_error>
+#include <thread>
 #include <utility>
 
+#include "game/play/progress.h"
 #include "hosts/common/settings_text.h"
 
 namespace spindle {
@@ -36,31 +40,129 @@ fs::path FollowLinks(fs::path p) {
   return p;
 }
 
+fs::path DirectoryOf(const fs::path& file) {
+  return file.has_parent_path() ? file.parent_path() : fs::path(".");
+}
+
+// What is at the settings file's place.
+struct FileText {
+  enum class Kind { Missing, Read, Refused } kind = Kind::Missing;
+  std::string text;  // Read: the file, or its first kSettingsMaxBytes + 1 bytes when longer
+  std::string why;   // Refused: why it is not read, to follow the file's name
+  mode_t mode = 0;   // Read: its permissions
+};
+
+FileText ReadSettingsFile(const std::string& file) {
+  FileText out;
+  // Opened without waiting, so that a named pipe at the path is seen for what it is.
+  const int fd = ::open(file.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) {
+    if (errno == ENOENT || errno == ENOTDIR) return out;
+    out.kind = FileText::Kind::Refused;
+    out.why = "cannot be read (" + ErrnoText() + ")";
+    return out;
+  }
+  struct stat st {};
+  if (::fstat(fd, &st) != 0)
+    out.why = "cannot be looked at (" + ErrnoText() + ")";
+  else if (S_ISDIR(st.st_mode))
+    out.why = "is a directory, not a settings file";
+  else if (!S_ISREG(st.st_mode))
+    out.why = "is not a regular file";
+  if (out.why.empty()) {
+    // One byte past the most a settings text may hold is enough to refuse a longer one.
+    out.text.resize(kSettingsMaxBytes + 1);
+    size_t got = 0;
+    while (got < out.text.size()) {
+      const ssize_t n = ::read(fd, out.text.data() + got, out.text.size() - got);
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0) {
+        out.why = "cannot be read (" + ErrnoText() + ")";
+        break;
+      }
+      if (n == 0) break;
+      got += static_cast<size_t>(n);
+    }
+    out.text.resize(got);
+  }
+  ::close(fd);
+  out.kind = out.why.empty() ? FileText::Kind::Read : FileText::Kind::Refused;
+  out.mode = st.st_mode & 07777;
+  return out;
+}
+
+// An exclusive lock on a directory for as long as it lives, so that the saves of two launches
+// sharing a settings file run one after the other.
+class DirectoryLock {
+ public:
+  explicit DirectoryLock(const fs::path& dir) : fd_(::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)) {
+    if (fd_ < 0) return;
+    // A launch holds the lock for the length of one save. One that holds it for seconds is
+    // stuck (stopped in a debugger, say), and this one goes on without it rather than hang.
+    for (int tries = 0; tries < 300; ++tries) {
+      if (::flock(fd_, LOCK_EX | LOCK_NB) == 0) {
+        held_ = true;
+        return;
+      }
+      if (errno != EWOULDBLOCK && errno != EINTR) return;  // no locks on this file system
+      busy_ = true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+  }
+  ~DirectoryLock() {
+    if (fd_ >= 0) ::close(fd_);  // which lets the lock go
+  }
+  DirectoryLock(const DirectoryLock&) = delete;
+  DirectoryLock& operator=(const DirectoryLock&) = delete;
+  int fd() const { return fd_; }
+  bool held() const { return held_; }
+  // Another launch kept the lock for too long.
+  bool timedOut() const { return busy_ && !held_; }
+
+ private:
+  int fd_;
+  bool held_ = false, busy_ = false;
+};
+
+// Removes what saves that were cut short left beside the settings file: temp files of this
+// game's saves ("settings.json.tmp-XXXXXX") and the fixed name of older games'
+// ("settings.json.tmp"). Only run under the directory's lock, when no other save is under way.
+// A link is removed itself, never what it leads to; anything else at those names stays.
+void RemoveCutShortSaves(const fs::path& dir, const std::string& name) {
+  const std::string prefix = name + ".tmp";
+  std::error_code ec;
+  for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
+    const std::string entry = it->path().filename().string();
+    if (entry.rfind(prefix, 0) != 0) continue;
+    const std::string rest = entry.substr(prefix.size());
+    if (!rest.empty() && !(rest.size() == 7 && rest[0] == '-')) continue;
+    std::error_code typeEc;
+    const fs::file_type type = it->symlink_status(typeEc).type();
+    if (type == fs::file_type::regular || type == fs::file_type::symlink) fs::remove(it->path(), typeEc);
+  }
+}
+
 }  // namespace
 
 FileSettingsStore::FileSettingsStore(std::string path, Log& log)
     : path_(std::move(path)), file_(FollowLinks(path_).string()), log_(log) {
-  Load();
+  try {
+    // A launch that finds a damaged file moves it aside while no other is saving there.
+    DirectoryLock lock(DirectoryOf(file_));
+    Load();
+  } catch (const std::bad_alloc&) {
+    Refuse("cannot be read (out of memory)");
+  }
 }
 
 void FileSettingsStore::Load() {
-  std::error_code ec;
-  const auto status = fs::status(file_, ec);
-  if (status.type() == fs::file_type::not_found) return;
-  if (ec) return Refuse("cannot be looked at (" + ec.message() + ")");
-  if (fs::is_directory(status)) return Refuse("is a directory, not a settings file");
-  if (!fs::is_regular_file(status)) return Refuse("is not a regular file");
-
   // A file that is there but cannot be read may hold good progress: report it, never replace it.
-  std::ifstream in(file_, std::ios::binary);
-  if (!in) return Refuse("cannot be read (" + ErrnoText() + ")");
-  std::ostringstream text;
-  text << in.rdbuf();
-  if (in.bad()) return Refuse("cannot be read (" + ErrnoText() + ")");
-
+  const FileText found = ReadSettingsFile(file_);
+  if (found.kind == FileText::Kind::Missing) return;
+  if (found.kind == FileText::Kind::Refused) return Refuse(found.why);
   std::string why;
-  std::optional<std::map<std::string, int>> loaded = ParseSettingsText(text.str(), why);
-  if (!loaded) return MoveAside(why);
+  std::optional<std::map<std::string, int>> loaded = ParseSettingsText(found.text, why);
+  if (!loaded) return MoveAside(why, ", starting with empty settings");
   values_ = std::move(*loaded);
 }
 
@@ -71,7 +173,7 @@ void FileSettingsStore::Refuse(const std::string& why) {
              "; starting with empty settings, which will not be saved over it");
 }
 
-void FileSettingsStore::MoveAside(const std::string& why) {
+void FileSettingsStore::MoveAside(const std::string& why, const std::string& then) {
   const std::optional<std::string> aside = CorruptCopyName(file_, [](const std::string& name) {
     std::error_code ec;
     return fs::symlink_status(name, ec).type() != fs::file_type::not_found;
@@ -86,7 +188,7 @@ void FileSettingsStore::MoveAside(const std::string& why) {
                ", so settings will not be saved over it");
     return;
   }
-  log_.Error("Settings file " + path_ + " " + why + "; kept as " + *aside + ", starting with empty settings");
+  log_.Error("Settings file " + path_ + " " + why + "; kept as " + *aside + then);
 }
 
 void FileSettingsStore::Save() {
@@ -95,51 +197,82 @@ void FileSettingsStore::Save() {
     log_.Error("Settings not saved: " + path_ + " " + blockedWhy_);
     return;
   }
-
-  const std::string text = SettingsText(values_, 2) + "\n";
-
-  const fs::path target(file_);
-  const fs::path dir = target.has_parent_path() ? target.parent_path() : fs::path(".");
+  const fs::path dir = DirectoryOf(file_);
   std::error_code ec;
   fs::create_directories(dir, ec);
   if (ec) {
     log_.Error("Settings not saved: cannot create directory " + dir.string() + " (" + ec.message() + ")");
     return;
   }
-
-  const std::string tmp = file_ + ".tmp";
-  auto fail = [&](const std::string& what) {
-    log_.Error("Settings not saved to " + path_ + ": " + what);
-    std::remove(tmp.c_str());
-  };
-
-  std::FILE* f = std::fopen(tmp.c_str(), "wb");
-  if (!f) {
-    log_.Error("Settings not saved to " + path_ + ": cannot open " + tmp + " (" + ErrnoText() + ")");
-    return;  // nothing of ours to clean up
+  try {
+    DirectoryLock lock(dir);
+    if (lock.timedOut())
+      log_.Error("Settings of " + path_ +
+                 ": another launch kept its directory locked; saving without waiting");
+    SaveLocked(lock.fd(), lock.held());
+  } catch (const std::bad_alloc&) {
+    log_.Error("Settings not saved to " + path_ + ": out of memory");
   }
-  bool ok = std::fwrite(text.data(), 1, text.size(), f) == text.size();
-  ok = ok && std::fflush(f) == 0;
-  ok = ok && ::fsync(fileno(f)) == 0;
+}
+
+void FileSettingsStore::SaveLocked(int dirFd, bool locked) {
+  // Another launch may have saved since this one read the file: what it saved is merged in.
+  const FileText found = ReadSettingsFile(file_);
+  if (found.kind == FileText::Kind::Refused) {
+    log_.Error("Settings not saved: " + path_ + " " + found.why);
+    return;
+  }
+  if (found.kind == FileText::Kind::Read) {
+    std::string why;
+    if (std::optional<std::map<std::string, int>> stored = ParseSettingsText(found.text, why)) {
+      values_ = play::MergeSaved(*stored, values_);
+    } else {
+      MoveAside(why, ", saving this game's settings in its place");
+      if (blocked_) return;
+    }
+  }
+  const std::string text = SettingsText(values_, 2) + "\n";
+
+  const fs::path target(file_);
+  const fs::path dir = DirectoryOf(target);
+  // A name of this save's own, created anew (O_EXCL): whatever is at any other name, a link
+  // planted there included, is neither written through nor renamed into place.
+  std::string tmp = (dir / (target.filename().string() + ".tmp-XXXXXX")).string();
+  const int fd = ::mkostemp(tmp.data(), O_CLOEXEC);
+  if (fd < 0) {
+    log_.Error("Settings not saved to " + path_ + ": cannot create a temp file in " + dir.string() + " (" +
+               ErrnoText() + ")");
+    return;
+  }
+  Reached(SaveStep::TempCreated);
+  auto fail = [&](const std::string& what, int err) {
+    log_.Error("Settings not saved to " + path_ + ": cannot " + what + " " + tmp + " (" + ErrnoText(err) +
+               ")");
+    ::unlink(tmp.c_str());
+  };
+  bool ok = found.kind != FileText::Kind::Read || ::fchmod(fd, found.mode) == 0;
+  for (size_t done = 0; ok && done < text.size();) {
+    const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0)
+      ok = false;
+    else
+      done += static_cast<size_t>(n);
+  }
+  ok = ok && ::fsync(fd) == 0;
   int err = ok ? 0 : errno;
-  if (std::fclose(f) != 0 && ok) {
+  if (::close(fd) != 0 && ok) {
     ok = false;
     err = errno;
   }
-  if (!ok) {
-    fail("cannot write " + tmp + " (" + ErrnoText(err) + ")");
-    return;
-  }
-  if (std::rename(tmp.c_str(), file_.c_str()) != 0) {
-    fail("cannot rename " + tmp + " (" + ErrnoText() + ")");
-    return;
-  }
+  if (!ok) return fail("write", err);
+  Reached(SaveStep::TempWritten);
+  if (std::rename(tmp.c_str(), file_.c_str()) != 0) return fail("rename", errno);
+  Reached(SaveStep::Replaced);
   // The rename itself is only durable once the directory entry is on disk.
-  const int dirFd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (dirFd < 0 || ::fsync(dirFd) != 0) {
+  if (dirFd < 0 || ::fsync(dirFd) != 0)
     log_.Error("Settings saved to " + path_ + " but its directory could not be synced (" + ErrnoText() + ")");
-  }
-  if (dirFd >= 0) ::close(dirFd);
+  if (locked) RemoveCutShortSaves(dir, target.filename().string());
 }
 
 std::string DefaultSettingsPath() {

@@ -1,6 +1,7 @@
 #include "hosts/common/settings_text.h"
 
 #include <climits>
+#include <new>
 #include <nlohmann/json.hpp>
 
 #include "platform/json.h"
@@ -30,13 +31,7 @@ bool ReadInt(const json& v, int& out) {
 
 std::string Dump(const json& j) { return j.dump(-1, ' ', false, json::error_handler_t::replace); }
 
-}  // namespace
-
-std::optional<std::map<std::string, int>> ParseSettingsText(const std::string& text, std::string& why) {
-  if (NestsDeeperThan(text, kRecordMaxDepth)) {
-    why = std::string("is ") + kTooDeepText;
-    return std::nullopt;
-  }
+std::optional<std::map<std::string, int>> ParseBoundedText(const std::string& text, std::string& why) {
   json doc;
   try {
     doc = ParseJsonOrThrow(text);
@@ -58,6 +53,25 @@ std::optional<std::map<std::string, int>> ParseSettingsText(const std::string& t
     values[key] = v;
   }
   return values;
+}
+
+}  // namespace
+
+std::optional<std::map<std::string, int>> ParseSettingsText(const std::string& text, std::string& why) {
+  if (NestsDeeperThan(text, kRecordMaxDepth)) {
+    why = std::string("is ") + kTooDeepText;
+    return std::nullopt;
+  }
+  if (text.size() > kSettingsMaxBytes) {
+    why = "is larger than " + std::to_string(kSettingsMaxBytes / 1024) + " KiB";
+    return std::nullopt;
+  }
+  try {
+    return ParseBoundedText(text, why);
+  } catch (const std::bad_alloc&) {
+    why = "cannot be read whole (out of memory)";
+    return std::nullopt;
+  }
 }
 
 std::string SettingsText(const std::map<std::string, int>& values, int indent) {

@@ -3,7 +3,8 @@
 // localStorage key, read at launch and written whole by each Save. As with the settings file
 // on desktop, a stored value that cannot be read is never silently overwritten: it is copied
 // aside under the first free one of "<key>.corrupt", "<key>.corrupt.1", ... and the store starts
-// empty.
+// empty. Two pages of the game open at once share the key: each save merges with what the key
+// holds by then (play::MergeSaved), as the settings file does.
 //
 // The storage itself sits behind a small interface so the logic runs (and is tested) anywhere.
 #include <optional>
@@ -11,6 +12,7 @@
 #include <utility>
 #include <vector>
 
+#include "game/play/progress.h"
 #include "hosts/common/settings_text.h"
 #include "platform/log.h"
 #include "platform/services.h"
@@ -58,6 +60,11 @@ class WebSettingsStore : public MemorySettingsStore {
       Error("Settings not saved: localStorage is not available in this browser");
       return;
     }
+    // Another page may have saved since this one read the key: what it saved is merged in.
+    if (std::optional<std::map<std::string, int>> stored =
+            ReadKey(", saving this game's settings in its place"))
+      values_ = play::MergeSaved(*stored, values_);
+    if (blocked_) return;
     if (!storage_.Write(key_, SettingsText(values_, -1)))
       Error("Settings not saved to localStorage \"" + key_ + "\": the write failed");
   }
@@ -70,15 +77,23 @@ class WebSettingsStore : public MemorySettingsStore {
       Error("localStorage is not available in this browser: progress will not be kept");
       return;
     }
-    const std::optional<std::string> text = storage_.Read(key_);
-    if (!text) return;
-    std::string why;
-    std::optional<std::map<std::string, int>> loaded = ParseSettingsText(*text, why);
-    if (!loaded) return MoveAside(why);
-    values_ = std::move(*loaded);
+    if (std::optional<std::map<std::string, int>> loaded = ReadKey(", starting with empty settings"))
+      values_ = std::move(*loaded);
   }
 
-  void MoveAside(const std::string& why) {
+  // The values the key holds, or nullopt when it holds none that can be read: a damaged value
+  // is copied aside then (once), and `then` says what follows for the store.
+  std::optional<std::map<std::string, int>> ReadKey(const std::string& then) {
+    const std::optional<std::string> text = storage_.Read(key_);
+    if (!text) return std::nullopt;
+    std::string why;
+    std::optional<std::map<std::string, int>> values = ParseSettingsText(*text, why);
+    if (!values && text != keptAside_) MoveAside(why, then);
+    return values;
+  }
+
+  // `then` says what follows for the store ("starting with empty settings").
+  void MoveAside(const std::string& why, const std::string& then) {
     const std::optional<std::string> aside =
         CorruptCopyName(key_, [this](const std::string& name) { return storage_.Read(name).has_value(); });
     const std::optional<std::string> text = storage_.Read(key_);
@@ -89,8 +104,8 @@ class WebSettingsStore : public MemorySettingsStore {
             ", so settings will not be saved over them");
       return;
     }
-    Error("Settings in localStorage \"" + key_ + "\" " + why + "; kept as \"" + *aside +
-          "\", starting with empty settings");
+    keptAside_ = *text;
+    Error("Settings in localStorage \"" + key_ + "\" " + why + "; kept as \"" + *aside + "\"" + then);
   }
 
   void Error(std::string line) {
@@ -106,6 +121,8 @@ class WebSettingsStore : public MemorySettingsStore {
   std::vector<std::string> pending_;
   // Set when damaged settings could not be copied aside: saving would destroy them.
   bool blocked_ = false;
+  // The damaged text last copied aside, which the key may still hold: it is kept once.
+  std::optional<std::string> keptAside_;
 };
 
 }  // namespace spindle::web
