@@ -40,8 +40,7 @@ class DeterminismTest : public DriverTest {
     moves = levels = 0;
     for (const json& cmd :
          {json{{"cmd", "new"}, {"seed", 2026}, {"levelsText", RecordedCampaign()}},
-          json{{"cmd", "advance"}, {"frames", 1}},
-          json{{"cmd", "set"}, {"field", "level_id"}, {"value", 0}},
+          json{{"cmd", "advance"}, {"frames", 1}}, json{{"cmd", "set"}, {"field", "level_id"}, {"value", 0}},
           json{{"cmd", "call"}, {"method", "ShowFade"}}, json{{"cmd", "advance"}, {"seconds", 4.2}}})
       EXPECT_FALSE(Run(cmd).contains("error")) << cmd.dump();
     static const char* const kDirs[] = {"left", "right", "up", "down"};

@@ -274,7 +274,8 @@ TEST_F(FileSettingsStoreTest, DamagedFileIsKeptAsCorruptLoggedAndNeverOverwritte
   } cases[] = {
       {"100,000 arrays in a value", "{\"HighScore1\": " + Nested(100000, "[", "]") + "}", false,
        "nested more than 64 levels deep"},
-      {"100,000 objects", Nested(100000, "{\"a\":", "}"), false, "nested more than 64 levels deep"},
+      {"20,000 objects (under the size limit)", Nested(20000, "{\"a\":", "}"), false,
+       "nested more than 64 levels deep"},
       {"100,000 unclosed arrays", "{\"a\": " + std::string(100000, '['), false,
        "nested more than 64 levels deep"},
       {"65 deep", Nested(65, "{\"a\":", "}").insert(5 * 65, "1"), false, "nested more than 64 levels deep"},

@@ -17,6 +17,7 @@
 #include <utility>
 
 #include "game/play/progress.h"
+#include "hosts/common/file_text.h"
 #include "hosts/common/settings_text.h"
 
 namespace spindle {
@@ -46,48 +47,44 @@ fs::path DirectoryOf(const fs::path& file) {
 
 // What is at the settings file's place.
 struct FileText {
-  enum class Kind { Missing, Read, Refused } kind = Kind::Missing;
-  std::string text;  // Read: the file, or its first kSettingsMaxBytes + 1 bytes when longer
-  std::string why;   // Refused: why it is not read, to follow the file's name
+  enum class Kind { Missing, Read, Damaged, Refused } kind = Kind::Missing;
+  std::string text;  // Read: the file
+  std::string why;   // Damaged, Refused: why it is not read, to follow the file's name
   mode_t mode = 0;   // Read: its permissions
 };
 
 FileText ReadSettingsFile(const std::string& file) {
   FileText out;
-  // Opened without waiting, so that a named pipe at the path is seen for what it is.
-  const int fd = ::open(file.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) {
-    if (errno == ENOENT || errno == ENOTDIR) return out;
-    out.kind = FileText::Kind::Refused;
-    out.why = "cannot be read (" + ErrnoText() + ")";
+  FileRefusal refusal{};
+  unsigned mode = 0;
+  if (std::optional<std::string> text = ReadRegularFile(file, kSettingsMaxBytes, refusal, &mode)) {
+    out.kind = FileText::Kind::Read;
+    out.text = std::move(*text);
+    out.mode = static_cast<mode_t>(mode);
     return out;
   }
-  struct stat st {};
-  if (::fstat(fd, &st) != 0)
-    out.why = "cannot be looked at (" + ErrnoText() + ")";
-  else if (S_ISDIR(st.st_mode))
-    out.why = "is a directory, not a settings file";
-  else if (!S_ISREG(st.st_mode))
-    out.why = "is not a regular file";
-  if (out.why.empty()) {
-    // One byte past the most a settings text may hold is enough to refuse a longer one.
-    out.text.resize(kSettingsMaxBytes + 1);
-    size_t got = 0;
-    while (got < out.text.size()) {
-      const ssize_t n = ::read(fd, out.text.data() + got, out.text.size() - got);
-      if (n < 0 && errno == EINTR) continue;
-      if (n < 0) {
-        out.why = "cannot be read (" + ErrnoText() + ")";
-        break;
-      }
-      if (n == 0) break;
-      got += static_cast<size_t>(n);
-    }
-    out.text.resize(got);
+  const int err = errno;
+  out.kind = FileText::Kind::Refused;
+  switch (refusal) {
+    case FileRefusal::CannotOpen:
+      if (err == ENOENT || err == ENOTDIR) out.kind = FileText::Kind::Missing;
+      out.why = "cannot be read (" + ErrnoText(err) + ")";
+      break;
+    case FileRefusal::CannotRead:
+      out.why = "cannot be read (" + ErrnoText(err) + ")";
+      break;
+    case FileRefusal::Directory:
+      out.why = "is a directory, not a settings file";
+      break;
+    case FileRefusal::NotRegular:
+      out.why = "is not a regular file";
+      break;
+    case FileRefusal::TooLarge:
+      // Damaged, as a text of that size would be: kept aside unread.
+      out.kind = FileText::Kind::Damaged;
+      out.why = "is larger than " + std::to_string(kSettingsMaxBytes / 1024) + " KiB";
+      break;
   }
-  ::close(fd);
-  out.kind = out.why.empty() ? FileText::Kind::Read : FileText::Kind::Refused;
-  out.mode = st.st_mode & 07777;
   return out;
 }
 
@@ -160,8 +157,9 @@ void FileSettingsStore::Load() {
   const FileText found = ReadSettingsFile(file_);
   if (found.kind == FileText::Kind::Missing) return;
   if (found.kind == FileText::Kind::Refused) return Refuse(found.why);
-  std::string why;
-  std::optional<std::map<std::string, int>> loaded = ParseSettingsText(found.text, why);
+  std::string why = found.why;
+  std::optional<std::map<std::string, int>> loaded =
+      found.kind == FileText::Kind::Read ? ParseSettingsText(found.text, why) : std::nullopt;
   if (!loaded) return MoveAside(why, ", starting with empty settings");
   values_ = std::move(*loaded);
 }
@@ -222,9 +220,10 @@ void FileSettingsStore::SaveLocked(int dirFd, bool locked) {
     log_.Error("Settings not saved: " + path_ + " " + found.why);
     return;
   }
-  if (found.kind == FileText::Kind::Read) {
-    std::string why;
-    if (std::optional<std::map<std::string, int>> stored = ParseSettingsText(found.text, why)) {
+  if (found.kind != FileText::Kind::Missing) {
+    std::string why = found.why;
+    if (std::optional<std::map<std::string, int>> stored =
+            found.kind == FileText::Kind::Read ? ParseSettingsText(found.text, why) : std::nullopt) {
       values_ = play::MergeSaved(*stored, values_);
     } else {
       MoveAside(why, ", saving this game's settings in its place");

@@ -9,7 +9,8 @@
 
 namespace spindle {
 
-std::optional<std::string> ReadRegularFile(const std::string& path, std::size_t maxBytes, FileRefusal& why) {
+std::optional<std::string> ReadRegularFile(const std::string& path, std::size_t maxBytes, FileRefusal& why,
+                                           unsigned* mode) {
   // Without O_NONBLOCK the open of a pipe waits for a writer; the file's kind is then read from
   // what was opened, so nothing can be swapped in between the look and the read.
   const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
@@ -26,6 +27,7 @@ std::optional<std::string> ReadRegularFile(const std::string& path, std::size_t 
     why = FileRefusal::CannotRead;
     return std::nullopt;
   }
+  if (mode) *mode = static_cast<unsigned>(st.st_mode & 07777);
   if (S_ISDIR(st.st_mode)) {
     why = FileRefusal::Directory;
     return std::nullopt;

@@ -19,7 +19,9 @@ enum class FileRefusal { CannotOpen, Directory, NotRegular, TooLarge, CannotRead
 /// The whole text of the file at `path` (symbolic links followed) when it is a regular file of
 /// at most `maxBytes` bytes; else nullopt and `why` (errno tells more for CannotOpen and
 /// CannotRead). Never blocks on a pipe or a device, and reads no more than `maxBytes` + 1 bytes
-/// (a file may grow while it is read).
-std::optional<std::string> ReadRegularFile(const std::string& path, std::size_t maxBytes, FileRefusal& why);
+/// (a file may grow while it is read). `mode`, when given, gets the file's permission bits
+/// whenever the file was there to look at.
+std::optional<std::string> ReadRegularFile(const std::string& path, std::size_t maxBytes, FileRefusal& why,
+                                           unsigned* mode = nullptr);
 
 }  // namespace spindle
