@@ -1,4 +1,6 @@
-// Level bots: whole greedy plays of level 1 through the real game.
+// Level bots: whole greedy plays of level 1 through the real game. Level 1 is the recorded
+// campaign's (tests/fixtures/campaign_40.json), on which the figures before and after the rules'
+// rework were measured: the shipped file is tuned anew from time to time.
 // Goals: 1,000 greedy plays of level 1 in at most 2 s of wall time on a 15-core machine (all
 // cores as worker processes), and at least 100 plays per second per core. Both benchmarks
 // report plays per second per core and the share of the time spent in the bot's own choice.
@@ -13,11 +15,14 @@
 namespace spindle {
 namespace {
 
-/// One greedy play of the shipped level 1 per iteration, on one core.
+/// The recorded campaign's level file.
+std::string CampaignText() { return LevelsTextOf(PlayOptions{.levelsFile = SPINDLE_BENCH_CAMPAIGN}); }
+
+/// One greedy play of the recorded campaign's level 1 per iteration, on one core.
 void BM_GreedyPlayOfLevel1(benchmark::State& state) {
   double choice = 0, total = 0;
   int play = 0, wins = 0;
-  const std::string levels = LevelsTextOf(PlayOptions{});  // the shipped file, read once
+  const std::string levels = CampaignText();  // read once
   for (auto _ : state) {
     PlayOptions o;
     o.levelsText = levels;
@@ -41,10 +46,12 @@ void BM_ThousandGreedyPlaysOnAllCores(benchmark::State& state) {
   std::vector<PlayTask> tasks;
   for (int p = 0; p < 1000; ++p) tasks.push_back(PlayTask{BotKind::Greedy, 0, p});
   double choice = 0, total = 0, wall = 0;
+  const std::string campaign = CampaignText();
   for (auto _ : state) {
     SimulateOptions o;
     o.seed = 1;
     o.jobs = cores;
+    o.levelsText = campaign;
     const auto start = std::chrono::steady_clock::now();
     const std::vector<PlayRecord> records = RunPlays(o, tasks, nullptr, nullptr);
     wall += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
