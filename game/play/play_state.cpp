@@ -128,7 +128,7 @@ void PlayState::Abandon() {
 
 bool PlayState::Released() {
   const rules::TurnState& turn = match.turn;
-  if (!inputOpen || turn.busy || turn.swapOpen || turn.decided) return false;
+  if (!inputOpen || turn.Open() || turn.decided) return false;
   match.Release();
   return true;
 }
