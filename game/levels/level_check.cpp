@@ -2,13 +2,18 @@
 // sound value instead of failing the whole file or reaching the game as an undefined number.
 #include "game/levels/level_check.h"
 
+#include <algorithm>
 #include <charconv>
 #include <climits>
 #include <cmath>
 #include <cstdint>
 #include <map>
+#include <memory>
 
 #include "game/rules/kinds.h"
+#include "game/rules/match.h"
+#include "game/rules/moves.h"
+#include "game/rules/reshuffle.h"
 #include "game/rules/tags.h"
 #include "platform/json_tree.h"
 
@@ -192,8 +197,8 @@ class LevelReader {
   std::optional<int> number() const { return number_; }
 
   /// A problem of the level last read; `value` as shown, none for a missing field.
-  void NoteText(std::string field, std::optional<std::string> value, std::string why) {
-    problems_.push_back({index_, number_, std::move(field), std::move(value), std::move(why)});
+  void NoteText(std::string field, std::optional<std::string> value, std::string why, bool warning = false) {
+    problems_.push_back({index_, number_, std::move(field), std::move(value), std::move(why), warning});
   }
 
  private:
@@ -448,13 +453,126 @@ class LevelReader {
   std::map<std::pair<int, int>, size_t> cells_;
 };
 
+/// A level's start board dealt as the game deals it, by the rules themselves, on a match of the
+/// reading's own (its own draws, no log, no events): the columns and their colours, the presets,
+/// a second later the start grid's fixer, then the columns' landing.
+class StartBoardTrial {
+ public:
+  explicit StartBoardTrial(BoardShape shape) : match_(shape.towers, shape.rows, random_) {
+    match_.recorded = 0;
+  }
+
+  struct Outcome {
+    bool lineFree = false;           ///< the fixer left no line
+    bool move = false;               ///< and some swap clears something
+    std::vector<size_t> recoloured;  ///< the balls whose colour the fixer changed
+  };
+
+  Outcome Deal(const Level& level, uint64_t seed) {
+    random_.Seed(seed);
+    match_.Reset();
+    match_.levels.assign(1, level);
+    match_.levelIndex = 0;
+    match_.agenda.clock = {};
+    // A second a frame: each wait of the deal is over by the next frame.
+    auto frame = [this] {
+      match_.agenda.clock.Advance(1.0f);
+      match_.Tick();
+    };
+    match_.StartNewBoard();
+    frame();  // the board is built, its presets on it
+    presets_.clear();
+    const rules::Board& board = match_.board;
+    for (size_t b = 0; b < level.Balls.size(); ++b) {
+      const std::optional<std::pair<int, int>> cell = ParseCoordinates(level.Balls[b].Coordinates);
+      if (level.Balls[b].Type.empty() || !cell || cell->second < 0 || cell->second >= board.towers())
+        continue;
+      if (const rules::Sphere* s = board.FiledInTower(cell->second, cell->first))
+        presets_.push_back({b, s->id, s->tag});
+    }
+    frame();  // the fixer
+    frame();  // the columns land
+    Outcome out;
+    out.lineFree = !match_.HasLine();
+    out.move = out.lineFree && finder_.HasMove(match_);
+    for (const Preset& p : presets_)
+      if (const rules::Sphere* s = board.Get(p.sphere); s && s->tag != p.tag)
+        out.recoloured.push_back(p.ball);
+    return out;
+  }
+
+  /// Whether a shuffle of the board dealt last, as the game shuffles a board without moves,
+  /// gives it a move.
+  bool ShuffleGivesAMove() {
+    if (!reshuffle_) reshuffle_ = std::make_unique<rules::Reshuffle>();
+    return reshuffle_->Shuffle(match_, finder_, random_);
+  }
+
+ private:
+  struct Preset {
+    size_t ball;
+    rules::SphereId sphere;
+    rules::TagId tag;
+  };
+  Random random_;
+  rules::Match match_;
+  rules::MoveFinder finder_;
+  std::unique_ptr<rules::Reshuffle> reshuffle_;
+  std::vector<Preset> presets_;
+};
+
+/// Deals the level's start board (see StartDeals) and notes what no deal gave: a board without
+/// lines, a swap; with every deal, also the presets the fixer recoloured.
+void CheckStartBoards(const Level& level, int index, StartDeals deals, StartBoardTrial& trial,
+                      LevelReader& reader) {
+  int dealt = 0, lineFree = 0;
+  bool plays = false;
+  std::vector<int> recoloured(level.Balls.size(), 0);
+  while (dealt < kStartDeals && !(plays && deals == StartDeals::UntilOnePlays)) {
+    const StartBoardTrial::Outcome out =
+        trial.Deal(level, static_cast<uint64_t>(index) * kStartDeals + static_cast<uint64_t>(dealt) + 1);
+    ++dealt;
+    lineFree += out.lineFree ? 1 : 0;
+    plays = plays || out.move;
+    for (size_t b : out.recoloured) ++recoloured[b];
+  }
+  const std::string tried = " (" + std::to_string(dealt) + " deals tried)";
+  if (lineFree == 0)
+    reader.NoteText(
+        "", std::nullopt,
+        "no start board without lines can be dealt" + tried + "; the board starts with its lines");
+  else if (!plays && !trial.ShuffleGivesAMove())
+    reader.NoteText(
+        "", std::nullopt,
+        "no swap can ever be made: no start board dealt, nor a shuffle of one, has a swap that clears" +
+            tried + "; the level cannot be played");
+  if (deals != StartDeals::All) return;
+  // The deal does not know the presets, so any of them may land beside two dealt spheres of its
+  // colour: the ones seen recoloured are named, in one line for the level.
+  std::string seen;
+  for (size_t b = 0; b < recoloured.size(); ++b)
+    if (recoloured[b] > 0)
+      seen += (seen.empty() ? "" : ", ") + std::to_string(b) + " (" + ShownText(level.Balls[b].Coordinates) +
+              " " + level.Balls[b].Type + ", in " + std::to_string(recoloured[b]) + " of " +
+              std::to_string(dealt) + " deals)";
+  if (!seen.empty())
+    reader.NoteText("Balls", seen,
+                    "can stand in a line with the spheres dealt round them, which the start grid's fixer "
+                    "recolours: those presets then start in another colour",
+                    true);
+}
+
 }  // namespace
 
+bool LevelFileReading::sound() const {
+  return std::none_of(problems.begin(), problems.end(), [](const LevelProblem& p) { return !p.warning; });
+}
+
 std::string LevelProblem::Text() const {
-  std::string out;
+  std::string out = warning ? "warning: " : "";
   if (level >= 0) {
-    out = "level index " + std::to_string(level) +
-          (levelNumber ? " (LevelNumber " + std::to_string(*levelNumber) + ")" : " (no LevelNumber)") + ": ";
+    out += "level index " + std::to_string(level) +
+           (levelNumber ? " (LevelNumber " + std::to_string(*levelNumber) + ")" : " (no LevelNumber)") + ": ";
   }
   out += field;
   if (value) out += (field.empty() ? "" : " ") + *value;
@@ -462,7 +580,7 @@ std::string LevelProblem::Text() const {
   return out + why;
 }
 
-LevelFileReading ReadLevelFile(std::string_view text, BoardShape shape) {
+LevelFileReading ReadLevelFile(std::string_view text, BoardShape shape, StartDeals deals) {
   LevelFileReading reading;
   std::string error;
   const std::optional<JsonTree> doc = ParseJsonTree(text, error);
@@ -480,10 +598,13 @@ LevelFileReading ReadLevelFile(std::string_view text, BoardShape shape) {
   reading.levels->reserve(root.Size());
   if (root.Size() == 0) reading.problems.push_back({-1, std::nullopt, "", std::nullopt, "holds no levels"});
   LevelReader reader(shape, reading.problems);
+  std::optional<StartBoardTrial> trial;
+  if (shape.known()) trial.emplace(shape);
   std::map<int, int> firstWithNumber;
   int i = 0;
   for (const JsonValue level : root) {
     reading.levels->push_back(reader.Read(level, i));
+    if (trial) CheckStartBoards(reading.levels->back(), i, deals, *trial, reader);
     if (const std::optional<int> n = reader.number()) {
       const auto [it, fresh] = firstWithNumber.emplace(*n, i);
       if (!fresh)
