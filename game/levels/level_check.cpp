@@ -485,7 +485,8 @@ class StartBoardTrial {
     const rules::Board& board = match_.board;
     for (size_t b = 0; b < level.Balls.size(); ++b) {
       const std::optional<std::pair<int, int>> cell = ParseCoordinates(level.Balls[b].Coordinates);
-      if (level.Balls[b].Type.empty() || !cell || cell->second < 0 || cell->second >= board.towers())
+      // Only a colour is recoloured by the fixer; a preset of another tag is a problem of its own.
+      if (!IsColour(level.Balls[b].Type) || !cell || cell->second < 0 || cell->second >= board.towers())
         continue;
       if (const rules::Sphere* s = board.FiledInTower(cell->second, cell->first))
         presets_.push_back({b, s->id, s->tag});
