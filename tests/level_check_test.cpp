@@ -266,7 +266,8 @@ TEST(LevelFileReading, EachFaultIsOneProblemNamingLevelFieldAndValue) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    const LevelFileReading r = Read(FileWith(c.change));
+    // As the game loads it: the faults alone, no warning.
+    const LevelFileReading r = ReadLevelFile(FileWith(c.change), kBoard, StartDeals::UntilOnePlays);
     ASSERT_EQ(r.problems.size(), 1u) << (r.problems.empty() ? "" : r.problems[0].Text());
     const LevelProblem& p = r.problems[0];
     EXPECT_EQ(p.level, 1);
@@ -447,6 +448,25 @@ TEST(LevelFileReading, ALevelWhoseStartBoardCannotBePlayedIsAFault) {
       EXPECT_FALSE(r.sound());
     }
   }
+}
+
+TEST(LevelFileReading, StartBoardsAreDealtForAThousandDifferentLevelsAtMost) {
+  // Levels alike are dealt once: these differ by their ball's text alone (what follows the
+  // second piece of Coordinates is not read).
+  json levels = json::array();
+  for (int i = 0; i <= 1000; ++i) {
+    json level = SoundLevel();
+    level["LevelNumber"] = i + 1;
+    level["Balls"][0]["Coordinates"] = "2,1," + std::to_string(i);
+    levels.push_back(level);
+  }
+  const LevelFileReading r = ReadLevelFile(levels.dump(), kBoard, StartDeals::UntilOnePlays);
+  ASSERT_EQ(r.problems.size(), 1u);
+  EXPECT_EQ(r.problems[0].Text(),
+            "warning: holds more than 1000 different levels: the start boards of the others are not dealt");
+  EXPECT_TRUE(r.sound());
+  levels.erase(levels.size() - 1);
+  EXPECT_TRUE(ReadLevelFile(levels.dump(), kBoard, StartDeals::UntilOnePlays).problems.empty());
 }
 
 TEST(LevelFileReading, APresetThatTheStartGridsFixerRecoloursIsAWarning) {

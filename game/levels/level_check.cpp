@@ -453,22 +453,60 @@ class LevelReader {
   std::map<std::pair<int, int>, size_t> cells_;
 };
 
-/// A level's start board dealt as the game deals it, by the rules themselves, on a match of the
-/// reading's own (its own draws, no log, no events): the columns and their colours, the presets,
-/// a second later the start grid's fixer, then the columns' landing.
+/// A level's start boards dealt as the game deals them, by the rules themselves, on a match of
+/// the reading's own (its own draws, no log, no events): the columns and their colours, the
+/// presets, a second later the start grid's fixer, then the columns' landing.
 class StartBoardTrial {
  public:
+  /// Levels of a file whose start boards are dealt: a file of many more (which a level file's
+  /// size allows) would take long to read. Levels alike are dealt once.
+  static constexpr size_t kMostLevels = 1000;
+
   explicit StartBoardTrial(BoardShape shape) : match_(shape.towers, shape.rows, random_) {
     match_.recorded = 0;
   }
 
-  struct Outcome {
-    bool lineFree = false;           ///< the fixer left no line
-    bool move = false;               ///< and some swap clears something
-    std::vector<size_t> recoloured;  ///< the balls whose colour the fixer changed
+  /// What the deals of a level gave.
+  struct Tried {
+    int dealt = 0;
+    int lineFree = 0;             ///< deals the fixer left without a line
+    bool plays = false;           ///< one of those, or a shuffle of one, has a swap that clears
+    std::vector<int> recoloured;  ///< by ball: deals in which the fixer changed its colour
   };
 
-  Outcome Deal(const Level& level, uint64_t seed) {
+  /// The deals of `level` (see StartDeals), each from a seed of its own; none past kMostLevels.
+  const Tried* Try(const Level& level, StartDeals deals) {
+    std::string key = deals == StartDeals::All ? "all|" : "one|";
+    for (const std::string& colour : level.Colors) key += colour + ",";
+    for (const Ball& b : level.Balls) (((((key += '|') += b.Coordinates) += ',') += b.Type) += ',') += b.Cell;
+    if (const auto it = tried_.find(key); it != tried_.end()) return &it->second;
+    if (tried_.size() >= kMostLevels) return nullptr;
+    Tried t;
+    t.recoloured.assign(level.Balls.size(), 0);
+    // The faults are the first kStartDeals deals' in either way, so the game and the checker agree.
+    auto more = [&] {
+      if (t.dealt < kStartDeals) return !(t.plays && deals == StartDeals::UntilOnePlays);
+      return deals == StartDeals::All && t.lineFree > 0 && t.dealt < kWarningDeals;
+    };
+    while (more()) {
+      Deal(level, static_cast<uint64_t>(++t.dealt));
+      const bool lineFree = !match_.HasLine();
+      const bool decides = t.dealt <= kStartDeals;
+      if (decides) t.lineFree += lineFree ? 1 : 0;
+      if (decides) t.plays = t.plays || (lineFree && finder_.HasMove(match_));
+      for (const Preset& p : presets_)
+        if (const rules::Sphere* s = match_.board.Get(p.sphere); s && s->tag != p.tag) ++t.recoloured[p.ball];
+      // As the game does with a board at rest that has no move.
+      if (t.dealt == kStartDeals && t.lineFree > 0 && !t.plays) {
+        if (!reshuffle_) reshuffle_ = std::make_unique<rules::Reshuffle>();
+        t.plays = reshuffle_->Shuffle(match_, finder_, random_);
+      }
+    }
+    return &tried_.emplace(std::move(key), std::move(t)).first->second;
+  }
+
+ private:
+  void Deal(const Level& level, uint64_t seed) {
     random_.Seed(seed);
     match_.Reset();
     match_.levels.assign(1, level);
@@ -493,23 +531,8 @@ class StartBoardTrial {
     }
     frame();  // the fixer
     frame();  // the columns land
-    Outcome out;
-    out.lineFree = !match_.HasLine();
-    out.move = out.lineFree && finder_.HasMove(match_);
-    for (const Preset& p : presets_)
-      if (const rules::Sphere* s = board.Get(p.sphere); s && s->tag != p.tag)
-        out.recoloured.push_back(p.ball);
-    return out;
   }
 
-  /// Whether a shuffle of the board dealt last, as the game shuffles a board without moves,
-  /// gives it a move.
-  bool ShuffleGivesAMove() {
-    if (!reshuffle_) reshuffle_ = std::make_unique<rules::Reshuffle>();
-    return reshuffle_->Shuffle(match_, finder_, random_);
-  }
-
- private:
   struct Preset {
     size_t ball;
     rules::SphereId sphere;
@@ -520,29 +543,19 @@ class StartBoardTrial {
   rules::MoveFinder finder_;
   std::unique_ptr<rules::Reshuffle> reshuffle_;
   std::vector<Preset> presets_;
+  std::map<std::string, Tried> tried_;
 };
 
-/// Deals the level's start board (see StartDeals) and notes what no deal gave: a board without
-/// lines, a swap; with every deal, also the presets the fixer recoloured.
-void CheckStartBoards(const Level& level, int index, StartDeals deals, StartBoardTrial& trial,
-                      LevelReader& reader) {
-  int dealt = 0, lineFree = 0;
-  bool plays = false;
-  std::vector<int> recoloured(level.Balls.size(), 0);
-  while (dealt < kStartDeals && !(plays && deals == StartDeals::UntilOnePlays)) {
-    const StartBoardTrial::Outcome out =
-        trial.Deal(level, static_cast<uint64_t>(index) * kStartDeals + static_cast<uint64_t>(dealt) + 1);
-    ++dealt;
-    lineFree += out.lineFree ? 1 : 0;
-    plays = plays || out.move;
-    for (size_t b : out.recoloured) ++recoloured[b];
-  }
-  const std::string tried = " (" + std::to_string(dealt) + " deals tried)";
-  if (lineFree == 0)
+/// Notes what no deal of the level's start board gave (a board without lines, a swap) and, with
+/// every deal, the presets the fixer recoloured.
+void NoteStartBoards(const Level& level, const StartBoardTrial::Tried& t, StartDeals deals,
+                     LevelReader& reader) {
+  const std::string tried = " (" + std::to_string(std::min(t.dealt, kStartDeals)) + " deals tried)";
+  if (t.lineFree == 0)
     reader.NoteText(
         "", std::nullopt,
         "no start board without lines can be dealt" + tried + "; the board starts with its lines");
-  else if (!plays && !trial.ShuffleGivesAMove())
+  else if (!t.plays)
     reader.NoteText(
         "", std::nullopt,
         "no swap can ever be made: no start board dealt, nor a shuffle of one, has a swap that clears" +
@@ -551,11 +564,11 @@ void CheckStartBoards(const Level& level, int index, StartDeals deals, StartBoar
   // The deal does not know the presets, so any of them may land beside two dealt spheres of its
   // colour: the ones seen recoloured are named, in one line for the level.
   std::string seen;
-  for (size_t b = 0; b < recoloured.size(); ++b)
-    if (recoloured[b] > 0)
+  for (size_t b = 0; b < t.recoloured.size(); ++b)
+    if (t.recoloured[b] > 0)
       seen += (seen.empty() ? "" : ", ") + std::to_string(b) + " (" + ShownText(level.Balls[b].Coordinates) +
-              " " + level.Balls[b].Type + ", in " + std::to_string(recoloured[b]) + " of " +
-              std::to_string(dealt) + " deals)";
+              " " + level.Balls[b].Type + ", in " + std::to_string(t.recoloured[b]) + " of " +
+              std::to_string(t.dealt) + " deals)";
   if (!seen.empty())
     reader.NoteText("Balls", seen,
                     "can stand in a line with the spheres dealt round them, which the start grid's fixer "
@@ -601,11 +614,17 @@ LevelFileReading ReadLevelFile(std::string_view text, BoardShape shape, StartDea
   LevelReader reader(shape, reading.problems);
   std::optional<StartBoardTrial> trial;
   if (shape.known()) trial.emplace(shape);
+  bool untried = false;
   std::map<int, int> firstWithNumber;
   int i = 0;
   for (const JsonValue level : root) {
     reading.levels->push_back(reader.Read(level, i));
-    if (trial) CheckStartBoards(reading.levels->back(), i, deals, *trial, reader);
+    if (trial) {
+      if (const StartBoardTrial::Tried* t = trial->Try(reading.levels->back(), deals))
+        NoteStartBoards(reading.levels->back(), *t, deals, reader);
+      else
+        untried = true;
+    }
     if (const std::optional<int> n = reader.number()) {
       const auto [it, fresh] = firstWithNumber.emplace(*n, i);
       if (!fresh)
@@ -614,6 +633,11 @@ LevelFileReading ReadLevelFile(std::string_view text, BoardShape shape, StartDea
     }
     ++i;
   }
+  if (untried)
+    reading.problems.push_back({-1, std::nullopt, "", std::nullopt,
+                                "holds more than " + std::to_string(StartBoardTrial::kMostLevels) +
+                                    " different levels: the start boards of the others are not dealt",
+                                true});
   return reading;
 }
 

@@ -47,13 +47,17 @@ struct LevelFileReading {
 
 /// How far a level's start board is tried out by the rules (on a board of known shape).
 enum class StartDeals {
-  /// Dealt until one start board has no line and a move: the faults only (the game's load).
+  /// Dealt until one start board has no line and a move, at most kStartDeals times: the faults
+  /// only (the game's load).
   UntilOnePlays,
-  /// Dealt kStartDeals times, also to warn of presets the start grid's fixer recolours.
+  /// Also dealt on to kWarningDeals times, to warn of presets the start grid's fixer recolours.
   All,
 };
-/// Start boards dealt for a level's warnings, each from a seed of its own.
+/// Start boards, each from a seed of its own, that decide a level's faults.
 inline constexpr int kStartDeals = 8;
+/// Start boards dealt for a level's warnings: a preset that one deal in seven puts in a line is
+/// seen in all but one level in a hundred.
+inline constexpr int kWarningDeals = 32;
 
 /// Reads the level file's text (a JSON array of level objects, nothing after it) for a board
 /// of `shape`. A level keeps its place in the list whatever its faults, so that level indices
