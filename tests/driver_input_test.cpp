@@ -136,6 +136,33 @@ TEST_F(DriverInputTest, SetTagsWaitsUntilTheBoardRests) {
       << "a board at rest takes fixtures";
 }
 
+TEST_F(DriverInputTest, SetTagsWaitsUntilASwapsTurnIsOver) {
+  // A special in place of the swiped sphere (tower 0, row 7) would take it from its partner.
+  const json bombAt7 = json::array(
+      {json::array({nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, "ColorBomb"})});
+  for (const rules::TurnPhase phase :
+       {rules::TurnPhase::Swapping, rules::TurnPhase::AwaitingCheck, rules::TurnPhase::SwappingBack}) {
+    SCOPED_TRACE(rules::NameOf(phase));
+    SetUp();
+    LayTags({});
+    Cmd({{"cmd", "set"}, {"field", "gameState"}, {"value", true}});
+    // A swap that makes no line: it slides, waits for its check and slides back.
+    Cmd({{"cmd", "swipe"}, {"row", 7}, {"col", 0}, {"dir", "left"}});
+    for (int frame = 0; frame < 120 && Rules().turn.phase != phase; ++frame) Frames(1);
+    ASSERT_EQ(Rules().turn.phase, phase);
+    const std::string before = Tags();
+    const json answer = driver->Command({{"cmd", "set_tags"}, {"towers", bombAt7}});
+    EXPECT_TRUE(answer.contains("error")) << answer.dump();
+    EXPECT_EQ(Tags(), before);
+    Advance(1.0);
+    for (const std::string& line : Log()) EXPECT_EQ(line.rfind("Swap stopped", 0), std::string::npos) << line;
+    EXPECT_EQ(Rules().turn.phase, rules::TurnPhase::Idle);
+    EXPECT_TRUE(Rules().turn.swappingBack) << "the swap went back as a swap without a line does";
+    EXPECT_EQ(Cmd({{"cmd", "set_tags"}, {"towers", bombAt7}})["changed"], 1)
+        << "a board at rest takes fixtures";
+  }
+}
+
 TEST_F(DriverInputTest, AnswersAreValidJsonWhateverBytesCameIn) {
   struct Case {
     std::string line;

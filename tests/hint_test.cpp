@@ -222,6 +222,73 @@ TEST_F(HintTest, AMoveRoundTheBackShowsWhichWayToTurnTheView) {
   EXPECT_EQ(ways, (std::set<std::string>{"left", "right"})) << "the two cases lie on either side";
 }
 
+/// Three of `tag` up tower `col` once rows 4 and 5 swap: the only swap it gives stays in
+/// that tower.
+Layout TowerMove(int col, const std::string& tag) {
+  return {{{2, col}, tag}, {{3, col}, tag}, {{5, col}, tag}};
+}
+
+TEST_F(HintTest, TheSwapAHintNamesAndTheTurnItAsksFor) {
+  // Towers 6 to 2 face the camera (2 and 6 edge-on), 3 to 5 stand at the back.
+  struct Case {
+    const char* name;
+    Layout cells;
+    Cell swiped;
+    const char* dir;
+    /// A board with the one move the hint should pick, for a swap round the back: the hint
+    /// (and the turn it asks for) is the same with the other move beside it.
+    Layout alone;
+  };
+  auto both = [](Layout a, const Layout& b) {
+    a.insert(b.begin(), b.end());
+    return a;
+  };
+  const Case cases[] = {
+      {"the partner at the back in tower 5: named from tower 6, swiped back to 5",
+       {{{3, 7}, "Red"}, {{3, 0}, "Red"}, {{3, 5}, "Red"}},
+       {3, 6},
+       "right",
+       {}},
+      {"the partner round the side in tower 2: named from tower 1, swiped on to 2",
+       {{{3, 7}, "Red"}, {{3, 0}, "Red"}, {{3, 2}, "Red"}},
+       {3, 1},
+       "left",
+       {}},
+      {"round the back, tower 3 a shorter turn away than tower 4 (before it in board order)",
+       both(TowerMove(3, "Red"), TowerMove(4, "Cyan")),
+       {4, 3},
+       "up",
+       TowerMove(3, "Red")},
+      {"round the back, tower 5 a shorter turn away than tower 4 (after it in board order)",
+       both(TowerMove(4, "Red"), TowerMove(5, "Cyan")),
+       {4, 5},
+       "up",
+       TowerMove(5, "Cyan")},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SetUp();
+    LayTags(c.cells);
+    ASSERT_EQ(Moves().size(), c.alone.empty() ? 1u : 2u);
+    const json hint = Hint();
+    EXPECT_EQ(Cell(hint["row"], hint["col"]), c.swiped) << hint.dump();
+    EXPECT_EQ(hint["dir"], std::string(c.dir));
+    if (c.alone.empty()) {
+      // Swiped as named, the swap makes its line.
+      EXPECT_TRUE(hint["visible"].get<bool>());
+      Log();
+      Cmd({{"cmd", "swipe"}, {"row", hint["row"]}, {"col", hint["col"]}, {"dir", hint["dir"]}});
+      Advance(1.0);
+      EXPECT_TRUE(Has(Log(), "Total matches found: 3"));
+      continue;
+    }
+    EXPECT_FALSE(hint["visible"].get<bool>());
+    SetUp();
+    LayTags(c.alone);
+    EXPECT_EQ(Hint(), hint) << "the nearer move alone";
+  }
+}
+
 TEST_F(HintTest, NoHintWhileTheFirstLevelGuideShowsItsOwnSwipe) {
   Cmd({{"cmd", "new"}, {"guide", true}});
   Frames(1);

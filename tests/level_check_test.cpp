@@ -7,8 +7,11 @@
 #include <sys/wait.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <functional>
 #include <optional>
+#include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -161,11 +164,11 @@ TEST(LevelFileReading, EachFaultIsOneProblemNamingLevelFieldAndValue) {
       // Colours.
       {"unknown colour",
        [](json& l) {
-         l["Colors"] = {"Red", "Pink", "Blue"};
+         l["Colors"] = {"Red", "Pink", "Blue", "Green"};
        },
        "Colors[1]", "\"Pink\"", "is not a colour",
        [](const Level& l) {
-         EXPECT_EQ(l.Colors, (std::vector<std::string>{"Red", "Blue"}));
+         EXPECT_EQ(l.Colors, (std::vector<std::string>{"Red", "Blue", "Green"}));
        }},
       {"one colour",
        [](json& l) {
@@ -278,7 +281,8 @@ TEST(LevelFileReading, EachFaultIsOneProblemNamingLevelFieldAndValue) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    const LevelFileReading r = Read(FileWith(c.change));
+    // As the game loads it: the faults alone, no warning.
+    const LevelFileReading r = ReadLevelFile(FileWith(c.change), kBoard, StartDeals::UntilOnePlays);
     ASSERT_EQ(r.problems.size(), 1u) << (r.problems.empty() ? "" : r.problems[0].Text());
     const LevelProblem& p = r.problems[0];
     EXPECT_EQ(p.level, 1);
@@ -401,9 +405,126 @@ TEST(LevelFileReading, TheShippedLevelFileIsSound) {
   const std::optional<std::string> text = FileResources().LoadText("LevelsData");
   ASSERT_TRUE(text.has_value());
   const LevelFileReading r = Read(*text);
-  for (const LevelProblem& p : r.problems) ADD_FAILURE() << p.Text();
+  for (const LevelProblem& p : r.problems)
+    if (!p.warning) ADD_FAILURE() << p.Text();
+  EXPECT_TRUE(r.sound());
   ASSERT_TRUE(r.levels.has_value());
   EXPECT_GE(r.levels->size(), 6u);
+}
+
+/// Every cell of rows `rows` and towers `towers` (steps of `step`) preset with `cell` ("" for
+/// none) and `type` ("" for the dealt colour).
+json Presets(int step, const std::string& type, const std::string& cell) {
+  json balls = json::array();
+  for (int r = 0; r < kRows; r += step)
+    for (int c = 0; c < kTowers; c += step)
+      balls.push_back(
+          {{"Coordinates", std::to_string(r) + "," + std::to_string(c)}, {"Type", type}, {"Cell", cell}});
+  return balls;
+}
+
+TEST(LevelFileReading, ALevelWhoseStartBoardCannotBePlayedIsAFault) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> colors;
+    json balls;
+    std::string fault;  ///< how the one problem begins; empty for none
+  };
+  const Case cases[] = {
+      {"a trap on every cell",
+       {"Red", "Blue", "Green", "Yellow"},
+       Presets(1, "", "Trap"),
+       "no swap can ever be made"},
+      {"two colours and traps",
+       {"Red", "Blue"},
+       Presets(3, "", "Trap"),
+       "no start board without lines can be dealt"},
+      {"three colours", {"Red", "Blue", "Green"}, json::array(), ""},
+      {"a trap on every third cell", {"Red", "Blue", "Green", "Yellow"}, Presets(3, "", "Trap"), ""},
+      {"the same colour preset on every third cell", {"Red", "Blue", "Green"}, Presets(3, "Red", ""), ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    json level = SoundLevel();
+    level["Colors"] = c.colors;
+    level["Balls"] = c.balls;
+    level["WinConditions"] = json::array({json{{"Ball", "Red"}, {"Cell", ""}, {"Need", 5}}});
+    for (const StartDeals deals : {StartDeals::All, StartDeals::UntilOnePlays}) {
+      const LevelFileReading r = ReadLevelFile(json::array({level}).dump(), kBoard, deals);
+      std::vector<std::string> faults;
+      for (const LevelProblem& p : r.problems)
+        if (!p.warning) faults.push_back(p.Text());
+      if (c.fault.empty()) {
+        EXPECT_TRUE(faults.empty()) << faults.front();
+        continue;
+      }
+      ASSERT_EQ(faults.size(), 1u);
+      EXPECT_EQ(faults[0].rfind("level index 0 (LevelNumber 7): " + c.fault, 0), 0u) << faults[0];
+      EXPECT_FALSE(r.sound());
+    }
+  }
+}
+
+TEST(LevelFileReading, StartBoardsAreDealtForAThousandDifferentLevelsAtMost) {
+  // Levels alike are dealt once: these differ by their ball's text alone (what follows the
+  // second piece of Coordinates is not read).
+  json levels = json::array();
+  for (int i = 0; i <= 1000; ++i) {
+    json level = SoundLevel();
+    level["LevelNumber"] = i + 1;
+    level["Balls"][0]["Coordinates"] = "2,1," + std::to_string(i);
+    levels.push_back(level);
+  }
+  const LevelFileReading r = ReadLevelFile(levels.dump(), kBoard, StartDeals::UntilOnePlays);
+  ASSERT_EQ(r.problems.size(), 1u);
+  EXPECT_EQ(r.problems[0].Text(),
+            "warning: holds more than 1000 different levels: the start boards of the others are not dealt");
+  EXPECT_TRUE(r.sound());
+  levels.erase(levels.size() - 1);
+  EXPECT_TRUE(ReadLevelFile(levels.dump(), kBoard, StartDeals::UntilOnePlays).problems.empty());
+}
+
+TEST(LevelFileReading, APresetThatTheStartGridsFixerRecoloursIsAWarning) {
+  struct Case {
+    const char* name;
+    json balls;
+    bool warned;
+  };
+  const Case cases[] = {
+      {"three in a ring",
+       json::array({{{"Coordinates", "4,0"}, {"Type", "Red"}},
+                    {{"Coordinates", "4,1"}, {"Type", "Red"}},
+                    {{"Coordinates", "4,2"}, {"Type", "Red"}}}),
+       true},
+      {"a colour the deal never gives", json::array({{{"Coordinates", "2,1"}, {"Type", "Yellow"}}}), false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    json level = SoundLevel();
+    level["Balls"] = c.balls;
+    const LevelFileReading r = Read(json::array({level}).dump());
+    EXPECT_TRUE(r.sound());
+    std::vector<std::string> warnings;
+    for (const LevelProblem& p : r.problems)
+      if (p.warning) warnings.push_back(p.Text());
+    if (!c.warned) {
+      EXPECT_TRUE(warnings.empty()) << warnings.front();
+      continue;
+    }
+    ASSERT_EQ(warnings.size(), 1u);
+    const std::string& w = warnings[0];
+    EXPECT_EQ(w.rfind("warning: level index 0 (LevelNumber 7): Balls ", 0), 0u) << w;
+    for (const char* ball : {R"(0 ("4,0" Red, in )", R"(1 ("4,1" Red, in )", R"(2 ("4,2" Red, in )"})
+      EXPECT_NE(w.find(ball), std::string::npos) << ball << " in " << w;
+    EXPECT_NE(w.find(" can stand in a line with the spheres dealt round them, which the start grid's fixer "
+                     "recolours: those presets then start in another colour"),
+              std::string::npos)
+        << w;
+  }
+  // The game's load deals no more than it needs for the faults, and names no warning.
+  json level = SoundLevel();
+  level["Balls"] = cases[0].balls;
+  EXPECT_TRUE(ReadLevelFile(json::array({level}).dump(), kBoard, StartDeals::UntilOnePlays).problems.empty());
 }
 
 TEST(JsonReader, EveryFailureOfTheReaderIsAnErrorAndNoThrow) {
@@ -483,7 +604,7 @@ TEST_F(LevelLoadTest, TheGameLogsEveryProblemAndPlaysTheDefaults) {
     if (l["level"] == "error") errors.push_back(l["text"]);
   std::vector<std::string> expected;
   for (const LevelProblem& p : Read(text).problems)
-    expected.push_back("Level file \"LevelsData\" " + p.Text());
+    if (!p.warning) expected.push_back("Level file \"LevelsData\" " + p.Text());
   EXPECT_EQ(errors, expected);
   EXPECT_EQ(expected.size(), 5u) << "colours, moves, the ball, the Need and the duplicate number";
 
@@ -496,6 +617,21 @@ TEST_F(LevelLoadTest, TheGameLogsEveryProblemAndPlaysTheDefaults) {
   EXPECT_EQ(Controller().hud->WinCondParent->childCount(), 1) << "only the ice-ball condition is shown";
   EXPECT_TRUE(Rules().board.overlays(rules::OverlayKind::Ice).empty())
       << "the ball off the board is left out";
+}
+
+TEST_F(LevelLoadTest, TheGameLogsALevelThatCannotBePlayedAsTheFaultItIs) {
+  json trapped = SoundLevel();
+  trapped["Balls"] = Presets(1, "", "Trap");
+  LaunchText(json::array({SoundLevel(), trapped}).dump());
+  std::vector<std::string> errors;
+  const json log = Cmd({{"cmd", "log"}});
+  for (const json& l : log["lines"])
+    if (l["level"] == "error") errors.push_back(l["text"]);
+  ASSERT_EQ(errors.size(), 2u) << "the trapped board and the duplicate number";
+  EXPECT_EQ(
+      errors[0].rfind("Level file \"LevelsData\" level index 1 (LevelNumber 7): no swap can ever be made", 0),
+      0u)
+      << errors[0];
 }
 
 // The same reading on the play state alone: what a faulty ball plays as on the board.
@@ -551,10 +687,21 @@ TEST(LevelsCheckCommand, PrintsOneLinePerProblemAndExitsOneOnAFaultyFile) {
   EXPECT_EQ(std::count(run.out.begin(), run.out.end(), '\n'), 2);
 }
 
-TEST(LevelsCheckCommand, ExitsZeroSilentlyOnTheShippedFileAndTwoOnAWrongCall) {
-  const CheckRun shipped = Check(std::string("check '") + SPINDLE_SOURCE_ASSETS + "/LevelsData.json'");
+TEST(LevelsCheckCommand, ExitsZeroOnTheShippedFileWithItsWarningsAndTwoOnAWrongCall) {
+  const std::string file = std::string(SPINDLE_SOURCE_ASSETS) + "/LevelsData.json";
+  const CheckRun shipped = Check("check '" + file + "'");
   EXPECT_EQ(shipped.status, 0);
-  EXPECT_EQ(shipped.out, "");
+  std::istringstream lines(shipped.out);
+  std::set<int> warned;
+  for (std::string line; std::getline(lines, line);) {
+    EXPECT_EQ(line.rfind(file + ": warning: level index ", 0), 0u) << line;
+    warned.insert(std::atoi(line.c_str() + file.size() + std::string(": warning: level index ").size()));
+  }
+  // Where a designer sees it: level 16's Yellow at 4,7 and level 21's Red at 3,7.
+  EXPECT_NE(shipped.out.find("level index 15 (LevelNumber 16): Balls "), std::string::npos);
+  EXPECT_NE(shipped.out.find(R"(3 ("4,7" Yellow, in )"), std::string::npos);
+  EXPECT_NE(shipped.out.find(R"(3 ("3,7" Red, in )"), std::string::npos);
+  EXPECT_EQ(warned.count(20), 1u);
   const CheckRun missing = Check("check /nonexistent/levels.json");
   EXPECT_EQ(missing.status, 1);
   EXPECT_EQ(missing.out, "/nonexistent/levels.json: cannot be opened\n");

@@ -109,9 +109,10 @@ TEST_F(PauseTest, APausedGameStandsStillAndTakesNoInput) {
   const json before = State();
   Advance(10.0);
   EXPECT_EQ(State(), before);
-  // Neither a swipe nor a key reaches the game.
-  const json swipe = driver->Command({{"cmd", "swipe"}, {"row", 3}, {"col", 0}, {"dir", "up"}});
-  EXPECT_TRUE(swipe.contains("error") || swipe["ok"].get<bool>());
+  // Neither a swipe nor a key reaches the game: the driver's finger moves as ever, the paused
+  // game takes nothing of it.
+  EXPECT_EQ(Cmd({{"cmd", "swipe"}, {"row", 3}, {"col", 0}, {"dir", "up"}})["ok"], true);
+  EXPECT_EQ(State(), before);
   Cmd({{"cmd", "key"}, {"key", "Space"}});
   Advance(1.0);
   EXPECT_EQ(State(), before);
@@ -298,6 +299,24 @@ TEST_F(PauseTest, SoundAndMusicAreOnUntilTheKeysSayOtherwise) {
     EXPECT_EQ(caption("MusicToggle"), c.musicText);
     EXPECT_TRUE(Paused());  // the toggles leave the game paused
   }
+}
+
+TEST_F(PauseTest, TurningSoundOffCutsTheEffectAlreadyPlaying) {
+  Launch(Levels(30));
+  PlayFirstLevel();
+  const RecordingAudio& audio = driver->game().audio();
+  const size_t heard = audio.played.size();
+  SwipeTheRedLine();
+  for (int frame = 0; frame < 120 && audio.played.size() == heard; ++frame) Frames(1);
+  ASSERT_GT(audio.played.size(), heard) << "the clearing's effect is playing";
+  Touch("PauseButton");
+  const int stops = audio.stops;
+  Touch("SoundToggle");
+  EXPECT_EQ(State()["settings"]["SoundOn"], 0);
+  EXPECT_EQ(audio.stops, stops + 1) << "the effect playing stops with the sound";
+  Touch("SoundToggle");
+  EXPECT_EQ(State()["settings"]["SoundOn"], 1);
+  EXPECT_EQ(audio.stops, stops + 1) << "turning sound on cuts nothing";
 }
 
 TEST_F(PauseTest, TheHomeScreenTogglesAreTheSameChoice) {

@@ -15,6 +15,7 @@
 #include "game/control/board_controller.h"
 #include "game/rules/moves.h"
 #include "game/view/board_view.h"
+#include "game/view/hud.h"
 #include "tests/rules_fixture.h"
 
 namespace spindle::testing {
@@ -781,6 +782,26 @@ TEST_F(SpecialsViewTest, SetTagsPutsRealSpecialsInPlaceOfTheSphere) {
     EXPECT_NEAR(std::remainder(special->eulerAngles().y - yaw, 360.0f), 0.0f, 1e-2f);
     EXPECT_EQ(View().Tower(cell.col)->childCount(), kRows);
   }
+}
+
+TEST_F(SpecialsViewTest, AfterTwoColourBombsTheHudsGoalCountsMoveInTheFrameTheGamesDo) {
+  LaunchLevel(SpecialsLevel(json::array(
+      {Condition("Blue", "", 500), Condition("ColorBomb", "", 50), Condition("Green", "", 500)})));
+  LayTags({{{5, 0}, "ColorBomb"}, {{6, 0}, "ColorBomb"}});
+  const std::vector<WinCondition>& goals = Rules().CurrentLevel()->WinConditions;
+  const GameObject* entries = Controller().hud->WinCondParent.Get();
+  ASSERT_EQ(entries->childCount(), static_cast<int>(goals.size()));
+  Cmd({{"cmd", "swipe"}, {"row", 5}, {"col", 0}, {"dir", "up"}});
+  // Through the clearing, the refill and the new board's fall, frame by frame.
+  for (int frame = 0; frame < 150; ++frame) {
+    for (size_t k = 0; k < goals.size(); ++k)
+      EXPECT_EQ(entries->GetChild(static_cast<int>(k))->GetComponentInChildren<Label>(true)->text,
+                std::to_string(goals[k].Done) + "/" + std::to_string(goals[k].Need))
+          << "goal " << k << ", frame " << frame;
+    Frames(1);
+  }
+  EXPECT_EQ(goals[1].Done, 2) << "the two bombs counted";
+  EXPECT_GT(goals[0].Done, 0);
 }
 
 TEST_F(SpecialsViewTest, SetTagsRefusesAClearerOfNoColour) {

@@ -2,13 +2,18 @@
 // sound value instead of failing the whole file or reaching the game as an undefined number.
 #include "game/levels/level_check.h"
 
+#include <algorithm>
 #include <charconv>
 #include <climits>
 #include <cmath>
 #include <cstdint>
 #include <map>
+#include <memory>
 
 #include "game/rules/kinds.h"
+#include "game/rules/match.h"
+#include "game/rules/moves.h"
+#include "game/rules/reshuffle.h"
 #include "game/rules/tags.h"
 #include "platform/json_tree.h"
 
@@ -193,8 +198,8 @@ class LevelReader {
   std::optional<int> number() const { return number_; }
 
   /// A problem of the level last read; `value` as shown, none for a missing field.
-  void NoteText(std::string field, std::optional<std::string> value, std::string why) {
-    problems_.push_back({index_, number_, std::move(field), std::move(value), std::move(why)});
+  void NoteText(std::string field, std::optional<std::string> value, std::string why, bool warning = false) {
+    problems_.push_back({index_, number_, std::move(field), std::move(value), std::move(why), warning});
   }
 
  private:
@@ -449,13 +454,140 @@ class LevelReader {
   std::map<std::pair<int, int>, size_t> cells_;
 };
 
+/// A level's start boards dealt as the game deals them, by the rules themselves, on a match of
+/// the reading's own (its own draws, no log, no events): the columns and their colours, the
+/// presets, a second later the start grid's fixer, then the columns' landing.
+class StartBoardTrial {
+ public:
+  /// Levels of a file whose start boards are dealt: a file of many more (which a level file's
+  /// size allows) would take long to read. Levels alike are dealt once.
+  static constexpr size_t kMostLevels = 1000;
+
+  explicit StartBoardTrial(BoardShape shape) : match_(shape.towers, shape.rows, random_) {
+    match_.recorded = 0;
+  }
+
+  /// What the deals of a level gave.
+  struct Tried {
+    int dealt = 0;
+    int lineFree = 0;             ///< deals the fixer left without a line
+    bool plays = false;           ///< one of those, or a shuffle of one, has a swap that clears
+    std::vector<int> recoloured;  ///< by ball: deals in which the fixer changed its colour
+  };
+
+  /// The deals of `level` (see StartDeals), each from a seed of its own; none past kMostLevels.
+  const Tried* Try(const Level& level, StartDeals deals) {
+    std::string key = deals == StartDeals::All ? "all|" : "one|";
+    for (const std::string& colour : level.Colors) key += colour + ",";
+    for (const Ball& b : level.Balls) (((((key += '|') += b.Coordinates) += ',') += b.Type) += ',') += b.Cell;
+    if (const auto it = tried_.find(key); it != tried_.end()) return &it->second;
+    if (tried_.size() >= kMostLevels) return nullptr;
+    Tried t;
+    t.recoloured.assign(level.Balls.size(), 0);
+    // The faults are the first kStartDeals deals' in either way, so the game and the checker agree.
+    auto more = [&] {
+      if (t.dealt < kStartDeals) return !(t.plays && deals == StartDeals::UntilOnePlays);
+      return deals == StartDeals::All && t.lineFree > 0 && t.dealt < kWarningDeals;
+    };
+    while (more()) {
+      Deal(level, static_cast<uint64_t>(++t.dealt));
+      const bool lineFree = !match_.HasLine();
+      const bool decides = t.dealt <= kStartDeals;
+      if (decides) t.lineFree += lineFree ? 1 : 0;
+      if (decides) t.plays = t.plays || (lineFree && finder_.HasMove(match_));
+      for (const Preset& p : presets_)
+        if (const rules::Sphere* s = match_.board.Get(p.sphere); s && s->tag != p.tag) ++t.recoloured[p.ball];
+      // As the game does with a board at rest that has no move.
+      if (t.dealt == kStartDeals && t.lineFree > 0 && !t.plays) {
+        if (!reshuffle_) reshuffle_ = std::make_unique<rules::Reshuffle>();
+        t.plays = reshuffle_->Shuffle(match_, finder_, random_);
+      }
+    }
+    return &tried_.emplace(std::move(key), std::move(t)).first->second;
+  }
+
+ private:
+  void Deal(const Level& level, uint64_t seed) {
+    random_.Seed(seed);
+    match_.Reset();
+    match_.levels.assign(1, level);
+    match_.levelIndex = 0;
+    match_.agenda.clock = {};
+    // A second a frame: each wait of the deal is over by the next frame.
+    auto frame = [this] {
+      match_.agenda.clock.Advance(1.0f);
+      match_.Tick();
+    };
+    match_.StartNewBoard();
+    frame();  // the board is built, its presets on it
+    presets_.clear();
+    const rules::Board& board = match_.board;
+    for (size_t b = 0; b < level.Balls.size(); ++b) {
+      const std::optional<std::pair<int, int>> cell = ParseCoordinates(level.Balls[b].Coordinates);
+      // Only a colour is recoloured by the fixer; a preset of another tag is a problem of its own.
+      if (!IsColour(level.Balls[b].Type) || !cell || cell->second < 0 || cell->second >= board.towers())
+        continue;
+      if (const rules::Sphere* s = board.FiledInTower(cell->second, cell->first))
+        presets_.push_back({b, s->id, s->tag});
+    }
+    frame();  // the fixer
+    frame();  // the columns land
+  }
+
+  struct Preset {
+    size_t ball;
+    rules::SphereId sphere;
+    rules::TagId tag;
+  };
+  Random random_;
+  rules::Match match_;
+  rules::MoveFinder finder_;
+  std::unique_ptr<rules::Reshuffle> reshuffle_;
+  std::vector<Preset> presets_;
+  std::map<std::string, Tried> tried_;
+};
+
+/// Notes what no deal of the level's start board gave (a board without lines, a swap) and, with
+/// every deal, the presets the fixer recoloured.
+void NoteStartBoards(const Level& level, const StartBoardTrial::Tried& t, StartDeals deals,
+                     LevelReader& reader) {
+  const std::string tried = " (" + std::to_string(std::min(t.dealt, kStartDeals)) + " deals tried)";
+  if (t.lineFree == 0)
+    reader.NoteText(
+        "", std::nullopt,
+        "no start board without lines can be dealt" + tried + "; the board starts with its lines");
+  else if (!t.plays)
+    reader.NoteText(
+        "", std::nullopt,
+        "no swap can ever be made: no start board dealt, nor a shuffle of one, has a swap that clears" +
+            tried + "; the level cannot be played");
+  if (deals != StartDeals::All) return;
+  // The deal does not know the presets, so any of them may land beside two dealt spheres of its
+  // colour: the ones seen recoloured are named, in one line for the level.
+  std::string seen;
+  for (size_t b = 0; b < t.recoloured.size(); ++b)
+    if (t.recoloured[b] > 0)
+      seen += (seen.empty() ? "" : ", ") + std::to_string(b) + " (" + ShownText(level.Balls[b].Coordinates) +
+              " " + level.Balls[b].Type + ", in " + std::to_string(t.recoloured[b]) + " of " +
+              std::to_string(t.dealt) + " deals)";
+  if (!seen.empty())
+    reader.NoteText("Balls", seen,
+                    "can stand in a line with the spheres dealt round them, which the start grid's fixer "
+                    "recolours: those presets then start in another colour",
+                    true);
+}
+
 }  // namespace
 
+bool LevelFileReading::sound() const {
+  return std::none_of(problems.begin(), problems.end(), [](const LevelProblem& p) { return !p.warning; });
+}
+
 std::string LevelProblem::Text() const {
-  std::string out;
+  std::string out = warning ? "warning: " : "";
   if (level >= 0) {
-    out = "level index " + std::to_string(level) +
-          (levelNumber ? " (LevelNumber " + std::to_string(*levelNumber) + ")" : " (no LevelNumber)") + ": ";
+    out += "level index " + std::to_string(level) +
+           (levelNumber ? " (LevelNumber " + std::to_string(*levelNumber) + ")" : " (no LevelNumber)") + ": ";
   }
   out += field;
   if (value) out += (field.empty() ? "" : " ") + *value;
@@ -463,7 +595,7 @@ std::string LevelProblem::Text() const {
   return out + why;
 }
 
-LevelFileReading ReadLevelFile(std::string_view text, BoardShape shape) {
+LevelFileReading ReadLevelFile(std::string_view text, BoardShape shape, StartDeals deals) {
   LevelFileReading reading;
   std::string error;
   const std::optional<JsonTree> doc = ParseJsonTree(text, error);
@@ -481,10 +613,19 @@ LevelFileReading ReadLevelFile(std::string_view text, BoardShape shape) {
   reading.levels->reserve(root.Size());
   if (root.Size() == 0) reading.problems.push_back({-1, std::nullopt, "", std::nullopt, "holds no levels"});
   LevelReader reader(shape, reading.problems);
+  std::optional<StartBoardTrial> trial;
+  if (shape.known()) trial.emplace(shape);
+  bool untried = false;
   std::map<int, int> firstWithNumber;
   int i = 0;
   for (const JsonValue level : root) {
     reading.levels->push_back(reader.Read(level, i));
+    if (trial) {
+      if (const StartBoardTrial::Tried* t = trial->Try(reading.levels->back(), deals))
+        NoteStartBoards(reading.levels->back(), *t, deals, reader);
+      else
+        untried = true;
+    }
     if (const std::optional<int> n = reader.number()) {
       const auto [it, fresh] = firstWithNumber.emplace(*n, i);
       if (!fresh)
@@ -493,6 +634,11 @@ LevelFileReading ReadLevelFile(std::string_view text, BoardShape shape) {
     }
     ++i;
   }
+  if (untried)
+    reading.problems.push_back({-1, std::nullopt, "", std::nullopt,
+                                "holds more than " + std::to_string(StartBoardTrial::kMostLevels) +
+                                    " different levels: the start boards of the others are not dealt",
+                                true});
   return reading;
 }
 

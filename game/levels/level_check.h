@@ -29,9 +29,11 @@ struct LevelProblem {
   std::string field;                 ///< where in the level, e.g. "Balls[2].Coordinates"; may be empty
   std::optional<std::string> value;  ///< the value as written, shortened; none when the field is missing
   std::string why;                   ///< what is wrong and what the game does instead
+  /// The level plays, but not as its designer may think: no fault of the file.
+  bool warning = false;
 
   /// "level index 2 (LevelNumber 3): MaxMoves 0 is not positive; ..." or, for the whole
-  /// file, "could not be read: ...".
+  /// file, "could not be read: ..."; a warning begins "warning: ".
   std::string Text() const;
 };
 
@@ -39,12 +41,29 @@ struct LevelProblem {
 struct LevelFileReading {
   std::optional<std::vector<Level>> levels;  ///< none when the text is no list of levels at all
   std::vector<LevelProblem> problems;
-  bool sound() const { return problems.empty(); }
+  /// No fault: warnings alone leave a file sound.
+  bool sound() const;
 };
+
+/// How far a level's start board is tried out by the rules (on a board of known shape).
+enum class StartDeals {
+  /// Dealt until one start board has no line and a move, at most kStartDeals times: the faults
+  /// only (the game's load).
+  UntilOnePlays,
+  /// Also dealt on to kWarningDeals times, to warn of presets the start grid's fixer recolours.
+  All,
+};
+/// Start boards, each from a seed of its own, that decide a level's faults.
+inline constexpr int kStartDeals = 8;
+/// Start boards dealt for a level's warnings: a preset that one deal in seven puts in a line is
+/// seen in all but one level in a hundred.
+inline constexpr int kWarningDeals = 32;
 
 /// Reads the level file's text (a JSON array of level objects, nothing after it) for a board
 /// of `shape`. A level keeps its place in the list whatever its faults, so that level indices
-/// (and the progress saved by them) stay those of the file.
-LevelFileReading ReadLevelFile(std::string_view text, BoardShape shape);
+/// (and the progress saved by them) stay those of the file. Each level's start board is dealt
+/// with its presets by the rules themselves: a level none of whose deals has a start board
+/// without lines, or a swap, cannot be played.
+LevelFileReading ReadLevelFile(std::string_view text, BoardShape shape, StartDeals deals = StartDeals::All);
 
 }  // namespace spindle

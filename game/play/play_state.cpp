@@ -34,10 +34,12 @@ PlayState::PlayState(int towers, int rows, Random& random, rules::Timing timing)
 }
 
 void PlayState::LoadLevels(std::string_view text, const std::string& fileName) {
-  const LevelFileReading reading = ReadLevelFile(text, BoardShape{match.board.rows(), match.board.towers()});
+  const LevelFileReading reading =
+      ReadLevelFile(text, BoardShape{match.board.rows(), match.board.towers()}, StartDeals::UntilOnePlays);
   // Every fault is named; the game goes on with the sound values the reading put in its place.
   if (Log* l = log())
-    for (const LevelProblem& p : reading.problems) l->Error("Level file \"" + fileName + "\" " + p.Text());
+    for (const LevelProblem& p : reading.problems)
+      if (!p.warning) l->Error("Level file \"" + fileName + "\" " + p.Text());
   if (!reading.levels) return;
   match.levels = *reading.levels;
   levelsLoaded = true;
@@ -128,7 +130,7 @@ void PlayState::Abandon() {
 
 bool PlayState::Released() {
   const rules::TurnState& turn = match.turn;
-  if (!inputOpen || turn.busy || turn.swapOpen || turn.decided) return false;
+  if (!inputOpen || turn.Open() || turn.decided) return false;
   match.Release();
   return true;
 }

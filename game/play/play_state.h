@@ -86,9 +86,7 @@ class PlayState : public rules::AgendaRunner, public rules::MatchHooks {
   /// The board waits for the player: input open, nothing under way, every tower whole.
   bool AtRest() const { return inputOpen && !levelChanging && match.BoardSettled(); }
   /// The board takes a move: input open, no turn under way, the level not decided, no level change.
-  bool TakesMove() const {
-    return inputOpen && !match.turn.busy && !match.turn.swapOpen && !match.turn.decided && !levelChanging;
-  }
+  bool TakesMove() const { return inputOpen && !match.turn.Open() && !match.turn.decided && !levelChanging; }
   /// A release of the pointer. It counts while input is open and no turn is under way (the turn
   /// then forgets its last clearing); whether it counted.
   bool Released();

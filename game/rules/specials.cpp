@@ -119,6 +119,7 @@ void Match::DestroyEverything() {
     board.Remove(id);
     Emit(EventKind::SphereCleared, id);
   }
+  Emit(EventKind::GoalsCounted);
   PlaySfx(1);
   CheckWin();
   // The refill cascade of this clearing fills the emptied towers before the new board comes;

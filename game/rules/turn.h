@@ -71,6 +71,10 @@ struct TurnState {
   int checksInARow = 0;
   static constexpr int kMostChecks = 50;
 
+  /// A turn is under way: a forward swap's or a clearing's. Nothing but the turn may change
+  /// the board until it is over.
+  bool Open() const { return busy || swapOpen; }
+
   /// The one transition function.
   void Apply(TurnEvent event);
 };

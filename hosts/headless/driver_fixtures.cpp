@@ -37,9 +37,9 @@ void PlaceSpecial(rules::Match& match, rules::SphereId sphere, const std::string
 }  // namespace
 
 /// A fixture that replaces spheres would, while a swap or a cascade runs, pull a moving sphere
-/// from its partner, so it waits for the board to rest. Fields (`set`) change no sphere.
+/// from its partner, so it waits until the turn is over. Fields (`set`) change no sphere.
 void RefuseDuringATurn(const play::PlayState& play, const std::string& what) {
-  if (play.match.turn.busy) Fail(what + " is refused while a swap or a cascade runs (inProcess)");
+  if (play.match.turn.Open()) Fail(what + " is refused while a swap or a cascade runs");
 }
 
 json Driver::SetTags(const json& cmd) {
