@@ -112,7 +112,12 @@ void LevelSelect::Refresh() {
       else
         row->SetActive(false);
     }
-  ShowPage(PageOf(play->level()));
+  // The player's way on through the campaign: where the furthest open level stands (a level
+  // set further on, as the driver may, opens its own page).
+  int furthest = 0;
+  for (int i = 0; i < play->progress.count(); ++i)
+    if (play->progress.At(i) != LevelState::Locked) furthest = i;
+  ShowPage(PageOf(std::max(play->level(), furthest)));
 }
 
 void LevelSelect::ShowPage(int p) {

@@ -24,7 +24,7 @@ bool KeepBestStars(ISettingsStore& store, int levelIndex, int stars);
 void ShowStarRow(GameObject& row, int stars, const SpriteRef& earned, const SpriteRef& missing);
 
 /// On the level-select screen: each time it is shown, the progress is read from the store again,
-/// the buttons are made anew and the page of the current level opens.
+/// the buttons are made anew and the page of the furthest open level opens.
 class LevelSelect final : public Component {
  public:
   play::PlayState* play = nullptr;
@@ -43,7 +43,7 @@ class LevelSelect final : public Component {
   void GenerateLevelButtons();
   int PageCount() const;
   int PageOf(int levelIndex) const;
-  /// After the buttons were made: the current level's page, and every button's stars.
+  /// After the buttons were made: the furthest open level's page, and every button's stars.
   void Refresh();
   /// Shows page `p` (kept within the pages).
   void ShowPage(int p);
