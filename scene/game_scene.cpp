@@ -266,9 +266,8 @@ void BuildGameScene(World& w, const SceneOptions& options) {
   // Wide: six tiles a row, so that three rows hold what four hold in a tall window; the page
   // controls and the way home in one row below them.
   GameObject* levelsCol = AddColumn(w, levels, *layout, 1620.0f);
-  Place(*layout,
-        AddLabel(w, levelsCol, "Title", {0, 0.85f}, {1, 0.93f}, "Choose a level", 80.0f)->gameObject(),
-        {0, 0.875f}, {1, 0.985f});
+  Label* levelsTitle = AddLabel(w, levelsCol, "Title", {0, 0.85f}, {1, 0.93f}, "Choose a level", 80.0f);
+  Place(*layout, levelsTitle->gameObject(), {0, 0.875f}, {1, 0.985f});
   GameObject* content = MakeUi(w, levelsCol, "LevelGrid", {0.0f, 0.22f}, {1.0f, 0.83f});
   layout->placements.push_back({content, {0.0f, 0.22f}, {1.0f, 0.83f}, {0.0f, 0.15f}, {1.0f, 0.87f}, 4, 6});
   auto* grid = content->AddComponent<GridLayout>();
@@ -288,6 +287,7 @@ void BuildGameScene(World& w, const SceneOptions& options) {
   pager->levelsPerPage = 16;
   pager->earnedSprite = assets->starEarned;
   pager->missingSprite = assets->starMissing;
+  pager->title = levelsTitle;
   const Ref<LevelSelect> pagerRef = pager;
   auto turn = [pagerRef](int by) {
     return [pagerRef, by] {

@@ -216,11 +216,12 @@ TEST_F(LayoutTest, APageOfFortyLevelsItsControlsAndTheWayBackNeitherOverlapNorFa
     SCOPED_TRACE(::testing::Message() << size.x << "x" << size.y);
     Cmd({{"cmd", "new"}, {"levels", std::string(SPINDLE_TEST_FIXTURES) + "/levels_40.json"}});
     Frames(2);
-    // The middle page, both controls open: levels 17 to 24 won (a star badge), 25 to 32 open.
+    // The middle page, both controls open: levels 17 to 24 won (a star badge), 25 to 32 open;
+    // the list opens on it, the furthest open level's.
     for (int i = 0; i < 32; ++i)
       GameWorld().settings().SetInt("LevelState_" + std::to_string(i), i < 24 ? 2 : 1);
     Cmd({{"cmd", "tap"}, {"name", "PlayButton"}});
-    Cmd({{"cmd", "tap"}, {"name", "NextPageButton"}});
+    ASSERT_EQ(Cmd({{"cmd", "state"}, {"fields", {"levelSelect"}}})["levelSelect"]["page"], 1);
     Resize(size);
     GameObject* grid = Find("LevelGrid");
     ASSERT_NE(grid, nullptr);

@@ -1,6 +1,7 @@
 #include "game/view/level_select.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "game/view/screens.h"
 
@@ -29,6 +30,7 @@ void ShowStarRow(GameObject& row, int stars, const SpriteRef& earned, const Spri
 }
 
 void LevelSelect::OnEnable() {
+  if (Label* l = title.Get(); l && !titleText_.empty()) l->text = titleText_;
   if (!play) return;
   play->progress.Load(world().services.settings, play->levelCount());
   GenerateLevelButtons();
@@ -72,10 +74,17 @@ void LevelSelect::GenerateLevelButtons() {
         if (image) image->sprite = unlockedSprite;
         if (button) button->interactable = true;
         break;
-      case LevelState::Locked:
+      case LevelState::Locked: {
         if (image) image->sprite = lockedSprite;
         if (button) button->interactable = false;
+        // The level does not start, but the tile answers a tap.
+        const Ref<LevelSelect> self(this);
+        if (button)
+          button->SetRefusal([self, i] {
+            if (LevelSelect* s = self.Get()) s->RefuseLocked(i);
+          });
         break;
+      }
       default:  // a stored value of no known state keeps the template's look
         break;
     }
@@ -155,6 +164,38 @@ std::string WinScoreText(int points, int movesLeft) {
   if (movesLeft > 0)
     text += " + " + std::to_string(movesLeft) + (movesLeft == 1 ? " move left" : " moves left");
   return text;
+}
+
+void LevelSelect::RefuseLocked(int index) {
+  GameObject* content = contentParent.Get();
+  if (content && index >= 0 && index < content->childCount()) StartCoroutine(Shake(content->GetChild(index)));
+  if (index > 0) StartCoroutine(HoldTitle("Win level " + std::to_string(index) + " first"));
+}
+
+Task LevelSelect::Shake(Ref<GameObject> tile) {
+  constexpr float kTime = 0.4f, kWidth = 18.0f, kTurnsPerSecond = 12.0f;
+  for (float t = 0.0f; t < kTime; t += deltaTime()) {
+    GameObject* o = tile.Get();
+    auto* rt = o ? o->GetComponent<RectTransform>() : nullptr;
+    if (!rt) co_return;
+    const float x = kWidth * (1.0f - t / kTime) * std::sin(6.2831853f * kTurnsPerSecond * t);
+    rt->offsetMin.x = rt->offsetMax.x = x;
+    co_await NextFrame();
+  }
+  if (GameObject* o = tile.Get())
+    if (auto* rt = o->GetComponent<RectTransform>()) rt->offsetMin.x = rt->offsetMax.x = 0.0f;
+}
+
+Task LevelSelect::HoldTitle(std::string text) {
+  constexpr double kHold = 2.0;
+  Label* l = title.Get();
+  if (!l) co_return;
+  if (titleText_.empty()) titleText_ = l->text;
+  l->text = std::move(text);
+  titleUntil_ = world().time() + kHold;
+  co_await Seconds(kHold);
+  // A later tap holds it longer.
+  if (Label* back = title.Get(); back && world().time() >= titleUntil_) back->text = titleText_;
 }
 
 void WinStars::OnEnable() {

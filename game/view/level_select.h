@@ -38,6 +38,7 @@ class LevelSelect final : public Component {
   Ref<Label> pageText;
   SpriteRef earnedSprite, missingSprite;
   int page = 0;
+  Ref<Label> title;  ///< says why a locked level does not start, for a while, then its own text
 
   void OnEnable() override;
   void GenerateLevelButtons();
@@ -50,6 +51,14 @@ class LevelSelect final : public Component {
   /// Level button `index`, on screen: the list turned to its page first, as a player would.
   /// Null when the list is not open or has no such button.
   GameObject* TurnToLevelButton(int index);
+  /// A tap on locked level `index`'s tile: it shakes and the title says which level opens it.
+  void RefuseLocked(int index);
+
+ private:
+  Task Shake(Ref<GameObject> tile);
+  Task HoldTitle(std::string text);
+  std::string titleText_;
+  double titleUntil_ = 0.0;
 };
 
 /// A win's score as its panel shows it: the points, then the moves left that add to its stars
