@@ -179,6 +179,12 @@ void BuildGameScene(World& w, const SceneOptions& options) {
   pauseButton->AddComponent<Image>()->sprite = assets->button;
   AddLabel(w, pauseButton, "Text", {0, 0}, {1, 1}, "II", 56.0f);
   Place(*layout, pauseButton, {0.03f, 0.92f}, {0.03f, 0.92f});
+  // Below the left column's texts, clear of the board.
+  Label* upright = AddLabel(w, hud, "UprightHint", {0.03f, 0.04f}, {0.30f, 0.22f},
+                            "Turn your phone upright for a bigger board", 34.0f, captionInk);
+  upright->wrap = true;
+  layout->uprightHint = Place(*layout, upright->gameObject(), {0.03f, 0.04f}, {0.30f, 0.22f});
+  upright->gameObject()->SetActive(false);
   GameObject* winCondParent = MakeUi(w, hud, "WinCondParent", {0.0f, 0.02f}, {1.0f, 0.12f});
   auto* winGrid = winCondParent->AddComponent<GridLayout>();
   winGrid->columns = 4;

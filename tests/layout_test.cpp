@@ -361,6 +361,7 @@ TEST_F(LayoutTest, TheHudKeepsToTheScreenAndBesideTheBoardInAWideWindow) {
       const Box ink = Ink(o);
       if (!ink.empty()) boxes.emplace_back(name, ink);
     }
+    if (GameObject* o = Find("UprightHint")) boxes.emplace_back("UprightHint", Ink(o));  // 844 x 390
     const auto rects = Drawn(UiMode::Rect);
     GameObject* entries = Find("WinCondParent");
     for (int i = 0; i < entries->childCount(); ++i)
@@ -380,6 +381,36 @@ TEST_F(LayoutTest, TheHudKeepsToTheScreenAndBesideTheBoardInAWideWindow) {
   };
   for (const glm::vec2 size : kTall) check(size, false);
   for (const glm::vec2 size : kWide) check(size, true);
+}
+
+TEST_F(LayoutTest, OnlyAShortWideScreenAsksForThePhoneUpright) {
+  PlayLevel();
+  struct Case {
+    glm::vec2 size;
+    float pixelsPerPoint;
+    bool asks;
+  };
+  const Case cases[] = {
+      {{844, 390}, 1.0f, true},     // a phone held sideways
+      {{2532, 1170}, 3.0f, true},   // the same phone's own pixels
+      {{1000, 499}, 1.0f, true},    // just under the height
+      {{1000, 500}, 1.0f, false},   // at it
+      {{1280, 720}, 1.0f, false},   // a laptop's window
+      {{1920, 1080}, 2.0f, false},  // 960 x 540 points
+      {{390, 844}, 1.0f, false},    // upright
+      {{560, 480}, 1.0f, false},    // short but not wide
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << c.size.x << "x" << c.size.y << " at " << c.pixelsPerPoint);
+    GameWorld().pixelsPerPoint = c.pixelsPerPoint;
+    Resize(c.size);
+    GameObject* hint = Find("UprightHint");
+    EXPECT_EQ(hint != nullptr, c.asks);
+    if (hint) {
+      EXPECT_EQ(hint->GetComponent<Label>()->text, "Turn your phone upright for a bigger board");
+      EXPECT_FALSE(Ink(hint).Overlaps(BoardBox())) << "it keeps off the board";
+    }
+  }
 }
 
 TEST_F(LayoutTest, AWideWindowFramesTheBoardToItsHeight) {
@@ -576,7 +607,9 @@ TEST_F(ScreenLayoutTest, AWideWindowShowsEachScreenAtLeastAsLargeAsTheSameScreen
       const auto uprightTexts = TextSizes(root);
       const auto uprightButtons = ButtonSizes(root);
       Resize(size);
-      const auto wideTexts = TextSizes(root);
+      auto wideTexts = TextSizes(root);
+      // The one text only a short wide screen has: it asks for the phone upright.
+      std::erase_if(wideTexts, [](const auto& text) { return text.first.ends_with("/UprightHint"); });
       const auto wideButtons = ButtonSizes(root);
       ASSERT_EQ(wideTexts.size(), uprightTexts.size());
       ASSERT_EQ(wideButtons.size(), uprightButtons.size());
