@@ -424,7 +424,7 @@ void BuildGameScene(World& w, const SceneOptions& options) {
   Place(*layout,
         AddLabel(w, pauseCol, "Title", {0, 0.74f}, {1, 0.84f}, "Paused", 110.0f, {1, 0.85f, 0.35f, 1})
             ->gameObject(),
-        {0, 0.83f}, {1, 0.97f});
+        {0.0f, 0.83f}, {0.34f, 0.97f});  // wide: over the game's own buttons, off the board
   GameObject* pauseObj = w.CreateObject("Pause");
   auto* pause = pauseObj->AddComponent<PauseMenu>();
   pause->updateWhilePaused = true;

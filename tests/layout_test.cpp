@@ -383,6 +383,22 @@ TEST_F(LayoutTest, TheHudKeepsToTheScreenAndBesideTheBoardInAWideWindow) {
   for (const glm::vec2 size : kWide) check(size, true);
 }
 
+TEST_F(LayoutTest, TheWordPausedKeepsOffTheBoard) {
+  PlayLevel();
+  Cmd({{"cmd", "tap"}, {"name", "PauseButton"}});
+  for (const glm::vec2 size : kWide) {
+    SCOPED_TRACE(::testing::Message() << size.x << "x" << size.y);
+    Resize(size);
+    GameObject* title = Find("Title", Find("PausePanel"));
+    ASSERT_NE(title, nullptr);
+    const Box ink = Ink(title);
+    ASSERT_FALSE(ink.empty());
+    EXPECT_TRUE(ink.Inside({0, 0}, size)) << ink;
+    const Box board = BoardBox();
+    EXPECT_FALSE(ink.Overlaps(board)) << ink << " on the board " << board;
+  }
+}
+
 TEST_F(LayoutTest, OnlyAShortWideScreenAsksForThePhoneUpright) {
   PlayLevel();
   struct Case {
