@@ -284,7 +284,7 @@ std::shared_ptr<const SceneAssets> MakeSceneAssets() {
     auto* t = o.AddComponent<TextMesh>();
     t->color = {1.0f, 1.0f, 0.85f, 1.0f};
     t->characterSize = 0.09f;
-    o.AddComponent<ScoreTextScript>();
+    o.AddComponent<ScoreTextScript>()->ceiling = SlotPosition(kRows - 1).y;
   });
   auto burst = [](std::string name, glm::vec4 color, int count, float speed) {
     return MakePrefab(name, [color, count, speed](GameObject& o) {
