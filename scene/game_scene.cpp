@@ -185,13 +185,14 @@ void BuildGameScene(World& w, const SceneOptions& options) {
   upright->wrap = true;
   layout->uprightHint = Place(*layout, upright->gameObject(), {0.03f, 0.04f}, {0.30f, 0.22f});
   upright->gameObject()->SetActive(false);
-  GameObject* winCondParent = MakeUi(w, hud, "WinCondParent", {0.0f, 0.02f}, {1.0f, 0.12f});
+  // Tall: in the strip under the board, clear of its bottom row, the guide's caption below them.
+  GameObject* winCondParent = MakeUi(w, hud, "WinCondParent", {0.0f, 0.041f}, {1.0f, 0.097f});
   auto* winGrid = winCondParent->AddComponent<GridLayout>();
   winGrid->columns = 4;
   winGrid->cellSize = {230.0f, 110.0f};
   winGrid->padding = {20.0f, 0.0f};
   layout->placements.push_back(
-      {winCondParent, {0.0f, 0.02f}, {1.0f, 0.12f}, {0.70f, 0.10f}, {0.97f, 0.66f}, 4, 2});
+      {winCondParent, {0.0f, 0.041f}, {1.0f, 0.097f}, {0.70f, 0.10f}, {0.97f, 0.66f}, 4, 2});
 
   // The first-level guide draws over the board and the HUD, under every screen.
   GameObject* guide = nullptr;
@@ -201,12 +202,12 @@ void BuildGameScene(World& w, const SceneOptions& options) {
   if (options.firstLevelGuide) {
     guide = MakeUi(w, canvas, "Guide", {0, 0}, {1, 1});
     GameObject* captionBadge =
-        Place(*layout, MakeUi(w, guide, "GuideCaption", {0.18f, 0.785f}, {0.94f, 0.83f}), {0.03f, 0.28f},
+        Place(*layout, MakeUi(w, guide, "GuideCaption", {0.06f, 0.003f}, {0.94f, 0.035f}), {0.03f, 0.28f},
               {0.30f, 0.44f});
     captionBadge->AddComponent<Image>()->sprite = assets->badge;
     guideCaption =
         AddLabel(w, captionBadge, "Text", {0.04f, 0.0f}, {0.96f, 1.0f}, "", 40.0f, {1, 0.95f, 0.75f, 1});
-    // Two lines where it is narrow: beside the pause control, or beside the board of a wide window.
+    // Two lines where it is narrow: beside the board of a wide window.
     guideCaption->wrap = true;
     // The trail is drawn over the hand: a swipe up leaves it under the finger.
     guideHand = MakeUi(w, guide, "GuideHand", {0, 0}, {0, 0});

@@ -383,6 +383,33 @@ TEST_F(LayoutTest, TheHudKeepsToTheScreenAndBesideTheBoardInAWideWindow) {
   for (const glm::vec2 size : kWide) check(size, true);
 }
 
+TEST_F(LayoutTest, TheGuidesCaptionAndTheGoalsKeepOffTheBoardsRows) {
+  Cmd({{"cmd", "new"}, {"guide", true}});
+  Frames(2);
+  PlayLevel();
+  for (const glm::vec2 size : {kTall[0], kTall[1], kTall[2], kTall[3], kWide[0], kWide[1], kWide[2]}) {
+    SCOPED_TRACE(::testing::Message() << size.x << "x" << size.y);
+    Resize(size);
+    const Box board = BoardBox();
+    GameObject* caption = Find("GuideCaption");
+    ASSERT_NE(caption, nullptr) << "the guide plays";
+    std::vector<std::pair<std::string, Box>> boxes = {{"caption", Drawn(UiMode::Rect).at(caption->index())}};
+    GameObject* goals = Find("WinCondParent");
+    ASSERT_GT(goals->childCount(), 0);
+    for (int i = 0; i < goals->childCount(); ++i)
+      boxes.emplace_back("goal " + std::to_string(i), Drawn(UiMode::Rect).at(goals->GetChild(i)->index()));
+    for (size_t i = 0; i < boxes.size(); ++i) {
+      EXPECT_TRUE(boxes[i].second.Inside({0, 0}, size)) << boxes[i].first << " " << boxes[i].second;
+      EXPECT_FALSE(boxes[i].second.Overlaps(board))
+          << boxes[i].first << " " << boxes[i].second << " on " << board;
+      for (size_t j = i + 1; j < boxes.size(); ++j)
+        EXPECT_FALSE(boxes[i].second.Overlaps(boxes[j].second))
+            << boxes[i].first << " " << boxes[i].second << " and " << boxes[j].first << " "
+            << boxes[j].second;
+    }
+  }
+}
+
 TEST_F(LayoutTest, TheWordPausedKeepsOffTheBoard) {
   PlayLevel();
   Cmd({{"cmd", "tap"}, {"name", "PauseButton"}});
