@@ -13,6 +13,7 @@
 #include "game/view/first_level_guide.h"
 #include "game/view/hud.h"
 #include "game/view/interstitial.h"
+#include "game/view/level_cards.h"
 #include "game/view/level_select.h"
 #include "game/view/move_hint.h"
 #include "game/view/pause_menu.h"
@@ -412,6 +413,27 @@ void BuildGameScene(World& w, const SceneOptions& options) {
   AddLabel(w, loading, "Text", {0, 0.45f}, {1, 0.55f}, "Loading...", 64.0f);
   GameObject* fade = AddPanel(w, canvas, "Fade", assets->fade, false);
   fade->tag = "Blocker";
+
+  // A card over the board the first time a level brings something new; a tap puts it away.
+  LevelCards* cards = nullptr;
+  if (options.firstLevelGuide) {
+    GameObject* card = AddPanel(w, canvas, "LevelCard", assets->panel, false);
+    cards = board->AddComponent<LevelCards>();
+    cards->updateWhilePaused = true;  // the level waits under it, paused
+    cards->play = &play;
+    cards->card = card;
+    cards->pictures = assets->ballTypeSprites;
+    const Ref<LevelCards> cardsRef = cards;
+    card->AddComponent<Button>()->AddListener(Bound(cardsRef, &LevelCards::Dismiss));
+    GameObject* cardCol = AddColumn(w, card, *layout);
+    GameObject* picture = MakeUi(w, cardCol, "Picture", {0.3f, 0.56f}, {0.7f, 0.70f});
+    cards->picture = picture->AddComponent<Image>();
+    cards->text =
+        AddLabel(w, cardCol, "Text", {0.08f, 0.40f}, {0.92f, 0.54f}, "", 72.0f, {1, 0.95f, 0.75f, 1});
+    cards->text->wrap = true;
+    AddLabel(w, cardCol, "Tap", {0, 0.30f}, {1, 0.36f}, "Tap to play", 44.0f, captionInk);
+    screens->cards = cards;
+  }
 
   // The pause panel: a root of its own, so that it can stand over an advertisement too. The
   // frozen board shows through it.
