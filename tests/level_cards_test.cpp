@@ -10,10 +10,15 @@ namespace spindle::testing {
 namespace {
 
 json Ball(const char* at, const char* cell) {
-  return json{{"Coordinates", at}, {"Type", "Red"}, {"isEnhanced", false},
-              {"Enhanced", {{"isHorizontal", false}}}, {"Cell", cell}};
+  return json{{"Coordinates", at},
+              {"Type", "Red"},
+              {"isEnhanced", false},
+              {"Enhanced", {{"isHorizontal", false}}},
+              {"Cell", cell}};
 }
-json Goal(const char* ball, const char* cell, int need) { return json{{"Ball", ball}, {"Cell", cell}, {"Need", need}}; }
+json Goal(const char* ball, const char* cell, int need) {
+  return json{{"Ball", ball}, {"Cell", cell}, {"Need", need}};
+}
 
 TEST(LevelCards, ALevelBringsTheKindsOfItsCellsAndGoals) {
   struct Case {
@@ -32,8 +37,9 @@ TEST(LevelCards, ALevelBringsTheKindsOfItsCellsAndGoals) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    const LevelFileReading read = ReadLevelFile(json::array({LevelJson({"Red", "Blue"}, 10, c.balls, c.goals)}).dump(),
-                                                BoardShape{scene::kRows, scene::kTowers});
+    const LevelFileReading read =
+        ReadLevelFile(json::array({LevelJson({"Red", "Blue"}, 10, c.balls, c.goals)}).dump(),
+                      BoardShape{scene::kRows, scene::kTowers});
     ASSERT_TRUE(read.levels && read.levels->size() == 1u);
     EXPECT_EQ(LevelCards::KindsOf(read.levels->front()), c.kinds);
   }

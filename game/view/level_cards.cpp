@@ -73,12 +73,14 @@ void LevelCards::ShowNext() {
     store->Save();
   }
   if (Label* l = text.Get()) l->text = TextOf(kind, *level);
-  const int index = kind == BombGoal ? kBombPicture
-                                     : rules::RowOf(kind == Ice ? rules::OverlayKind::Ice : rules::OverlayKind::Trap)
-                                           .picture;
+  const int index =
+      kind == BombGoal
+          ? kBombPicture
+          : rules::RowOf(kind == Ice ? rules::OverlayKind::Ice : rules::OverlayKind::Trap).picture;
   if (Image* image = picture.Get())
-    image->sprite = index >= 0 && index < static_cast<int>(pictures.size()) ? pictures[static_cast<size_t>(index)]
-                                                                            : nullptr;
+    image->sprite = index >= 0 && index < static_cast<int>(pictures.size())
+                        ? pictures[static_cast<size_t>(index)]
+                        : nullptr;
   panel->SetActive(true);
   world().SetPaused(true);  // the level's start waits for the tap
   log().Info("Card shown: " + TextOf(kind, *level));

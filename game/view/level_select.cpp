@@ -31,6 +31,7 @@ void ShowStarRow(GameObject& row, int stars, const SpriteRef& earned, const Spri
 
 void LevelSelect::OnEnable() {
   if (Label* l = title.Get(); l && !titleText_.empty()) l->text = titleText_;
+  titleUntil_ = 0.0;
   if (!play) return;
   play->progress.Load(world().services.settings, play->levelCount());
   GenerateLevelButtons();
@@ -168,34 +169,41 @@ std::string WinScoreText(int points, int movesLeft) {
 
 void LevelSelect::RefuseLocked(int index) {
   GameObject* content = contentParent.Get();
-  if (content && index >= 0 && index < content->childCount()) StartCoroutine(Shake(content->GetChild(index)));
-  if (index > 0) StartCoroutine(HoldTitle("Win level " + std::to_string(index) + " first"));
-}
-
-Task LevelSelect::Shake(Ref<GameObject> tile) {
-  constexpr float kTime = 0.4f, kWidth = 18.0f, kTurnsPerSecond = 12.0f;
-  for (float t = 0.0f; t < kTime; t += deltaTime()) {
-    GameObject* o = tile.Get();
-    auto* rt = o ? o->GetComponent<RectTransform>() : nullptr;
-    if (!rt) co_return;
-    const float x = kWidth * (1.0f - t / kTime) * std::sin(6.2831853f * kTurnsPerSecond * t);
-    rt->offsetMin.x = rt->offsetMax.x = x;
-    co_await NextFrame();
+  if (content && index >= 0 && index < content->childCount()) {
+    Settle();
+    shaking_ = content->GetChild(index);
+    shakeFrom_ = world().time();
   }
-  if (GameObject* o = tile.Get())
-    if (auto* rt = o->GetComponent<RectTransform>()) rt->offsetMin.x = rt->offsetMax.x = 0.0f;
+  Label* l = title.Get();
+  if (index <= 0 || !l) return;
+  if (titleText_.empty()) titleText_ = l->text;
+  l->text = "Win level " + std::to_string(index) + " first";
+  titleUntil_ = world().time() + 2.0;
 }
 
-Task LevelSelect::HoldTitle(std::string text) {
-  constexpr double kHold = 2.0;
-  Label* l = title.Get();
-  if (!l) co_return;
-  if (titleText_.empty()) titleText_ = l->text;
-  l->text = std::move(text);
-  titleUntil_ = world().time() + kHold;
-  co_await Seconds(kHold);
-  // A later tap holds it longer.
-  if (Label* back = title.Get(); back && world().time() >= titleUntil_) back->text = titleText_;
+void LevelSelect::Settle() {
+  if (GameObject* o = shaking_.Get())
+    if (auto* rt = o->GetComponent<RectTransform>()) rt->offsetMin.x = rt->offsetMax.x = 0.0f;
+  shaking_ = {};
+}
+
+void LevelSelect::Update() {
+  const double now = world().time();
+  if (shaking_) {
+    constexpr float kTime = 0.4f, kWidth = 18.0f, kTurnsPerSecond = 12.0f;
+    const auto t = static_cast<float>(now - shakeFrom_);
+    GameObject* o = shaking_.Get();
+    auto* rt = o ? o->GetComponent<RectTransform>() : nullptr;
+    if (t >= kTime || !rt)
+      Settle();
+    else
+      rt->offsetMin.x = rt->offsetMax.x =
+          kWidth * (1.0f - t / kTime) * std::sin(6.2831853f * kTurnsPerSecond * t);
+  }
+  if (titleUntil_ > 0.0 && now >= titleUntil_) {
+    titleUntil_ = 0.0;
+    if (Label* l = title.Get()) l->text = titleText_;
+  }
 }
 
 void WinStars::OnEnable() {

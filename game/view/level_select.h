@@ -41,6 +41,7 @@ class LevelSelect final : public Component {
   Ref<Label> title;  ///< says why a locked level does not start, for a while, then its own text
 
   void OnEnable() override;
+  void Update() override;
   void GenerateLevelButtons();
   int PageCount() const;
   int PageOf(int levelIndex) const;
@@ -55,10 +56,11 @@ class LevelSelect final : public Component {
   void RefuseLocked(int index);
 
  private:
-  Task Shake(Ref<GameObject> tile);
-  Task HoldTitle(std::string text);
+  void Settle();  ///< the shaken tile back in its cell
+  Ref<GameObject> shaking_;
+  double shakeFrom_ = 0.0;
   std::string titleText_;
-  double titleUntil_ = 0.0;
+  double titleUntil_ = 0.0;  ///< when the title says its own text again; 0 when it does
 };
 
 /// A win's score as its panel shows it: the points, then the moves left that add to its stars
