@@ -154,9 +154,11 @@ ScreenRect ScreenRectOf(const GameObject& object) {
       const float left =
           parentRect.min.x + std::max(pad.x, (parentRect.max.x - parentRect.min.x - rowWidth) * 0.5f);
       const float top = parentRect.max.y - pad.y;
+      // The child's offsets move it from its cell (a tile's shake).
       ScreenRect r;
-      r.min = {left + cx * (cell.x + gap.x), top - (cy + 1) * cell.y - cy * gap.y};
-      r.max = r.min + cell;
+      r.min =
+          glm::vec2{left + cx * (cell.x + gap.x), top - (cy + 1) * cell.y - cy * gap.y} + rt->offsetMin * k;
+      r.max = r.min - rt->offsetMin * k + cell + rt->offsetMax * k;
       return r;
     }
   }
@@ -168,7 +170,14 @@ ScreenRect ScreenRectOf(const GameObject& object) {
 }
 
 bool Button::Click() {
-  if (!interactable || !isActiveAndEnabled()) return false;
+  if (!isActiveAndEnabled()) return false;
+  if (!interactable) {
+    if (refusal_) {
+      auto refusal = refusal_;  // it may rebuild the button
+      refusal();
+    }
+    return false;
+  }
   // Listeners may rebuild the button list; run a copy.
   auto listeners = listeners_;
   for (auto& l : listeners) l();
@@ -196,7 +205,7 @@ Button* ButtonAt(const World& world, glm::vec2 screen) {
   std::vector<Hit> hits;
   world.ForEachOfType<Button>([&](Button* b) {
     const GameObject* o = b->gameObject();
-    if (b->interactable && b->enabled() && o->GetComponent<RectTransform>() &&
+    if ((b->interactable || b->answersRefusal()) && b->enabled() && o->GetComponent<RectTransform>() &&
         ScreenRectOf(*o).Contains(screen))
       hits.push_back({WalkPlace(*o), b});
     return true;

@@ -112,7 +112,8 @@ class RectTransform final : public Component {
   glm::vec2 offsetMin{0.0f}, offsetMax{0.0f};
 };
 
-/// Lays its children out in a grid, left to right and top to bottom.
+/// Lays its children out in a grid, left to right and top to bottom; a child's offsets move
+/// it from its cell.
 class GridLayout final : public Component {
  public:
   glm::vec2 cellSize{200.0f, 200.0f};
@@ -172,14 +173,19 @@ class Button final : public Component {
   void AddListener(std::function<void()> listener) { listeners_.push_back(std::move(listener)); }
   void RemoveAllListeners() { listeners_.clear(); }
   size_t listenerCount() const { return listeners_.size(); }
-  /// Runs the listeners when interactable; returns whether it did.
+  /// What a tap on it does while it is not interactable (a locked tile shakes); none by default.
+  void SetRefusal(std::function<void()> refusal) { refusal_ = std::move(refusal); }
+  bool answersRefusal() const { return static_cast<bool>(refusal_); }
+  /// Runs the listeners when interactable, else the refusal; returns whether the listeners ran.
   bool Click();
 
  private:
   std::vector<std::function<void()>> listeners_;
+  std::function<void()> refusal_;
 };
 
-/// Topmost interactable button (on an active object, enabled) whose rectangle holds the point.
+/// Topmost interactable button (on an active object, enabled) whose rectangle holds the point;
+/// a button that answers a refusal counts while it is not interactable.
 Button* ButtonAt(const World& world, glm::vec2 screen);
 
 /// A sound source with a settable clip.

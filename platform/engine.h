@@ -295,6 +295,9 @@ class World {
   glm::vec2 screenSize{1080.0f, 1920.0f};
   /// The screen size the UI is laid out for; the UI is scaled by `UiScale`.
   glm::vec2 uiReference{1080.0f, 1920.0f};
+  /// Screen pixels to a point of the device (a CSS pixel in the page, a window point on the
+  /// desktop): what a finger's size is measured in.
+  float pixelsPerPoint = 1.0f;
 
   // Objects.
   GameObject* CreateObject(std::string name, GameObject* parent = nullptr);

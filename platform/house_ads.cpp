@@ -72,13 +72,19 @@ class HouseAds : public IAdsSdk {
 
   bool CanShowAd(int ad) const override {
     auto it = ads_.find(ad);
-    return it != ads_.end() && !it->second.shown;
+    if (it == ads_.end() || it->second.shown) return false;
+    if (lastShownAt_ >= 0.0 && world_.time() - lastShownAt_ < kHouseAdGapSeconds) {
+      world_.log.Info("no ad ready");
+      return false;
+    }
+    return true;
   }
 
   void Show(int ad) override {
     if (!CanShowAd(ad)) return;
     Ad& a = ads_[ad];
     a.shown = true;
+    lastShownAt_ = world_.time();
     BuildPanel(kCreatives[a.creative]);
   }
 
@@ -144,6 +150,7 @@ class HouseAds : public IAdsSdk {
   std::vector<std::function<void()>> pending_;
   int next_ = 1;
   int nextCreative_ = 0;
+  double lastShownAt_ = -1.0;  ///< game time of the last showing; none yet
 };
 
 }  // namespace

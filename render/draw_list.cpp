@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <string_view>
+#include <utility>
 
 #include "platform/components.h"
 
@@ -332,19 +334,19 @@ class Gatherer {
     const glm::vec2 centre = (r.min + r.max) * 0.5f;
     const float side = std::min(size.x, size.y);
 
-    // Pictures of a ball, an ice ball, a trap, a lone star, the guide's hand and its trail are
-    // icons: the symbol alone, square.
-    if (symbol == "ball" || symbol == "glass" || symbol == "trap" || symbol == "hand" || symbol == "dot" ||
-        symbol == "staricon") {
-      const UiMode mode = symbol == "ball"    ? UiMode::Ball
-                          : symbol == "glass" ? UiMode::Glass
-                          : symbol == "trap"  ? UiMode::Trap
-                          : symbol == "hand"  ? UiMode::Hand
-                          : symbol == "dot"   ? UiMode::Dot
-                                              : UiMode::Star;
-      Symbol(centre, side * 0.5f, mode, color);
-      return;
-    }
+    // Pictures of the board's pieces, an ice ball, a trap, a lone star, the guide's hand and its
+    // trail are icons: the symbol alone, square.
+    static constexpr std::pair<std::string_view, UiMode> kIcons[] = {
+        {"ball", UiMode::Ball},   {"glass", UiMode::Glass},     {"trap", UiMode::Trap},
+        {"hand", UiMode::Hand},   {"dot", UiMode::Dot},         {"staricon", UiMode::Star},
+        {"cube", UiMode::Cube},   {"diamond", UiMode::Diamond}, {"cone", UiMode::Cone},
+        {"torus", UiMode::Torus}, {"bomb", UiMode::Bomb},
+    };
+    for (const auto& [name, mode] : kIcons)
+      if (symbol == name) {
+        Symbol(centre, side * 0.5f, mode, color);
+        return;
+      }
     if (Covers(r, world_.screenSize)) {
       // Full-screen panels and the fade cover: no corners, a gentle top-lit gradient.
       const bool panel = color.a > 0.5f && glm::length(glm::vec3(color)) > 0.05f;  // not the black cover

@@ -51,7 +51,12 @@ enum class UiMode : int {
   Glass = 7,
   Trap = 8,
   Hand = 9,
-  Dot = 10
+  Dot = 10,
+  Cube = 11,
+  Diamond = 12,
+  Cone = 13,
+  Torus = 14,
+  Bomb = 15
 };
 struct UiVertex {
   glm::vec2 position{0.0f};  ///< screen pixels of World::screenSize, origin bottom-left

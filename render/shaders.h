@@ -350,6 +350,36 @@ void main() {
   } else if (mode == 10) {  // a soft dot: where a finger has just been
     float r = length(p);
     outc = vec4(c.rgb, 1.0) * (1.0 - smoothstep(0.35, 1.0, r));
+  } else if (mode == 11) {  // cube, seen from above a corner: a lit top and two shaded sides
+    vec2 q = abs(p.yx);
+    q -= 2.0 * min(dot(vec2(-0.866, 0.5), q), 0.0) * vec2(-0.866, 0.5);
+    q -= vec2(clamp(q.x, -0.45, 0.45), 0.78);
+    float d = length(q) * sign(q.y);
+    float shade = p.y > 0.577 * abs(p.x) ? 1.2 : p.x < 0.0 ? 0.85 : 0.6;
+    outc = over(outc, c.rgb * shade, clamp(0.5 - d / px, 0.0, 1.0));
+  } else if (mode == 12) {  // octahedron: a diamond lit on its upper left
+    float d = (abs(p.x) / 0.62 + abs(p.y) / 0.92 - 1.0) * 0.52;
+    float shade = (p.x < 0.0 ? 1.15 : 0.75) * (p.y > 0.0 ? 1.05 : 0.8);
+    outc = over(outc, c.rgb * shade, clamp(0.5 - d / px, 0.0, 1.0));
+  } else if (mode == 13) {  // cone: point up on a round base
+    float side = max(dot(vec2(abs(p.x), p.y), vec2(0.915, 0.403)) - 0.36, -p.y - 0.6);
+    float base = length((p - vec2(0.0, -0.6)) / vec2(0.7, 0.22)) - 1.0;
+    float d = min(side, base * 0.22);
+    outc = over(outc, c.rgb * (1.05 - 0.45 * p.x), clamp(0.5 - d / px, 0.0, 1.0));
+  } else if (mode == 14) {  // torus, seen from a little above
+    vec2 e = p * vec2(1.0, 1.5);
+    float d = (abs(length(e) - 0.62) - 0.28) / 1.25;
+    outc = over(outc, c.rgb * (0.8 + 0.45 * e.y - 0.2 * e.x), clamp(0.5 - d / px, 0.0, 1.0));
+  } else if (mode == 15) {  // colour bomb: a dark ball with glowing rainbow studs
+    float d = length(p) - 0.9;
+    vec3 n = vec3(p / 0.9, sqrt(max(0.0, 1.0 - dot(p, p) / 0.81)));
+    vec3 col = c.rgb * (0.5 + 0.6 * max(dot(n, vec3(-0.4, 0.6, 0.7)), 0.0));
+    col += vec3(pow(max(dot(n, vec3(-0.27, 0.45, 0.85)), 0.0), 30.0) * 0.8);
+    vec2 g = p * 2.6 + 0.5;
+    float h = fract(dot(floor(g), vec2(0.137, 0.291)) * 3.7);
+    vec3 hue = clamp(abs(fract(h + vec3(0.0, 2.0, 1.0) / 3.0) * 6.0 - 3.0) - 1.0, 0.0, 1.0);
+    col = mix(col, hue, smoothstep(0.32, 0.2, length(fract(g) - 0.5)) * step(length(p), 0.8));
+    outc = over(outc, col, clamp(0.5 - d / px, 0.0, 1.0));
   }
   o_color = outc * c.a;
 }

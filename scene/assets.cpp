@@ -170,12 +170,16 @@ std::shared_ptr<const SceneAssets> MakeSceneAssets() {
   a->white = Mat("White", {0.95f, 0.95f, 0.95f, 1.0f});
   a->decoration = Mat("Decoration", {0.95f, 0.75f, 0.30f, 1.0f});
 
+  // The goals' pictures are the board's shapes, by colour index (see `shapes` below).
+  const char* icons[6] = {"cube", "ball", "diamond", "staricon", "cone", "torus"};
   for (int i = 0; i < 6; ++i)
-    a->ballTypeSprites.push_back(Pic(kColorTags[static_cast<size_t>(i)], byIndex[i], "ball"));
+    a->ballTypeSprites.push_back(Pic(kColorTags[static_cast<size_t>(i)], byIndex[i], icons[i]));
   static_assert(rules::RowOf(rules::OverlayKind::Ice).picture == kColorCount &&
                 rules::RowOf(rules::OverlayKind::Trap).picture == kColorCount + 1);
   a->ballTypeSprites.push_back(Pic("Glass", {0.80f, 0.93f, 1.0f, 1.0f}, "glass"));
   a->ballTypeSprites.push_back(Pic("Trap", {0.60f, 0.60f, 0.65f, 1.0f}, "trap"));
+  static_assert(kBombPicture == kColorCount + 2);
+  a->ballTypeSprites.push_back(Pic("ColorBomb", {0.12f, 0.12f, 0.14f, 1.0f}, "bomb"));
   a->lockedSprite = Pic("Locked", {0.35f, 0.35f, 0.40f, 1.0f}, "lock");
   a->unlockedSprite = Pic("Unlocked", {0.25f, 0.55f, 0.95f, 1.0f});
   a->completedSprite = Pic("Completed", {0.95f, 0.70f, 0.20f, 1.0f}, "star");
@@ -284,7 +288,7 @@ std::shared_ptr<const SceneAssets> MakeSceneAssets() {
     auto* t = o.AddComponent<TextMesh>();
     t->color = {1.0f, 1.0f, 0.85f, 1.0f};
     t->characterSize = 0.09f;
-    o.AddComponent<ScoreTextScript>();
+    o.AddComponent<ScoreTextScript>()->ceiling = SlotPosition(kRows - 1).y;
   });
   auto burst = [](std::string name, glm::vec4 color, int count, float speed) {
     return MakePrefab(name, [color, count, speed](GameObject& o) {

@@ -13,6 +13,7 @@
 #include "game/view/first_level_guide.h"
 #include "game/view/hud.h"
 #include "game/view/interstitial.h"
+#include "game/view/level_cards.h"
 #include "game/view/level_select.h"
 #include "game/view/move_hint.h"
 #include "game/view/pause_menu.h"
@@ -179,13 +180,20 @@ void BuildGameScene(World& w, const SceneOptions& options) {
   pauseButton->AddComponent<Image>()->sprite = assets->button;
   AddLabel(w, pauseButton, "Text", {0, 0}, {1, 1}, "II", 56.0f);
   Place(*layout, pauseButton, {0.03f, 0.92f}, {0.03f, 0.92f});
-  GameObject* winCondParent = MakeUi(w, hud, "WinCondParent", {0.0f, 0.02f}, {1.0f, 0.12f});
+  // Below the left column's texts, clear of the board.
+  Label* upright = AddLabel(w, hud, "UprightHint", {0.03f, 0.04f}, {0.30f, 0.22f},
+                            "Turn your phone upright for a bigger board", 34.0f, captionInk);
+  upright->wrap = true;
+  layout->uprightHint = Place(*layout, upright->gameObject(), {0.03f, 0.04f}, {0.30f, 0.22f});
+  upright->gameObject()->SetActive(false);
+  // Tall: in the strip under the board, clear of its bottom row, the guide's caption below them.
+  GameObject* winCondParent = MakeUi(w, hud, "WinCondParent", {0.0f, 0.041f}, {1.0f, 0.097f});
   auto* winGrid = winCondParent->AddComponent<GridLayout>();
   winGrid->columns = 4;
   winGrid->cellSize = {230.0f, 110.0f};
   winGrid->padding = {20.0f, 0.0f};
   layout->placements.push_back(
-      {winCondParent, {0.0f, 0.02f}, {1.0f, 0.12f}, {0.70f, 0.10f}, {0.97f, 0.66f}, 4, 2});
+      {winCondParent, {0.0f, 0.041f}, {1.0f, 0.097f}, {0.70f, 0.10f}, {0.97f, 0.66f}, 4, 2});
 
   // The first-level guide draws over the board and the HUD, under every screen.
   GameObject* guide = nullptr;
@@ -195,12 +203,12 @@ void BuildGameScene(World& w, const SceneOptions& options) {
   if (options.firstLevelGuide) {
     guide = MakeUi(w, canvas, "Guide", {0, 0}, {1, 1});
     GameObject* captionBadge =
-        Place(*layout, MakeUi(w, guide, "GuideCaption", {0.18f, 0.785f}, {0.94f, 0.83f}), {0.03f, 0.28f},
+        Place(*layout, MakeUi(w, guide, "GuideCaption", {0.06f, 0.003f}, {0.94f, 0.035f}), {0.03f, 0.28f},
               {0.30f, 0.44f});
     captionBadge->AddComponent<Image>()->sprite = assets->badge;
     guideCaption =
         AddLabel(w, captionBadge, "Text", {0.04f, 0.0f}, {0.96f, 1.0f}, "", 40.0f, {1, 0.95f, 0.75f, 1});
-    // Two lines where it is narrow: beside the pause control, or beside the board of a wide window.
+    // Two lines where it is narrow: beside the board of a wide window.
     guideCaption->wrap = true;
     // The trail is drawn over the hand: a swipe up leaves it under the finger.
     guideHand = MakeUi(w, guide, "GuideHand", {0, 0}, {0, 0});
@@ -266,9 +274,8 @@ void BuildGameScene(World& w, const SceneOptions& options) {
   // Wide: six tiles a row, so that three rows hold what four hold in a tall window; the page
   // controls and the way home in one row below them.
   GameObject* levelsCol = AddColumn(w, levels, *layout, 1620.0f);
-  Place(*layout,
-        AddLabel(w, levelsCol, "Title", {0, 0.85f}, {1, 0.93f}, "Choose a level", 80.0f)->gameObject(),
-        {0, 0.875f}, {1, 0.985f});
+  Label* levelsTitle = AddLabel(w, levelsCol, "Title", {0, 0.85f}, {1, 0.93f}, "Choose a level", 80.0f);
+  Place(*layout, levelsTitle->gameObject(), {0, 0.875f}, {1, 0.985f});
   GameObject* content = MakeUi(w, levelsCol, "LevelGrid", {0.0f, 0.22f}, {1.0f, 0.83f});
   layout->placements.push_back({content, {0.0f, 0.22f}, {1.0f, 0.83f}, {0.0f, 0.15f}, {1.0f, 0.87f}, 4, 6});
   auto* grid = content->AddComponent<GridLayout>();
@@ -288,6 +295,7 @@ void BuildGameScene(World& w, const SceneOptions& options) {
   pager->levelsPerPage = 16;
   pager->earnedSprite = assets->starEarned;
   pager->missingSprite = assets->starMissing;
+  pager->title = levelsTitle;
   const Ref<LevelSelect> pagerRef = pager;
   auto turn = [pagerRef](int by) {
     return [pagerRef, by] {
@@ -406,6 +414,27 @@ void BuildGameScene(World& w, const SceneOptions& options) {
   GameObject* fade = AddPanel(w, canvas, "Fade", assets->fade, false);
   fade->tag = "Blocker";
 
+  // A card over the board the first time a level brings something new; a tap puts it away.
+  LevelCards* cards = nullptr;
+  if (options.firstLevelGuide) {
+    GameObject* card = AddPanel(w, canvas, "LevelCard", assets->panel, false);
+    cards = board->AddComponent<LevelCards>();
+    cards->updateWhilePaused = true;  // the level waits under it, paused
+    cards->play = &play;
+    cards->card = card;
+    cards->pictures = assets->ballTypeSprites;
+    const Ref<LevelCards> cardsRef = cards;
+    card->AddComponent<Button>()->AddListener(Bound(cardsRef, &LevelCards::Dismiss));
+    GameObject* cardCol = AddColumn(w, card, *layout);
+    GameObject* picture = MakeUi(w, cardCol, "Picture", {0.3f, 0.56f}, {0.7f, 0.70f});
+    cards->picture = picture->AddComponent<Image>();
+    cards->text =
+        AddLabel(w, cardCol, "Text", {0.08f, 0.40f}, {0.92f, 0.54f}, "", 72.0f, {1, 0.95f, 0.75f, 1});
+    cards->text->wrap = true;
+    AddLabel(w, cardCol, "Tap", {0, 0.30f}, {1, 0.36f}, "Tap to play", 44.0f, captionInk);
+    screens->cards = cards;
+  }
+
   // The pause panel: a root of its own, so that it can stand over an advertisement too. The
   // frozen board shows through it.
   GameObject* pausePanel = MakeUi(w, nullptr, "PausePanel", {0, 0}, {1, 1});
@@ -418,7 +447,7 @@ void BuildGameScene(World& w, const SceneOptions& options) {
   Place(*layout,
         AddLabel(w, pauseCol, "Title", {0, 0.74f}, {1, 0.84f}, "Paused", 110.0f, {1, 0.85f, 0.35f, 1})
             ->gameObject(),
-        {0, 0.83f}, {1, 0.97f});
+        {0.0f, 0.83f}, {0.34f, 0.97f});  // wide: over the game's own buttons, off the board
   GameObject* pauseObj = w.CreateObject("Pause");
   auto* pause = pauseObj->AddComponent<PauseMenu>();
   pause->updateWhilePaused = true;

@@ -13,7 +13,8 @@ namespace scene {
 struct SceneOptions {
   /// Advertising unit identifier; a setting of the build or the command line.
   std::string adUnitId;
-  /// Builds the first-level guide (the player's hosts; the driver asks for it).
+  /// Builds the first-level guide and the cards of what a level brings for the first time (the
+  /// player's hosts; the driver asks for them).
   bool firstLevelGuide = false;
   /// A board that comes to rest with no move is reshuffled (off for fixtures that want it so).
   bool reshuffle = true;

@@ -7,6 +7,10 @@ namespace spindle::scene {
 
 bool IsWide(glm::vec2 screen) { return screen.x > kWideAspect * screen.y; }
 
+bool AsksForUpright(glm::vec2 screen, float pixelsPerPoint) {
+  return IsWide(screen) && screen.y < kUprightHintPoints * std::max(1e-3f, pixelsPerPoint);
+}
+
 void FrameToHeight(Camera& camera, glm::vec3 axisPoint, const BoardExtent& board, float margin) {
   // The nearest tower reaches highest and lowest on screen: the tangents from the eye to its
   // top and bottom spheres, in the view's vertical plane.
@@ -34,9 +38,11 @@ void FrameToHeight(Camera& camera, glm::vec3 axisPoint, const BoardExtent& board
 
 void WindowLayout::Apply() {
   const glm::vec2 screen = world().screenSize;
-  if (screen == laidOutFor_) return;
+  if (screen == laidOutFor_ && world().pixelsPerPoint == laidOutPoint_) return;
   laidOutFor_ = screen;
+  laidOutPoint_ = world().pixelsPerPoint;
   const bool wide = IsWide(screen);
+  if (GameObject* hint = uprightHint.Get()) hint->SetActive(AsksForUpright(screen, laidOutPoint_));
   world().uiReference = wide ? kWideUiReference : kTallUiReference;
   for (const Placement& p : placements) {
     GameObject* o = p.object.Get();

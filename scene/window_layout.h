@@ -21,7 +21,13 @@ inline constexpr glm::vec2 kWideUiReference{1920.0f, 1080.0f};
 /// A wide window's board keeps this share of the height clear above and below it.
 inline constexpr float kWideBoardMargin = 0.02f;
 
+/// A wide screen lower than this many points (a phone held sideways) draws the board, framed
+/// to the height, too small to aim at: the game asks for the phone upright.
+inline constexpr float kUprightHintPoints = 500.0f;
+
 bool IsWide(glm::vec2 screen);
+/// The screen is wide and lower than kUprightHintPoints.
+bool AsksForUpright(glm::vec2 screen, float pixelsPerPoint);
 
 /// What the wide framing has to show: the spheres between these heights on a ring of this
 /// radius around the camera's target, with `margin` of the screen's height kept clear above
@@ -55,6 +61,7 @@ class WindowLayout final : public Component {
   std::vector<Column> columns;
   Ref<Camera> camera;
   Ref<GameObject> cameraTarget;
+  Ref<GameObject> uprightHint;  ///< shown where AsksForUpright; it takes no touch
   BoardExtent board;
 
   void Start() override { Apply(); }
@@ -63,6 +70,7 @@ class WindowLayout final : public Component {
  private:
   void Apply();
   glm::vec2 laidOutFor_{0.0f};
+  float laidOutPoint_ = 0.0f;
 };
 
 }  // namespace spindle::scene

@@ -242,6 +242,42 @@ TEST_F(HouseAdsTest, AnAdNobodyClosesGoesAfterItsTime) {
   EXPECT_EQ(world.Find("HouseAd"), nullptr);
 }
 
+TEST_F(HouseAdsTest, AfterAShowingNoAdIsReadyUntilThreeMinutesOfPlayHavePassed) {
+  struct Case {
+    const char* name;
+    double played, paused;  // seconds after the first showing
+    bool ready;
+  };
+  const Case cases[] = {
+      {"at once", 0.0, 0.0, false},
+      {"a second short", kHouseAdGapSeconds - 1.0, 0.0, false},
+      {"paused time is no play", kHouseAdGapSeconds - 1.0, 600.0, false},
+      {"the full gap", kHouseAdGapSeconds, 0.0, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    World w{Services{}};
+    auto ads = MakeHouseAds(w);
+    int first = 0, second = 0;
+    ads->LoadInterstitial("house", AdRequest{}, [&](int ad, const std::string&) { first = ad; });
+    ads->LoadInterstitial("house", AdRequest{}, [&](int ad, const std::string&) { second = ad; });
+    ads->Poll();
+    ASSERT_TRUE(ads->CanShowAd(first)) << "the first ad of a launch is ready";
+    ads->Show(first);
+    auto run = [&](double seconds) {
+      for (double t = 0.0; t < seconds - 1e-6; t += 0.5) w.Step(0.5f);
+    };
+    run(c.played);
+    w.SetPaused(true);
+    run(c.paused);
+    w.SetPaused(false);
+    w.log.Take();
+    EXPECT_EQ(ads->CanShowAd(second), c.ready);
+    const std::vector<LogLine> lines = w.log.Take();
+    EXPECT_EQ(!lines.empty() && lines[0].text == "no ad ready", !c.ready);
+  }
+}
+
 class ReplayAdTest : public DriverTest {};
 
 TEST_F(ReplayAdTest, ReplayShowsTheHouseAdOrReportsNotReadyAndRestartsEitherWay) {
@@ -272,6 +308,24 @@ TEST_F(ReplayAdTest, ReplayShowsTheHouseAdOrReportsNotReadyAndRestartsEitherWay)
     EXPECT_TRUE(st["flags"]["gameState"].get<bool>());
     for (const json& tower : st["towers"]) EXPECT_EQ(tower.size(), 11u);
   }
+}
+
+TEST_F(ReplayAdTest, ASecondReplayWithinThreeMinutesAsksAgainAndGoesOnWithoutAnAd) {
+  HeadlessOptions o;
+  o.levelsFile = dir.Write("LevelsData.json", json::array({LevelJson()}).dump());
+  driver = std::make_unique<Driver>(o);
+  Frames(2);
+  Cmd({{"cmd", "call"}, {"method", "PlayAgain"}});
+  Advance(4.2);  // the ad closes itself, the replay's board is up
+  ASSERT_EQ(GameWorld().Find("HouseAd"), nullptr);
+  Log();
+  Cmd({{"cmd", "call"}, {"method", "PlayAgain"}});
+  const std::vector<std::string> lines = Log();
+  EXPECT_TRUE(Has(lines, "no ad ready"));
+  EXPECT_TRUE(Has(lines, "Interstitial ad is not ready yet."));
+  EXPECT_EQ(GameWorld().Find("HouseAd"), nullptr);
+  Advance(4.2);
+  EXPECT_TRUE(State()["flags"]["gameState"].get<bool>()) << "the replay went ahead";
 }
 
 }  // namespace

@@ -115,6 +115,24 @@ TEST_F(FeedbackTest, AScoreTextRisesFadesPerFrameAndGoesAfterTwoSeconds) {
   }
 }
 
+TEST_F(FeedbackTest, AScoreTextRisesNoHigherThanTheTopRowSoItKeepsUnderTheHud) {
+  const float top = SlotPosition(kRows - 1).y;
+  for (float from : {top, top - 0.5f, -1.0f}) {
+    SCOPED_TRACE(from);
+    GameObject* text = GameWorld().Instantiate(*View().scoreTextPrefab);
+    text->SetPosition({0.2f, from, 1.0f});
+    const Ref<GameObject> ref(text);
+    float highest = from;
+    for (int f = 0; f < 110 && ref; ++f) {
+      Frames(1);
+      highest = std::max(highest, ref->position().y);
+      EXPECT_NEAR(ref->position().x, 0.2f, 1e-6f);
+    }
+    EXPECT_LE(highest, top);
+    EXPECT_NEAR(highest, std::min(top, from + 0.75f * 110 / 60.0f), 1e-3f) << "it rises until then";
+  }
+}
+
 TEST_F(FeedbackTest, ATurnedScoreTextRisesAlongItsOwnAxes) {
   // The world up direction is applied as a local offset: a text turned 90 degrees about z
   // (its up pointing to world -x) moves by its rotation of that vector, that is world -y.

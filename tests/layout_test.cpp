@@ -216,11 +216,12 @@ TEST_F(LayoutTest, APageOfFortyLevelsItsControlsAndTheWayBackNeitherOverlapNorFa
     SCOPED_TRACE(::testing::Message() << size.x << "x" << size.y);
     Cmd({{"cmd", "new"}, {"levels", std::string(SPINDLE_TEST_FIXTURES) + "/levels_40.json"}});
     Frames(2);
-    // The middle page, both controls open: levels 17 to 24 won (a star badge), 25 to 32 open.
+    // The middle page, both controls open: levels 17 to 24 won (a star badge), 25 to 32 open;
+    // the list opens on it, the furthest open level's.
     for (int i = 0; i < 32; ++i)
       GameWorld().settings().SetInt("LevelState_" + std::to_string(i), i < 24 ? 2 : 1);
     Cmd({{"cmd", "tap"}, {"name", "PlayButton"}});
-    Cmd({{"cmd", "tap"}, {"name", "NextPageButton"}});
+    ASSERT_EQ(Cmd({{"cmd", "state"}, {"fields", {"levelSelect"}}})["levelSelect"]["page"], 1);
     Resize(size);
     GameObject* grid = Find("LevelGrid");
     ASSERT_NE(grid, nullptr);
@@ -360,6 +361,7 @@ TEST_F(LayoutTest, TheHudKeepsToTheScreenAndBesideTheBoardInAWideWindow) {
       const Box ink = Ink(o);
       if (!ink.empty()) boxes.emplace_back(name, ink);
     }
+    if (GameObject* o = Find("UprightHint")) boxes.emplace_back("UprightHint", Ink(o));  // 844 x 390
     const auto rects = Drawn(UiMode::Rect);
     GameObject* entries = Find("WinCondParent");
     for (int i = 0; i < entries->childCount(); ++i)
@@ -379,6 +381,79 @@ TEST_F(LayoutTest, TheHudKeepsToTheScreenAndBesideTheBoardInAWideWindow) {
   };
   for (const glm::vec2 size : kTall) check(size, false);
   for (const glm::vec2 size : kWide) check(size, true);
+}
+
+TEST_F(LayoutTest, TheGuidesCaptionAndTheGoalsKeepOffTheBoardsRows) {
+  Cmd({{"cmd", "new"}, {"guide", true}});
+  Frames(2);
+  PlayLevel();
+  for (const glm::vec2 size : {kTall[0], kTall[1], kTall[2], kTall[3], kWide[0], kWide[1], kWide[2]}) {
+    SCOPED_TRACE(::testing::Message() << size.x << "x" << size.y);
+    Resize(size);
+    const Box board = BoardBox();
+    GameObject* caption = Find("GuideCaption");
+    ASSERT_NE(caption, nullptr) << "the guide plays";
+    std::vector<std::pair<std::string, Box>> boxes = {{"caption", Drawn(UiMode::Rect).at(caption->index())}};
+    GameObject* goals = Find("WinCondParent");
+    ASSERT_GT(goals->childCount(), 0);
+    for (int i = 0; i < goals->childCount(); ++i)
+      boxes.emplace_back("goal " + std::to_string(i), Drawn(UiMode::Rect).at(goals->GetChild(i)->index()));
+    for (size_t i = 0; i < boxes.size(); ++i) {
+      EXPECT_TRUE(boxes[i].second.Inside({0, 0}, size)) << boxes[i].first << " " << boxes[i].second;
+      EXPECT_FALSE(boxes[i].second.Overlaps(board))
+          << boxes[i].first << " " << boxes[i].second << " on " << board;
+      for (size_t j = i + 1; j < boxes.size(); ++j)
+        EXPECT_FALSE(boxes[i].second.Overlaps(boxes[j].second))
+            << boxes[i].first << " " << boxes[i].second << " and " << boxes[j].first << " "
+            << boxes[j].second;
+    }
+  }
+}
+
+TEST_F(LayoutTest, TheWordPausedKeepsOffTheBoard) {
+  PlayLevel();
+  Cmd({{"cmd", "tap"}, {"name", "PauseButton"}});
+  for (const glm::vec2 size : kWide) {
+    SCOPED_TRACE(::testing::Message() << size.x << "x" << size.y);
+    Resize(size);
+    GameObject* title = Find("Title", Find("PausePanel"));
+    ASSERT_NE(title, nullptr);
+    const Box ink = Ink(title);
+    ASSERT_FALSE(ink.empty());
+    EXPECT_TRUE(ink.Inside({0, 0}, size)) << ink;
+    const Box board = BoardBox();
+    EXPECT_FALSE(ink.Overlaps(board)) << ink << " on the board " << board;
+  }
+}
+
+TEST_F(LayoutTest, OnlyAShortWideScreenAsksForThePhoneUpright) {
+  PlayLevel();
+  struct Case {
+    glm::vec2 size;
+    float pixelsPerPoint;
+    bool asks;
+  };
+  const Case cases[] = {
+      {{844, 390}, 1.0f, true},     // a phone held sideways
+      {{2532, 1170}, 3.0f, true},   // the same phone's own pixels
+      {{1000, 499}, 1.0f, true},    // just under the height
+      {{1000, 500}, 1.0f, false},   // at it
+      {{1280, 720}, 1.0f, false},   // a laptop's window
+      {{1920, 1080}, 2.0f, false},  // 960 x 540 points
+      {{390, 844}, 1.0f, false},    // upright
+      {{560, 480}, 1.0f, false},    // short but not wide
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << c.size.x << "x" << c.size.y << " at " << c.pixelsPerPoint);
+    GameWorld().pixelsPerPoint = c.pixelsPerPoint;
+    Resize(c.size);
+    GameObject* hint = Find("UprightHint");
+    EXPECT_EQ(hint != nullptr, c.asks);
+    if (hint) {
+      EXPECT_EQ(hint->GetComponent<Label>()->text, "Turn your phone upright for a bigger board");
+      EXPECT_FALSE(Ink(hint).Overlaps(BoardBox())) << "it keeps off the board";
+    }
+  }
 }
 
 TEST_F(LayoutTest, AWideWindowFramesTheBoardToItsHeight) {
@@ -575,7 +650,9 @@ TEST_F(ScreenLayoutTest, AWideWindowShowsEachScreenAtLeastAsLargeAsTheSameScreen
       const auto uprightTexts = TextSizes(root);
       const auto uprightButtons = ButtonSizes(root);
       Resize(size);
-      const auto wideTexts = TextSizes(root);
+      auto wideTexts = TextSizes(root);
+      // The one text only a short wide screen has: it asks for the phone upright.
+      std::erase_if(wideTexts, [](const auto& text) { return text.first.ends_with("/UprightHint"); });
       const auto wideButtons = ButtonSizes(root);
       ASSERT_EQ(wideTexts.size(), uprightTexts.size());
       ASSERT_EQ(wideButtons.size(), uprightButtons.size());

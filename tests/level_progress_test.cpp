@@ -296,6 +296,44 @@ TEST_F(LevelProgressTest, ALockedLevelOnlyLogsThatItIsLocked) {
   EXPECT_EQ(Log(), std::vector<std::string>{"Level 10 does not exist."});
 }
 
+TEST_F(LevelProgressTest, ATapOnALockedTileShakesItAndSaysWhichWinOpensIt) {
+  struct Case {
+    const char* name;
+    std::map<std::string, int> stored;
+    int tapped;
+    std::string title;  // while the hint holds
+  };
+  const Case cases[] = {
+      {"the next level", {}, 1, "Win level 1 first"},
+      {"a later one", {{"LevelState_0", 2}, {"LevelState_1", 1}}, 3, "Win level 3 first"},
+      {"the first, locked by the store", {{"LevelState_0", 0}}, 0, "Choose a level"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    LaunchLevels(5);
+    for (const auto& [k, v] : c.stored) Store().SetInt(k, v);
+    OpenLevelSelect();
+    GameObject* tile = LevelButton(c.tapped);
+    const ScreenRect before = ScreenRectOf(*tile);
+    const glm::vec2 centre = (before.min + before.max) * 0.5f;
+    Log();
+    // A finger's tap, by where it lands.
+    EXPECT_TRUE(driver->Command({{"cmd", "tap"}, {"x", centre.x}, {"y", centre.y}}).contains("error"))
+        << "the level does not start";
+    Frames(3);
+    EXPECT_NE(ScreenRectOf(*tile).min.x, before.min.x) << "it shakes";
+    EXPECT_EQ(ScreenRectOf(*tile).min.y, before.min.y);
+    EXPECT_EQ(List().title->text, c.title);
+    EXPECT_EQ(Play().level(), 0);
+    EXPECT_FALSE(State()["screens"]["Fade"].get<bool>());
+    EXPECT_TRUE(Log().empty());
+    Advance(0.5);
+    EXPECT_EQ(ScreenRectOf(*tile).min.x, before.min.x) << "and comes to rest in its cell";
+    Advance(1.6);
+    EXPECT_EQ(List().title->text, "Choose a level");
+  }
+}
+
 TEST_F(LevelProgressTest, OpeningTheListAgainLeavesOneSetOfButtons) {
   LaunchLevels(3);
   OpenLevelSelect();

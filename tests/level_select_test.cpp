@@ -181,6 +181,27 @@ TEST_F(LevelSelectTest, TheListOpensOnThePageOfTheCurrentLevel) {
   }
 }
 
+TEST_F(LevelSelectTest, EachLaunchOpensTheListOnTheFurthestOpenLevel) {
+  struct Case {
+    int won, page;  // levels won from the first on; the next one is open
+  };
+  const Case cases[] = {{0, 0}, {15, 0}, {16, 1}, {31, 1}, {32, 2}, {39, 2}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.won);
+    for (int i = 0; i < 40; ++i) Store().SetInt("LevelState_" + std::to_string(i), i < c.won ? 2 : 0);
+    Store().SetInt("LevelState_" + std::to_string(std::min(c.won, 39)), c.won < 40 ? 1 : 2);
+    Cmd({{"cmd", "new"}});
+    Frames(1);
+    OpenLevelSelect();
+    EXPECT_EQ(Page()["page"], c.page);
+    // Level 1 played since: the list still opens where the campaign goes on.
+    Cmd({{"cmd", "tap_level"}, {"index", 0}});
+    Advance(4.5);
+    OpenLevelSelect();
+    EXPECT_EQ(Page()["page"], c.page);
+  }
+}
+
 TEST_F(LevelSelectTest, TheBackButtonLeadsHomeAndRecordsStillWorkAnyNumberOfTimes) {
   // Each tap by name, and the screen it leaves open in place of the one it closed.
   struct Step {

@@ -254,7 +254,7 @@ TEST_F(LevelSetupTest, EveryConditionWithANeedGetsOneEntryWithItsPicture) {
   const std::vector<GameObject*> entries = Entries();
   ASSERT_EQ(entries.size(), 4u);
   const std::vector<SpriteRef>& pictures = Labels().BallTypesSprites;
-  ASSERT_EQ(pictures.size(), 8u);
+  ASSERT_EQ(pictures.size(), 9u) << "six colours, the two overlays and the colour bomb";
   auto pictureOf = [](GameObject* entry) { return entry->GetChild(0)->GetComponent<Image>()->sprite; };
   EXPECT_EQ(pictureOf(entries[0]), pictures[1]) << "Blue";
   EXPECT_EQ(pictureOf(entries[1]), pictures[6]) << "Glass";
@@ -264,6 +264,45 @@ TEST_F(LevelSetupTest, EveryConditionWithANeedGetsOneEntryWithItsPicture) {
   EXPECT_EQ(pictures[7]->name, "Trap");
   const json st = State();
   for (const json& c : st["winConditions"]) EXPECT_EQ(c["Done"], 0);
+}
+
+TEST_F(LevelSetupTest, EachGoalsBadgeShowsTheShapeItsPiecesHaveOnTheBoard) {
+  struct Case {
+    const char* ball;
+    const char* cell;
+    int picture;
+    const char* symbol;  // what the badge draws
+  };
+  const Case cases[] = {
+      {"Red", "", 0, "cube"},        {"Blue", "", 1, "ball"},   {"Green", "", 2, "diamond"},
+      {"Yellow", "", 3, "staricon"}, {"Purple", "", 4, "cone"}, {"Cyan", "", 5, "torus"},
+      {"", "Glass", 6, "glass"},     {"", "Trap", 7, "trap"},   {"ColorBomb", "", kBombPicture, "bomb"},
+      {"Stone", "", -1, ""},
+  };
+  SetUpBoard(0);
+  const std::vector<SpriteRef>& pictures = Labels().BallTypesSprites;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.ball) + c.cell);
+    ASSERT_EQ(PictureIndexOf(c.ball, c.cell), c.picture);
+    if (c.picture >= 0) {
+      EXPECT_EQ(pictures.at(static_cast<size_t>(c.picture))->symbol, c.symbol);
+    }
+  }
+  // On the board the same colours wear these shapes.
+  const Mesh shapes[] = {Mesh::Cube, Mesh::Sphere, Mesh::Octahedron, Mesh::Star, Mesh::Cone, Mesh::Torus};
+  ASSERT_EQ(View().innerObjects.size(), 6u);
+  for (size_t k = 0; k < 6; ++k) {
+    SCOPED_TRACE(kColours[k]);
+    GameObject* shape = GameWorld().Instantiate(*View().innerObjects[k]);
+    EXPECT_EQ(shape->GetComponentInChildren<MeshRenderer>()->mesh, shapes[k]);
+  }
+  // A colour bomb's goal: the bomb's look, and a count that says a bomb counts once used.
+  Launch(json::array({LevelJson({"Red", "Blue"}, 9, json::array(),
+                                json::array({Condition("ColorBomb", "", 2), Condition("Red", "", 5)}))}));
+  SetUpBoard(0);
+  EXPECT_EQ(EntryTexts(), (std::vector<std::string>{"0/2 used", "0/5"}));
+  EXPECT_EQ(Entries().at(0)->GetChild(0)->GetComponent<Image>()->sprite,
+            Labels().BallTypesSprites[kBombPicture]);
 }
 
 TEST_F(LevelSetupTest, PresetBallsGetTheMaterialOfTheirColourAndLook) {

@@ -29,6 +29,7 @@ void ScoreTextScript::Update() {
     riseDt_ = dt;
   }
   self->Translate(rise_, Space::World);
+  if (const glm::vec3 at = self->position(); at.y > ceiling) self->SetPosition({at.x, ceiling, at.z});
   color.a -= 0.005f;  // per frame, whatever the frame time
   if (TextMesh* t = TextOf(*self)) t->color = color;
 }

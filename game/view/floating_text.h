@@ -8,6 +8,8 @@ namespace spindle {
 class ScoreTextScript : public Component {
  public:
   glm::vec4 color{1.0f};
+  /// The world height it rises to at most: the top row's, so that it never drifts over the HUD.
+  float ceiling = 1e30f;
   void Start() override;
   void Update() override;
   void SelfDestroy();

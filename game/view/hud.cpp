@@ -8,7 +8,12 @@ using rules::EventKind;
 
 namespace {
 
-std::string Count(const WinCondition& c) { return std::to_string(c.Done) + "/" + std::to_string(c.Need); }
+/// A goal's count; a colour bomb counts when it goes off, which its badge says.
+std::string Count(const WinCondition& c) {
+  std::string text = std::to_string(c.Done) + "/" + std::to_string(c.Need);
+  if (c.Ball == rules::kColorBombTag) text += " used";
+  return text;
+}
 Label* LabelOf(const GameObject& entry) { return entry.GetComponentInChildren<Label>(true); }
 void SetText(const Ref<Label>& label, const std::string& text) {
   if (Label* l = label.Get()) l->text = text;

@@ -47,7 +47,7 @@ void Interstitial::LoadInterstitialAd() {
 void Interstitial::ShowInterstitialAd() {
   IAdsSdk* sdk = world().services.ads;
   if (_interstitialAd == 0 || !sdk || !sdk->CanShowAd(_interstitialAd)) {
-    log().Error("Interstitial ad is not ready yet.");
+    log().Error(kAdNotReadyLine);
     return;
   }
   log().Info("Showing interstitial ad.");

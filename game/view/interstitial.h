@@ -5,6 +5,9 @@
 
 namespace spindle {
 
+/// The error line of a showing asked for when no advertisement is ready (the game goes on).
+inline constexpr const char* kAdNotReadyLine = "Interstitial ad is not ready yet.";
+
 /// Keeps one full-screen advertisement loaded and shows it on request.
 class Interstitial : public Component {
  public:

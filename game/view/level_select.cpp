@@ -1,6 +1,7 @@
 #include "game/view/level_select.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "game/view/screens.h"
 
@@ -27,6 +28,8 @@ void ShowStarRow(GameObject& row, int stars, const SpriteRef& earned, const Spri
 }
 
 void LevelSelect::OnEnable() {
+  if (Label* l = title.Get(); l && !titleText_.empty()) l->text = titleText_;
+  titleUntil_ = 0.0;
   if (!play) return;
   play->progress.Load(world().services.settings, play->levelCount());
   GenerateLevelButtons();
@@ -70,10 +73,17 @@ void LevelSelect::GenerateLevelButtons() {
         if (image) image->sprite = unlockedSprite;
         if (button) button->interactable = true;
         break;
-      case LevelState::Locked:
+      case LevelState::Locked: {
         if (image) image->sprite = lockedSprite;
         if (button) button->interactable = false;
+        // The level does not start, but the tile answers a tap.
+        const Ref<LevelSelect> self(this);
+        if (button)
+          button->SetRefusal([self, i] {
+            if (LevelSelect* s = self.Get()) s->RefuseLocked(i);
+          });
         break;
+      }
       default:  // a stored value of no known state keeps the template's look
         break;
     }
@@ -110,7 +120,12 @@ void LevelSelect::Refresh() {
       else
         row->SetActive(false);
     }
-  ShowPage(PageOf(play->level()));
+  // The player's way on through the campaign: where the furthest open level stands (a level
+  // set further on, as the driver may, opens its own page).
+  int furthest = 0;
+  for (int i = 0; i < play->progress.count(); ++i)
+    if (play->progress.At(i) != LevelState::Locked) furthest = i;
+  ShowPage(PageOf(std::max(play->level(), furthest)));
 }
 
 void LevelSelect::ShowPage(int p) {
@@ -148,6 +163,45 @@ std::string WinScoreText(int points, int movesLeft) {
   if (movesLeft > 0)
     text += " + " + std::to_string(movesLeft) + (movesLeft == 1 ? " move left" : " moves left");
   return text;
+}
+
+void LevelSelect::RefuseLocked(int index) {
+  GameObject* content = contentParent.Get();
+  if (content && index >= 0 && index < content->childCount()) {
+    Settle();
+    shaking_ = content->GetChild(index);
+    shakeFrom_ = world().time();
+  }
+  Label* l = title.Get();
+  if (index <= 0 || !l) return;
+  if (titleText_.empty()) titleText_ = l->text;
+  l->text = "Win level " + std::to_string(index) + " first";
+  titleUntil_ = world().time() + 2.0;
+}
+
+void LevelSelect::Settle() {
+  if (GameObject* o = shaking_.Get())
+    if (auto* rt = o->GetComponent<RectTransform>()) rt->offsetMin.x = rt->offsetMax.x = 0.0f;
+  shaking_ = {};
+}
+
+void LevelSelect::Update() {
+  const double now = world().time();
+  if (shaking_) {
+    constexpr float kTime = 0.4f, kWidth = 18.0f, kTurnsPerSecond = 12.0f;
+    const auto t = static_cast<float>(now - shakeFrom_);
+    GameObject* o = shaking_.Get();
+    auto* rt = o ? o->GetComponent<RectTransform>() : nullptr;
+    if (t >= kTime || !rt)
+      Settle();
+    else
+      rt->offsetMin.x = rt->offsetMax.x =
+          kWidth * (1.0f - t / kTime) * std::sin(6.2831853f * kTurnsPerSecond * t);
+  }
+  if (titleUntil_ > 0.0 && now >= titleUntil_) {
+    titleUntil_ = 0.0;
+    if (Label* l = title.Get()) l->text = titleText_;
+  }
 }
 
 void WinStars::OnEnable() {

@@ -23,7 +23,7 @@ bool KeepBestStars(ISettingsStore& store, int levelIndex, int stars);
 void ShowStarRow(GameObject& row, int stars, const SpriteRef& earned, const SpriteRef& missing);
 
 /// On the level-select screen: each time it is shown, the progress is read from the store again,
-/// the buttons are made anew and the page of the current level opens.
+/// the buttons are made anew and the page of the furthest open level opens.
 class LevelSelect final : public Component {
  public:
   play::PlayState* play = nullptr;
@@ -37,18 +37,29 @@ class LevelSelect final : public Component {
   Ref<Label> pageText;
   SpriteRef earnedSprite, missingSprite;
   int page = 0;
+  Ref<Label> title;  ///< says why a locked level does not start, for a while, then its own text
 
   void OnEnable() override;
+  void Update() override;
   void GenerateLevelButtons();
   int PageCount() const;
   int PageOf(int levelIndex) const;
-  /// After the buttons were made: the current level's page, and every button's stars.
+  /// After the buttons were made: the furthest open level's page, and every button's stars.
   void Refresh();
   /// Shows page `p` (kept within the pages).
   void ShowPage(int p);
   /// Level button `index`, on screen: the list turned to its page first, as a player would.
   /// Null when the list is not open or has no such button.
   GameObject* TurnToLevelButton(int index);
+  /// A tap on locked level `index`'s tile: it shakes and the title says which level opens it.
+  void RefuseLocked(int index);
+
+ private:
+  void Settle();  ///< the shaken tile back in its cell
+  Ref<GameObject> shaking_;
+  double shakeFrom_ = 0.0;
+  std::string titleText_;
+  double titleUntil_ = 0.0;  ///< when the title says its own text again; 0 when it does
 };
 
 /// A win's score as its panel shows it: the points, then the moves left that add to its stars

@@ -45,10 +45,15 @@ constexpr int EnhancedMaterialIndexOf(int colorIndex, bool horizontal) {
   return -1;
 }
 
-/// The picture of a goal: its ball's colour (the pictures run by colour index), else its cell's
-/// overlay (the picture its row names: the ice ball's, then the trap cell's); -1 for neither.
+/// The colour bomb's goal picture, after the overlays'.
+inline constexpr int kBombPicture = kColorCount + 2;
+
+/// The picture of a goal: its ball's colour (the pictures run by colour index), the colour
+/// bomb's, else its cell's overlay (the picture its row names: the ice ball's, then the trap
+/// cell's); -1 for none.
 constexpr int PictureIndexOf(std::string_view ball, std::string_view cell) {
   if (const int colour = ColorIndexOf(ball); colour >= 0) return colour;
+  if (ball == rules::kColorBombTag) return kBombPicture;
   rules::OverlayKind kind = rules::OverlayKind::Ice;
   return rules::OverlayNamed(cell, kind) ? rules::RowOf(kind).picture : -1;
 }

@@ -1,6 +1,7 @@
 #include "game/view/screens.h"
 
 #include "game/view/interstitial.h"
+#include "game/view/level_cards.h"
 #include "game/view/looks.h"
 
 namespace spindle {
@@ -32,6 +33,7 @@ void Screens::Apply(const rules::Events& events) {
         break;
       case EventKind::LevelChangeEnded:
         Show(Fade, false);
+        if (LevelCards* c = cards.Get()) c->LevelBegins();
         break;
       case EventKind::BoardShown:
         Show(WaitScreen, false);

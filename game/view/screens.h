@@ -10,6 +10,7 @@
 namespace spindle {
 
 class Interstitial;
+class LevelCards;
 
 class Screens final : public Component {
  public:
@@ -22,6 +23,7 @@ class Screens final : public Component {
   Ref<GameObject> StatsParent;
   std::vector<SpriteRef> BallTypesSprites;
   Ref<Interstitial> ad;
+  Ref<LevelCards> cards;  ///< what a level brings for the first time (the player's hosts)
 
   void Start() override;
   /// Follows the rules' and the level's events.

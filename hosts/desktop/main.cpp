@@ -168,6 +168,9 @@ int main(int argc, char** argv) {
     window->DrawableSize(&dw, &dh);
     World& world = game->world();
     world.screenSize = {static_cast<float>(std::max(1, dw)), static_cast<float>(std::max(1, dh))};
+    const desktop::WindowSize points = desktop::SizeOf(window->window());
+    world.pixelsPerPoint =
+        static_cast<float>(std::max(1, dh)) / static_cast<float>(std::max(1, points.pointsHigh));
     input.BuildFrame(frameInput);
 
     const auto now = std::chrono::steady_clock::now();

@@ -12,6 +12,7 @@
 #include "game/view/camera_orbit.h"
 #include "game/view/first_level_guide.h"
 #include "game/view/hud.h"
+#include "game/view/level_cards.h"
 #include "game/view/level_select.h"
 #include "game/view/pause_menu.h"
 #include "game/view/screens.h"
@@ -183,6 +184,7 @@ json Driver::State(const std::set<std::string>* only) {
     return false;
   });
   const FirstLevelGuide* guide = controller->GetComponent<FirstLevelGuide>();
+  const LevelCards* cards = controller->GetComponent<LevelCards>();
   auto screen = [screens](Ref<GameObject> Screens::*part) {
     return screens ? Active(screens->*part) : json(nullptr);
   };
@@ -199,7 +201,8 @@ json Driver::State(const std::set<std::string>* only) {
                      {"NextLevelButton", screen(&Screens::NextLevelButton)},
                      {"PausePanel", pause ? Active(pause->PausePanel) : json(nullptr)},
                      {"PauseButton", pause ? Active(pause->PauseButton) : json(nullptr)},
-                     {"Guide", guide ? json(guide->showing()) : json(nullptr)}};
+                     {"Guide", guide ? json(guide->showing()) : json(nullptr)},
+                     {"LevelCard", cards && cards->showing()}};
   if (want("labels")) {
     auto label = [hud](Ref<Label> Hud::*part) { return hud ? Text(hud->*part) : json(nullptr); };
     const Label* added = hud ? hud->AddedTime.Get() : nullptr;

@@ -18,7 +18,8 @@ struct HeadlessOptions {
   float dt = 1.0f / 60.0f;
   std::string adUnitId = "house-ads";
   bool failAdLoads = false;  ///< every ad load fails
-  bool guide = false;        ///< the first-level guide plays (a fresh install's first level)
+  bool guide = false;        ///< the first-level guide plays (a fresh install's first level), and the
+                             ///< cards of what a level brings for the first time show
   bool reshuffle = true;     ///< a board at rest with no move is reshuffled
   /// The debug keys (Up, Space, T, H): the driver's and the tools'; a player's page has none.
   bool debugKeys = true;

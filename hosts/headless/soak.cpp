@@ -7,6 +7,7 @@
 
 #include "game/control/board_controller.h"
 #include "game/view/board_view.h"
+#include "game/view/interstitial.h"
 #include "game/view/level_select.h"
 #include "game/view/looks.h"
 #include "game/view/screens.h"
@@ -67,7 +68,10 @@ class Session {
     o.levelsFile = levelFile;
     game_ = std::make_unique<HeadlessGame>(o, settings);
     game_->world().log.sink = [this](const LogLine& line) {
-      if (line.level == LogLine::Level::Error && errorLine_.empty()) errorLine_ = line.text;
+      // A replay soon after another finds no advertisement ready (the house ads show one every
+      // three minutes of play at most): the game says so and goes on, as it should.
+      if (line.level == LogLine::Level::Error && errorLine_.empty() && line.text != kAdNotReadyLine)
+        errorLine_ = line.text;
     };
     game_->Step();  // the level file loads
     levelCount_ = game_->play().levelCount();

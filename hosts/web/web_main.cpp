@@ -165,7 +165,7 @@ class WebHost {
     last_ = now;
     ResizeCanvas();
     spindle::GameRunner& game = driver_->game();
-    game.world().screenSize = {static_cast<float>(width_), static_cast<float>(height_)};
+    SizeWorld(game.world());
     input_.BuildFrame(frameInput_);
     game.Frame(dt, frameInput_);
   }
@@ -181,10 +181,10 @@ class WebHost {
   /// The command written into the room → its JSON answer.
   const std::string& Command() {
     // Driver commands that step frames read the screen size, so it is current here too.
-    driver_->game().world().screenSize = {static_cast<float>(width_), static_cast<float>(height_)};
+    SizeWorld(driver_->game().world());
     answer_ = tooLong_ ? spindle::CommandTooLongAnswer() : driver_->Handle(line_);
     // A `new` made a new world, laid out for the canvas too.
-    driver_->game().world().screenSize = {static_cast<float>(width_), static_cast<float>(height_)};
+    SizeWorld(driver_->game().world());
     std::string().swap(line_);  // a long command's text is not kept
     return answer_;
   }
@@ -270,6 +270,11 @@ class WebHost {
     bufferWidth_ = w;
     bufferHeight_ = h;
     emscripten_set_canvas_element_size(kCanvas, w, h);
+  }
+
+  void SizeWorld(spindle::World& world) const {
+    world.screenSize = {static_cast<float>(width_), static_cast<float>(height_)};
+    world.pixelsPerPoint = static_cast<float>(height_ / cssHeight_);
   }
 
   /// CSS pixels from the canvas's top-left → screen pixels, origin bottom-left, y up.

@@ -514,6 +514,35 @@ test("on a phone held upright and sideways, the whole board and the HUD are on s
   }
 });
 
+test("sideways on a phone the game asks for it upright beside the board, and a real touch swap still plays", async ({ browser, url }) => {
+  for (const [name, device, asks] of [["sideways", PHONE_SIDEWAYS, true], ["upright", PHONE, false]]) {
+    const g = await GamePage.open(browser, url, { device });
+    try {
+      await g.startLevel(0);
+      await g.frames(4);
+      const hint = await g.cmd({ cmd: "locate", name: "UprightHint" }, { allowError: true });
+      assertEq(!hint.error, asks, `${name}: the request to turn the phone upright`);
+      if (!asks) continue;
+      // Beside the board: left of the spheres in view, the nearest of which the finger swipes.
+      let front = null, leftmost = Infinity;
+      for (let col = 0; col < 8; ++col) {
+        const at = await g.cmd({ cmd: "locate", row: 5, col });
+        if (!at.visible) continue;
+        leftmost = Math.min(leftmost, at.center[0]);
+        if (front === null || at.depth < front.at.depth) front = { col, at };
+      }
+      assert(hint.max[0] < leftmost - 30, `${name}: the text (${hint.min} .. ${hint.max}) keeps off the board (${leftmost})`);
+      await g.shot("phone-upright-hint-wide.png");
+      await g.swipe(await g.toCss(front.at.center), 0, -45);
+      const st = await g.waitState((s) => s.moveCount >= 1, `${name}: the move to count`, 10000);
+      assertEq(st.moveCount, 1, `${name}: moveCount after one real swipe`);
+      assertNoErrors(g);
+    } finally {
+      await g.close();
+    }
+  }
+});
+
 test("behind a notch and a home indicator the canvas keeps to the safe area, and touches still land", async ({ browser, url }) => {
   const cases = [
     ["upright", PHONE, { top: 47, bottom: 34, left: 0, right: 0 }],
