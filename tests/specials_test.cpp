@@ -796,7 +796,8 @@ TEST_F(SpecialsViewTest, AfterTwoColourBombsTheHudsGoalCountsMoveInTheFrameTheGa
   for (int frame = 0; frame < 150; ++frame) {
     for (size_t k = 0; k < goals.size(); ++k)
       EXPECT_EQ(entries->GetChild(static_cast<int>(k))->GetComponentInChildren<Label>(true)->text,
-                std::to_string(goals[k].Done) + "/" + std::to_string(goals[k].Need))
+                std::to_string(goals[k].Done) + "/" + std::to_string(goals[k].Need) +
+                    (goals[k].Ball == "ColorBomb" ? " used" : ""))
           << "goal " << k << ", frame " << frame;
     Frames(1);
   }
