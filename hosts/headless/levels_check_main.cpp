@@ -1,5 +1,6 @@
 // `spindle levels check FILE`: reads a level file as the game does and prints one line per
 // problem; exit status 0 when the file is sound, 1 when it is not, 2 on a wrong call.
+#include <algorithm>
 #include <iostream>
 #include <string>
 
@@ -45,7 +46,12 @@ int main(int argc, char** argv) {
       spindle::ReadLevelFile(*text, spindle::BoardShape{spindle::scene::kRows, spindle::scene::kTowers});
   for (const spindle::LevelProblem& p : reading.problems) std::cout << path << ": " << p.Text() << '\n';
   const size_t levels = reading.levels ? reading.levels->size() : 0;
-  std::cerr << path << ": " << levels << (levels == 1 ? " level, " : " levels, ") << reading.problems.size()
-            << (reading.problems.size() == 1 ? " problem" : " problems") << '\n';
+  const auto warnings =
+      static_cast<size_t>(std::count_if(reading.problems.begin(), reading.problems.end(),
+                                        [](const spindle::LevelProblem& p) { return p.warning; }));
+  const size_t faults = reading.problems.size() - warnings;
+  std::cerr << path << ": " << levels << (levels == 1 ? " level, " : " levels, ") << faults
+            << (faults == 1 ? " problem, " : " problems, ") << warnings
+            << (warnings == 1 ? " warning" : " warnings") << '\n';
   return reading.sound() ? 0 : 1;
 }
