@@ -94,6 +94,7 @@ void BuildGameScene(World& w, const SceneOptions& options) {
   auto* orbit = cam->AddComponent<SwipeCameraController>();
   orbit->target = target;
   orbit->snapAngle = 360.0f / kTowers;  // at rest the camera faces a tower
+  orbit->surfaceRadius = kRingRadius;   // the spheres' centres follow the finger
 
   // The cylinder core and a spinning decoration on top.
   GameObject* cylinder = w.CreateObject("Cylinder");

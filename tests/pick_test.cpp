@@ -59,10 +59,10 @@ class PickTest : public DriverTest {
       if (AngleFromCamera(*SphereAt(5, col)) > 100.0f) back.push_back(col);
     return back;
   }
-  /// Every sphere of the far towers: name, tag and cell.
-  std::vector<std::string> BackSnapshot() {
+  /// Every sphere of these towers: name, tag and cell.
+  std::vector<std::string> Snapshot(const std::vector<int>& towers) {
     std::vector<std::string> out;
-    for (int col : BackTowers()) {
+    for (int col : towers) {
       GameObject* tower = Controller().view->Tower(col);
       for (int i = 0; i < tower->childCount(); ++i) {
         const GameObject* o = tower->GetChild(i);
@@ -146,7 +146,9 @@ TEST_F(PickTest, EveryPointOfTheScreenPicksAVisibleSphereOrNone) {
 TEST_F(PickTest, ADragFromAGapBetweenFrontSpheresMovesNothingBehindTheCore) {
   const std::vector<glm::vec2> gaps = SeeThroughGaps();
   ASSERT_FALSE(gaps.empty());
-  const std::vector<std::string> back = BackSnapshot();
+  // The towers behind the core as the drags begin (the drags turn the view).
+  const std::vector<int> backTowers = BackTowers();
+  const std::vector<std::string> back = Snapshot(backTowers);
   const glm::vec2 drags[] = {{90, 0}, {-90, 0}, {0, 90}, {0, -90}};
   for (size_t i = 0; i < gaps.size(); i += 2)
     for (const glm::vec2 d : drags) {
@@ -160,10 +162,10 @@ TEST_F(PickTest, ADragFromAGapBetweenFrontSpheresMovesNothingBehindTheCore) {
           EXPECT_TRUE(Visible(row, col)) << line;
         }
       }
-      Advance(0.5);  // the view comes back to rest
+      Advance(1.2);  // the view comes to rest
       EXPECT_EQ(Rules().score.moves, 0) << "a touch on the core swaps nothing";
     }
-  EXPECT_EQ(BackSnapshot(), back) << "no sphere behind the core moved";
+  EXPECT_EQ(Snapshot(backTowers), back) << "no sphere behind the core moved";
 }
 
 TEST_F(PickTest, ADragOnAFrontSphereStillSwapsIt) {
