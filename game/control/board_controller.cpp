@@ -52,6 +52,13 @@ void BoardController::Update() {
       touchEndPos = in.pointer;
       DetectSwipe();
       pressedObject = nullptr;  // a release whose press went unseen picks nothing
+    } else if (in.buttonUp) {
+      // A swipe while a turn runs is not taken: the sphere says so.
+      GameObject* hit = pressedObject.Get();
+      SwipeDirection way = SwipeDirection::Right;
+      if (hit && Pickable(*hit) &&
+          SwipeOf(in.pointer - touchStartPos, way, swipeThreshold) != SwipeAxis::None)
+        if (TouchFeedback* f = feedback.Get()) f->NotNow(*hit);
     }
     // A drag that began on a sphere swaps it, instead of turning the view.
     if (in.buttonHeld)
@@ -69,19 +76,9 @@ void BoardController::DetectSwipe() {
   log().Info(hit->name + " has tag: " + hit->tag);
   if (!Pickable(*hit)) return;
   log().Info("Swiped object: " + hit->name);
-  const glm::vec2 d = touchEndPos - touchStartPos;
-  const float ax = std::abs(d.x), ay = std::abs(d.y);
-  SwipeAxis axis = SwipeAxis::None;
   SwipeDirection direction = SwipeDirection::Right;
-  if (ax > swipeThreshold && ax > ay) {
-    axis = SwipeAxis::Horizontal;
-    direction = touchEndPos.x > touchStartPos.x ? SwipeDirection::Right : SwipeDirection::Left;
-  } else if (ay > swipeThreshold && ay > ax) {
-    axis = SwipeAxis::Vertical;
-    direction = touchEndPos.y > touchStartPos.y ? SwipeDirection::Up : SwipeDirection::Down;
-  } else {
-    return;
-  }
+  const SwipeAxis axis = SwipeOf(touchEndPos - touchStartPos, direction, swipeThreshold);
+  if (axis == SwipeAxis::None) return;
   static constexpr const char* kSwipeLines[] = {"Right Swipe", "Left Swipe", "Up Swipe", "Down Swipe"};
   log().Info(kSwipeLines[static_cast<int>(direction)]);
   if (const BoardView* v = view.Get()) play->match.Swipe(v->SphereOf(hit), axis, direction);
@@ -108,6 +105,19 @@ void BoardController::Present() {
   if (Hud* h = hud.Get()) h->Apply(*play, events);
   if (Screens* s = screens.Get()) s->Apply(events);
   events.clear();
+}
+
+SwipeAxis BoardController::SwipeOf(glm::vec2 d, SwipeDirection& direction, float threshold) {
+  const float ax = std::abs(d.x), ay = std::abs(d.y);
+  if (ax > threshold && ax > ay) {
+    direction = d.x > 0 ? SwipeDirection::Right : SwipeDirection::Left;
+    return SwipeAxis::Horizontal;
+  }
+  if (ay > threshold && ay > ax) {
+    direction = d.y > 0 ? SwipeDirection::Up : SwipeDirection::Down;
+    return SwipeAxis::Vertical;
+  }
+  return SwipeAxis::None;
 }
 
 bool BoardController::Pickable(const GameObject& object) const {

@@ -60,6 +60,9 @@ class BoardController final : public Component {
   bool IsTouchable(const GameObject& sphere) const;
   /// Whether a finger may pick this object up (its tag is one of `tagsList`).
   bool Pickable(const GameObject& object) const;
+  /// The swipe a drag of `drag` screen pixels makes: its axis along the longer side (None when
+  /// that is `threshold` pixels or shorter), and its direction in `direction`.
+  static rules::SwipeAxis SwipeOf(glm::vec2 drag, rules::SwipeDirection& direction, float threshold);
   /// The camera orbit on or off.
   void SetOrbit(bool on) const;
   /// The scene object of the sphere tower `col` files under `row` (the first there), or null.

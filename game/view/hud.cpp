@@ -1,5 +1,7 @@
 #include "game/view/hud.h"
 
+#include <cmath>
+
 #include "game/view/looks.h"
 
 namespace spindle {
@@ -38,6 +40,10 @@ void Hud::Apply(const play::PlayState& play, const rules::Events& events) {
                 std::to_string(e.value) + "/" + (level ? std::to_string(level->MaxMoves) : std::string("?")));
         break;
       }
+      case EventKind::SwapStep:
+        // The swap back's first step: the move it cost shows.
+        if (e.t == 0.0f && match.turn.swappingBack && !movesPulse_) StartCoroutine(MovesPulse());
+        break;
       case EventKind::GoalsCounted:
         if (e.flag)
           LayOutGoals(play);
@@ -64,6 +70,36 @@ void Hud::ShowCountdown(const play::PlayState& play) {
 void Hud::StopPops() {
   StopAllCoroutines();
   if (Label* bonus = AddedTime.Get()) bonus->gameObject()->SetActive(false);
+  EndMovesPulse();
+}
+
+Task Hud::MovesPulse() {
+  Label* l = movestext.Get();
+  if (!l) co_return;
+  movesPulse_ = true;
+  movesSize_ = l->fontSize;
+  movesColor_ = l->color;
+  // Up and back down over the swap back's time, warming toward red at its height.
+  constexpr float kSeconds = 0.45f, kGrow = 0.35f;
+  const glm::vec4 warm{1.0f, 0.45f, 0.3f, movesColor_.a};
+  for (float t = 0.0f; t < kSeconds; t += deltaTime()) {
+    Label* now = movestext.Get();
+    if (!now) co_return;
+    const float bump = std::sin(glm::pi<float>() * t / kSeconds);
+    now->fontSize = movesSize_ * (1.0f + kGrow * bump);
+    now->color = movesColor_ + (warm - movesColor_) * bump;
+    co_await NextFrame();
+  }
+  EndMovesPulse();
+}
+
+void Hud::EndMovesPulse() {
+  if (!movesPulse_) return;
+  movesPulse_ = false;
+  if (Label* l = movestext.Get()) {
+    l->fontSize = movesSize_;
+    l->color = movesColor_;
+  }
 }
 
 Task Hud::TimePop() {
