@@ -104,7 +104,7 @@ void BuildGameScene(World& w, const SceneOptions& options) {
   coreR->material = assets->core;
   // The core is solid to the pointer: a touch between front spheres lands on it, never on a
   // sphere hidden behind it.
-  cylinder->layer = kSwipeLayer;
+  cylinder->layer = kCoreLayer;
   cylinder->AddComponent<CylinderCollider>();
   GameObject* spinner = w.CreateObject("Spinner");
   spinner->localPosition = {0.0f, 1.35f, 0.0f};
@@ -477,7 +477,8 @@ void BuildGameScene(World& w, const SceneOptions& options) {
   controller->hud = hudView;
   controller->screens = screens;
   controller->Cam = cam;
-  controller->swipeLayerMask = kSwipeLayerMask;
+  controller->swipeLayerMask = kSwipeLayerMask | kCoreLayerMask;
+  controller->coreLayerMask = kCoreLayerMask;
   controller->swipeThreshold = kSwipeThreshold;
   controller->tagsList = rules::ColorTagList();
   controller->tagsList.emplace_back(rules::kColorBombTag);  // colour bombs can be picked up and swapped

@@ -29,6 +29,17 @@ class CameraOrbitTest : public DriverTest {
   json Drag(glm::vec2 from, glm::vec2 to, int frames) {
     return Cmd({{"cmd", "drag"}, {"from", {from.x, from.y}}, {"to", {to.x, to.y}}, {"frames", frames}});
   }
+  /// The tower nearest the camera as the view stands.
+  int FrontTower() {
+    int front = 0;
+    float nearest = 1e9f;
+    for (int col = 0; col < kTowers; ++col) {
+      const float depth =
+          Camera::Main(GameWorld())->WorldToScreenPoint(Controller().SphereInRow(col, 5)->position()).z;
+      if (depth < nearest) nearest = depth, front = col;
+    }
+    return front;
+  }
   glm::vec2 ScreenOf(int row, int col) {
     const glm::vec3 s =
         Camera::Main(GameWorld())->WorldToScreenPoint(Controller().SphereInRow(col, row)->position());
@@ -210,7 +221,7 @@ TEST_F(CameraOrbitTest, ADragOrbitsOnlyWhenItStartsOffTheSpheres) {
   };
   for (const Case c : {Case{"off the spheres", false}, Case{"on a sphere", true}}) {
     SCOPED_TRACE(c.name);
-    const glm::vec2 from = c.onSphere ? ScreenOf(5, 0) : glm::vec2(kOffX, kOffY);
+    const glm::vec2 from = c.onSphere ? ScreenOf(5, FrontTower()) : glm::vec2(kOffX, kOffY);
     const glm::vec3 before = Cam().position();
     Cmd({{"cmd", "press"}, {"x", from.x}, {"y", from.y}});
     for (int i = 1; i <= 6; ++i) Cmd({{"cmd", "move"}, {"x", from.x + 20.0f * i}, {"y", from.y + 3.0f * i}});

@@ -10,6 +10,16 @@
 
 namespace spindle {
 
+namespace {
+
+/// The share of a sphere's collider that its shown shape reaches out to (the inner shapes are
+/// drawn at nine tenths of the sphere).
+constexpr float kShownShare = 0.9f;
+/// How much of a sphere's disc must show for a finger to aim at it.
+constexpr float kAimableShare = 0.75f;
+
+}  // namespace
+
 using rules::EventKind;
 using rules::SwipeAxis;
 using rules::SwipeDirection;
@@ -142,21 +152,81 @@ GameObject* BoardController::SphereAt(int row, int col) const {
   return v && s ? v->ObjectOf(s->id) : nullptr;
 }
 
-GameObject* BoardController::PickAt(glm::vec2 screen) const {
+std::vector<BoardController::Disc> BoardController::Discs() const {
+  std::vector<Disc> discs;
+  const Camera* cam = Camera::Main(world());
+  if (!cam) return discs;
+  const glm::vec3 across = cam->gameObject()->rotation() * glm::vec3(1.0f, 0.0f, 0.0f);
+  world().ForEachOfType<SphereCollider>([&](SphereCollider* c) {
+    GameObject* o = c->gameObject();
+    if (!c->enabled() || o->layer < 0 || o->layer > 31 || !(swipeLayerMask & (1u << o->layer)) ||
+        !o->GetComponent<SphereView>())
+      return true;
+    const glm::mat4 m = o->localToWorld();
+    const glm::vec3 centre(m[3]);
+    const float radius = c->radius * glm::length(glm::vec3(m[0])) * kShownShare;
+    const glm::vec3 at = cam->WorldToScreenPoint(centre);
+    if (at.z <= 0.0f) return true;
+    const glm::vec3 edge = cam->WorldToScreenPoint(centre + across * radius);
+    discs.push_back({o, {at.x, at.y}, glm::distance(glm::vec2(edge), glm::vec2(at)), at.z});
+    return true;
+  });
+  std::stable_sort(discs.begin(), discs.end(),
+                   [](const Disc& a, const Disc& b) { return a.depth < b.depth; });
+  return discs;
+}
+
+GameObject* BoardController::CoreBefore(glm::vec2 screen, const GameObject* sphere) const {
   const Camera* cam = Camera::Main(world());
   if (!cam) return nullptr;
-  GameObject* hit = Raycast(world(), cam->ScreenPointToRay(screen), swipeLayerMask);
-  // Past the core's edge a rim of a sphere behind the cylinder can show between the side
-  // spheres; a touch there would swap a sphere the player cannot see, in a mirrored direction.
-  if (hit && hit->GetComponent<SphereView>() && !IsVisible(*hit)) return nullptr;
-  return hit;
+  Ray ray = cam->ScreenPointToRay(screen);
+  ray.direction = glm::normalize(ray.direction);
+  float t = 0.0f;
+  GameObject* core = Raycast(world(), ray, coreLayerMask, &t);
+  if (!core || !sphere) return core;
+  // Where the ray enters the sphere's collider (at its nearest point to the ray if it misses).
+  const SphereCollider* collider = sphere->GetComponent<SphereCollider>();
+  const float r = collider ? collider->radius * glm::length(glm::vec3(sphere->localToWorld()[0])) : 0.0f;
+  const glm::vec3 toCentre = sphere->position() - ray.origin;
+  const float along = glm::dot(toCentre, ray.direction);
+  const float miss = glm::dot(toCentre, toCentre) - along * along;
+  return t < along - std::sqrt(std::max(0.0f, r * r - miss)) ? core : nullptr;
+}
+
+float BoardController::ShareShown(const std::vector<Disc>& discs, size_t i) const {
+  // The disc's centre and two rings of points round it, each seen where no nearer disc holds
+  // it and the core does not stand before it.
+  const Disc& d = discs[i];
+  int seen = 0, points = 0;
+  for (const float ring : {0.0f, 0.45f, 0.85f})
+    for (int k = 0; k < (ring > 0.0f ? 8 : 1); ++k, ++points) {
+      const float a = glm::two_pi<float>() * static_cast<float>(k) / 8.0f;
+      const glm::vec2 p = d.centre + ring * d.radius * glm::vec2(std::cos(a), std::sin(a));
+      bool covered = false;
+      for (size_t j = 0; j < i && !covered; ++j)
+        covered = glm::distance(p, discs[j].centre) <= discs[j].radius;
+      seen += !covered && !CoreBefore(p, d.sphere) ? 1 : 0;
+    }
+  return static_cast<float>(seen) / static_cast<float>(points);
+}
+
+GameObject* BoardController::PickAt(glm::vec2 screen) const {
+  // The nearest sphere whose shown disc holds the point, unless the core stands before it; a
+  // sphere too hidden to aim at (seen edge-on behind its neighbour) takes no touch.
+  const std::vector<Disc> discs = Discs();
+  for (size_t i = 0; i < discs.size(); ++i) {
+    if (glm::distance(screen, discs[i].centre) > discs[i].radius) continue;
+    if (GameObject* core = CoreBefore(screen, discs[i].sphere)) return core;
+    return ShareShown(discs, i) >= kAimableShare ? discs[i].sphere : nullptr;
+  }
+  return CoreBefore(screen, nullptr);
 }
 
 bool BoardController::IsVisible(const GameObject& sphere) const {
-  const Camera* cam = Camera::Main(world());
-  if (!cam) return false;
-  const glm::vec3 s = cam->WorldToScreenPoint(sphere.position());
-  return s.z > 0 && Raycast(world(), cam->ScreenPointToRay({s.x, s.y}), swipeLayerMask) == &sphere;
+  const std::vector<Disc> discs = Discs();
+  for (size_t i = 0; i < discs.size(); ++i)
+    if (discs[i].sphere == &sphere) return ShareShown(discs, i) >= kAimableShare;
+  return false;
 }
 
 bool BoardController::IsTouchable(const GameObject& sphere) const {
