@@ -171,8 +171,6 @@ std::vector<BoardController::Disc> BoardController::Discs() const {
     discs.push_back({o, {at.x, at.y}, glm::distance(glm::vec2(edge), glm::vec2(at)), at.z});
     return true;
   });
-  std::stable_sort(discs.begin(), discs.end(),
-                   [](const Disc& a, const Disc& b) { return a.depth < b.depth; });
   return discs;
 }
 
@@ -203,8 +201,8 @@ float BoardController::ShareShown(const std::vector<Disc>& discs, size_t i) cons
       const float a = glm::two_pi<float>() * static_cast<float>(k) / 8.0f;
       const glm::vec2 p = d.centre + ring * d.radius * glm::vec2(std::cos(a), std::sin(a));
       bool covered = false;
-      for (size_t j = 0; j < i && !covered; ++j)
-        covered = glm::distance(p, discs[j].centre) <= discs[j].radius;
+      for (size_t j = 0; j < discs.size() && !covered; ++j)
+        covered = discs[j].depth < d.depth && glm::distance(p, discs[j].centre) <= discs[j].radius;
       seen += !covered && !CoreBefore(p, d.sphere) ? 1 : 0;
     }
   return static_cast<float>(seen) / static_cast<float>(points);
@@ -214,12 +212,14 @@ GameObject* BoardController::PickAt(glm::vec2 screen) const {
   // The nearest sphere whose shown disc holds the point, unless the core stands before it; a
   // sphere too hidden to aim at (seen edge-on behind its neighbour) takes no touch.
   const std::vector<Disc> discs = Discs();
-  for (size_t i = 0; i < discs.size(); ++i) {
-    if (glm::distance(screen, discs[i].centre) > discs[i].radius) continue;
-    if (GameObject* core = CoreBefore(screen, discs[i].sphere)) return core;
-    return ShareShown(discs, i) >= kAimableShare ? discs[i].sphere : nullptr;
-  }
-  return CoreBefore(screen, nullptr);
+  size_t nearest = discs.size();
+  for (size_t i = 0; i < discs.size(); ++i)
+    if (glm::distance(screen, discs[i].centre) <= discs[i].radius &&
+        (nearest == discs.size() || discs[i].depth < discs[nearest].depth))
+      nearest = i;
+  if (nearest == discs.size()) return CoreBefore(screen, nullptr);
+  if (GameObject* core = CoreBefore(screen, discs[nearest].sphere)) return core;
+  return ShareShown(discs, nearest) >= kAimableShare ? discs[nearest].sphere : nullptr;
 }
 
 bool BoardController::IsVisible(const GameObject& sphere) const {

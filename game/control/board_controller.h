@@ -81,7 +81,7 @@ class BoardController final : public Component {
     float radius;
     float depth;
   };
-  /// Every sphere on `swipeLayerMask` in front of the camera, nearest first.
+  /// Every sphere on `swipeLayerMask` in front of the camera.
   std::vector<Disc> Discs() const;
   /// The core, where it stands before `sphere` under the screen point (any sphere: null), or null.
   GameObject* CoreBefore(glm::vec2 screen, const GameObject* sphere) const;

@@ -42,7 +42,13 @@ void Hud::Apply(const play::PlayState& play, const rules::Events& events) {
       }
       case EventKind::SwapStep:
         // The swap back's first step: the move it cost shows.
-        if (e.t == 0.0f && match.turn.swappingBack && !movesPulse_) StartCoroutine(MovesPulse());
+        if (e.t == 0.0f && match.turn.swappingBack && !movesPulse_)
+          if (const Label* l = movestext.Get()) {
+            movesPulse_ = true;
+            movesPulseTime_ = 0.0f;
+            movesSize_ = l->fontSize;
+            movesColor_ = l->color;
+          }
         break;
       case EventKind::GoalsCounted:
         if (e.flag)
@@ -73,24 +79,17 @@ void Hud::StopPops() {
   EndMovesPulse();
 }
 
-Task Hud::MovesPulse() {
-  Label* l = movestext.Get();
-  if (!l) co_return;
-  movesPulse_ = true;
-  movesSize_ = l->fontSize;
-  movesColor_ = l->color;
+void Hud::Update() {
+  if (!movesPulse_) return;
   // Up and back down over the swap back's time, warming toward red at its height.
   constexpr float kSeconds = 0.45f, kGrow = 0.35f;
+  Label* l = movestext.Get();
+  if (!l || movesPulseTime_ >= kSeconds) return EndMovesPulse();
   const glm::vec4 warm{1.0f, 0.45f, 0.3f, movesColor_.a};
-  for (float t = 0.0f; t < kSeconds; t += deltaTime()) {
-    Label* now = movestext.Get();
-    if (!now) co_return;
-    const float bump = std::sin(glm::pi<float>() * t / kSeconds);
-    now->fontSize = movesSize_ * (1.0f + kGrow * bump);
-    now->color = movesColor_ + (warm - movesColor_) * bump;
-    co_await NextFrame();
-  }
-  EndMovesPulse();
+  const float bump = std::sin(glm::pi<float>() * movesPulseTime_ / kSeconds);
+  l->fontSize = movesSize_ * (1.0f + kGrow * bump);
+  l->color = movesColor_ + (warm - movesColor_) * bump;
+  movesPulseTime_ += deltaTime();
 }
 
 void Hud::EndMovesPulse() {

@@ -29,16 +29,18 @@ class Hud final : public Component {
   void StopPops();
   /// The moves label is pulsing.
   bool movesPulsing() const { return movesPulse_; }
+  /// The pulse of the moves label, a frame on.
+  void Update() override;
   /// The goals' counts drawn again from the level set up.
   void CountGoals(const play::PlayState& play);
 
  private:
   Task TimePop();
-  Task MovesPulse();
   void EndMovesPulse();
   void LayOutGoals(const play::PlayState& play);
   bool movesPulse_ = false;
-  float movesSize_ = 0.0f;  ///< the moves label's own size and colour, while it pulses
+  float movesPulseTime_ = 0.0f;  ///< seconds into the pulse
+  float movesSize_ = 0.0f;       ///< the moves label's own size and colour, while it pulses
   glm::vec4 movesColor_{1.0f};
 };
 

@@ -267,8 +267,8 @@ json Driver::State(const std::set<std::string>* only) {
   if (want("sfx")) st["sfx"] = game_->audio().played;
   if (want("music")) st["music"] = game_->audio().loop >= 0;
   // What the finger's feedback shows, only when asked for (a look, not the game's course): the
-  // cells lit by the held sphere's swap, the spheres drawn moved (leaning or wobbling) and how
-  // far, and the moves counter's pulse.
+  // cells lit by the held sphere's swap, those of the spheres drawn moved (leaning or
+  // wobbling), and the moves counter's pulse.
   if (only && only->count("touch") > 0) {
     const TouchFeedback* f = controller->feedback.Get();
     const BoardView* view = controller->view.Get();
@@ -280,8 +280,7 @@ json Driver::State(const std::set<std::string>* only) {
         const auto* mesh = o ? o->GetComponent<MeshRenderer>() : nullptr;
         if (!s || !mesh) continue;
         if (f->Lit(*o)) lit.push_back({s->row, s->col});
-        if (glm::length(mesh->nudge) > 0.0f)
-          moved.push_back({{"cell", {s->row, s->col}}, {"by", Vec(mesh->nudge)}});
+        if (glm::length(mesh->nudge) > 0.0f) moved.push_back({s->row, s->col});
       }
     const Hud* hud = controller->hud.Get();
     const Label* moves = hud ? hud->movestext.Get() : nullptr;

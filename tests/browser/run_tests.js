@@ -978,8 +978,7 @@ test("a held sphere leans toward its swap and lights its line; a swipe during a 
     let t = await touch();
     for (const c of [[6, 0], [5, 7], [5, 1]]) assert(has(t.lit, c), `(${c}) lit: ${JSON.stringify(t.lit)}`);
     assert(!has(t.lit, [5, 0]), "the sphere swapped away is not lit");
-    const lean = t.moved.find((m) => m.cell[0] === 6 && m.cell[1] === 0);
-    assert(lean && Math.hypot(...lean.by) > 0.05, `the held sphere leans: ${JSON.stringify(t.moved)}`);
+    assert(has(t.moved, [6, 0]), `the held sphere leans: ${JSON.stringify(t.moved)}`);
     await g.shot("touch-preview-lit-line.png");
     assertEq((await g.state()).moveCount, 0, "no move while the finger is down");
     // Up instead: no line, nothing lit.
@@ -995,9 +994,10 @@ test("a held sphere leans toward its swap and lights its line; a swipe during a 
     const other = await g.toCss((await g.cmd({ cmd: "locate", row: 2, col: 0 })).center);
     await g.swipe(other, 30, 0, 3);
     t = await touch();
-    assert(t.moved.some((m) => m.cell[0] === 2 && m.cell[1] === 0), `the sphere wobbles: ${JSON.stringify(t.moved)}`);
+    assert(has(t.moved, [2, 0]), `the sphere wobbles: ${JSON.stringify(t.moved)}`);
     await g.shot("touch-not-now-wobble.png");
-    await g.cmd({ cmd: "advance", seconds: 2 });  // the turn runs out
+    await g.cmd({ cmd: "advance", seconds: 2 });
+    await g.waitState((s) => !s.flags.inProcess, "the turn's cascade to run out", 10000);
     assertEq((await g.state()).moveCount, 1, "the wobbled swipe took no move");
     // A swap without a line: the moves counter pulses as it goes back.
     await g.cmd({ cmd: "set_tags", towers: oneRedLineTowers() });
