@@ -479,6 +479,7 @@ void BuildGameScene(World& w, const SceneOptions& options) {
   controller->Cam = cam;
   controller->swipeLayerMask = kSwipeLayerMask | kCoreLayerMask;
   controller->coreLayerMask = kCoreLayerMask;
+  controller->shownShare = kInnerScale;
   controller->swipeThreshold = kSwipeThreshold;
   controller->tagsList = rules::ColorTagList();
   controller->tagsList.emplace_back(rules::kColorBombTag);  // colour bombs can be picked up and swapped

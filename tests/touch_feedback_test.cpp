@@ -226,10 +226,11 @@ TEST_F(TouchFeedbackTest, TheHeldSphereLeansTowardItsSwapAndLightsTheLineThatSwa
   EXPECT_EQ(State()["moveCount"], 1) << "the swap starts at the release";
   Advance(1.0);
   EXPECT_GT(State()["currentPoints"].get<int>(), 0) << "and made its line";
-  for (GameObject* mate : lineMates)
-    if (mate && !mate->destroyPending()) {
-      EXPECT_FALSE(Feedback().Lit(*mate));
-    }
+  for (int col = 0; col < kTowers; ++col)
+    for (int row = 0; row < kRows; ++row)
+      if (GameObject* o = Controller().SphereInRow(col, row)) {
+        EXPECT_FALSE(Feedback().Lit(*o)) << "nothing lit once the finger is gone: " << row << "," << col;
+      }
 }
 
 TEST_F(TouchFeedbackTest, ASwipeWhileATurnRunsWobblesTheSphereAndTakesNoMove) {

@@ -12,9 +12,6 @@ namespace spindle {
 
 namespace {
 
-/// The share of a sphere's collider that its shown shape reaches out to (the inner shapes are
-/// drawn at nine tenths of the sphere).
-constexpr float kShownShare = 0.9f;
 /// How much of a sphere's disc must show for a finger to aim at it.
 constexpr float kAimableShare = 0.75f;
 
@@ -164,7 +161,7 @@ std::vector<BoardController::Disc> BoardController::Discs() const {
       return true;
     const glm::mat4 m = o->localToWorld();
     const glm::vec3 centre(m[3]);
-    const float radius = c->radius * glm::length(glm::vec3(m[0])) * kShownShare;
+    const float radius = c->radius * glm::length(glm::vec3(m[0])) * shownShare;
     const glm::vec3 at = cam->WorldToScreenPoint(centre);
     if (at.z <= 0.0f) return true;
     const glm::vec3 edge = cam->WorldToScreenPoint(centre + across * radius);

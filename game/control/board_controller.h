@@ -26,6 +26,7 @@ class BoardController final : public Component {
   Ref<GameObject> Cam;          ///< carries the camera orbit, off while a finger drags a sphere
   uint32_t swipeLayerMask = 0;  ///< what a touch can land on: the spheres and the core
   uint32_t coreLayerMask = 0;   ///< the cylinder's core, solid to touches behind it
+  float shownShare = 1.0f;      ///< of a sphere's collider, what its shown shape reaches out to
   float swipeThreshold = 50.0f;
   /// The tags a finger may pick up: the six colours and the colour bomb.
   std::vector<std::string> tagsList;
