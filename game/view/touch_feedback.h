@@ -32,6 +32,8 @@ class TouchFeedback final : public Component {
   float LiftOf(const GameObject& sphere) const;
   /// Whether `sphere` is lit: the held sphere's swap would clear it.
   bool Lit(const GameObject& sphere) const;
+  /// The board glows softly now: it takes swipes again after a turn.
+  bool openCueShowing() const { return openCue_ >= 0.0f; }
   /// A swipe on `sphere` was not taken (a turn runs): it wobbles "not now".
   void NotNow(GameObject& sphere);
 

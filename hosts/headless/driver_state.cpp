@@ -268,7 +268,7 @@ json Driver::State(const std::set<std::string>* only) {
   if (want("music")) st["music"] = game_->audio().loop >= 0;
   // What the finger's feedback shows, only when asked for (a look, not the game's course): the
   // cells lit by the held sphere's swap, those of the spheres drawn moved (leaning or
-  // wobbling), and the moves counter's pulse.
+  // wobbling), the board's glow as it takes swipes again, and the moves counter's pulse.
   if (only && only->count("touch") > 0) {
     const TouchFeedback* f = controller->feedback.Get();
     const BoardView* view = controller->view.Get();
@@ -286,6 +286,7 @@ json Driver::State(const std::set<std::string>* only) {
     const Label* moves = hud ? hud->movestext.Get() : nullptr;
     st["touch"] = {{"lit", lit},
                    {"moved", moved},
+                   {"openCue", f && f->openCueShowing()},
                    {"movesPulse", hud && hud->movesPulsing()},
                    {"movesSize", moves ? json(moves->fontSize) : json(nullptr)}};
   }

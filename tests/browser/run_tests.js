@@ -953,7 +953,7 @@ test("a real touch on an edge-on tower picks no sphere; beside it, on the nearer
   }
 });
 
-test("a held sphere leans toward its swap and lights its line; a swipe during a turn wobbles; a swap without a line pulses the moves", async ({
+test("a held sphere leans toward its swap and lights its line; a swipe during a turn wobbles; a swap without a line pulses the moves; the board glows as it opens again", async ({
   browser,
   url,
 }) => {
@@ -1013,6 +1013,11 @@ test("a held sphere leans toward its swap and lights its line; a swipe during a 
     await g.waitState((s) => s.moveCount === 2, "the move counted", 5000);
     for (let i = 0; i < 120 && (t = await touch()).movesPulse; ++i) await g.frames(2);
     assertEq(t.movesSize, size, "back to its size");
+    // The swap back lands and the board takes swipes again: it glows softly for a moment.
+    for (let i = 0; i < 120 && !(t = await touch()).openCue; ++i) await g.frames(1);
+    assert(t.openCue, "the board shows it takes swipes again");
+    for (let i = 0; i < 120 && (t = await touch()).openCue; ++i) await g.frames(2);
+    assert(!t.openCue, "for a moment");
     assertNoErrors(g);
   } finally {
     await g.close();
