@@ -51,6 +51,9 @@ class MeshRenderer final : public Component {
   float lift = 0.0f;
   /// Extra light the mesh gives off, 0 to 1 (a held sphere).
   float glow = 0.0f;
+  /// Where the mesh is drawn moved to, in world units (a held sphere following the finger). A
+  /// look only, as `lift` is.
+  glm::vec3 nudge{0.0f};
   const glm::vec4 color() const { return material ? material->color : glm::vec4(1.0f); }
 };
 

@@ -98,6 +98,7 @@ class Gatherer {
     const size_t batch = MeshBatch(r.mesh, Detail::Full);
     MeshInstance inst;
     inst.model = o.localToWorld();
+    inst.model[3] += glm::vec4(r.nudge, 0.0f);
     if (r.lift > 0.0f) Lift(inst.model, std::min(r.lift, 1.0f));
     const glm::mat3 linear(inst.model);
     if (std::abs(glm::determinant(linear)) < 1e-12f) return;  // squashed flat: nothing to see

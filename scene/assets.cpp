@@ -218,7 +218,7 @@ std::shared_ptr<const SceneAssets> MakeSceneAssets() {
     const MaterialRef m = a->innerMaterials[static_cast<size_t>(i)];
     a->innerObjects.push_back(
         MakePrefab(std::string(kColorTags[static_cast<size_t>(i)]) + "Inner", [shape, m](GameObject& o) {
-          o.localScale = glm::vec3(0.9f);
+          o.localScale = glm::vec3(kInnerScale);
           auto* r = o.AddComponent<MeshRenderer>();
           r->mesh = shape;
           r->material = m;

@@ -95,6 +95,7 @@ void BuildGameScene(World& w, const SceneOptions& options) {
   auto* orbit = cam->AddComponent<SwipeCameraController>();
   orbit->target = target;
   orbit->snapAngle = 360.0f / kTowers;  // at rest the camera faces a tower
+  orbit->surfaceRadius = kRingRadius;   // the spheres' centres follow the finger
 
   // The cylinder core and a spinning decoration on top.
   GameObject* cylinder = w.CreateObject("Cylinder");
@@ -104,7 +105,7 @@ void BuildGameScene(World& w, const SceneOptions& options) {
   coreR->material = assets->core;
   // The core is solid to the pointer: a touch between front spheres lands on it, never on a
   // sphere hidden behind it.
-  cylinder->layer = kSwipeLayer;
+  cylinder->layer = kCoreLayer;
   cylinder->AddComponent<CylinderCollider>();
   GameObject* spinner = w.CreateObject("Spinner");
   spinner->localPosition = {0.0f, 1.35f, 0.0f};
@@ -506,7 +507,9 @@ void BuildGameScene(World& w, const SceneOptions& options) {
   controller->hud = hudView;
   controller->screens = screens;
   controller->Cam = cam;
-  controller->swipeLayerMask = kSwipeLayerMask;
+  controller->swipeLayerMask = kSwipeLayerMask | kCoreLayerMask;
+  controller->coreLayerMask = kCoreLayerMask;
+  controller->shownShare = kInnerScale;
   controller->swipeThreshold = kSwipeThreshold;
   controller->tagsList = rules::ColorTagList();
   controller->tagsList.emplace_back(rules::kColorBombTag);  // colour bombs can be picked up and swapped

@@ -13,8 +13,12 @@ inline constexpr int kTowers = 8;
 inline constexpr int kRows = 11;
 inline constexpr float kRingRadius = 0.42f;   ///< distance of the sphere centres from the axis
 inline constexpr float kSphereScale = 0.18f;  ///< sphere mesh and collider are unit-diameter
+inline constexpr float kInnerScale =
+    0.9f;  ///< a colour's shape inside its sphere, and so what a touch aims at
 inline constexpr int kSwipeLayer = 8;
 inline constexpr uint32_t kSwipeLayerMask = 1u << kSwipeLayer;
+inline constexpr int kCoreLayer = 9;  ///< the cylinder's core: touches land on it too
+inline constexpr uint32_t kCoreLayerMask = 1u << kCoreLayer;
 inline constexpr float kRearrangementTime = 0.25f;
 inline constexpr float kReverseSwapDuration = 0.25f;
 inline constexpr float kSwapDuration = 0.25f;

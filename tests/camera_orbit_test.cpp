@@ -5,6 +5,7 @@
 #include <cstring>
 #include <glm/gtc/quaternion.hpp>
 #include <string>
+#include <vector>
 
 #include "tests/driver_fixture.h"
 
@@ -28,6 +29,17 @@ class CameraOrbitTest : public DriverTest {
   json Drag(glm::vec2 from, glm::vec2 to, int frames) {
     return Cmd({{"cmd", "drag"}, {"from", {from.x, from.y}}, {"to", {to.x, to.y}}, {"frames", frames}});
   }
+  /// The tower nearest the camera as the view stands.
+  int FrontTower() {
+    int front = 0;
+    float nearest = 1e9f;
+    for (int col = 0; col < kTowers; ++col) {
+      const float depth =
+          Camera::Main(GameWorld())->WorldToScreenPoint(Controller().SphereInRow(col, 5)->position()).z;
+      if (depth < nearest) nearest = depth, front = col;
+    }
+    return front;
+  }
   glm::vec2 ScreenOf(int row, int col) {
     const glm::vec3 s =
         Camera::Main(GameWorld())->WorldToScreenPoint(Controller().SphereInRow(col, row)->position());
@@ -35,93 +47,135 @@ class CameraOrbitTest : public DriverTest {
   }
 };
 
-TEST_F(CameraOrbitTest, AFingerMovementTurnsTheCameraAboutTheAxisThroughItsTarget) {
-  // rotationSpeed 5: a finger's travel across the whole width turns 90 degrees, whatever the
-  // frame time; measured while the finger is still down (at the release the view settles).
+TEST_F(CameraOrbitTest, TheTowerUnderTheFingerStaysUnderItAcrossADrag) {
+  // A finger beside the board, above the front tower, drags sideways in steps: after each step
+  // the front tower's spheres stand at the finger's x (within 3 % of the travel, as the tower
+  // turns away from the front), on any screen and at any frame rate. Vertical travel turns
+  // nothing; the camera keeps its height and distance and turns with the orbit.
   struct Case {
     const char* name;
-    glm::vec2 move;
+    glm::vec2 step;
+    int steps;
     float dt;
     float width;
-    float degrees;
   };
   const Case cases[] = {
-      {"right", {10, 0}, 0.02f, 1080, 10.0f / 1080 * 90},
-      {"left", {-10, 0}, 0.02f, 1080, -10.0f / 1080 * 90},
-      {"vertical movement is ignored", {0, 40}, 0.02f, 1080, 0.0f},
-      {"faster", {35, 12}, 0.02f, 1080, 35.0f / 1080 * 90},
-      {"a slow frame turns no further", {35, 0}, 0.2f, 1080, 35.0f / 1080 * 90},
-      {"a narrow screen: the same share of its width", {35, 0}, 1.0f / 60, 540, 35.0f / 540 * 90},
+      {"right", {10, 0}, 14, 1.0f / 60, 1080},
+      {"left", {-10, 0}, 14, 1.0f / 60, 1080},
+      {"slanted, at 30 Hz", {12, 5}, 10, 1.0f / 30, 1080},
+      {"in small steps at 120 Hz", {-3, 0}, 40, 1.0f / 120, 1080},
+      {"a narrow screen", {8, 0}, 12, 1.0f / 60, 540},
+      {"vertical travel only", {0, 12}, 10, 1.0f / 60, 1080},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     Cmd({{"cmd", "new"}, {"dt", c.dt}});
     GameWorld().screenSize = {c.width, c.width * 16 / 9};
     Frames(1);
+    BuildBoard();
+    const int front = 0;  // the tower the camera faces at the start
     const glm::vec3 before = Cam().position();
     const glm::quat turnBefore = Cam().rotation();
-    const glm::vec2 from{c.width / 2, c.width * 16 / 9 - 20};
+    const glm::vec2 from{ScreenOf(5, front).x, c.width * 16 / 9 - 20};
+    const float sphereYAtStart = ScreenOf(5, front).y;
     Cmd({{"cmd", "press"}, {"x", from.x}, {"y", from.y}});
-    Cmd({{"cmd", "move"}, {"x", from.x + c.move.x}, {"y", from.y + c.move.y}});
+    for (int i = 1; i <= c.steps; ++i) {
+      const glm::vec2 finger = from + c.step * static_cast<float>(i);
+      Cmd({{"cmd", "move"}, {"x", finger.x}, {"y", finger.y}});
+      const float travel = std::abs(finger.x - from.x);
+      EXPECT_NEAR(ScreenOf(5, front).x, finger.x, 0.03f * travel + 0.5f) << "step " << i;
+      EXPECT_NEAR(ScreenOf(5, front).y, sphereYAtStart, 0.05f * travel + 0.5f) << "step " << i;
+    }
     const glm::vec3 after = Cam().position();
-    EXPECT_NEAR(OrbitAngle(after) - OrbitAngle(before), c.degrees, 1e-3f);
     EXPECT_NEAR(after.y, before.y, 1e-5f) << "keeps its height";
     EXPECT_NEAR(glm::length(glm::vec2(after.x, after.z)), glm::length(glm::vec2(before.x, before.z)), 1e-5f)
         << "keeps its distance";
-    EXPECT_NEAR(AngleBetween(turnBefore, Cam().rotation()), std::abs(c.degrees), 1e-2f)
+    EXPECT_NEAR(AngleBetween(turnBefore, Cam().rotation()), std::abs(OrbitAngle(after) - OrbitAngle(before)),
+                1e-2f)
         << "turns with the orbit";
+    if (c.step.x == 0) {
+      EXPECT_NEAR(glm::distance(after, before), 0.0f, 1e-6f);
+    }
   }
 }
 
 TEST_F(CameraOrbitTest, OneDragTurnsTheSameAngleAtEveryFrameRate) {
-  // 300 pixels over 20 frames on a 1080-pixel-wide screen: 25 degrees at 30, 60 and 120 Hz.
+  // 120 pixels over 20 frames: the same turn at 30, 60 and 120 Hz, measured while the finger
+  // is still down (at the release the view settles).
+  std::vector<float> turns;
   for (const float dt : {1.0f / 30, 1.0f / 60, 1.0f / 120}) {
     SCOPED_TRACE(dt);
     Cmd({{"cmd", "new"}, {"dt", dt}});
     Frames(1);
     const float before = OrbitAngle(Cam().position());
     Cmd({{"cmd", "press"}, {"x", kOffX}, {"y", kOffY}});
-    for (int i = 1; i <= 20; ++i) Cmd({{"cmd", "move"}, {"x", kOffX + 15.0f * i}, {"y", kOffY}});
-    const float turned = OrbitAngle(Cam().position()) - before;
-    EXPECT_NEAR(turned, 25.0f, 0.25f) << "within 1 %";
-    Cmd({{"cmd", "release"}, {"x", kOffX + 300.0f}, {"y", kOffY}});
+    for (int i = 1; i <= 20; ++i) Cmd({{"cmd", "move"}, {"x", kOffX + 6.0f * i}, {"y", kOffY}});
+    turns.push_back(OrbitAngle(Cam().position()) - before);
+    Cmd({{"cmd", "release"}, {"x", kOffX + 120.0f}, {"y", kOffY}});
   }
+  EXPECT_LT(turns[0], -5.0f) << "a drag to the right turns the camera the other way round";
+  EXPECT_NEAR(turns[1], turns[0], 0.01f * std::abs(turns[0])) << "within 1 %";
+  EXPECT_NEAR(turns[2], turns[0], 0.01f * std::abs(turns[0])) << "within 1 %";
 }
 
-TEST_F(CameraOrbitTest, AfterTheReleaseTheViewRestsFacingATower) {
-  // Released between two towers, the view eases within 0.3 s to the nearest tower, 45 degrees
-  // apart, and stays there; its distance and height are those it started with.
+TEST_F(CameraOrbitTest, LetGoTheViewCarriesOnWithTheFingersSpeedAndRestsFacingATower) {
+  // A drag of `degrees` of the surface over `frames`, then the finger held still for `held`
+  // seconds, then let go. The view comes to rest on a tower, `towers` on from the start the way
+  // the finger went (45 degrees each): the one nearest where it was let go after a finger held
+  // still, further on after a fling, and one tower for a short flick.
   struct Case {
-    float pixels;
+    const char* name;
+    float degrees;
+    int frames;
+    float held;
     float dt;
-    float rest;
+    int towers;
   };
   const Case cases[] = {
-      {300, 1.0f / 60, 45},                           // 25 degrees: on to the next tower
-      {200, 1.0f / 60, 0},                            // 16.7 degrees: back to the first
-      {-300, 1.0f / 120, -45}, {660, 1.0f / 30, 45},  // 55 degrees
-      {1000, 1.0f / 60, 90},                          // 83 degrees
+      {"held still past half a tower: on to the next", 30, 20, 0.2f, 1.0f / 60, 1},
+      {"held still short of half a tower: back", 18, 20, 0.2f, 1.0f / 60, 0},
+      {"held still, to the left", -40, 20, 0.2f, 1.0f / 120, -1},
+      {"a slow drag let go while moving: the nearest", 12, 30, 0, 1.0f / 60, 0},
+      {"a short flick turns one tower", 8, 3, 0, 1.0f / 60, 1},
+      {"a short flick to the left", -8, 3, 0, 1.0f / 60, -1},
+      {"a short flick at 30 Hz", 8, 2, 0, 1.0f / 30, 1},
+      {"a fling carries on over three towers", 30, 3, 0, 1.0f / 60, 3},
+      {"a fling to the left at 120 Hz", -30, 6, 0, 1.0f / 120, -3},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(::testing::Message() << c.pixels << " px at dt " << c.dt);
+    SCOPED_TRACE(c.name);
     Cmd({{"cmd", "new"}, {"dt", c.dt}});
     Frames(1);
     const glm::vec3 start = Cam().position();
+    const float pixels = c.degrees * Orbit().PixelsPerDegree();
+    ASSERT_GT(Orbit().PixelsPerDegree(), 1.0f);
     Cmd({{"cmd", "press"}, {"x", kOffX}, {"y", kOffY}});
-    for (int i = 1; i <= 20; ++i) Cmd({{"cmd", "move"}, {"x", kOffX + c.pixels * i / 20}, {"y", kOffY}});
-    Cmd({{"cmd", "release"}, {"x", kOffX + c.pixels}, {"y", kOffY}});
-    Advance(0.3);
-    const glm::vec3 rest = Cam().position();
-    EXPECT_NEAR(OrbitAngle(rest) - OrbitAngle(start), c.rest, 1e-2f);
-    EXPECT_NEAR(rest.y, start.y, 1e-4f) << "same height";
-    EXPECT_NEAR(glm::length(glm::vec2(rest.x, rest.z)), glm::length(glm::vec2(start.x, start.z)), 1e-4f)
+    for (int i = 1; i <= c.frames; ++i)
+      Cmd({{"cmd", "move"}, {"x", kOffX + pixels * static_cast<float>(i) / c.frames}, {"y", kOffY}});
+    Advance(c.held);
+    Cmd({{"cmd", "release"}, {"x", kOffX + pixels}, {"y", kOffY}});
+    // The surface turns the finger's way (the camera the other), never past its rest.
+    const float rest = -45.0f * static_cast<float>(c.towers);
+    const float released = OrbitAngle(Cam().position()) - OrbitAngle(start);
+    float last = released;
+    for (int f = 0; f < static_cast<int>(1.0f / c.dt); ++f) {
+      Frames(1);
+      const float now = std::remainder(OrbitAngle(Cam().position()) - OrbitAngle(start), 360.0f);
+      EXPECT_LE(std::abs(rest - now), std::abs(rest - last) + 1e-3f) << "frame " << f << ": toward its rest";
+      EXPECT_GE((rest - now) * (rest - released), -1e-3f) << "frame " << f << ": without going past it";
+      last = now;
+    }
+    const glm::vec3 at = Cam().position();
+    EXPECT_NEAR(std::remainder(OrbitAngle(at) - OrbitAngle(start), 360.0f), rest, 1e-2f) << "a tower's angle";
+    EXPECT_NEAR(at.y, start.y, 1e-4f) << "same height";
+    EXPECT_NEAR(glm::length(glm::vec2(at.x, at.z)), glm::length(glm::vec2(start.x, start.z)), 1e-4f)
         << "same distance";
     // Still facing the axis: the view direction points at the target.
     const glm::vec3 forward = Cam().rotation() * glm::vec3(0, 0, -1);
-    const glm::vec3 toAxis = glm::normalize(glm::vec3(-rest.x, 0, -rest.z));
+    const glm::vec3 toAxis = glm::normalize(glm::vec3(-at.x, 0, -at.z));
     EXPECT_NEAR(glm::dot(glm::normalize(glm::vec3(forward.x, 0, forward.z)), toAxis), 1.0f, 1e-4f);
     Advance(1.0);
-    EXPECT_NEAR(glm::distance(Cam().position(), rest), 0.0f, 1e-5f) << "at rest it stays";
+    EXPECT_NEAR(glm::distance(Cam().position(), at), 0.0f, 1e-5f) << "at rest it stays";
   }
 }
 
@@ -130,7 +184,7 @@ TEST_F(CameraOrbitTest, ABrokenPointerReadingLeavesTheViewAsItIs) {
   SwipeCameraController& orbit = Orbit();
   for (const float delta : {3e38f, -3e38f, INFINITY, -INFINITY, NAN}) {
     SCOPED_TRACE(delta);
-    orbit.RotateCamera(delta);
+    orbit.RotateCamera(delta, kOffX);
     EXPECT_TRUE(std::isfinite(Cam().position().x) && std::isfinite(Cam().position().z));
   }
   // Through the driver such a pointer never reaches the game: its number is refused first.
@@ -145,8 +199,9 @@ TEST_F(CameraOrbitTest, ABrokenPointerReadingLeavesTheViewAsItIs) {
   EXPECT_NEAR(glm::length(glm::vec2(after.x, after.z)), glm::length(glm::vec2(before.x, before.z)), 1e-4f);
   // And the view still turns afterwards.
   Cmd({{"cmd", "press"}, {"x", kOffX}, {"y", kOffY}});
-  Cmd({{"cmd", "move"}, {"x", kOffX + 108.0f}, {"y", kOffY}});
-  EXPECT_NEAR(OrbitAngle(Cam().position()) - OrbitAngle(after), 9.0f, 1e-2f);
+  Cmd({{"cmd", "move"}, {"x", kOffX + 60.0f}, {"y", kOffY}});
+  EXPECT_NEAR(OrbitAngle(Cam().position()) - OrbitAngle(after),
+              -60.0f / orbit.PixelsPerDegreeAt(kOffX + 30.0f), 1e-2f);
 }
 
 TEST_F(CameraOrbitTest, ATouchHeldStillDoesNotOrbit) {
@@ -166,7 +221,7 @@ TEST_F(CameraOrbitTest, ADragOrbitsOnlyWhenItStartsOffTheSpheres) {
   };
   for (const Case c : {Case{"off the spheres", false}, Case{"on a sphere", true}}) {
     SCOPED_TRACE(c.name);
-    const glm::vec2 from = c.onSphere ? ScreenOf(5, 0) : glm::vec2(kOffX, kOffY);
+    const glm::vec2 from = c.onSphere ? ScreenOf(5, FrontTower()) : glm::vec2(kOffX, kOffY);
     const glm::vec3 before = Cam().position();
     Cmd({{"cmd", "press"}, {"x", from.x}, {"y", from.y}});
     for (int i = 1; i <= 6; ++i) Cmd({{"cmd", "move"}, {"x", from.x + 20.0f * i}, {"y", from.y + 3.0f * i}});

@@ -56,8 +56,9 @@ class HintTest : public DriverTest {
   }
   /// A drag from above the board across `pixels` to the right (negative: to the left), then
   /// time for the view to settle.
+  /// A short flick off the board: the view turns one tower the finger's way.
   void TurnView(float pixels) {
-    Cmd({{"cmd", "drag"}, {"from", {kOffX, kOffY}}, {"to", {kOffX + pixels, kOffY}}, {"frames", 10}});
+    Cmd({{"cmd", "drag"}, {"from", {kOffX, kOffY}}, {"to", {kOffX + pixels, kOffY}}, {"frames", 3}});
     Advance(0.5);
   }
 };
@@ -206,7 +207,7 @@ TEST_F(HintTest, AMoveRoundTheBackShowsWhichWayToTurnTheView) {
       EXPECT_FALSE(ArrowShown(otherArrow)) << c.name;
       // Three towers' turn (45 degrees each) the way the arrow says brings the move to the front;
       // the same turn the other way does not.
-      const float pixels = (orbit == "right" ? 600.0f : -600.0f) * static_cast<float>(way);
+      const float pixels = (orbit == "right" ? 40.0f : -40.0f) * static_cast<float>(way);
       for (int i = 0; i < 3; ++i) TurnView(pixels);
       EXPECT_FALSE(ArrowShown(arrow)) << c.name << ": the drag ended the hint";
       const json at = Cmd({{"cmd", "locate"}, {"row", c.target.row}, {"col", c.target.col}});

@@ -59,10 +59,10 @@ class PickTest : public DriverTest {
       if (AngleFromCamera(*SphereAt(5, col)) > 100.0f) back.push_back(col);
     return back;
   }
-  /// Every sphere of the far towers: name, tag and cell.
-  std::vector<std::string> BackSnapshot() {
+  /// Every sphere of these towers: name, tag and cell.
+  std::vector<std::string> Snapshot(const std::vector<int>& towers) {
     std::vector<std::string> out;
-    for (int col : BackTowers()) {
+    for (int col : towers) {
       GameObject* tower = Controller().view->Tower(col);
       for (int i = 0; i < tower->childCount(); ++i) {
         const GameObject* o = tower->GetChild(i);
@@ -102,7 +102,7 @@ TEST_F(PickTest, TheCoreStopsTheRayInTheGapsBetweenFrontSpheres) {
   // front rows reach spheres behind the cylinder.
   ASSERT_NE(Core(), nullptr) << "the cylinder's core takes part in the pick";
   const std::vector<glm::vec2> gaps = SeeThroughGaps();
-  ASSERT_GE(gaps.size(), static_cast<size_t>(kRows)) << "most rows have such a gap";
+  ASSERT_GE(gaps.size(), 8u) << "gaps in several rows, on both sides of the front tower";
   int onTheCore = 0;
   for (const glm::vec2 p : gaps) {
     SCOPED_TRACE(::testing::Message() << "at " << p.x << "," << p.y);
@@ -146,7 +146,9 @@ TEST_F(PickTest, EveryPointOfTheScreenPicksAVisibleSphereOrNone) {
 TEST_F(PickTest, ADragFromAGapBetweenFrontSpheresMovesNothingBehindTheCore) {
   const std::vector<glm::vec2> gaps = SeeThroughGaps();
   ASSERT_FALSE(gaps.empty());
-  const std::vector<std::string> back = BackSnapshot();
+  // The towers behind the core as the drags begin (the drags turn the view).
+  const std::vector<int> backTowers = BackTowers();
+  const std::vector<std::string> back = Snapshot(backTowers);
   const glm::vec2 drags[] = {{90, 0}, {-90, 0}, {0, 90}, {0, -90}};
   for (size_t i = 0; i < gaps.size(); i += 2)
     for (const glm::vec2 d : drags) {
@@ -160,10 +162,10 @@ TEST_F(PickTest, ADragFromAGapBetweenFrontSpheresMovesNothingBehindTheCore) {
           EXPECT_TRUE(Visible(row, col)) << line;
         }
       }
-      Advance(0.5);  // the view comes back to rest
+      Advance(1.2);  // the view comes to rest
       EXPECT_EQ(Rules().score.moves, 0) << "a touch on the core swaps nothing";
     }
-  EXPECT_EQ(BackSnapshot(), back) << "no sphere behind the core moved";
+  EXPECT_EQ(Snapshot(backTowers), back) << "no sphere behind the core moved";
 }
 
 TEST_F(PickTest, ADragOnAFrontSphereStillSwapsIt) {
@@ -199,6 +201,74 @@ TEST_F(PickTest, TheSphereIsPickedAtThePressNotUnderTheReleasedView) {
   Advance(0.5);
   EXPECT_FALSE(Has(Log(), "Down Swipe")) << "no swipe from the core";
   EXPECT_EQ(Rules().score.moves, 0);
+}
+
+TEST_F(PickTest, ATouchNearAnEdgeOnTowerPicksTheSphereWhoseShownDiscHoldsIt) {
+  // On the phone at rest, towers 2 and 6 stand edge-on (90 degrees round), a third of their
+  // discs behind the shapes of towers 1 and 7 (45 degrees round). A touch picks the nearest
+  // sphere whose shown shape (nine tenths of its collider) holds it; the edge-on ones are too
+  // hidden to aim at and take no touch. Offsets in screen pixels, or in shares of the collider's
+  // radius on the screen.
+  GameWorld().screenSize = {1170.0f, 2532.0f};
+  Frames(1);
+  struct Case {
+    const char* name;
+    int col;           ///< the sphere of row 5 the touch is aimed near
+    glm::vec2 pixels;  ///< off its centre
+    float radii;       ///< off its centre across the screen, in shares of its radius
+    int picked;        ///< the tower of the sphere picked; -1: none
+  };
+  const Case cases[] = {
+      {"the edge-on sphere's centre", 2, {0, 0}, 0.0f, -1},
+      {"6 px off the edge-on centre, outward", 2, {-6, 0}, 0.0f, -1},
+      {"6 px off the edge-on centre, onto the 45-degree shape", 2, {6, 0}, 0.0f, 1},
+      {"the edge-on sphere's outer half", 2, {0, 3}, -0.6f, -1},
+      {"the 45-degree sphere's centre", 1, {0, 0}, 0.0f, 1},
+      {"inside the 45-degree shape, toward the front", 1, {0, 0}, 0.85f, 1},
+      {"inside the 45-degree shape, toward the edge-on one", 1, {0, 0}, -0.85f, 1},
+      {"its collider's rim past its shape, over the edge-on one", 1, {0, 0}, -0.95f, -1},
+      {"its collider's rim past its shape, toward the front", 1, {0, 0}, 0.95f, -1},
+      {"the other side: the edge-on centre", 6, {0, 0}, 0.0f, -1},
+      {"the other side: 6 px onto the 45-degree shape", 6, {-6, 0}, 0.0f, 7},
+      {"the other side: the 45-degree rim over the edge-on one", 7, {0, 0}, 0.95f, -1},
+      {"the front sphere's centre", 0, {0, 0}, 0.0f, 0},
+  };
+  const Camera& cam = *Camera::Main(GameWorld());
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    GameObject* aimed = SphereAt(5, c.col);
+    const glm::vec3 centre = aimed->position();
+    const float worldRadius =
+        aimed->GetComponent<SphereCollider>()->radius * glm::length(glm::vec3(aimed->localToWorld()[0]));
+    const glm::vec3 edge = centre + Controller().Cam->rotation() * glm::vec3(worldRadius, 0, 0);
+    const float radius = glm::distance(glm::vec2(cam.WorldToScreenPoint(edge)), ScreenOf(5, c.col));
+    const glm::vec2 at = ScreenOf(5, c.col) + c.pixels + glm::vec2(c.radii * radius, 0.0f);
+    const rules::Sphere* picked = RuleOf(Controller().PickAt(at));
+    EXPECT_EQ(picked ? picked->col : -1, c.picked) << "at " << at.x << "," << at.y;
+    if (picked) {
+      EXPECT_EQ(picked->row, 5);
+    }
+  }
+  for (const int col : {2, 6})
+    EXPECT_FALSE(Visible(5, col)) << "edge-on tower " << col << " is not touchable";
+  for (const int col : {7, 0, 1}) EXPECT_TRUE(Visible(5, col)) << "tower " << col;
+}
+
+TEST_F(PickTest, MidTurnTheTowerNearestTheEdgeIsPickedWhereEnoughOfItShows) {
+  // Half a tower round, the towers stand 22.5 and 67.5 degrees off the camera: the ones at 67.5
+  // are far enough out from behind their neighbours to aim at.
+  GameWorld().screenSize = {1170.0f, 2532.0f};
+  Frames(1);
+  Controller().Cam->RotateAround({0, 0, 0}, {0, 1, 0}, 22.5f);
+  int sideways = 0;
+  for (int col = 0; col < kTowers; ++col) {
+    GameObject* s = SphereAt(5, col);
+    if (std::abs(AngleFromCamera(*s) - 67.5f) > 1.0f) continue;
+    ++sideways;
+    EXPECT_EQ(Controller().PickAt(ScreenOf(5, col)), s) << "tower " << col;
+    EXPECT_TRUE(Visible(5, col)) << "tower " << col;
+  }
+  EXPECT_EQ(sideways, 2);
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "game/view/board_view.h"
+#include "game/view/hud.h"
 #include "game/view/sound_settings.h"
 #include "tests/driver_fixture.h"
 #include "tests/scripted_course.h"
@@ -63,6 +64,15 @@ class TouchFeedbackTest : public DriverTest {
     }
     return {lift, glow};
   }
+  /// Where the sphere's meshes are drawn moved to (they move together).
+  glm::vec3 Nudge(GameObject& sphere) {
+    std::vector<MeshRenderer*> meshes;
+    Meshes(sphere, meshes);
+    for (const MeshRenderer* r : meshes)
+      EXPECT_EQ(r->nudge, meshes.front()->nudge) << "one look for one sphere";
+    return meshes.empty() ? glm::vec3(0.0f) : meshes.front()->nudge;
+  }
+  TouchFeedback& Feedback() { return *Controller().GetComponent<TouchFeedback>(); }
   /// What the board reads of a sphere: its transform, its rules' cell, its tag and its place
   /// among its tower's children.
   json RuleFields(GameObject& s) {
@@ -168,6 +178,154 @@ TEST_F(TouchFeedbackTest, AClearingBuzzesWhileSoundEffectsAreOn) {
     Cmd({{"cmd", "swipe"}, {"row", 6}, {"col", 0}, {"dir", "down"}});
     Advance(0.7);
     EXPECT_EQ(haptics->buzzes, c.buzzes);
+  }
+}
+
+TEST_F(TouchFeedbackTest, TheHeldSphereLeansTowardItsSwapAndLightsTheLineThatSwapWouldMake) {
+  // Red at (5,7), (5,1) and (6,0): (6,0) swapped down makes ring 5's line, swapped up none.
+  StartLevel(0);
+  LayTags(kOneRedLine);
+  GameObject& held = Sphere(6, 0);
+  GameObject* below = &Sphere(5, 0);
+  GameObject* above = &Sphere(7, 0);
+  GameObject* lineMates[] = {&Sphere(5, 7), &Sphere(5, 1)};
+  const json before = RuleFields(held);
+  const glm::vec2 at = Centre(6, 0);
+  const float cell = glm::distance(at, Centre(5, 0));
+  struct Case {
+    const char* name;
+    glm::vec2 drag;      ///< screen pixels from the press
+    GameObject* toward;  ///< the neighbour it leans to
+    float share;         ///< of the way there
+    bool lit;            ///< the line lights up
+  };
+  const Case cases[] = {
+      {"a little down", {0.0f, -0.2f * cell}, below, 0.2f, false},
+      {"down past the swipe's threshold", {4.0f, -0.45f * cell}, below, 0.45f, true},
+      {"far down: half a cell at most", {0.0f, -3.0f * cell}, below, 0.5f, true},
+      {"up: no line", {-3.0f, 2.0f * cell}, above, 0.5f, false},
+      {"back down again", {0.0f, -1.5f * cell}, below, 0.5f, true},
+  };
+  ASSERT_GT(0.45f * cell, Controller().swipeThreshold) << "the case past the threshold";
+  ASSERT_LT(0.2f * cell, Controller().swipeThreshold) << "the case short of it";
+  Press(at);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Move(at + c.drag);
+    const glm::vec3 full = c.toward->position() - held.position();
+    EXPECT_NEAR(glm::distance(Nudge(held), full * c.share), 0.0f, 0.02f * glm::length(full));
+    EXPECT_EQ(Feedback().Lit(held), c.lit);
+    for (GameObject* mate : lineMates) EXPECT_EQ(Feedback().Lit(*mate), c.lit);
+    EXPECT_FALSE(Feedback().Lit(*below)) << "the sphere swapped away is not in the line";
+    EXPECT_EQ(Look(*lineMates[0]).second > 0.5f, c.lit) << "lit means it glows";
+    EXPECT_EQ(RuleFields(held), before) << "a look only";
+  }
+  EXPECT_EQ(State()["moveCount"], 0) << "nothing is swapped while the finger is down";
+  Release(at + glm::vec2(0.0f, -1.5f * cell));
+  EXPECT_EQ(Nudge(held), glm::vec3(0.0f)) << "let go, it leans no more";
+  EXPECT_EQ(State()["moveCount"], 1) << "the swap starts at the release";
+  Advance(1.0);
+  EXPECT_GT(State()["currentPoints"].get<int>(), 0) << "and made its line";
+  for (int col = 0; col < kTowers; ++col)
+    for (int row = 0; row < kRows; ++row)
+      if (GameObject* o = Controller().SphereInRow(col, row)) {
+        EXPECT_FALSE(Feedback().Lit(*o)) << "nothing lit once the finger is gone: " << row << "," << col;
+      }
+}
+
+TEST_F(TouchFeedbackTest, ASwipeWhileATurnRunsWobblesTheSphereAndTakesNoMove) {
+  struct Case {
+    const char* name;
+    bool turnRuns;
+    float pixels;  ///< the drag, straight right
+    bool wobbles;
+  };
+  const Case cases[] = {
+      {"a swipe while a turn runs", true, 90.0f, true},
+      {"a touch too short to swipe while a turn runs", true, 20.0f, false},
+      {"a swipe with the board open makes its move", false, 90.0f, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Cmd({{"cmd", "new"}});
+    Frames(1);
+    StartLevel(0);
+    LayTags(kOneRedLine);
+    if (c.turnRuns) Cmd({{"cmd", "swipe"}, {"row", 6}, {"col", 0}, {"dir", "down"}});
+    const int moves = State()["moveCount"];
+    GameObject& sphere = Sphere(2, 0);
+    const json before = RuleFields(sphere);
+    const glm::vec2 at = Centre(2, 0);
+    Cmd({{"cmd", "drag"}, {"from", {at.x, at.y}}, {"to", {at.x + c.pixels, at.y}}, {"frames", 3}});
+    float widest = 0.0f;
+    for (int f = 0; f < 12; ++f) {
+      Frames(1);
+      widest = std::max(widest, glm::length(Nudge(sphere)));
+      if (c.turnRuns) {
+        EXPECT_EQ(RuleFields(sphere), before) << "frame " << f << ": a look only";
+      }
+    }
+    EXPECT_EQ(widest > 0.01f, c.wobbles) << widest;
+    Advance(0.3);
+    EXPECT_EQ(Nudge(sphere), glm::vec3(0.0f)) << "the wobble is short";
+    EXPECT_EQ(State()["moveCount"].get<int>(), moves + (c.turnRuns ? 0 : 1));
+  }
+}
+
+TEST_F(TouchFeedbackTest, TheBoardGlowsSoftlyWhenItTakesSwipesAgainAfterATurn) {
+  StartLevel(0);
+  LayTags(kOneRedLine);
+  GameObject& far = Sphere(2, 4);
+  ASSERT_EQ(Look(far).second, 0.0f) << "no cue as the level opens";
+  Cmd({{"cmd", "swipe"}, {"row", 6}, {"col", 0}, {"dir", "up"}});  // no line: it goes back
+  int frame = 0, opened = -1, glowed = -1, dimmed = -1;
+  for (; frame < 120 && dimmed < 0; ++frame) {
+    Frames(1);
+    const bool takes = Controller().play->TakesMove();
+    const float glow = Look(far).second;
+    if (opened < 0 && takes) opened = frame;
+    if (opened < 0) {
+      EXPECT_EQ(glow, 0.0f) << "frame " << frame << ": none while the turn runs";
+    }
+    if (glowed < 0 && glow > 0.0f) glowed = frame;
+    if (glowed >= 0 && dimmed < 0 && glow == 0.0f) dimmed = frame;
+    EXPECT_LE(glow, 0.35f) << "a soft glow";
+  }
+  ASSERT_GE(opened, 0) << "the turn ended";
+  EXPECT_GE(glowed, opened);
+  EXPECT_LE(glowed, opened + 2) << "as the board opens";
+  EXPECT_GT(dimmed, glowed + 5) << "for a moment";
+  EXPECT_LT(dimmed, glowed + 40);
+}
+
+TEST_F(TouchFeedbackTest, TheMovesCounterPulsesAsASwapWithoutALineGoesBack) {
+  struct Case {
+    const char* dir;
+    bool pulses;
+  };
+  for (const Case c : {Case{"up", true}, Case{"down", false}}) {
+    SCOPED_TRACE(c.dir);
+    Cmd({{"cmd", "new"}});
+    Frames(1);
+    StartLevel(0);
+    LayTags(kOneRedLine);
+    Label& moves = *Controller().hud->movestext;
+    const float size = moves.fontSize;
+    const glm::vec4 color = moves.color;
+    Cmd({{"cmd", "swipe"}, {"row", 6}, {"col", 0}, {"dir", c.dir}});
+    float largest = size;
+    int pulsing = 0;
+    for (int f = 0; f < 90; ++f) {
+      Frames(1);
+      largest = std::max(largest, moves.fontSize);
+      pulsing += Controller().hud->movesPulsing() ? 1 : 0;
+    }
+    EXPECT_EQ(largest > 1.2f * size, c.pulses);
+    EXPECT_EQ(pulsing > 0, c.pulses);
+    EXPECT_LT(pulsing, 40) << "a pulse, not a state";
+    EXPECT_EQ(moves.fontSize, size) << "back to its own size";
+    EXPECT_EQ(moves.color, color);
+    EXPECT_EQ(moves.text, "1/" + std::to_string(Rules().CurrentLevel()->MaxMoves)) << "the move was counted";
   }
 }
 

@@ -10,6 +10,13 @@
 
 namespace spindle {
 
+namespace {
+
+/// How much of a sphere's disc must show for a finger to aim at it.
+constexpr float kAimableShare = 0.75f;
+
+}  // namespace
+
 using rules::EventKind;
 using rules::SwipeAxis;
 using rules::SwipeDirection;
@@ -52,6 +59,13 @@ void BoardController::Update() {
       touchEndPos = in.pointer;
       DetectSwipe();
       pressedObject = nullptr;  // a release whose press went unseen picks nothing
+    } else if (in.buttonUp) {
+      // A swipe while a turn runs is not taken: the sphere says so.
+      GameObject* hit = pressedObject.Get();
+      SwipeDirection way = SwipeDirection::Right;
+      if (hit && Pickable(*hit) &&
+          SwipeOf(in.pointer - touchStartPos, way, swipeThreshold) != SwipeAxis::None)
+        if (TouchFeedback* f = feedback.Get()) f->NotNow(*hit);
     }
     // A drag that began on a sphere swaps it, instead of turning the view.
     if (in.buttonHeld)
@@ -69,19 +83,9 @@ void BoardController::DetectSwipe() {
   log().Info(hit->name + " has tag: " + hit->tag);
   if (!Pickable(*hit)) return;
   log().Info("Swiped object: " + hit->name);
-  const glm::vec2 d = touchEndPos - touchStartPos;
-  const float ax = std::abs(d.x), ay = std::abs(d.y);
-  SwipeAxis axis = SwipeAxis::None;
   SwipeDirection direction = SwipeDirection::Right;
-  if (ax > swipeThreshold && ax > ay) {
-    axis = SwipeAxis::Horizontal;
-    direction = touchEndPos.x > touchStartPos.x ? SwipeDirection::Right : SwipeDirection::Left;
-  } else if (ay > swipeThreshold && ay > ax) {
-    axis = SwipeAxis::Vertical;
-    direction = touchEndPos.y > touchStartPos.y ? SwipeDirection::Up : SwipeDirection::Down;
-  } else {
-    return;
-  }
+  const SwipeAxis axis = SwipeOf(touchEndPos - touchStartPos, direction, swipeThreshold);
+  if (axis == SwipeAxis::None) return;
   static constexpr const char* kSwipeLines[] = {"Right Swipe", "Left Swipe", "Up Swipe", "Down Swipe"};
   log().Info(kSwipeLines[static_cast<int>(direction)]);
   if (const BoardView* v = view.Get()) play->match.Swipe(v->SphereOf(hit), axis, direction);
@@ -110,6 +114,19 @@ void BoardController::Present() {
   events.clear();
 }
 
+SwipeAxis BoardController::SwipeOf(glm::vec2 d, SwipeDirection& direction, float threshold) {
+  const float ax = std::abs(d.x), ay = std::abs(d.y);
+  if (ax > threshold && ax > ay) {
+    direction = d.x > 0 ? SwipeDirection::Right : SwipeDirection::Left;
+    return SwipeAxis::Horizontal;
+  }
+  if (ay > threshold && ay > ax) {
+    direction = d.y > 0 ? SwipeDirection::Up : SwipeDirection::Down;
+    return SwipeAxis::Vertical;
+  }
+  return SwipeAxis::None;
+}
+
 bool BoardController::Pickable(const GameObject& object) const {
   return std::find(tagsList.begin(), tagsList.end(), object.tag) != tagsList.end();
 }
@@ -132,21 +149,81 @@ GameObject* BoardController::SphereAt(int row, int col) const {
   return v && s ? v->ObjectOf(s->id) : nullptr;
 }
 
-GameObject* BoardController::PickAt(glm::vec2 screen) const {
+std::vector<BoardController::Disc> BoardController::Discs() const {
+  std::vector<Disc> discs;
+  const Camera* cam = Camera::Main(world());
+  if (!cam) return discs;
+  const glm::vec3 across = cam->gameObject()->rotation() * glm::vec3(1.0f, 0.0f, 0.0f);
+  world().ForEachOfType<SphereCollider>([&](SphereCollider* c) {
+    GameObject* o = c->gameObject();
+    if (!c->enabled() || o->layer < 0 || o->layer > 31 || !(swipeLayerMask & (1u << o->layer)) ||
+        !o->GetComponent<SphereView>())
+      return true;
+    const glm::mat4 m = o->localToWorld();
+    const glm::vec3 centre(m[3]);
+    const float radius = c->radius * glm::length(glm::vec3(m[0])) * shownShare;
+    const glm::vec3 at = cam->WorldToScreenPoint(centre);
+    if (at.z <= 0.0f) return true;
+    const glm::vec3 edge = cam->WorldToScreenPoint(centre + across * radius);
+    discs.push_back({o, {at.x, at.y}, glm::distance(glm::vec2(edge), glm::vec2(at)), at.z});
+    return true;
+  });
+  return discs;
+}
+
+GameObject* BoardController::CoreBefore(glm::vec2 screen, const GameObject* sphere) const {
   const Camera* cam = Camera::Main(world());
   if (!cam) return nullptr;
-  GameObject* hit = Raycast(world(), cam->ScreenPointToRay(screen), swipeLayerMask);
-  // Past the core's edge a rim of a sphere behind the cylinder can show between the side
-  // spheres; a touch there would swap a sphere the player cannot see, in a mirrored direction.
-  if (hit && hit->GetComponent<SphereView>() && !IsVisible(*hit)) return nullptr;
-  return hit;
+  Ray ray = cam->ScreenPointToRay(screen);
+  ray.direction = glm::normalize(ray.direction);
+  float t = 0.0f;
+  GameObject* core = Raycast(world(), ray, coreLayerMask, &t);
+  if (!core || !sphere) return core;
+  // Where the ray enters the sphere's collider (at its nearest point to the ray if it misses).
+  const SphereCollider* collider = sphere->GetComponent<SphereCollider>();
+  const float r = collider ? collider->radius * glm::length(glm::vec3(sphere->localToWorld()[0])) : 0.0f;
+  const glm::vec3 toCentre = sphere->position() - ray.origin;
+  const float along = glm::dot(toCentre, ray.direction);
+  const float miss = glm::dot(toCentre, toCentre) - along * along;
+  return t < along - std::sqrt(std::max(0.0f, r * r - miss)) ? core : nullptr;
+}
+
+float BoardController::ShareShown(const std::vector<Disc>& discs, size_t i) const {
+  // The disc's centre and two rings of points round it, each seen where no nearer disc holds
+  // it and the core does not stand before it.
+  const Disc& d = discs[i];
+  int seen = 0, points = 0;
+  for (const float ring : {0.0f, 0.45f, 0.85f})
+    for (int k = 0; k < (ring > 0.0f ? 8 : 1); ++k, ++points) {
+      const float a = glm::two_pi<float>() * static_cast<float>(k) / 8.0f;
+      const glm::vec2 p = d.centre + ring * d.radius * glm::vec2(std::cos(a), std::sin(a));
+      bool covered = false;
+      for (size_t j = 0; j < discs.size() && !covered; ++j)
+        covered = discs[j].depth < d.depth && glm::distance(p, discs[j].centre) <= discs[j].radius;
+      seen += !covered && !CoreBefore(p, d.sphere) ? 1 : 0;
+    }
+  return static_cast<float>(seen) / static_cast<float>(points);
+}
+
+GameObject* BoardController::PickAt(glm::vec2 screen) const {
+  // The nearest sphere whose shown disc holds the point, unless the core stands before it; a
+  // sphere too hidden to aim at (seen edge-on behind its neighbour) takes no touch.
+  const std::vector<Disc> discs = Discs();
+  size_t nearest = discs.size();
+  for (size_t i = 0; i < discs.size(); ++i)
+    if (glm::distance(screen, discs[i].centre) <= discs[i].radius &&
+        (nearest == discs.size() || discs[i].depth < discs[nearest].depth))
+      nearest = i;
+  if (nearest == discs.size()) return CoreBefore(screen, nullptr);
+  if (GameObject* core = CoreBefore(screen, discs[nearest].sphere)) return core;
+  return ShareShown(discs, nearest) >= kAimableShare ? discs[nearest].sphere : nullptr;
 }
 
 bool BoardController::IsVisible(const GameObject& sphere) const {
-  const Camera* cam = Camera::Main(world());
-  if (!cam) return false;
-  const glm::vec3 s = cam->WorldToScreenPoint(sphere.position());
-  return s.z > 0 && Raycast(world(), cam->ScreenPointToRay({s.x, s.y}), swipeLayerMask) == &sphere;
+  const std::vector<Disc> discs = Discs();
+  for (size_t i = 0; i < discs.size(); ++i)
+    if (discs[i].sphere == &sphere) return ShareShown(discs, i) >= kAimableShare;
+  return false;
 }
 
 bool BoardController::IsTouchable(const GameObject& sphere) const {

@@ -23,8 +23,10 @@ class BoardController final : public Component {
   Ref<Hud> hud;
   Ref<Screens> screens;
   Ref<TouchFeedback> feedback;
-  Ref<GameObject> Cam;  ///< carries the camera orbit, off while a finger drags a sphere
-  uint32_t swipeLayerMask = 0;
+  Ref<GameObject> Cam;          ///< carries the camera orbit, off while a finger drags a sphere
+  uint32_t swipeLayerMask = 0;  ///< what a touch can land on: the spheres and the core
+  uint32_t coreLayerMask = 0;   ///< the cylinder's core, solid to touches behind it
+  float shownShare = 1.0f;      ///< of a sphere's collider, what its shown shape reaches out to
   float swipeThreshold = 50.0f;
   /// The tags a finger may pick up: the six colours and the colour bomb.
   std::vector<std::string> tagsList;
@@ -51,15 +53,20 @@ class BoardController final : public Component {
   bool clearedLastFrame() const { return cleared_; }
 
   // ---- picking ----
-  /// What a touch at this screen point picks: the nearest hit on `swipeLayerMask`, the
-  /// cylinder's core included, or null; never a sphere the player cannot see.
+  /// What a touch at this screen point picks: the sphere nearest the camera whose shown disc
+  /// holds the point, or the core where it stands before it, or null; never a sphere the
+  /// player cannot see or aim at.
   GameObject* PickAt(glm::vec2 screen) const;
-  /// The pointer ray through the sphere's centre hits it first.
+  /// Enough of the sphere's disc shows to aim at: it is not hidden behind nearer spheres' discs
+  /// or the core (a sphere seen edge-on behind its neighbour is not).
   bool IsVisible(const GameObject& sphere) const;
   /// A touch can pick the sphere: its centre is on the screen and IsVisible.
   bool IsTouchable(const GameObject& sphere) const;
   /// Whether a finger may pick this object up (its tag is one of `tagsList`).
   bool Pickable(const GameObject& object) const;
+  /// The swipe a drag of `drag` screen pixels makes: its axis along the longer side (None when
+  /// that is `threshold` pixels or shorter), and its direction in `direction`.
+  static rules::SwipeAxis SwipeOf(glm::vec2 drag, rules::SwipeDirection& direction, float threshold);
   /// The camera orbit on or off.
   void SetOrbit(bool on) const;
   /// The scene object of the sphere tower `col` files under `row` (the first there), or null.
@@ -68,6 +75,19 @@ class BoardController final : public Component {
   GameObject* SphereAt(int row, int col) const;
 
  private:
+  /// A sphere as the camera shows it: its shown shape's disc on the screen, and its depth.
+  struct Disc {
+    GameObject* sphere;
+    glm::vec2 centre;
+    float radius;
+    float depth;
+  };
+  /// Every sphere on `swipeLayerMask` in front of the camera.
+  std::vector<Disc> Discs() const;
+  /// The core, where it stands before `sphere` under the screen point (any sphere: null), or null.
+  GameObject* CoreBefore(glm::vec2 screen, const GameObject* sphere) const;
+  /// The share of `discs[i]` that shows past the nearer discs and the core.
+  float ShareShown(const std::vector<Disc>& discs, size_t i) const;
   void SyncClock();
   void DetectSwipe();
   bool atRest_ = false;

@@ -87,6 +87,7 @@ bool MoveFinder::MayMakeLine(int row, int col, int toRow, int toCol) {
 SwapResult MoveFinder::Carry(const Match& match, int row, int col, int toRow, int toCol,
                              const std::string& dir, bool quick) {
   Match& m = *copy_;
+  cleared_.clear();
   // On a whole board the sphere of a cell is the one at its row's place in its tower.
   const Sphere* picked = quick ? match.board.Get(match.board.At(col, row)) : match.board.FiledAt(row, col);
   const Sphere* other =
@@ -127,6 +128,7 @@ SwapResult MoveFinder::Carry(const Match& match, int row, int col, int toRow, in
   result.lines = effect == SwapEffect::None ? static_cast<int>(m.found_.size()) : 0;
   for (const Event& e : m.events.list) {
     if (e.kind == EventKind::SphereCleared) {
+      cleared_.push_back(e.a);
       if (const Sphere* s = m.board.Get(e.a); s && s->tag >= 0) {
         if (static_cast<size_t>(s->tag) >= result.cleared.size())
           result.cleared.resize(std::max(m.board.tags.size(), static_cast<size_t>(s->tag) + 1));
@@ -192,6 +194,7 @@ void MoveFinder::ForEachSwap(const Match& match, Visit&& visit) {
 }
 
 SwapResult MoveFinder::Evaluate(const Match& match, int row, int col, const std::string& dir) {
+  cleared_.clear();
   int toRow = 0, toCol = 0;
   if (!SwipeTarget(match.board.towers(), match.board.rows(), row, col, dir, toRow, toCol))
     return SwapResult{};

@@ -67,6 +67,8 @@ class MoveFinder {
   std::vector<Move> FindMoves(const Match& match);
   /// Whether some swap clears something; stops at the first.
   bool HasMove(const Match& match);
+  /// The spheres that the last swap worked out cleared (its lines', or its effect's first step).
+  const std::vector<SphereId>& cleared() const { return cleared_; }
 
  private:
   template <class Visit>
@@ -77,6 +79,7 @@ class MoveFinder {
   /// Whether swapping the two cells of a whole board without lines (its grid in `work_`) can make
   /// a line (no means none; yes may still make none).
   bool MayMakeLine(int row, int col, int toRow, int toCol);
+  std::vector<SphereId> cleared_;
   Random random_;  ///< the copy's own draws (a tower clearer's column), never the game's
   std::unique_ptr<Match> copy_;
   TagGrid work_{0, 0};  ///< the board's grid as the copy's swaps trade its tags

@@ -3,14 +3,16 @@
 
 #include <algorithm>
 #include <cmath>
+#include <glm/gtc/quaternion.hpp>
 
 namespace spindle {
 
 namespace {
 
-/// The screen width and frame time that `rotationSpeed` is tuned for.
-constexpr float kReferenceWidth = 1080.0f;
-constexpr float kReferenceFrameTime = 1.0f / 60.0f;
+/// The finger's speed is followed over about this many seconds (a steadier reading than one frame).
+constexpr float kSpeedSmoothing = 0.05f;
+/// How far round from the front the surface under a finger is followed, degrees.
+constexpr float kFollowedDegrees = 60.0f;
 
 /// An angle in degrees brought into [-180, 180).
 float Wrap(float degrees) {
@@ -29,19 +31,59 @@ void SwipeCameraController::Update() {
                                     touch->phase == TouchPhase::Stationary);
   if (fingerDown) {
     settling_ = false;  // the finger has the view
-    if (touch->phase == TouchPhase::Moved) RotateCamera(touch->deltaPosition.x);
+    if (touch->phase == TouchPhase::Began) speed_ = 0.0f;
+    const float turned =
+        touch->phase == TouchPhase::Moved ? RotateCamera(touch->deltaPosition.x, touch->position.x) : 0.0f;
+    const float dt = deltaTime();
+    // A finger held still before it lets go leaves no speed to carry on with.
+    if (dt > 0.0f) speed_ += (turned / dt - speed_) * (1.0f - std::exp(-dt / kSpeedSmoothing));
     return;
   }
   Settle();
 }
 
-void SwipeCameraController::RotateCamera(float swipeDelta) {
-  const float width = world().screenSize.x;
-  const float share = swipeDelta / (width > 0.0f ? width : kReferenceWidth);
-  const float degrees = rotationSpeed * kReferenceFrameTime * kReferenceWidth * share;
-  if (!std::isfinite(degrees)) return;  // a broken pointer reading must not break the view for good
-  Turn(std::fmod(degrees, 360.0f));
+float SwipeCameraController::PixelsPerDegreeAt(float screenX) const {
+  const auto* cam = gameObject()->GetComponent<Camera>();
+  const GameObject* pivot = target.Get();
+  if (!cam || !pivot) return 0.0f;
+  const glm::vec3 centre = pivot->position();
+  glm::vec3 out = gameObject()->position() - centre;
+  out.y = 0.0f;
+  if (glm::length(out) <= surfaceRadius) return 0.0f;
+  const glm::vec3 front = glm::normalize(out) * surfaceRadius;
+  // The screen x of the surface's point `degrees` round from the one facing the camera.
+  auto xAt = [&](float degrees) {
+    return cam->WorldToScreenPoint(centre + glm::angleAxis(glm::radians(degrees), glm::vec3(0, 1, 0)) * front)
+        .x;
+  };
+  // The point under `screenX`, within 60 degrees of the front (past that the surface turns
+  // too far away to follow a finger): found by halving, x runs one way round the front half.
+  float lo = -kFollowedDegrees, hi = kFollowedDegrees;
+  const bool rising = xAt(hi) > xAt(lo);
+  for (int i = 0; i < 24; ++i) {
+    const float mid = 0.5f * (lo + hi);
+    ((xAt(mid) < screenX) == rising ? lo : hi) = mid;
+  }
+  const float at = 0.5f * (lo + hi);
+  return std::abs(xAt(at + 0.5f) - xAt(at - 0.5f));
+}
+
+float SwipeCameraController::PixelsPerDegree() const {
+  const auto* cam = gameObject()->GetComponent<Camera>();
+  const GameObject* pivot = target.Get();
+  return cam && pivot ? PixelsPerDegreeAt(cam->WorldToScreenPoint(pivot->position()).x) : 0.0f;
+}
+
+float SwipeCameraController::RotateCamera(float swipeDelta, float fingerX) {
+  // The rate at the middle of the step, where the surface under the finger passes.
+  const float perDegree = PixelsPerDegreeAt(fingerX - 0.5f * swipeDelta);
+  // The camera goes the other way round from the surface it looks at.
+  const float degrees = perDegree > 0.0f ? -swipeDelta / perDegree : 0.0f;
+  if (!std::isfinite(degrees)) return 0.0f;  // a broken pointer reading must not break the view for good
+  const float turn = std::fmod(degrees, 360.0f);
+  Turn(turn);
   atRest_ = false;
+  return turn;
 }
 
 float SwipeCameraController::Yaw() const {
@@ -64,12 +106,33 @@ void SwipeCameraController::Settle() {
     settling_ = true;
     settleElapsed_ = 0.0f;
     settleFrom_ = off;
-    settleTo_ = std::round(off / snapAngle) * snapAngle;
+    // The rest view nearest to where the finger's speed would carry the view; a flick goes on
+    // at least to the next one its way.
+    float to = std::round((off + speed_ * flingSeconds) / snapAngle) * snapAngle;
+    if (std::abs(speed_) >= flickSpeed) {
+      const float next = speed_ > 0.0f ? std::floor(off / snapAngle + 1.0f) * snapAngle
+                                       : std::ceil(off / snapAngle - 1.0f) * snapAngle;
+      to = speed_ > 0.0f ? std::max(to, next) : std::min(to, next);
+    }
+    settleTo_ = to;
+    const float span = to - off;
+    // Going on the fling's way, the view slows evenly from the finger's speed to a stop;
+    // otherwise it eases from a standstill.
+    settleSeconds_ = settleTime;
+    settleLead_ = 0.0f;
+    if (span * speed_ > 0.0f) {
+      settleSeconds_ = std::clamp(2.0f * span / speed_, settleTime, longestSettle);
+      const float lead = speed_ * settleSeconds_;  // kept within 3 spans: no overshoot
+      settleLead_ = std::abs(lead) > std::abs(3.0f * span) ? 3.0f * span : lead;
+    }
   }
   settleElapsed_ += deltaTime();
-  const float u = settleTime > 0.0f ? std::clamp(settleElapsed_ / settleTime, 0.0f, 1.0f) : 1.0f;
-  const float eased = u * u * (3.0f - 2.0f * u);
-  Turn(Wrap(settleFrom_ + (settleTo_ - settleFrom_) * eased - off));
+  const float u = settleSeconds_ > 0.0f ? std::clamp(settleElapsed_ / settleSeconds_, 0.0f, 1.0f) : 1.0f;
+  // The cubic from the start's slope to a standstill at the rest view.
+  const float eased =
+      settleLead_ * u * (u - 1.0f) * (u - 1.0f) + (settleTo_ - settleFrom_) * u * u * (3.0f - 2.0f * u);
+  speed_ = 0.0f;
+  Turn(Wrap(settleFrom_ + eased - off));
   if (u >= 1.0f) {
     settling_ = false;
     atRest_ = true;

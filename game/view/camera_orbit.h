@@ -7,22 +7,32 @@
 namespace spindle {
 
 /// Orbits its object (the camera) about the world up axis through `target` while the first touch
-/// moves, by an angle that follows the finger's travel as a share of the screen width (the same
-/// on any screen and at any frame rate). With no finger down it eases back to a rest view: the
-/// view it started in turned by a whole number of `snapAngle` steps (one per tower), so a tower
-/// always ends square to the player.
+/// moves, so that the ring of spheres `surfaceRadius` from the axis moves with the finger: the
+/// tower under the finger stays under it (on any screen and at any frame rate). Let go, the view
+/// carries on with the finger's speed and eases to a rest view: the view it started in turned by
+/// a whole number of `snapAngle` steps (one per tower), so a tower always ends square to the
+/// player. A quick flick turns at least to the next tower its way.
 class SwipeCameraController : public Component {
  public:
   Ref<GameObject> target;
-  /// Degrees per pixel of travel on a 1080-pixel-wide screen, times 60: 5 turns a drag across
-  /// the whole width into 90 degrees.
-  float rotationSpeed = 5.0f;
-  glm::vec2 lastTouchPosition{0.0f};
-  float snapAngle = 0.0f;    ///< degrees between rest views; 0 leaves the view where the finger left it
-  float settleTime = 0.25f;  ///< seconds to ease into the nearest rest view
+  float surfaceRadius = 0.5f;  ///< distance from the axis of the surface that follows the finger
+  float snapAngle = 0.0f;      ///< degrees between rest views; 0 leaves the view where the finger left it
+  float settleTime = 0.25f;    ///< seconds to ease into the nearest rest view from a standstill
+  float flingSeconds = 0.25f;  ///< how far a fling carries on: its speed at the release times this
+  float flickSpeed = 100.0f;   ///< degrees a second from which a release turns to the next tower at least
+  float longestSettle = 1.0f;  ///< seconds at most that a fling takes to come to rest
   void Start() override;
+  /// Held off (a finger on a sphere), the view keeps no speed from before to carry on with.
+  void OnDisable() override { speed_ = 0.0f; }
   void Update() override;
-  void RotateCamera(float swipeDelta);
+  /// Turns the view for a finger's travel of `swipeDelta` pixels to the right, to `fingerX`;
+  /// the degrees turned.
+  float RotateCamera(float swipeDelta, float fingerX);
+  /// Screen pixels that the surface under screen x `screenX` moves for one degree of turn (0
+  /// with no camera to look through).
+  float PixelsPerDegreeAt(float screenX) const;
+  /// The same for the surface's point facing the camera.
+  float PixelsPerDegree() const;
 
  private:
   float Yaw() const;  ///< the camera's angle about the target's vertical axis, degrees
@@ -31,7 +41,9 @@ class SwipeCameraController : public Component {
   float restYaw_ = 0.0f;  ///< yaw of the first rest view
   bool atRest_ = true;
   bool settling_ = false;
+  float speed_ = 0.0f;  ///< the finger's turn of the view, degrees a second
   float settleFrom_ = 0.0f, settleTo_ = 0.0f, settleElapsed_ = 0.0f;
+  float settleSeconds_ = 0.0f, settleLead_ = 0.0f;  ///< the settle's length, and its start's slope
 };
 
 /// Turns its object about its own vertical axis with the pointer while the button is held.

@@ -1,5 +1,7 @@
 #include "game/view/hud.h"
 
+#include <cmath>
+
 #include "game/view/looks.h"
 
 namespace spindle {
@@ -43,6 +45,16 @@ void Hud::Apply(const play::PlayState& play, const rules::Events& events) {
                 std::to_string(e.value) + "/" + (level ? std::to_string(level->MaxMoves) : std::string("?")));
         break;
       }
+      case EventKind::SwapStep:
+        // The swap back's first step: the move it cost shows.
+        if (e.t == 0.0f && match.turn.swappingBack && !movesPulse_)
+          if (const Label* l = movestext.Get()) {
+            movesPulse_ = true;
+            movesPulseTime_ = 0.0f;
+            movesSize_ = l->fontSize;
+            movesColor_ = l->color;
+          }
+        break;
       case EventKind::GoalsCounted:
         if (e.flag)
           LayOutGoals(play);
@@ -69,6 +81,29 @@ void Hud::ShowCountdown(const play::PlayState& play) {
 void Hud::StopPops() {
   StopAllCoroutines();
   if (Label* bonus = AddedTime.Get()) bonus->gameObject()->SetActive(false);
+  EndMovesPulse();
+}
+
+void Hud::Update() {
+  if (!movesPulse_) return;
+  // Up and back down over the swap back's time, warming toward red at its height.
+  constexpr float kSeconds = 0.45f, kGrow = 0.35f;
+  Label* l = movestext.Get();
+  if (!l || movesPulseTime_ >= kSeconds) return EndMovesPulse();
+  const glm::vec4 warm{1.0f, 0.45f, 0.3f, movesColor_.a};
+  const float bump = std::sin(glm::pi<float>() * movesPulseTime_ / kSeconds);
+  l->fontSize = movesSize_ * (1.0f + kGrow * bump);
+  l->color = movesColor_ + (warm - movesColor_) * bump;
+  movesPulseTime_ += deltaTime();
+}
+
+void Hud::EndMovesPulse() {
+  if (!movesPulse_) return;
+  movesPulse_ = false;
+  if (Label* l = movestext.Get()) {
+    l->fontSize = movesSize_;
+    l->color = movesColor_;
+  }
 }
 
 Task Hud::TimePop() {

@@ -15,9 +15,9 @@ inline constexpr const char* kHardLevelText = "Hard level";
 class Hud final : public Component {
  public:
   Ref<Label> PointsText;
-  Ref<Label>
-      StatusText;  ///< the last award: the points and " points awarded"; "Hard level" at a hard one's start
-  Ref<Label> movestext;  ///< moves made and allowed, "3/20"
+  /// The last award: the points and " points awarded"; "Hard level" at a hard one's start.
+  Ref<Label> StatusText;
+  Ref<Label> movestext;  ///< moves made and allowed, "3/20"; it pulses as a swap without a line goes back
   Ref<Label> levelnum;   ///< the level's number
   Ref<Label> timerText;
   Ref<Label> AddedTime;     ///< "+N secs", shown for two seconds after a bonus
@@ -29,14 +29,23 @@ class Hud final : public Component {
   void Apply(const play::PlayState& play, const rules::Events& events);
   /// The countdown's label, as the countdown stands after its tick.
   void ShowCountdown(const play::PlayState& play);
-  /// Every pop of the bonus label ends (the level was given up).
+  /// Every pop of the bonus label and pulse of the moves ends (the level was given up).
   void StopPops();
+  /// The moves label is pulsing.
+  bool movesPulsing() const { return movesPulse_; }
+  /// The pulse of the moves label, a frame on.
+  void Update() override;
   /// The goals' counts drawn again from the level set up.
   void CountGoals(const play::PlayState& play);
 
  private:
   Task TimePop();
+  void EndMovesPulse();
   void LayOutGoals(const play::PlayState& play);
+  bool movesPulse_ = false;
+  float movesPulseTime_ = 0.0f;  ///< seconds into the pulse
+  float movesSize_ = 0.0f;       ///< the moves label's own size and colour, while it pulses
+  glm::vec4 movesColor_{1.0f};
 };
 
 }  // namespace spindle

@@ -15,7 +15,7 @@ std::string Opposite(const std::string& dir) {
   return dir == "left" ? "right" : dir == "right" ? "left" : dir == "up" ? "down" : "up";
 }
 
-/// Degrees the view turns (a drag to the right turns it positively) to face the sphere at
+/// Degrees the view turns (a drag to the left turns it positively) to face the sphere at
 /// (row, col), the shorter way round, in [-180, 180).
 float TurnToward(const BoardController& board, int row, int col) {
   const GameObject* cam = board.Cam.Get();
@@ -76,7 +76,7 @@ std::optional<HintMove> ChooseHint(BoardController& board) {
       nearestTurn = turn;
     }
   }
-  return HintMove{nearest->row, nearest->col, nearest->dir, false, nearestTurn >= 0.0f ? 1 : -1};
+  return HintMove{nearest->row, nearest->col, nearest->dir, false, nearestTurn >= 0.0f ? -1 : 1};
 }
 
 void MoveHint::Update() {

@@ -1,6 +1,7 @@
 #include "game/view/touch_feedback.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "game/control/board_controller.h"
 #include "game/view/board_view.h"
@@ -11,26 +12,36 @@ namespace spindle {
 
 namespace {
 
-void LiftMeshes(GameObject& o, float lift, float glow) {
+constexpr float kHeldGlow = 0.7f;     ///< a fully lifted sphere's glow
+constexpr float kLitGlow = 0.6f;      ///< a sphere the held one's swap would clear
+constexpr float kOpenCueGlow = 0.3f;  ///< the board's glow at the height of the open cue
+constexpr float kWobbleTurns = 3.0f;  ///< shakes in one wobble
+constexpr float kWobbleWidth = 0.3f;  ///< how far a wobble swings, in shares of the sphere's size
+constexpr float kLeanMost = 0.5f;     ///< how far the held sphere leans, in shares of a cell
+
+void ShowMeshes(GameObject& o, float lift, float glow, glm::vec3 nudge) {
   if (auto* r = o.GetComponent<MeshRenderer>()) {
     r->lift = lift;
     r->glow = glow;
+    r->nudge = nudge;
   }
   for (int i = 0; i < o.childCount(); ++i)
-    if (GameObject* c = o.GetChild(i)) LiftMeshes(*c, lift, glow);
+    if (GameObject* c = o.GetChild(i)) ShowMeshes(*c, lift, glow, nudge);
+}
+
+glm::vec2 ScreenOf(const Camera& cam, const GameObject& o) {
+  const glm::vec3 s = cam.WorldToScreenPoint(o.position());
+  return {s.x, s.y};
 }
 
 }  // namespace
 
-void ShowLift(GameObject& sphere, float amount) {
-  const float a = std::clamp(amount, 0.0f, 1.0f);
-  // Eased, so the sphere pops up quickly and comes to rest softly.
-  const float eased = a * (2.0f - a);
-  LiftMeshes(sphere, eased, 0.7f * eased);
-}
-
 void TouchFeedback::Update() {
-  FollowFinger();
+  GameObject* held = HeldSphere();
+  FollowFinger(held);
+  PreviewSwap(held);
+  CueOpenInput();
+  Show();
   BuzzOnClearing();
 }
 
@@ -45,30 +56,125 @@ GameObject* TouchFeedback::HeldSphere() const {
 }
 
 float TouchFeedback::LiftOf(const GameObject& sphere) const {
-  for (const Lifted& l : lifted_)
-    if (l.sphere.Get() == &sphere) return l.amount;
+  for (const Looked& l : looked_)
+    if (l.sphere.Get() == &sphere) return l.lift;
   return 0.0f;
 }
 
-void TouchFeedback::FollowFinger() {
-  GameObject* held = HeldSphere();
-  if (held && std::none_of(lifted_.begin(), lifted_.end(),
-                           [held](const Lifted& l) { return l.sphere.Get() == held; }))
-    lifted_.push_back({held->ref(), 0.0f});
+bool TouchFeedback::Lit(const GameObject& sphere) const {
+  for (const Looked& l : looked_)
+    if (l.sphere.Get() == &sphere) return l.lit;
+  return false;
+}
+
+void TouchFeedback::NotNow(GameObject& sphere) { Look(sphere).wobble = 0.0f; }
+
+TouchFeedback::Looked& TouchFeedback::Look(GameObject& sphere) {
+  for (Looked& l : looked_)
+    if (l.sphere.Get() == &sphere) return l;
+  looked_.push_back({sphere.ref()});
+  return looked_.back();
+}
+
+void TouchFeedback::FollowFinger(GameObject* held) {
+  if (held) Look(*held);
   const float dt = deltaTime();
-  for (Lifted& l : lifted_) {
+  for (Looked& l : looked_) {
+    if (l.sphere.Get() == held)
+      l.lift = std::min(1.0f, l.lift + (riseSeconds > 0.0f ? dt / riseSeconds : 1.0f));
+    else
+      l.lift = std::max(0.0f, l.lift - (settleSeconds > 0.0f ? dt / settleSeconds : 1.0f));
+    if (l.wobble >= 0.0f) l.wobble = l.wobble + dt < wobbleSeconds ? l.wobble + dt : -1.0f;
+    l.lean = glm::vec3(0.0f);
+    l.lit = false;
+  }
+}
+
+void TouchFeedback::PreviewSwap(GameObject* held) {
+  const BoardController* c = board.Get();
+  const BoardView* view = c ? c->view.Get() : nullptr;
+  const Camera* cam = Camera::Main(world());
+  if (!held || !view || !cam) {
+    previewed_ = rules::kNoSphere;
+    return;
+  }
+  // The way the finger has gone from the press, along the longer side.
+  const rules::Match& match = c->play->match;
+  const glm::vec2 drag = input().pointer - c->touchStartPos;
+  rules::SwipeDirection way = rules::SwipeDirection::Right;
+  const rules::SwipeAxis axis = BoardController::SwipeOf(drag, way, 0.0f);
+  const rules::Sphere* from = match.board.Get(view->SphereOf(held));
+  int toRow = 0, toCol = 0;
+  const std::string dir = rules::NameOf(way);
+  if (axis == rules::SwipeAxis::None || !from ||
+      !rules::SwipeTarget(match.board.towers(), match.board.rows(), from->row, from->col, dir, toRow, toCol))
+    return;
+  const rules::Sphere* to = match.board.FiledAt(toRow, toCol);
+  GameObject* other = to ? view->ObjectOf(to->id) : nullptr;
+  if (!other) return;
+  // Up to half a cell toward its neighbour, as far along the axis as the finger went.
+  const float cell = glm::length(ScreenOf(*cam, *other) - ScreenOf(*cam, *held));
+  const float along = axis == rules::SwipeAxis::Horizontal ? std::abs(drag.x) : std::abs(drag.y);
+  const float share = cell > 0.0f ? std::min(kLeanMost, along / cell) : 0.0f;
+  Look(*held).lean = (other->position() - held->position()) * share;
+  // Where a release would swipe, the spheres its swap would clear light up.
+  if (along <= c->swipeThreshold) return;
+  if (previewed_ != from->id || previewedDir_ != dir) {
+    previewed_ = from->id;
+    previewedDir_ = dir;
+    const bool clears = finder_.Evaluate(match, from->row, from->col, dir).Clears();
+    lit_ = clears ? finder_.cleared() : std::vector<rules::SphereId>{};
+  }
+  for (rules::SphereId id : lit_)
+    if (GameObject* o = view->ObjectOf(id)) Look(*o).lit = true;
+}
+
+void TouchFeedback::CueOpenInput() {
+  const BoardController* c = board.Get();
+  const play::PlayState* play = c ? c->play : nullptr;
+  const bool turning = play && play->inputOpen && !play->levelChanging && !play->match.turn.decided &&
+                       (play->match.turn.busy || play->match.turn.swapOpen);
+  if (wasTurning_ && !turning && play && play->TakesMove()) openCue_ = 0.0f;
+  wasTurning_ = turning;
+  if (openCue_ < 0.0f) return;
+  openCue_ += deltaTime();
+  if (openCue_ >= openCueSeconds) openCue_ = -1.0f;
+  // Every sphere of the board takes part, and lets go again with the cue's last frame.
+  const BoardView* view = c->view.Get();
+  for (int col = 0; view && col < play->match.board.towers(); ++col)
+    if (GameObject* tower = view->Tower(col))
+      for (int i = 0; i < tower->childCount(); ++i)
+        if (GameObject* s = tower->GetChild(i); s && s->GetComponent<SphereView>()) Look(*s);
+}
+
+void TouchFeedback::Show() {
+  const float cue = openCue_ >= 0.0f && openCueSeconds > 0.0f
+                        ? kOpenCueGlow * std::sin(glm::pi<float>() * openCue_ / openCueSeconds)
+                        : 0.0f;
+  const Camera* cam = Camera::Main(world());
+  const glm::vec3 across = cam ? cam->gameObject()->rotation() * glm::vec3(1, 0, 0) : glm::vec3(1, 0, 0);
+  for (Looked& l : looked_) {
     GameObject* sphere = l.sphere.Get();
     if (!sphere) continue;
-    if (sphere == held)
-      l.amount = std::min(1.0f, l.amount + (riseSeconds > 0.0f ? dt / riseSeconds : 1.0f));
-    else
-      l.amount = std::max(0.0f, l.amount - (settleSeconds > 0.0f ? dt / settleSeconds : 1.0f));
-    ShowLift(*sphere, l.amount);
+    // Eased, so the sphere pops up quickly and comes to rest softly.
+    const float eased = l.lift * (2.0f - l.lift);
+    glm::vec3 nudge = l.lean;
+    if (l.wobble >= 0.0f && wobbleSeconds > 0.0f) {
+      // A head shake that dies away: side to side across the screen.
+      const float u = l.wobble / wobbleSeconds;
+      const float size = glm::length(glm::vec3(sphere->localToWorld()[0]));
+      nudge +=
+          across * (kWobbleWidth * size * (1.0f - u) * std::sin(2.0f * glm::pi<float>() * kWobbleTurns * u));
+    }
+    ShowMeshes(*sphere, eased, std::max({kHeldGlow * eased, l.lit ? kLitGlow : 0.0f, cue}), nudge);
   }
   // A sphere at rest again, or gone with its meshes, needs no more looking after.
-  lifted_.erase(std::remove_if(lifted_.begin(), lifted_.end(),
-                               [](const Lifted& l) { return !l.sphere || l.amount <= 0.0f; }),
-                lifted_.end());
+  looked_.erase(std::remove_if(looked_.begin(), looked_.end(),
+                               [cue](const Looked& l) {
+                                 return !l.sphere || (l.lift <= 0.0f && l.wobble < 0.0f && !l.lit &&
+                                                      l.lean == glm::vec3(0.0f) && cue <= 0.0f);
+                               }),
+                looked_.end());
 }
 
 void TouchFeedback::BuzzOnClearing() {

@@ -1,26 +1,28 @@
 #pragma once
-// What a finger feels on the board: the sphere it holds lifts and glows until it is let go,
-// and a clearing buzzes the device while sound effects are on. Looks and haptics only: no
-// sphere's transform, cell, tag or child order changes here, so the rules read the same
-// board with or without it.
+// What a finger feels on the board: the sphere it holds lifts, glows and leans toward the swap it
+// points at, whose line lights up when the swap would make one; a swipe not taken gets a short
+// wobble; the board glows softly when it takes swipes again after a turn; and a clearing buzzes
+// the device while sound effects are on. Looks and haptics only: no sphere's transform, cell, tag
+// or child order changes here, and the swap is worked out on the feedback's own copy of the
+// rules, so the rules read the same board with or without it.
+#include <string>
 #include <vector>
 
+#include "game/rules/moves.h"
 #include "platform/engine.h"
 
 namespace spindle {
 
 class BoardController;
 
-/// Shows `sphere` lifted by `amount` (0 to 1): every mesh of it drawn larger, nearer the eye
-/// and glowing (the renderer's look; 0 puts it back as it was).
-void ShowLift(GameObject& sphere, float amount);
-
 class TouchFeedback final : public Component {
  public:
   Ref<BoardController> board;
-  float riseSeconds = 0.08f;    ///< from rest to a full lift
-  float settleSeconds = 0.15f;  ///< from a full lift back to rest
-  int buzzMilliseconds = 25;    ///< the buzz goes with the sound effects (kSoundOnKey)
+  float riseSeconds = 0.08f;     ///< from rest to a full lift
+  float settleSeconds = 0.15f;   ///< from a full lift back to rest
+  int buzzMilliseconds = 25;     ///< the buzz goes with the sound effects (kSoundOnKey)
+  float wobbleSeconds = 0.3f;    ///< a swipe not taken: the sphere shakes this long
+  float openCueSeconds = 0.35f;  ///< the board's soft glow as it takes swipes again
 
   void Update() override;
   /// The sphere a finger holds now: the pick made at the press, while its release would
@@ -28,15 +30,35 @@ class TouchFeedback final : public Component {
   GameObject* HeldSphere() const;
   /// How far `sphere` is lifted now, 0 to 1.
   float LiftOf(const GameObject& sphere) const;
+  /// Whether `sphere` is lit: the held sphere's swap would clear it.
+  bool Lit(const GameObject& sphere) const;
+  /// The board glows softly now: it takes swipes again after a turn.
+  bool openCueShowing() const { return openCue_ >= 0.0f; }
+  /// A swipe on `sphere` was not taken (a turn runs): it wobbles "not now".
+  void NotNow(GameObject& sphere);
 
  private:
-  struct Lifted {
+  struct Looked {
     Ref<GameObject> sphere;
-    float amount = 0.0f;
+    float lift = 0.0f;
+    float wobble = -1.0f;  ///< seconds into its wobble; negative: none
+    bool lit = false;
+    glm::vec3 lean{0.0f};  ///< toward the swap it points at
   };
-  void FollowFinger();
+  Looked& Look(GameObject& sphere);
+  void FollowFinger(GameObject* held);
+  void PreviewSwap(GameObject* held);
+  void CueOpenInput();
+  void Show();
   void BuzzOnClearing();
-  std::vector<Lifted> lifted_;
+  std::vector<Looked> looked_;
+  /// The preview's own finder: its questions never touch the game's.
+  rules::MoveFinder finder_;
+  rules::SphereId previewed_ = rules::kNoSphere;  ///< the swap last worked out: from this sphere,
+  std::string previewedDir_;                      ///< this way
+  std::vector<rules::SphereId> lit_;              ///< and what it would clear
+  bool wasTurning_ = false;                       ///< the last frame, a turn held the board
+  float openCue_ = -1.0f;                         ///< seconds into the open cue; negative: none
 };
 
 }  // namespace spindle

@@ -16,6 +16,7 @@
 #include "game/view/level_select.h"
 #include "game/view/pause_menu.h"
 #include "game/view/screens.h"
+#include "game/view/touch_feedback.h"
 #include "hosts/headless/driver.h"
 #include "hosts/headless/driver_support.h"
 
@@ -35,7 +36,7 @@ const std::vector<std::string>& Driver::StateFields() {
       "frame",      "time",          "level_id",    "flags",       "moveCount",  "maxMoves",  "currentPoints",
       "addedTime",  "scoreEachBall", "timer",       "towers",      "iceBalls",   "trapCells", "winConditions",
       "superballs", "screens",       "labels",      "levelStates", "highScores", "settings",  "sfx",
-      "camera",     "music",         "levelSelect", "stars"};
+      "camera",     "music",         "levelSelect", "stars",       "touch"};
   return fields;
 }
 
@@ -268,6 +269,30 @@ json Driver::State(const std::set<std::string>* only) {
   }
   if (want("sfx")) st["sfx"] = game_->audio().played;
   if (want("music")) st["music"] = game_->audio().loop >= 0;
+  // What the finger's feedback shows, only when asked for (a look, not the game's course): the
+  // cells lit by the held sphere's swap, those of the spheres drawn moved (leaning or
+  // wobbling), the board's glow as it takes swipes again, and the moves counter's pulse.
+  if (only && only->count("touch") > 0) {
+    const TouchFeedback* f = controller->feedback.Get();
+    const BoardView* view = controller->view.Get();
+    json lit = json::array(), moved = json::array();
+    for (int c = 0; f && view && c < match.board.towers(); ++c)
+      for (rules::SphereId id : match.board.Tower(c)) {
+        const rules::Sphere* s = match.board.Get(id);
+        GameObject* o = view->ObjectOf(id);
+        const auto* mesh = o ? o->GetComponent<MeshRenderer>() : nullptr;
+        if (!s || !mesh) continue;
+        if (f->Lit(*o)) lit.push_back({s->row, s->col});
+        if (glm::length(mesh->nudge) > 0.0f) moved.push_back({s->row, s->col});
+      }
+    const Hud* hud = controller->hud.Get();
+    const Label* moves = hud ? hud->movestext.Get() : nullptr;
+    st["touch"] = {{"lit", lit},
+                   {"moved", moved},
+                   {"openCue", f && f->openCueShowing()},
+                   {"movesPulse", hud && hud->movesPulsing()},
+                   {"movesSize", moves ? json(moves->fontSize) : json(nullptr)}};
+  }
   if (want("camera")) {
     GameObject* cam = controller->Cam.Get();
     auto* orbit = cam ? cam->GetComponent<SwipeCameraController>() : nullptr;

@@ -891,6 +891,174 @@ test("a fresh page shows the first-level guide until one real swipe makes a line
   }
 });
 
+/** The camera's angle round the board's axis, degrees, from the state's camera position. */
+async function viewYaw(g) {
+  const [x, , z] = (await g.cmd({ cmd: "state", fields: ["camera"] })).camera.position;
+  return (Math.atan2(x, z) * 180) / Math.PI;
+}
+/** Waits until the view stands still (two readings a few frames apart agree). */
+async function viewAtRest(g) {
+  let last = await viewYaw(g);
+  for (let i = 0; i < 100; ++i) {
+    await g.frames(4);
+    const now = await viewYaw(g);
+    if (Math.abs(now - last) < 1e-4) return now;
+    last = now;
+  }
+  throw new Error("the view never came to rest");
+}
+const turnOf = (from, to) => ((to - from + 540) % 360) - 180;
+
+test("a finger dragging beside the board moves its surface with it; let go, the view rests on a tower, and a short flick turns one", async ({
+  browser,
+  url,
+}) => {
+  const g = await GamePage.open(browser, url);
+  try {
+    await g.startLevel(0);
+    const { col } = await g.frontSphere();
+    const sphereX = async () => (await g.toCss((await g.cmd({ cmd: "locate", row: 5, col })).center)).x;
+    const bottom = await g.toCss((await g.cmd({ cmd: "locate", row: 0, col })).center);
+    // Below the board, under the front tower.
+    const from = { x: await sphereX(), y: bottom.y + 45 };
+    const start = await viewYaw(g);
+    await g.down(from);
+    await g.frames(2);
+    for (let i = 1; i <= 6; ++i) {
+      const finger = { x: from.x + 8 * i, y: from.y };
+      await g.moveTo(finger);
+      await g.frames(1);
+      const x = await sphereX();
+      assert(Math.abs(x - finger.x) <= 0.05 * 8 * i + 1.5, `step ${i}: the tower at ${x.toFixed(1)}, the finger at ${finger.x}`);
+    }
+    await g.frames(12);  // held still: no fling
+    await g.up();
+    let rest = await viewAtRest(g);
+    const held = turnOf(start, rest);
+    assert(Math.abs(held / 45 - Math.round(held / 45)) < 1e-3, `rests facing a tower (${held.toFixed(3)} degrees)`);
+    assert(Math.round(held / 45) <= 0, "never against the finger's way");
+    // A short quick flick to the right: the surface goes one tower the finger's way (the camera
+    // the other way round).
+    const before = rest;
+    await g.down(from);
+    await g.frames(1);
+    for (let i = 1; i <= 3; ++i) {
+      await g.moveTo({ x: from.x + 10 * i, y: from.y });
+      await g.frames(1);
+    }
+    await g.up();
+    rest = await viewAtRest(g);
+    assertEq(Math.round(turnOf(before, rest)), -45, "a short flick turns one tower");
+    assertEq((await g.state()).moveCount, 0, "no move");
+    assertNoErrors(g);
+  } finally {
+    await g.close();
+  }
+});
+
+test("a real touch on an edge-on tower picks no sphere; beside it, on the nearer tower's shape, it swaps that one", async ({
+  browser,
+  url,
+}) => {
+  const g = await GamePage.open(browser, url);
+  try {
+    await g.startLevel(0);
+    const edgeOn = await g.cmd({ cmd: "locate", row: 5, col: 2 });
+    const nearer = await g.cmd({ cmd: "locate", row: 5, col: 1 });
+    assert(!edgeOn.visible && nearer.visible, "tower 2 stands edge-on behind tower 1");
+    await g.cmd({ cmd: "log" });
+    await g.swipe(await g.toCss(edgeOn.center), 0, -45);
+    await viewAtRest(g);
+    assertEq((await g.state()).moveCount, 0, "the edge-on sphere takes no touch");
+    const lines = (await g.cmd({ cmd: "log" })).lines.map((l) => l.text);
+    assert(!lines.some((t) => t.startsWith("Asked:")), `nothing asked (${lines.filter((t) => t.startsWith("Asked")).join("; ")})`);
+    // The view stands as it did: 4 CSS pixels (a touch's rounding apart) from the edge-on centre
+    // toward tower 1, onto its shape.
+    const again = await g.cmd({ cmd: "locate", row: 5, col: 2 });
+    const toward = Math.sign(nearer.center[0] - again.center[0]);
+    const centre = await g.toCss(again.center);
+    await g.swipe({ x: centre.x + 4 * toward, y: centre.y }, 0, -45);
+    const st = await g.waitState((s) => s.moveCount >= 1, "the move", 10000);
+    assertEq(st.moveCount, 1, "one move");
+    const asked = (await g.cmd({ cmd: "log" })).lines.map((l) => l.text).filter((t) => t.startsWith("Asked:"));
+    assertEq(asked, ["Asked: vertical up 5 1"], "the nearer tower's sphere, drawn over that point, is swapped");
+    assertNoErrors(g);
+  } finally {
+    await g.close();
+  }
+});
+
+test("a held sphere leans toward its swap and lights its line; a swipe during a turn wobbles; a swap without a line pulses the moves; the board glows as it opens again", async ({
+  browser,
+  url,
+}) => {
+  const g = await GamePage.open(browser, url);
+  const touch = async () => (await g.cmd({ cmd: "state", fields: ["touch"] })).touch;
+  const has = (cells, [r, c]) => cells.some(([a, b]) => a === r && b === c);
+  try {
+    await g.startLevel(0);
+    await g.cmd({ cmd: "set_tags", towers: oneRedLineTowers() });
+    await g.frames(2);
+    const held = await g.toCss((await g.cmd({ cmd: "locate", row: 6, col: 0 })).center);
+    const below = await g.toCss((await g.cmd({ cmd: "locate", row: 5, col: 0 })).center);
+    const cell = below.y - held.y;  // CSS pixels down the screen to the sphere below
+    // Down toward (5,0): red there makes ring 5's line with (5,7) and (5,1).
+    await g.down(held);
+    await g.frames(2);
+    for (let i = 1; i <= 4; ++i) {
+      await g.moveTo({ x: held.x, y: held.y + cell * 0.2 * i });
+      await g.frames(1);
+    }
+    await g.frames(3);
+    let t = await touch();
+    for (const c of [[6, 0], [5, 7], [5, 1]]) assert(has(t.lit, c), `(${c}) lit: ${JSON.stringify(t.lit)}`);
+    assert(!has(t.lit, [5, 0]), "the sphere swapped away is not lit");
+    assert(has(t.moved, [6, 0]), `the held sphere leans: ${JSON.stringify(t.moved)}`);
+    await g.shot("touch-preview-lit-line.png");
+    assertEq((await g.state()).moveCount, 0, "no move while the finger is down");
+    // Up instead: no line, nothing lit.
+    await g.moveTo({ x: held.x, y: held.y - cell * 0.8 });
+    await g.frames(3);
+    t = await touch();
+    assertEq(t.lit, [], "a swap up makes no line");
+    await g.moveTo({ x: held.x, y: held.y + cell * 0.8 });
+    await g.frames(2);
+    await g.up();
+    await g.waitState((s) => s.moveCount === 1, "the swap at the release", 5000);
+    // The line clears; a swipe now is not taken: its sphere wobbles.
+    const other = await g.toCss((await g.cmd({ cmd: "locate", row: 2, col: 0 })).center);
+    await g.swipe(other, 30, 0, 3);
+    t = await touch();
+    assert(has(t.moved, [2, 0]), `the sphere wobbles: ${JSON.stringify(t.moved)}`);
+    await g.shot("touch-not-now-wobble.png");
+    await g.cmd({ cmd: "advance", seconds: 2 });
+    await g.waitState((s) => !s.flags.inProcess, "the turn's cascade to run out", 10000);
+    assertEq((await g.state()).moveCount, 1, "the wobbled swipe took no move");
+    // A swap without a line: the moves counter pulses as it goes back.
+    await g.cmd({ cmd: "set_tags", towers: oneRedLineTowers() });
+    await g.frames(2);
+    const size = (await touch()).movesSize;
+    await g.swipe(await g.toCss((await g.cmd({ cmd: "locate", row: 6, col: 0 })).center), 0, -30, 3);
+    for (let i = 0; i < 60 && !(t = await touch()).movesPulse; ++i) await g.frames(1);
+    assert(t.movesPulse, "the moves counter pulses");
+    await g.frames(6);
+    t = await touch();
+    assert(t.movesSize > size * 1.1, `it grows: ${t.movesSize} from ${size}`);
+    await g.shot("touch-moves-pulse.png");
+    await g.waitState((s) => s.moveCount === 2, "the move counted", 5000);
+    for (let i = 0; i < 120 && (t = await touch()).movesPulse; ++i) await g.frames(2);
+    assertEq(t.movesSize, size, "back to its size");
+    // The swap back lands and the board takes swipes again: it glows softly for a moment.
+    for (let i = 0; i < 120 && !(t = await touch()).openCue; ++i) await g.frames(1);
+    assert(t.openCue, "the board shows it takes swipes again");
+    for (let i = 0; i < 120 && (t = await touch()).openCue; ++i) await g.frames(2);
+    assert(!t.openCue, "for a moment");
+    assertNoErrors(g);
+  } finally {
+    await g.close();
+  }
+});
+
 test("with sound effects off a clearing does not buzz", async ({ browser, url }) => {
   const g = await GamePage.open(browser, url, {
     init: `(${recordVibrations})(); localStorage.setItem("spindle.settings", JSON.stringify({ SoundOn: 0 }));`,
