@@ -5,8 +5,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
-#include <fstream>
-#include <iterator>
 
 namespace spindle::render {
 
@@ -16,12 +14,6 @@ constexpr uint32_t kReplacement = 0xFFFD;
 
 void SetError(std::string* error, std::string text) {
   if (error) *error = std::move(text);
-}
-
-std::optional<std::vector<uint8_t>> ReadBytes(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return std::nullopt;
-  return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
 uint32_t Be32(const uint8_t* p) {
@@ -327,29 +319,6 @@ std::optional<FontAtlas> DecodeFontAtlas(const uint8_t* data, size_t size, std::
   std::sort(atlas.kerning.begin(), atlas.kerning.end(), [](const KerningPair& a, const KerningPair& b) {
     return std::make_pair(a.left, a.right) < std::make_pair(b.left, b.right);
   });
-  return atlas;
-}
-
-bool SaveFontAtlas(const FontAtlas& atlas, const std::string& path, std::string* error) {
-  const std::vector<uint8_t> bytes = EncodeFontAtlas(atlas);
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-  if (!out.flush()) {
-    SetError(error, "could not write " + path);
-    return false;
-  }
-  return true;
-}
-
-std::optional<FontAtlas> LoadFontAtlas(const std::string& path, std::string* error) {
-  const auto bytes = ReadBytes(path);
-  if (!bytes) {
-    SetError(error, "font atlas not found: " + path);
-    return std::nullopt;
-  }
-  std::string why;
-  auto atlas = DecodeFontAtlas(bytes->data(), bytes->size(), &why);
-  if (!atlas) SetError(error, path + ": " + why);
   return atlas;
 }
 

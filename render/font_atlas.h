@@ -68,6 +68,8 @@ std::optional<FontAtlas> DecodeFontAtlas(const uint8_t* data, size_t size, std::
 
 /// The file name of the baked atlas in an asset directory.
 inline constexpr const char* kFontAtlasFile = "font_atlas.bin";
+/// A file's bytes; nullopt when it cannot be read.
+std::optional<std::vector<uint8_t>> ReadFileBytes(const std::string& path);
 /// The atlas as a file (EncodeFontAtlas's bytes).
 bool SaveFontAtlas(const FontAtlas& atlas, const std::string& path, std::string* error);
 std::optional<FontAtlas> LoadFontAtlas(const std::string& path, std::string* error);
