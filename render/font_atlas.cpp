@@ -296,6 +296,11 @@ std::optional<FontAtlas> DecodeFontAtlas(const uint8_t* data, size_t size, std::
       SetError(error, "a glyph of the font atlas has metrics that are not numbers");
       return std::nullopt;
     }
+    // Look-ups search the tables as they stand, which the encoder writes in order.
+    if (!atlas.glyphs.empty() && atlas.glyphs.back().codepoint >= g.codepoint) {
+      SetError(error, "the font atlas's glyphs are out of order");
+      return std::nullopt;
+    }
     atlas.glyphs.push_back(g);
   }
   for (size_t i = 0; i < kerning; ++i) {
@@ -307,6 +312,11 @@ std::optional<FontAtlas> DecodeFontAtlas(const uint8_t* data, size_t size, std::
       SetError(error, "a kerning pair of the font atlas is not a number");
       return std::nullopt;
     }
+    if (!atlas.kerning.empty() && std::make_pair(atlas.kerning.back().left, atlas.kerning.back().right) >=
+                                      std::make_pair(k.left, k.right)) {
+      SetError(error, "the font atlas's kerning pairs are out of order");
+      return std::nullopt;
+    }
     atlas.kerning.push_back(k);
   }
   const uint8_t* deltas = r.Take(pixels);
@@ -314,11 +324,6 @@ std::optional<FontAtlas> DecodeFontAtlas(const uint8_t* data, size_t size, std::
   const size_t width = static_cast<size_t>(atlas.width);
   for (size_t i = 0; i < pixels; ++i)
     atlas.pixels[i] = static_cast<uint8_t>(deltas[i] - 128 + (i >= width ? atlas.pixels[i - width] : 0));
-  auto byCodepoint = [](const Glyph& a, const Glyph& b) { return a.codepoint < b.codepoint; };
-  std::sort(atlas.glyphs.begin(), atlas.glyphs.end(), byCodepoint);
-  std::sort(atlas.kerning.begin(), atlas.kerning.end(), [](const KerningPair& a, const KerningPair& b) {
-    return std::make_pair(a.left, a.right) < std::make_pair(b.left, b.right);
-  });
   return atlas;
 }
 

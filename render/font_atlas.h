@@ -62,7 +62,8 @@ void QuantizeDistances(FontAtlas& atlas, int step);
 std::optional<FontAtlas> BakeGameFontAtlas(const std::vector<uint8_t>& ttf, std::string* error);
 
 /// The atlas as bytes: metrics, glyph and kerning tables and the distance values. Decoding
-/// checks every count and rectangle against the bytes and refuses what does not fit.
+/// checks every count and rectangle against the bytes and refuses what does not fit, and
+/// tables out of the order they are searched in.
 std::vector<uint8_t> EncodeFontAtlas(const FontAtlas& atlas);
 std::optional<FontAtlas> DecodeFontAtlas(const uint8_t* data, size_t size, std::string* error);
 
