@@ -120,6 +120,39 @@ function copyCode(r, end, renumber) {
   return Buffer.concat(parts);
 }
 
+// The order: by size, smallest first (functions alike tend to be alike in size), then each next
+// one the most like the one before among the next kWindow in size, alike meaning the share of
+// their runs of four bytes they have in common. Ties go to the first, so a build always gives
+// the same bytes.
+const kWindow = 512;
+function similarOrder(bodies) {
+  const grams = bodies.map((b) => {
+    const set = new Set();
+    for (let i = 0; i + 4 <= b.length; ++i) set.add(b.readUInt32LE(i));
+    return set;
+  });
+  const left = bodies.map((_, i) => i);
+  left.sort((a, b) => bodies[a].length - bodies[b].length || a - b);
+  const order = [left.shift()];
+  while (left.length > 0) {
+    const last = grams[order[order.length - 1]];
+    let best = 0, bestScore = -1;
+    for (let k = 0; k < Math.min(kWindow, left.length); ++k) {
+      const g = grams[left[k]];
+      let shared = 0;
+      const [small, large] = g.size < last.size ? [g, last] : [last, g];
+      for (const x of small) if (large.has(x)) ++shared;
+      const score = shared / (g.size + last.size - shared + 1);
+      if (score > bestScore) {
+        best = k;
+        bestScore = score;
+      }
+    }
+    order.push(left.splice(best, 1)[0]);
+  }
+  return order;
+}
+
 function main() {
   const file = process.argv[2];
   if (!file) fail("usage: node order_functions.js FILE.wasm");
@@ -180,10 +213,7 @@ function main() {
   }
   if (bodies.length !== types.length) fail("the function and code sections disagree");
 
-  // The order: by size, smallest first (functions alike tend to be alike in size); the first
-  // in the module breaks a tie, so a build always gives the same bytes.
-  const order = bodies.map((_, i) => i);
-  order.sort((a, b) => bodies[a].end - bodies[a].start - (bodies[b].end - bodies[b].start) || a - b);
+  const order = similarOrder(bodies.map((b) => bytes.subarray(b.start, b.end)));
   const newIndex = new Array(bodies.length);
   order.forEach((old, position) => (newIndex[old] = imported + position));
   const renumber = (index) => {
