@@ -242,40 +242,42 @@ function main() {
     ),
   );
 
-  const exportSec = find(7);
-  if (exportSec) {
-    const r = new Reader(bytes, exportSec.start);
+  // A section that is a list of items, each written again by `item` from its reader.
+  const rewrite = (id, item) => {
+    const s = find(id);
+    if (!s) return;
+    const r = new Reader(bytes, s.start);
     const items = [];
-    for (let n = r.u32(); n > 0; --n) {
-      const at = r.p;
-      r.skip(r.u32());
-      const kind = r.byte();
-      const name = bytes.subarray(at, r.p);
-      const index = r.u32();
-      items.push(Buffer.concat([name, leb(kind === 0 ? renumber(index) : index)]));
-    }
-    rebuilt.set(7, vec(items));
-  }
+    for (let n = r.u32(); n > 0; --n) items.push(item(r));
+    rebuilt.set(id, vec(items));
+  };
+  // A constant i32 expression (a table offset); anything else is not known here.
+  const skipOffset = (r) => {
+    if (r.byte() !== 0x41) fail("an element segment's offset is not a constant");
+    r.skipLeb();
+    if (r.byte() !== 0x0b) fail("an element segment's offset is not a single constant");
+  };
+  rewrite(7, (r) => {  // exports
+    const at = r.p;
+    r.skip(r.u32());
+    const kind = r.byte();
+    const name = bytes.subarray(at, r.p);
+    const index = r.u32();
+    return Buffer.concat([name, leb(kind === 0 ? renumber(index) : index)]);
+  });
+  rewrite(9, (r) => {  // element segments: the table's functions
+    const at = r.p;
+    const flags = r.u32();
+    if (flags !== 0) fail(`element segments of kind ${flags} are not known here`);
+    skipOffset(r);
+    const head = bytes.subarray(at, r.p);
+    const indices = [];
+    for (let k = r.u32(); k > 0; --k) indices.push(leb(renumber(r.u32())));
+    return Buffer.concat([head, vec(indices)]);
+  });
   const startSec = find(8);
   if (startSec) rebuilt.set(8, leb(renumber(new Reader(bytes, startSec.start).u32())));
-
-  const elemSec = find(9);
-  if (elemSec) {
-    const r = new Reader(bytes, elemSec.start);
-    const items = [];
-    for (let n = r.u32(); n > 0; --n) {
-      const at = r.p;
-      const flags = r.u32();
-      if (flags !== 0) fail(`element segments of kind ${flags} are not known here`);
-      while (r.b[r.p] !== 0x0b) r.skip(1);  // the offset: a constant expression
-      r.skip(1);
-      const head = bytes.subarray(at, r.p);
-      const indices = [];
-      for (let k = r.u32(); k > 0; --k) indices.push(leb(renumber(r.u32())));
-      items.push(Buffer.concat([head, vec(indices)]));
-    }
-    rebuilt.set(9, vec(items));
-  }
+  // Globals start as constants, never as a function's reference.
   const globalSec = find(6);
   if (globalSec) {
     const r = new Reader(bytes, globalSec.start);
