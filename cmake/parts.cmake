@@ -33,6 +33,8 @@ set(SPINDLE_GAME_SOURCES
 set(SPINDLE_SCENE_SOURCES scene/assets.cpp scene/game_scene.cpp scene/scene_values.cpp scene/window_layout.cpp)
 
 set(SPINDLE_RENDER_CORE_SOURCES render/mesh_builder.cpp render/font_atlas.cpp render/draw_list.cpp render/stb_impl.cpp)
+# The atlas from and to a file: left out of the page, which has no disk.
+set(SPINDLE_RENDER_CORE_FILES_SOURCES render/font_atlas_files.cpp)
 set(SPINDLE_RENDER_GL_SOURCES render/renderer.cpp)
 set(SPINDLE_RENDER_FILES_SOURCES render/renderer_files.cpp)
 
@@ -45,10 +47,11 @@ set(SPINDLE_HOST_FILES_SOURCES hosts/common/file_resources.cpp hosts/common/file
 # The headless host: the driver and what the tests, tools and the page's game run on.
 set(SPINDLE_HEADLESS_SOURCES
     hosts/headless/driver.cpp hosts/headless/driver_fixtures.cpp hosts/headless/driver_state.cpp
-    hosts/headless/headless_game.cpp hosts/headless/levels_page.cpp)
+    hosts/headless/headless_game.cpp)
 set(SPINDLE_HEADLESS_FILES_SOURCES hosts/headless/file_services.cpp)
-# The level tools: the bots, many plays of the levels, the soak.
-set(SPINDLE_HEADLESS_TOOL_SOURCES hosts/headless/bot.cpp hosts/headless/simulate.cpp hosts/headless/soak.cpp)
+# The level tools: the bots, many plays of the levels, the soak, the page of the levels' figures.
+set(SPINDLE_HEADLESS_TOOL_SOURCES hosts/headless/bot.cpp hosts/headless/simulate.cpp hosts/headless/soak.cpp
+                                  hosts/headless/levels_page.cpp)
 
 # The folders each part may include (besides the standard library and the third-party headers).
 set(SPINDLE_PLATFORM_SEES platform)

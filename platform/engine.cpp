@@ -11,6 +11,19 @@ namespace spindle {
 namespace {
 constexpr double kTimeEpsilon = 1e-6;
 
+/// Sorts [first, last) by `less`, a strict order with no two alike. The lists sorted here are
+/// short and nearly in order as they come (queued in creation order, found due in issue order):
+/// an insertion sort goes through them in about one pass, in a fraction of std::sort's code.
+template <class It, class Less>
+void SortNearlySorted(It first, It last, Less less) {
+  for (It i = first; i != last; ++i) {
+    auto v = *i;
+    It j = i;
+    for (; j != first && less(v, *(j - 1)); --j) *j = *(j - 1);
+    *j = v;
+  }
+}
+
 /// A kept one from `spares`, or a new one.
 template <class T>
 std::unique_ptr<T> TakeSpare(std::vector<std::unique_ptr<T>>& spares) {
@@ -61,6 +74,27 @@ bool GameObject::activeInHierarchy() const {
   for (const GameObject* o = this; o; o = o->parent())
     if (!o->active_) return false;
   return true;
+}
+
+Component* GameObject::ComponentByKey(const void* key) const {
+  for (size_t k = 0; k < componentKeys_.size(); ++k) {
+    if (componentKeys_[k] != key) continue;
+    Component* c = world_->components_[components_[k]].component.get();
+    if (c && !c->dead_) return c;
+  }
+  return nullptr;
+}
+
+Component* GameObject::ComponentInChildrenByKey(const void* key, bool includeInactive) const {
+  if (!includeInactive && !activeInHierarchy()) return nullptr;
+  if (Component* found = ComponentByKey(key)) return found;
+  for (uint32_t child : children_) {
+    GameObject* c = world_->objects_[child].object.get();
+    if (!c) continue;
+    if (!includeInactive && !c->active_) continue;
+    if (Component* found = c->ComponentInChildrenByKey(key, includeInactive)) return found;
+  }
+  return nullptr;
 }
 
 void GameObject::SetActive(bool value) {
@@ -534,12 +568,12 @@ void World::RunStarts() {
     return components_[a].component->serial_ < components_[b].component->serial_;
   };
   startPass_.swap(startQueue_);
-  std::sort(startPass_.begin(), startPass_.end(), bySerial);
+  SortNearlySorted(startPass_.begin(), startPass_.end(), bySerial);
   for (size_t i = 0;; ++i) {
     if (!startQueue_.empty()) {  // made ready by the Starts so far
       startPass_.insert(startPass_.end(), startQueue_.begin(), startQueue_.end());
       startQueue_.clear();
-      std::sort(startPass_.begin() + static_cast<long>(i), startPass_.end(), bySerial);
+      SortNearlySorted(startPass_.begin() + static_cast<long>(i), startPass_.end(), bySerial);
     }
     if (i >= startPass_.size()) break;
     const uint32_t ci = startPass_[i];
@@ -592,7 +626,7 @@ void World::RunDelayedCalls() {
     if (d.call && d.issuedFrame < frame_ && time_ + kTimeEpsilon >= d.due) dueScratch_.push_back(i);
   }
   if (dueScratch_.empty()) return;
-  std::sort(dueScratch_.begin(), dueScratch_.end(), [&](size_t a, size_t b) {
+  SortNearlySorted(dueScratch_.begin(), dueScratch_.end(), [&](size_t a, size_t b) {
     if (delayed_[a].due != delayed_[b].due) return delayed_[a].due < delayed_[b].due;
     return delayed_[a].serial < delayed_[b].serial;
   });

@@ -151,6 +151,9 @@ class GameObject {
 
  private:
   friend class World;
+  // The look-ups by a class's key, written once for every class.
+  Component* ComponentByKey(const void* key) const;
+  Component* ComponentInChildrenByKey(const void* key, bool includeInactive) const;
   World* world_ = nullptr;
   uint32_t index_ = 0;
   bool active_ = true;
@@ -552,26 +555,12 @@ T* GameObject::AddComponent(Args&&... args) {
 
 template <class T>
 T* GameObject::GetComponent() const {
-  const void* const key = detail::TypeKey<T>();
-  for (size_t k = 0; k < componentKeys_.size(); ++k) {
-    if (componentKeys_[k] != key) continue;
-    Component* c = world_->components_[components_[k]].component.get();
-    if (c && !c->dead_) return static_cast<T*>(c);
-  }
-  return nullptr;
+  return static_cast<T*>(ComponentByKey(detail::TypeKey<T>()));
 }
 
 template <class T>
 T* GameObject::GetComponentInChildren(bool includeInactive) const {
-  if (!includeInactive && !activeInHierarchy()) return nullptr;
-  if (auto* t = GetComponent<T>()) return t;
-  for (uint32_t child : children_) {
-    GameObject* c = world_->objects_[child].object.get();
-    if (!c) continue;
-    if (!includeInactive && !c->active_) continue;
-    if (auto* t = c->GetComponentInChildren<T>(includeInactive)) return t;
-  }
-  return nullptr;
+  return static_cast<T*>(ComponentInChildrenByKey(detail::TypeKey<T>(), includeInactive));
 }
 
 template <class C>

@@ -5,8 +5,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
-#include <fstream>
-#include <iterator>
 
 namespace spindle::render {
 
@@ -16,12 +14,6 @@ constexpr uint32_t kReplacement = 0xFFFD;
 
 void SetError(std::string* error, std::string text) {
   if (error) *error = std::move(text);
-}
-
-std::optional<std::vector<uint8_t>> ReadBytes(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return std::nullopt;
-  return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
 uint32_t Be32(const uint8_t* p) {
@@ -304,6 +296,11 @@ std::optional<FontAtlas> DecodeFontAtlas(const uint8_t* data, size_t size, std::
       SetError(error, "a glyph of the font atlas has metrics that are not numbers");
       return std::nullopt;
     }
+    // Look-ups search the tables as they stand, which the encoder writes in order.
+    if (!atlas.glyphs.empty() && atlas.glyphs.back().codepoint >= g.codepoint) {
+      SetError(error, "the font atlas's glyphs are out of order");
+      return std::nullopt;
+    }
     atlas.glyphs.push_back(g);
   }
   for (size_t i = 0; i < kerning; ++i) {
@@ -315,6 +312,11 @@ std::optional<FontAtlas> DecodeFontAtlas(const uint8_t* data, size_t size, std::
       SetError(error, "a kerning pair of the font atlas is not a number");
       return std::nullopt;
     }
+    if (!atlas.kerning.empty() && std::make_pair(atlas.kerning.back().left, atlas.kerning.back().right) >=
+                                      std::make_pair(k.left, k.right)) {
+      SetError(error, "the font atlas's kerning pairs are out of order");
+      return std::nullopt;
+    }
     atlas.kerning.push_back(k);
   }
   const uint8_t* deltas = r.Take(pixels);
@@ -322,34 +324,6 @@ std::optional<FontAtlas> DecodeFontAtlas(const uint8_t* data, size_t size, std::
   const size_t width = static_cast<size_t>(atlas.width);
   for (size_t i = 0; i < pixels; ++i)
     atlas.pixels[i] = static_cast<uint8_t>(deltas[i] - 128 + (i >= width ? atlas.pixels[i - width] : 0));
-  auto byCodepoint = [](const Glyph& a, const Glyph& b) { return a.codepoint < b.codepoint; };
-  std::sort(atlas.glyphs.begin(), atlas.glyphs.end(), byCodepoint);
-  std::sort(atlas.kerning.begin(), atlas.kerning.end(), [](const KerningPair& a, const KerningPair& b) {
-    return std::make_pair(a.left, a.right) < std::make_pair(b.left, b.right);
-  });
-  return atlas;
-}
-
-bool SaveFontAtlas(const FontAtlas& atlas, const std::string& path, std::string* error) {
-  const std::vector<uint8_t> bytes = EncodeFontAtlas(atlas);
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-  if (!out.flush()) {
-    SetError(error, "could not write " + path);
-    return false;
-  }
-  return true;
-}
-
-std::optional<FontAtlas> LoadFontAtlas(const std::string& path, std::string* error) {
-  const auto bytes = ReadBytes(path);
-  if (!bytes) {
-    SetError(error, "font atlas not found: " + path);
-    return std::nullopt;
-  }
-  std::string why;
-  auto atlas = DecodeFontAtlas(bytes->data(), bytes->size(), &why);
-  if (!atlas) SetError(error, path + ": " + why);
   return atlas;
 }
 

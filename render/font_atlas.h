@@ -62,12 +62,15 @@ void QuantizeDistances(FontAtlas& atlas, int step);
 std::optional<FontAtlas> BakeGameFontAtlas(const std::vector<uint8_t>& ttf, std::string* error);
 
 /// The atlas as bytes: metrics, glyph and kerning tables and the distance values. Decoding
-/// checks every count and rectangle against the bytes and refuses what does not fit.
+/// checks every count and rectangle against the bytes and refuses what does not fit, and
+/// tables out of the order they are searched in.
 std::vector<uint8_t> EncodeFontAtlas(const FontAtlas& atlas);
 std::optional<FontAtlas> DecodeFontAtlas(const uint8_t* data, size_t size, std::string* error);
 
 /// The file name of the baked atlas in an asset directory.
 inline constexpr const char* kFontAtlasFile = "font_atlas.bin";
+/// A file's bytes; nullopt when it cannot be read.
+std::optional<std::vector<uint8_t>> ReadFileBytes(const std::string& path);
 /// The atlas as a file (EncodeFontAtlas's bytes).
 bool SaveFontAtlas(const FontAtlas& atlas, const std::string& path, std::string* error);
 std::optional<FontAtlas> LoadFontAtlas(const std::string& path, std::string* error);

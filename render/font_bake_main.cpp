@@ -3,8 +3,7 @@
 // (the game's size unless given; other sizes are for trying them out).
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
-#include <iterator>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -15,12 +14,12 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "usage: %s FONT.ttf OUT.bin [PIXEL_HEIGHT PADDING]\n", argv[0]);
     return 2;
   }
-  std::ifstream in(argv[1], std::ios::binary);
-  if (!in) {
+  const std::optional<std::vector<uint8_t>> read = spindle::render::ReadFileBytes(argv[1]);
+  if (!read) {
     std::fprintf(stderr, "font_bake: cannot read %s\n", argv[1]);
     return 1;
   }
-  const std::vector<uint8_t> ttf((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const std::vector<uint8_t>& ttf = *read;
   std::string error;
   std::optional<spindle::render::FontAtlas> atlas;
   if (argc == 5) {

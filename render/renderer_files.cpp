@@ -1,7 +1,5 @@
 // The renderer's font from files, for the hosts that have a disk (the web build carries its
 // atlas inside its code and leaves this file out).
-#include <fstream>
-#include <iterator>
 #include <vector>
 
 #include "render/font_atlas.h"
@@ -15,12 +13,6 @@ constexpr const char* kFontFile = "DejaVuSans-Bold.ttf";
 constexpr const char* kSystemFontDirs[] = {"/usr/share/fonts/truetype/dejavu", "/usr/share/fonts/TTF",
                                            "/usr/share/fonts/dejavu"};
 
-std::optional<std::vector<uint8_t>> ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return std::nullopt;
-  return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
 }  // namespace
 
 Renderer::FontLoad Renderer::LoadFont(const std::string& assetDir) {
@@ -32,7 +24,7 @@ Renderer::FontLoad Renderer::LoadFont(const std::string& assetDir) {
   std::vector<std::string> candidates{dir + "/" + kFontFile};
   for (const char* d : kSystemFontDirs) candidates.push_back(std::string(d) + "/" + kFontFile);
   for (const std::string& path : candidates) {
-    auto ttf = ReadFile(path);
+    auto ttf = render::ReadFileBytes(path);
     if (!ttf) continue;
     load.atlas = render::BakeGameFontAtlas(*ttf, &load.error);
     if (load.atlas) return load;

@@ -119,7 +119,9 @@ TEST_F(FontAtlasTest, DamagedFilesAreRefusedWithTheirName) {
   std::string error;
   const std::vector<uint8_t> good = EncodeFontAtlas(Atlas());
   ASSERT_GT(good.size(), 64u);
-  // Offsets in the bytes: the height at 24, the first glyph's x at 36, the ascent at 8.
+  // Offsets in the bytes: the height at 24, the glyph count at 26, the first glyph's code point
+  // at 32 and its x at 36 (24 bytes a glyph), the first kerning pair after the glyphs, the
+  // ascent at 8.
   auto patched = [&](size_t at, std::vector<uint8_t> bytes) {
     std::vector<uint8_t> b = good;
     std::copy(bytes.begin(), bytes.end(), b.begin() + static_cast<std::ptrdiff_t>(at));
@@ -146,6 +148,9 @@ TEST_F(FontAtlasTest, DamagedFilesAreRefusedWithTheirName) {
       {"wrong-size", grown, "size does not match"},
       {"glyph-outside", patched(36, {0xFF, 0xFF}), "outside"},
       {"not-a-number", patched(8, {0x00, 0x00, 0xC0, 0x7F}), "not numbers"},
+      {"glyphs-unordered", patched(32, {0xFF, 0xFF, 0x01, 0x00}), "glyphs are out of order"},
+      {"kerning-unordered", patched(32 + 24 * static_cast<size_t>(good[26] | (good[27] << 8)), {0xFF, 0xFF}),
+       "kerning pairs are out of order"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

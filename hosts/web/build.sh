@@ -131,6 +131,8 @@ cp "$BUILD/cmake/spindle.js" "$BUILD/cmake/spindle.wasm" "$OUT/"
 if [[ "$TYPE" != Debug ]]; then
   wasm-opt -Oz --enable-exception-handling --enable-bulk-memory --enable-sign-ext --enable-mutable-globals \
     --enable-nontrapping-float-to-int "$OUT/spindle.wasm" -o "$OUT/spindle.wasm" || { say "wasm-opt failed"; exit 1; }
+  # The same functions in an order that compresses better, alike ones side by side (8 KB).
+  node "$ROOT/hosts/web/order_functions.js" "$OUT/spindle.wasm" || { say "ordering the functions failed"; exit 1; }
 fi
 cp "$ROOT"/hosts/web/page/{index.html,page.js,sw.js,manifest.webmanifest} "$OUT/"
 # The page's own scripts are shrunk as the runtime is, in a release build (names kept), with no

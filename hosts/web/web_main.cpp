@@ -132,20 +132,20 @@ class WebHost {
     steppedAhead_ = true;
   }
 
-  void Frame() {
+  /// One browser frame; false ends the frames for good.
+  bool Frame() {
     if (!steppedAhead_) Step();
     steppedAhead_ = false;
     spindle::World& world = driver_->game().world();
     // Sound waits for the second frame: none can play before the player's first touch, and the
     // music's samples are made when they first reach the page.
     if (firstFrameShown_) audio_.Tick();
-    if (contextLost_) return;
+    if (contextLost_) return true;
     if (!graphicsFinished_) {
       std::string error;
       if (!PrepareRenderer(true, &error)) {
-        emscripten_cancel_main_loop();
         spindle_page_event("fatal", error.c_str());
-        return;
+        return false;
       }
       graphicsFinished_ = true;
     }
@@ -154,6 +154,7 @@ class WebHost {
       firstFrameShown_ = true;
       spindle_page_event("firstframe", "");
     }
+    return true;
   }
 
   /// The game's part of a frame: its time, the canvas's size, this frame's input, the step.
@@ -456,6 +457,9 @@ int main() {
   g_host = &host;
   host.StepAhead();
   spindle_page_event("ready", "");
-  emscripten_set_main_loop_arg([](void* h) { static_cast<WebHost*>(h)->Frame(); }, &host, 0, EM_FALSE);
+  // The frames as the browser paints them (html5.h's own loop: the runtime's general main loop
+  // brings full-screen, pointer-lock and preloading code the page has no use for).
+  emscripten_request_animation_frame_loop(
+      [](double, void* h) -> EM_BOOL { return static_cast<WebHost*>(h)->Frame(); }, &host);
   return 0;
 }
