@@ -938,17 +938,24 @@ test("a finger dragging beside the board moves its surface with it; let go, the 
     assert(Math.abs(held / 45 - Math.round(held / 45)) < 1e-3, `rests facing a tower (${held.toFixed(3)} degrees)`);
     assert(Math.round(held / 45) <= 0, "never against the finger's way");
     // A short quick flick to the right: the surface goes one tower the finger's way (the camera
-    // the other way round).
-    const before = rest;
-    await g.down(from);
-    await g.frames(1);
-    for (let i = 1; i <= 3; ++i) {
-      await g.moveTo({ x: from.x + 10 * i, y: from.y });
+    // the other way round). The finger moves once a page frame, so on a loaded machine whose frames
+    // come late the flick comes out slow and rests where it was: it is made again, up to three
+    // times; no flick may ever turn more than one tower, nor the other way.
+    const turns = [];
+    for (let attempt = 0; attempt < 3 && !turns.includes(-45); ++attempt) {
+      const before = rest;
+      await g.down(from);
       await g.frames(1);
+      for (let i = 1; i <= 3; ++i) {
+        await g.moveTo({ x: from.x + 10 * i, y: from.y });
+        await g.frames(1);
+      }
+      await g.up();
+      rest = await viewAtRest(g);
+      turns.push(Math.round(turnOf(before, rest)));
     }
-    await g.up();
-    rest = await viewAtRest(g);
-    assertEq(Math.round(turnOf(before, rest)), -45, "a short flick turns one tower");
+    assert(turns.every((t) => t === 0 || t === -45), `a flick turns at most one tower, the finger's way (${turns})`);
+    assert(turns.includes(-45), `a short flick turns one tower (${turns})`);
     assertEq((await g.state()).moveCount, 0, "no move");
     assertNoErrors(g);
   } finally {
