@@ -127,7 +127,17 @@ class DriverTest : public ::testing::Test {
   void StartLevel(int index = 0) {
     Cmd({{"cmd", "set"}, {"field", "level_id"}, {"value", index}});
     Cmd({{"cmd", "call"}, {"method", "ShowFade"}});
-    Advance(4.2);
+    Advance(2.1);  // the fade lifts
+    DismissCards();
+    Advance(2.1);
+  }
+  /// Taps away the first-time cards over a level's start, when the game built them (a launch with
+  /// the guide): the level waits under them.
+  void DismissCards() {
+    for (int i = 0; i < 8 && State()["screens"]["LevelCard"] == true; ++i) {
+      Cmd({{"cmd", "tap"}, {"name", "LevelCard"}});
+      Frames(1);
+    }
   }
   /// Builds a board directly (no fade, no countdown) and lets it settle into its slots.
   void BuildBoard() {

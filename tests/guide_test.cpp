@@ -6,6 +6,7 @@
 
 #include "game/rules/moves.h"
 #include "game/view/first_level_guide.h"
+#include "game/view/level_cards.h"
 #include "tests/driver_fixture.h"
 #include "tests/scripted_course.h"
 
@@ -25,6 +26,8 @@ class GuideTest : public DriverTest {
     json cmd = {{"cmd", "new"}, {"guide", true}};
     cmd.update(extra);
     Cmd(cmd);
+    // The first level's card (its colour goal) was seen: the guide is shown alone.
+    GameWorld().services.settings->SetInt(LevelCards::kSeenKey, LevelCards::ColourGoal);
     Frames(1);
   }
   json Shown() { return State()["screens"]["Guide"]; }
@@ -217,6 +220,7 @@ TEST_F(GuideTest, NeverChangesTheGameItPlaysOver) {
   auto trim = [](json& st) {
     st["screens"].erase("Guide");
     st["settings"].erase("GuideDone");
+    st["settings"].erase(LevelCards::kSeenKey);
   };
   Cmd({{"cmd", "new"}});
   Frames(1);

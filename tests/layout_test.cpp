@@ -11,6 +11,7 @@
 
 #include "game/view/board_view.h"
 #include "game/view/hud.h"
+#include "game/view/level_cards.h"
 #include "game/view/screens.h"
 #include "render/draw_list.h"
 #include "tests/driver_fixture.h"
@@ -64,6 +65,12 @@ class LayoutTest : public DriverTest {
   }
 
   /// Level 1 started from its button, as a player does: the screens give way to the board.
+  /// A launch with the guide, the first level's card seen: the guide's caption shows alone.
+  void LaunchWithTheGuide() {
+    Cmd({{"cmd", "new"}, {"guide", true}});
+    GameWorld().services.settings->SetInt(LevelCards::kSeenKey, LevelCards::ColourGoal);
+    Frames(2);
+  }
   void PlayLevel() {
     Cmd({{"cmd", "tap"}, {"name", "PlayButton"}});
     Advance(0.5);
@@ -384,8 +391,7 @@ TEST_F(LayoutTest, TheHudKeepsToTheScreenAndBesideTheBoardInAWideWindow) {
 }
 
 TEST_F(LayoutTest, TheGuidesCaptionAndTheGoalsKeepOffTheBoardsRows) {
-  Cmd({{"cmd", "new"}, {"guide", true}});
-  Frames(2);
+  LaunchWithTheGuide();
   PlayLevel();
   for (const glm::vec2 size : {kTall[0], kTall[1], kTall[2], kTall[3], kWide[0], kWide[1], kWide[2]}) {
     SCOPED_TRACE(::testing::Message() << size.x << "x" << size.y);
@@ -509,8 +515,7 @@ class ScreenLayoutTest : public LayoutTest {
         // The guide's caption over the HUD: the whole UI is checked together.
         {"first-level guide", "Canvas",
          [this] {
-           Cmd({{"cmd", "new"}, {"guide", true}});
-           Frames(2);
+           LaunchWithTheGuide();
            PlayLevel();
            ASSERT_EQ(State()["screens"]["Guide"], true);
          }},

@@ -27,9 +27,9 @@ TEST(LevelCards, ALevelBringsTheKindsOfItsCellsAndGoals) {
     int kinds;
   };
   const Case cases[] = {
-      {"colours only", json::array(), json::array({Goal("Red", "", 10)}), 0},
+      {"colours only", json::array(), json::array({Goal("Red", "", 10)}), LevelCards::ColourGoal},
       {"an ice ball on the board", json::array({Ball("3,3", "Glass")}), json::array({Goal("Red", "", 10)}),
-       LevelCards::Ice},
+       LevelCards::Ice | LevelCards::ColourGoal},
       {"a trap goal", json::array(), json::array({Goal("", "Trap", 2)}), LevelCards::Trap},
       {"a bomb goal and both overlays", json::array({Ball("3,3", "Glass"), Ball("4,4", "Trap")}),
        json::array({Goal("ColorBomb", "", 2)}), LevelCards::Ice | LevelCards::Trap | LevelCards::BombGoal},
@@ -56,6 +56,8 @@ TEST(LevelCards, EachCardSaysWhatToDo) {
       {LevelCards::Trap, 0, "Free the caged pieces: make a line through them"},
       {LevelCards::BombGoal, 2, "Use 2 colour bombs"},
       {LevelCards::BombGoal, 1, "Use 1 colour bomb"},
+      {LevelCards::ColourGoal, 0, "Clear 5 red pieces"},
+      {LevelCards::ColourGoal, 2, "Clear 5 red pieces"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
@@ -64,6 +66,15 @@ TEST(LevelCards, EachCardSaysWhatToDo) {
     if (c.bombs) level.WinConditions.push_back({"ColorBomb", "", c.bombs, 0});
     EXPECT_EQ(LevelCards::TextOf(c.kind, level), c.text);
   }
+  // Every colour goal of the level, in its order, with the other goals left out.
+  Level several;
+  several.WinConditions = {{"Red", "", 80, 0}, {"", "Glass", 4, 0}, {"Blue", "", 80, 0}, {"Green", "", 0, 0}};
+  EXPECT_EQ(LevelCards::TextOf(LevelCards::ColourGoal, several), "Clear 80 red and 80 blue pieces");
+  several.WinConditions.push_back({"Yellow", "", 3, 0});
+  EXPECT_EQ(LevelCards::TextOf(LevelCards::ColourGoal, several), "Clear 80 red, 80 blue and 3 yellow pieces");
+  Level one;
+  one.WinConditions = {{"Purple", "", 1, 0}};
+  EXPECT_EQ(LevelCards::TextOf(LevelCards::ColourGoal, one), "Clear 1 purple piece");
 }
 
 class LevelCardsTest : public DriverTest {
@@ -117,6 +128,26 @@ TEST_F(LevelCardsTest, EachCardShowsOnceTheLevelWaitingUnderItAndNotAgainAfterAR
     Advance(2.0);
     EXPECT_TRUE(InputOpen());
   }
+}
+
+// On a fresh install's first level the colour goal's card comes first; the guide shows how after it.
+TEST_F(DriverTest, TheFirstLevelsColourGoalCardComesBeforeTheGuide) {
+  Launch(json::array({LevelJson({"Red", "Blue", "Green", "Yellow"}, 20, json::array(),
+                                json::array({Goal("Red", "", 55)}))}));
+  Cmd({{"cmd", "new"}, {"guide", true}});
+  Frames(1);
+  Cmd({{"cmd", "tap"}, {"name", "PlayButton"}});
+  Cmd({{"cmd", "tap_level"}, {"index", 0}});
+  Advance(2.1);
+  ASSERT_EQ(State()["screens"]["LevelCard"], true);
+  EXPECT_EQ(Controller().GetComponent<LevelCards>()->text->text, "Clear 55 red pieces");
+  Advance(3.0);
+  EXPECT_EQ(State()["screens"]["Guide"], false) << "the guide waits under the card";
+  Cmd({{"cmd", "tap"}, {"name", "LevelCard"}});
+  Advance(2.5);
+  EXPECT_EQ(State()["screens"]["LevelCard"], false);
+  EXPECT_EQ(State()["screens"]["Guide"], true);
+  EXPECT_EQ(State()["settings"][LevelCards::kSeenKey], LevelCards::ColourGoal);
 }
 
 }  // namespace

@@ -1,5 +1,10 @@
 #include "game/view/level_cards.h"
 
+#include <algorithm>
+#include <cctype>
+#include <string>
+#include <vector>
+
 #include "game/view/looks.h"
 
 namespace spindle {
@@ -18,6 +23,25 @@ const WinCondition* BombGoalOf(const Level& level) {
   return nullptr;
 }
 
+bool IsColourGoal(const WinCondition& c) { return c.Need > 0 && c.Cell.empty() && ColorIndexOf(c.Ball) >= 0; }
+
+/// "Clear 80 red and 80 blue pieces": the level's colour goals, in the order it lists them.
+std::string ColourGoalText(const Level& level) {
+  std::vector<std::string> parts;
+  int pieces = 0;
+  for (const WinCondition& c : level.WinConditions)
+    if (IsColourGoal(c)) {
+      std::string colour = c.Ball;
+      for (char& ch : colour) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+      parts.push_back(std::to_string(c.Need) + " " + colour);
+      pieces += c.Need;
+    }
+  std::string text = "Clear ";
+  for (size_t i = 0; i < parts.size(); ++i)
+    text += (i == 0 ? "" : i + 1 == parts.size() ? " and " : ", ") + parts[i];
+  return text + (pieces == 1 ? " piece" : " pieces");
+}
+
 }  // namespace
 
 int LevelCards::KindsOf(const Level& level) {
@@ -27,6 +51,7 @@ int LevelCards::KindsOf(const Level& level) {
     if (c.Need <= 0) continue;
     kinds |= KindOfCell(c.Cell);
     if (c.Ball == rules::kColorBombTag) kinds |= BombGoal;
+    if (IsColourGoal(c)) kinds |= ColourGoal;
   }
   return kinds;
 }
@@ -37,6 +62,8 @@ std::string LevelCards::TextOf(Kind kind, const Level& level) {
       return "Pop the bubbles: clear the piece inside";
     case Trap:
       return "Free the caged pieces: make a line through them";
+    case ColourGoal:
+      return ColourGoalText(level);
     case BombGoal:
       break;
   }
@@ -73,9 +100,12 @@ void LevelCards::ShowNext() {
     store->Save();
   }
   if (Label* l = text.Get()) l->text = TextOf(kind, *level);
+  const auto colourGoal =
+      std::find_if(level->WinConditions.begin(), level->WinConditions.end(), IsColourGoal);
   const int index =
-      kind == BombGoal
-          ? kBombPicture
+      kind == BombGoal ? kBombPicture
+      : kind == ColourGoal
+          ? (colourGoal != level->WinConditions.end() ? PictureIndexOf(colourGoal->Ball, "") : -1)
           : rules::RowOf(kind == Ice ? rules::OverlayKind::Ice : rules::OverlayKind::Trap).picture;
   if (Image* image = picture.Get())
     image->sprite = index >= 0 && index < static_cast<int>(pictures.size())

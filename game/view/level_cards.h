@@ -1,8 +1,8 @@
 #pragma once
 // The first time a level brings an element or a kind of goal, a card says what to do with it
-// (the colour goal of the first level is the first-level guide's to show). The level waits
-// under the card until a tap puts it away. Each card shows once for good: the cards seen are
-// kept in the settings, a bit each under one key.
+// (on a fresh install's first level the colour goal's card comes first, then the first-level
+// guide shows how). The level waits under the card until a tap puts it away. Each card shows once for good:
+// the cards seen are kept in the settings, a bit each under one key.
 #include <string>
 #include <vector>
 
@@ -16,7 +16,7 @@ class LevelCards final : public Component {
  public:
   static constexpr const char* kSeenKey = "CardsSeen";
   /// What a card is about: its bit in the settings.
-  enum Kind : int { Ice = 1, Trap = 2, BombGoal = 4 };
+  enum Kind : int { Ice = 1, Trap = 2, BombGoal = 4, ColourGoal = 8 };
 
   play::PlayState* play = nullptr;
   Ref<GameObject> card;  ///< over the board; a tap anywhere on it puts it away
