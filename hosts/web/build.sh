@@ -129,10 +129,13 @@ cp "$BUILD/cmake/spindle.js" "$BUILD/cmake/spindle.wasm" "$OUT/"
 # One more pass of the code optimiser over the linked code finds what the link's own passes
 # left (0.7 KB); it changes no import or export the runtime names.
 if [[ "$TYPE" != Debug ]]; then
-  wasm-opt -Oz --enable-exception-handling --enable-bulk-memory --enable-sign-ext --enable-mutable-globals \
-    --enable-nontrapping-float-to-int "$OUT/spindle.wasm" -o "$OUT/spindle.wasm" || { say "wasm-opt failed"; exit 1; }
-  # The same functions in an order that compresses better, alike ones side by side (8 KB).
+  FEATURES=(--enable-exception-handling --enable-bulk-memory --enable-sign-ext --enable-mutable-globals
+    --enable-nontrapping-float-to-int)
+  wasm-opt -Oz "${FEATURES[@]}" "$OUT/spindle.wasm" -o "$OUT/spindle.wasm" || { say "wasm-opt failed"; exit 1; }
+  # The same functions in an order that compresses better, alike ones side by side (8 KB); the
+  # module it writes is checked whole by the optimiser's reader before it is shipped.
   node "$ROOT/hosts/web/order_functions.js" "$OUT/spindle.wasm" || { say "ordering the functions failed"; exit 1; }
+  wasm-opt "${FEATURES[@]}" "$OUT/spindle.wasm" -o /dev/null || { say "the reordered code does not validate"; exit 1; }
 fi
 cp "$ROOT"/hosts/web/page/{index.html,page.js,sw.js,manifest.webmanifest} "$OUT/"
 # The page's own scripts are shrunk as the runtime is, in a release build (names kept), with no
