@@ -181,8 +181,14 @@ class GamePage {
   async enterLevel(index) {
     await this.tapUi({ level: index });
     await this.waitState((s) => s.screens.Fade && !s.screens.LevelsScreen, "the level change to begin");
-    // The level change, the new board and the countdown's start take about 4 s of game time.
-    await this.cmd({ cmd: "advance", seconds: 4.5 });
+    // The level change, the new board and the countdown's start take about 4 s of game time; a
+    // first-time card over the start (the level waits under it) is tapped away as a player would.
+    await this.cmd({ cmd: "advance", seconds: 2.1 });
+    for (let i = 0; i < 8 && (await this.state()).screens.LevelCard; ++i) {
+      await this.tapUi({ name: "LevelCard" });
+      await this.frames(1);
+    }
+    await this.cmd({ cmd: "advance", seconds: 2.4 });
     return this.waitState((s) => s.flags.gameState && !s.flags.inProcess && !s.screens.Fade, "the board to open");
   }
   async startLevel(index = 0) {
@@ -1169,10 +1175,12 @@ test("the page reads every form of a JSON number as the native build does", asyn
 // (`levelsText`, tests/fixtures/campaign_40.json), level 1 started as its button would, then 200
 // turns, each a swipe on the first sphere the camera sees in an order of cells that moves on every
 // turn, and the turn's course. `run` answers one driver command; the same source runs in the page
-// (between two of its frames) and against the native driver.
+// (between two of its frames) and against the native driver. Without the first-level guide and
+// its cards, which the page builds for a player and the native driver leaves out: a card over a
+// level's start holds the level until a tap.
 async function scriptedGame(run, levelsText) {
   for (const c of [
-    { cmd: "new", seed: 2026, levelsText },
+    { cmd: "new", seed: 2026, levelsText, guide: false },
     { cmd: "advance", frames: 1 },
     { cmd: "set", field: "level_id", value: 0 },
     { cmd: "call", method: "ShowFade" },
