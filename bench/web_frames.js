@@ -20,6 +20,9 @@ const FRAME_SHARE_GOAL = 0.99;  // of a cascade's frames within the budget, with
 const CASCADE_THROTTLE = 6;
 const TURN_MS = 3500;  // a swipe's turn to the board at rest, cascades and refills included
 const OPENING_SECONDS = 4.5;  // a level's start to its board at rest and its input open
+// The levels' boards are dealt from this seed (the page's own is the clock), so that each run
+// counts the same pieces: a sphere, a cube and a star differ in triangles.
+const BOARD_SEED = 2027;
 
 const ms = (x) => `${x.toFixed(1)} ms`;
 const share = (x) => `${(100 * x).toFixed(1)} %`;
@@ -163,9 +166,12 @@ async function staticScreens(browser, url) {
 async function levelTriangles(browser, url) {
   const p = await Page.open(browser, url);
   try {
+    await p.cmd({ cmd: "new", seed: BOARD_SEED });
+    await p.cmd({ cmd: "advance", frames: 1 });  // its home screen up
     await p.cmd({ cmd: "tap", name: "PlayButton" });  // the level list knows the levels
     await p.cmd({ cmd: "advance", seconds: 0.5 });
     const levels = (await p.cmd({ cmd: "state", fields: ["levelStates"] })).levelStates.length;
+    if (!levels) throw new Error("the level list shows no level");
     const most = [];
     for (let level = 0; level < levels; ++level) {
       const mark = await openLevel(p, level);
