@@ -144,7 +144,10 @@ async function staticScreens(browser, url) {
     out.home = await drawnPerSecond(p, async () => {});
     out.levels = await drawnPerSecond(p, () => p.cmd({ cmd: "tap", name: "PlayButton" }));
     await p.cmd({ cmd: "tap_level", index: 0 });
-    await p.wait(2500);  // its board up, and its first card
+    await p.page.waitForFunction(() => {  // its board up: its first card, or the level begun
+      const st = window.spindle.command({ cmd: "state", fields: ["screens", "flags"] });
+      return st.screens.LevelCard || st.flags.gameState;
+    }, null, { timeout: 20000 });
     await dismissCards(p);
     await p.wait(3500);
     out.pause = await drawnPerSecond(p, () => p.cmd({ cmd: "tap", name: "PauseButton" }));
