@@ -19,6 +19,10 @@ const FRAME_BUDGET_MS = 1000 / 60;
 const FRAME_SHARE_GOAL = 0.99;  // of a cascade's frames within the budget, with the CPU 6× slower
 const CASCADE_THROTTLE = 6;
 const TURN_MS = 3500;  // a swipe's turn to the board at rest, cascades and refills included
+const OPENING_SECONDS = 4.5;  // a level's start to its board at rest and its input open
+// The levels' boards are dealt from this seed (the page's own is the clock), so that each run
+// counts the same pieces: a sphere, a cube and a star differ in triangles.
+const BOARD_SEED = 2027;
 
 const ms = (x) => `${x.toFixed(1)} ms`;
 const share = (x) => `${(100 * x).toFixed(1)} %`;
@@ -55,6 +59,20 @@ class Page {
   frames(since = 0) {
     return this.page.evaluate((t) => window.__probe.frames.filter((f) => f[0] >= t), since);
   }
+  /**
+   * Runs `c` and answers the count of the probe's frames just after it, in the same task: the
+   * frames from that index on (framesFrom) are the ones the page ran after the command. A page
+   * time read by a second call could come after the frame that the command's change made.
+   */
+  cmdThenMark(c) {
+    return this.page.evaluate((x) => {
+      window.spindle.command(x);
+      return window.__probe.frames.length;
+    }, c);
+  }
+  framesFrom(index) {
+    return this.page.evaluate((i) => window.__probe.frames.slice(i), index);
+  }
   now() {
     return this.page.evaluate(() => performance.now());
   }
@@ -86,6 +104,29 @@ class Page {
   }
 }
 
+/**
+ * The first-time cards a level shows (what its ice, cages or goals ask) put away by their tap, as
+ * a player would: the level waits under a card, its board still in its fall, and a level change
+ * asked for meanwhile never gets past its fade.
+ */
+async function dismissCards(p) {
+  for (let i = 0; i < 8 && (await p.cmd({ cmd: "state", fields: ["screens"] })).screens.LevelCard; ++i)
+    await p.cmd({ cmd: "tap", name: "LevelCard" });
+}
+
+/**
+ * Level `level` (from 0) started through the driver and brought to its board at rest, its cards
+ * put away. Answers the probe's frame count at that moment (see cmdThenMark).
+ */
+async function openLevel(p, level) {
+  await p.cmd({ cmd: "set", field: "level_id", value: level });
+  await p.cmd({ cmd: "call", method: "ShowFade" });
+  const mark = await p.cmdThenMark({ cmd: "advance", seconds: OPENING_SECONDS });
+  if (!(await p.cmd({ cmd: "state", fields: ["screens"] })).screens.LevelCard) return mark;
+  await dismissCards(p);
+  return p.cmdThenMark({ cmd: "advance", seconds: OPENING_SECONDS });  // the rest of the start
+}
+
 /** Frames drawn a second over STATIC_SECONDS on a screen reached by `reach`. */
 async function drawnPerSecond(p, reach) {
   await reach();
@@ -103,7 +144,12 @@ async function staticScreens(browser, url) {
     out.home = await drawnPerSecond(p, async () => {});
     out.levels = await drawnPerSecond(p, () => p.cmd({ cmd: "tap", name: "PlayButton" }));
     await p.cmd({ cmd: "tap_level", index: 0 });
-    await p.wait(5000);
+    await p.page.waitForFunction(() => {  // its board up: its first card, or the level begun
+      const st = window.spindle.command({ cmd: "state", fields: ["screens", "flags"] });
+      return st.screens.LevelCard || st.flags.gameState;
+    }, null, { timeout: 20000 });
+    await dismissCards(p);
+    await p.wait(3500);
     out.pause = await drawnPerSecond(p, () => p.cmd({ cmd: "tap", name: "PauseButton" }));
     out.buffer = await p.page.evaluate(() => {
       const c = document.getElementById("canvas");
@@ -115,26 +161,31 @@ async function staticScreens(browser, url) {
   }
 }
 
-/** Each level's board as it opens: the triangles of its frames, most and typical. */
+/**
+ * Each level's board as it opens: the triangles of the frames drawn in the moment after it comes
+ * to rest (the first of them always draws, as the board differs from the frame on screen; at rest
+ * it is drawn again only when something on it changes), most and typical.
+ */
 async function levelTriangles(browser, url) {
   const p = await Page.open(browser, url);
   try {
+    await p.cmd({ cmd: "new", seed: BOARD_SEED });
+    await p.cmd({ cmd: "advance", frames: 1 });  // its home screen up
     await p.cmd({ cmd: "tap", name: "PlayButton" });  // the level list knows the levels
     await p.cmd({ cmd: "advance", seconds: 0.5 });
     const levels = (await p.cmd({ cmd: "state", fields: ["levelStates"] })).levelStates.length;
+    if (!levels) throw new Error("the level list shows no level");
     const most = [];
     for (let level = 0; level < levels; ++level) {
-      await p.cmd({ cmd: "set", field: "level_id", value: level });
-      await p.cmd({ cmd: "call", method: "ShowFade" });
-      await p.cmd({ cmd: "advance", seconds: 4.5 });
-      const since = await p.now();
+      const mark = await openLevel(p, level);
       await p.wait(400);
-      const drawn = (await p.frames(since)).filter((f) => f[2] > 0).map((f) => f[3]);
-      most.push(drawn.length ? Math.max(...drawn) : 0);
+      const drawn = (await p.framesFrom(mark)).filter((f) => f[2] > 0).map((f) => f[3]);
+      if (!drawn.length) throw new Error(`level ${level + 1}: no frame drew its board once it was at rest`);
+      most.push(Math.max(...drawn));
     }
     return {
-      levels, most: Math.max(...most), median: spread(most).median, worst: most.indexOf(Math.max(...most)) + 1,
-      over: most.filter((t) => t >= TRIANGLE_GOAL).length,
+      levels, each: most, most: Math.max(...most), median: spread(most).median,
+      worst: most.indexOf(Math.max(...most)) + 1, over: most.filter((t) => t >= TRIANGLE_GOAL).length,
     };
   } finally {
     await p.close();
@@ -169,9 +220,7 @@ function frameTasks(trace) {
 async function cascades(browser, url) {
   const p = await Page.open(browser, url);
   try {
-    await p.cmd({ cmd: "set", field: "level_id", value: 0 });
-    await p.cmd({ cmd: "call", method: "ShowFade" });
-    await p.cmd({ cmd: "advance", seconds: 4.5 });
+    await openLevel(p, 0);
     await p.wait(500);
     await p.cdp.send("Emulation.setCPUThrottlingRate", { rate: CASCADE_THROTTLE });
     await browser.startTracing(p.page, { categories: ["devtools.timeline", "toplevel"] });
@@ -254,6 +303,12 @@ async function main() {
   row("  level 1 in play, median", (r) => String(Math.round(r.trianglesMedian)));
   row(`  every level's board as it opens, most`, (r) => `${Math.round(r.levels.most)} (level ${r.levels.worst})`);
   row(`  every level's board as it opens, median`, (r) => String(Math.round(r.levels.median)));
+  const each = results[0][1].levels.each;
+  for (let from = 0; from < each.length; from += 10)
+    console.log(`    levels ${String(from + 1).padStart(2)}–${String(Math.min(each.length, from + 10)).padEnd(2)} ` +
+                each.slice(from, from + 10).map((t) => String(Math.round(t)).padStart(6)).join(""));
+  const over = each.map((t, i) => [i + 1, t]).filter(([, t]) => t >= TRIANGLE_GOAL);
+  console.log(`    at or over ${TRIANGLE_GOAL}: ${over.length ? over.map(([l, t]) => `level ${l} (${Math.round(t)})`).join(", ") : "none"}`);
   console.log(`Level 1 played by touch, CPU ${CASCADE_THROTTLE}× slower (turns that cleared spheres):`);
   row("  turns", (r) => `${r.play.cleared}/${r.play.turns}`);
   for (const [what, key] of [["the page's thread a frame", "thread"], ["  of which the frame's scripts", "script"]]) {

@@ -4,7 +4,8 @@
 #   - the frames drawn a second on screens where nothing moves (home, level list, pause panel;
 #     goal: at most 1),
 #   - the drawing buffer's pixels per CSS pixel (goal: at most 2) and its multisampling,
-#   - the triangles of a drawn frame of play and of every level's board (goal: under 60,000),
+#   - the triangles of a drawn frame of play and of every level's board, at rest as it opens
+#     (dealt from a fixed seed, first-time cards tapped away; goal: under 60,000),
 #   - the page's script time a frame while level 1 is played by touch with the CPU 6× slower
 #     (a swipe that makes a line, then its turn to rest; goal: 99 % of them within 16.7 ms).
 #
