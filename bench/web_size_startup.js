@@ -163,6 +163,13 @@ async function measureMemory(browser, game, rounds = 20) {
     await cmd({ cmd: "set", field: "level_id", value: 0 });
     await cmd({ cmd: "call", method: "ShowFade" });
     await cmd({ cmd: "advance", seconds: 4.5 });
+    // A fresh install's first-time card holds the level's start until a player taps it away.
+    if (!(await cmd({ cmd: "state", fields: ["screens"] })).screens.LevelCard) return;
+    for (let i = 0; i < 8 && (await cmd({ cmd: "state", fields: ["screens"] })).screens.LevelCard; ++i) {
+      await cmd({ cmd: "tap", name: "LevelCard" });
+      await cmd({ cmd: "advance", frames: 1 });
+    }
+    await cmd({ cmd: "advance", seconds: 4.5 });
   };
   await startLevel(false);
   const samples = [];
@@ -215,7 +222,9 @@ async function reportMemory(browser, game) {
   console.log(`  a typical round (the median rise) ${signed(heap.perRound)}; the floor's growth over the ` +
               `${heap.rounds} rounds ${signed(heap.growth)} (goal: at most ${kb(SLOPE_GOAL)} in a typical round of ten ` +
               `swipes; a sphere left behind per swipe would be several KB)`);
-  return heap.ok && last.memory === first.memory;
+  // Rounds without a swipe say nothing of a turn's leftovers.
+  if (swipes < 10 * ROUNDS / 2) console.log(`  only ${swipes} swipes were taken: the play did not run as it should`);
+  return heap.ok && last.memory === first.memory && swipes >= 10 * ROUNDS / 2;
 }
 
 async function main() {
