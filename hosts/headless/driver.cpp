@@ -388,44 +388,24 @@ struct CallTarget {
   Screens* screens;
 };
 
-/// The methods `call` knows, by name.
+/// The screens' buttons `call` presses, by name.
+struct ScreenButton {
+  const char* name;
+  void (Screens::*press)();
+};
+constexpr ScreenButton kScreenButtons[] = {
+    {"PlayButton", &Screens::PlayButton},   {"LevelsNext", &Screens::LevelsNext},
+    {"PlayAgain", &Screens::PlayAgain},     {"NextLevel", &Screens::NextLevel},
+    {"HomeButton", &Screens::HomeButton},   {"RecordsButton", &Screens::RecordsButton},
+    {"RecordsBack", &Screens::RecordsBack}, {"LevelsBack", &Screens::LevelsBack},
+};
+
+/// The other methods `call` knows, by name.
 struct Method {
   const char* name;
   void (*run)(CallTarget&);
 };
 constexpr Method kMethods[] = {
-    {"PlayButton",
-     [](CallTarget& t) {
-       if (t.screens) t.screens->PlayButton();
-     }},
-    {"LevelsNext",
-     [](CallTarget& t) {
-       if (t.screens) t.screens->LevelsNext();
-     }},
-    {"PlayAgain",
-     [](CallTarget& t) {
-       if (t.screens) t.screens->PlayAgain();
-     }},
-    {"NextLevel",
-     [](CallTarget& t) {
-       if (t.screens) t.screens->NextLevel();
-     }},
-    {"HomeButton",
-     [](CallTarget& t) {
-       if (t.screens) t.screens->HomeButton();
-     }},
-    {"RecordsButton",
-     [](CallTarget& t) {
-       if (t.screens) t.screens->RecordsButton();
-     }},
-    {"RecordsBack",
-     [](CallTarget& t) {
-       if (t.screens) t.screens->RecordsBack();
-     }},
-    {"LevelsBack",
-     [](CallTarget& t) {
-       if (t.screens) t.screens->LevelsBack();
-     }},
     {"CheckAllMatches", [](CallTarget& t) { t.play.match.CheckAllMatches(); }},
     {"CheckRows", [](CallTarget& t) { CheckRows(t.controller); }},
     {"RowChecker", [](CallTarget& t) { t.play.match.RowChecker(); }},
@@ -448,10 +428,17 @@ json Driver::Call(const std::string& method) {
   BoardController* c = game_->controller();
   if (!c || !c->play) Fail("no board in this scene");
   CallTarget target{w, *c, *c->play, c->screens.Get()};
+  const auto button = std::find_if(std::begin(kScreenButtons), std::end(kScreenButtons),
+                                   [&](const ScreenButton& b) { return method == b.name; });
   const auto it = std::find_if(std::begin(kMethods), std::end(kMethods),
                                [&](const Method& m) { return method == m.name; });
-  if (it == std::end(kMethods)) Fail("unknown method: " + method);
-  it->run(target);
+  if (button != std::end(kScreenButtons)) {
+    if (target.screens) (target.screens->*(button->press))();
+  } else if (it != std::end(kMethods)) {
+    it->run(target);
+  } else {
+    Fail("unknown method: " + method);
+  }
   c->Present();
   return json{{"ok", true}, {"frame", w.frame()}};
 }
