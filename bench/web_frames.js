@@ -3,7 +3,7 @@
 "use strict";
 
 const path = require("path");
-const { launchBrowser, PHONE, frameProbe, option: opt } = require("../tests/browser/browser.js");
+const { launchBrowser, PHONE, frameProbe, dismissCards, option: opt } = require("../tests/browser/browser.js");
 const { startServer } = require("../hosts/web/serve.js");
 const { spread } = require("./heap_trend.js");
 
@@ -109,11 +109,6 @@ class Page {
  * a player would: the level waits under a card, its board still in its fall, and a level change
  * asked for meanwhile never gets past its fade.
  */
-async function dismissCards(p) {
-  for (let i = 0; i < 8 && (await p.cmd({ cmd: "state", fields: ["screens"] })).screens.LevelCard; ++i)
-    await p.cmd({ cmd: "tap", name: "LevelCard" });
-}
-
 /**
  * Level `level` (from 0) started through the driver and brought to its board at rest, its cards
  * put away. Answers the probe's frame count at that moment (see cmdThenMark).
@@ -123,7 +118,7 @@ async function openLevel(p, level) {
   await p.cmd({ cmd: "call", method: "ShowFade" });
   const mark = await p.cmdThenMark({ cmd: "advance", seconds: OPENING_SECONDS });
   if (!(await p.cmd({ cmd: "state", fields: ["screens"] })).screens.LevelCard) return mark;
-  await dismissCards(p);
+  await dismissCards((c) => p.cmd(c));
   return p.cmdThenMark({ cmd: "advance", seconds: OPENING_SECONDS });  // the rest of the start
 }
 
@@ -148,7 +143,7 @@ async function staticScreens(browser, url) {
       const st = window.spindle.command({ cmd: "state", fields: ["screens", "flags"] });
       return st.screens.LevelCard || st.flags.gameState;
     }, null, { timeout: 20000 });
-    await dismissCards(p);
+    await dismissCards((c) => p.cmd(c));
     await p.wait(3500);
     out.pause = await drawnPerSecond(p, () => p.cmd({ cmd: "tap", name: "PauseButton" }));
     out.buffer = await p.page.evaluate(() => {

@@ -5,7 +5,7 @@
 const fs = require("fs");
 const path = require("path");
 const zlib = require("zlib");
-const { launchBrowser, PHONE, option: opt } = require("../tests/browser/browser.js");
+const { launchBrowser, PHONE, dismissCards, option: opt } = require("../tests/browser/browser.js");
 const { startServer } = require("../hosts/web/serve.js");
 const { judgeHeap, spread } = require("./heap_trend.js");
 
@@ -165,10 +165,7 @@ async function measureMemory(browser, game, rounds = 20) {
     await cmd({ cmd: "advance", seconds: 4.5 });
     // A fresh install's first-time card holds the level's start until a player taps it away.
     if (!(await cmd({ cmd: "state", fields: ["screens"] })).screens.LevelCard) return;
-    for (let i = 0; i < 8 && (await cmd({ cmd: "state", fields: ["screens"] })).screens.LevelCard; ++i) {
-      await cmd({ cmd: "tap", name: "LevelCard" });
-      await cmd({ cmd: "advance", frames: 1 });
-    }
+    await dismissCards(cmd);
     await cmd({ cmd: "advance", seconds: 4.5 });
   };
   await startLevel(false);

@@ -107,4 +107,16 @@ function option(name, fallback) {
   return i >= 0 && i + 1 < args.length ? args[i + 1] : fallback;
 }
 
-module.exports = { findChromium, launchBrowser, frameProbe, option, PHONE, PHONE_SIDEWAYS, DESKTOP };
+/**
+ * Puts away the first-time cards over a level's start, as a player taps each: `command` answers a
+ * driver command, `tap` taps the card (the driver's tap by default; a test may pass a real touch).
+ * The level waits under a card for as long as it is up.
+ */
+async function dismissCards(command, tap = () => command({ cmd: "tap", name: "LevelCard" })) {
+  for (let i = 0; i < 8 && (await command({ cmd: "state", fields: ["screens"] })).screens.LevelCard; ++i) {
+    await tap();
+    await command({ cmd: "advance", frames: 1 });
+  }
+}
+
+module.exports = { findChromium, launchBrowser, frameProbe, option, dismissCards, PHONE, PHONE_SIDEWAYS, DESKTOP };

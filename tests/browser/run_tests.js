@@ -8,7 +8,7 @@
 "use strict";
 
 const path = require("path");
-const { launchBrowser, frameProbe, option: opt, PHONE, PHONE_SIDEWAYS, DESKTOP } = require("./browser.js");
+const { launchBrowser, frameProbe, dismissCards, option: opt, PHONE, PHONE_SIDEWAYS, DESKTOP } = require("./browser.js");
 const { startServer } = require("../../hosts/web/serve.js");
 
 const DIST = path.resolve(opt("--dist", path.join(__dirname, "../../dist")));
@@ -184,10 +184,7 @@ class GamePage {
     // The level change, the new board and the countdown's start take about 4 s of game time; a
     // first-time card over the start (the level waits under it) is tapped away as a player would.
     await this.cmd({ cmd: "advance", seconds: 2.1 });
-    for (let i = 0; i < 8 && (await this.state()).screens.LevelCard; ++i) {
-      await this.tapUi({ name: "LevelCard" });
-      await this.frames(1);
-    }
+    await dismissCards((c) => this.cmd(c), () => this.tapUi({ name: "LevelCard" }));
     await this.cmd({ cmd: "advance", seconds: 2.4 });
     return this.waitState((s) => s.flags.gameState && !s.flags.inProcess && !s.screens.Fade, "the board to open");
   }
