@@ -304,8 +304,8 @@ void Match::Reset() {
 }
 
 bool Match::BoardSettled() const {
-  if (turn.busy || turn.swapOpen || turn.decided || turn.threeLines || dropsRunning() > 0 ||
-      board.towers() == 0 || board.rows() <= 0)
+  if (turn.Open() || turn.decided || turn.threeLines || dropsRunning() > 0 || board.towers() == 0 ||
+      board.rows() <= 0)
     return false;
   for (int c = 0; c < board.towers(); ++c) {
     const std::vector<SphereId>& tower = board.Tower(c);

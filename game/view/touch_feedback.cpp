@@ -49,7 +49,7 @@ GameObject* TouchFeedback::HeldSphere() const {
   const BoardController* c = board.Get();
   if (!c || !c->play || !c->play->inputOpen) return nullptr;
   const rules::TurnState& turn = c->play->match.turn;
-  if (turn.busy || turn.swapOpen || turn.decided || !input().buttonHeld) return nullptr;
+  if (turn.Open() || turn.decided || !input().buttonHeld) return nullptr;
   GameObject* picked = c->pressedObject.Get();
   if (!picked || picked->destroyPending() || !picked->GetComponent<SphereView>()) return nullptr;
   return c->Pickable(*picked) ? picked : nullptr;
@@ -132,8 +132,8 @@ void TouchFeedback::PreviewSwap(GameObject* held) {
 void TouchFeedback::CueOpenInput() {
   const BoardController* c = board.Get();
   const play::PlayState* play = c ? c->play : nullptr;
-  const bool turning = play && play->inputOpen && !play->levelChanging && !play->match.turn.decided &&
-                       (play->match.turn.busy || play->match.turn.swapOpen);
+  const bool turning =
+      play && play->inputOpen && !play->levelChanging && !play->match.turn.decided && play->match.turn.Open();
   if (wasTurning_ && !turning && play && play->TakesMove()) openCue_ = 0.0f;
   wasTurning_ = turning;
   if (openCue_ < 0.0f) return;
