@@ -5,8 +5,19 @@
 
 namespace spindle::play {
 
-std::string LevelStateKey(int levelIndex) { return "LevelState_" + std::to_string(levelIndex); }
-std::string BestStarsKey(int levelIndex) { return "LevelStars_" + std::to_string(levelIndex); }
+namespace {
+
+constexpr std::string_view kLevelStatePrefix = "LevelState_";
+constexpr std::string_view kBestStarsPrefix = "LevelStars_";
+
+}  // namespace
+
+std::string LevelStateKey(int levelIndex) {
+  return std::string(kLevelStatePrefix) + std::to_string(levelIndex);
+}
+std::string BestStarsKey(int levelIndex) {
+  return std::string(kBestStarsPrefix) + std::to_string(levelIndex);
+}
 
 void LevelProgress::Load(const ISettingsStore* store, int count) {
   states.assign(static_cast<size_t>(count > 0 ? count : 0), LevelState::Locked);
@@ -127,7 +138,7 @@ void HighScores::Merge(const HighScores& other) {
 namespace {
 
 bool KeepsTheGreater(std::string_view key) {
-  return key.starts_with("LevelState_") || key.starts_with("LevelStars_");
+  return key.starts_with(kLevelStatePrefix) || key.starts_with(kBestStarsPrefix);
 }
 
 }  // namespace
