@@ -21,7 +21,7 @@ set(SPINDLE_RULES_SOURCES
     game/rules/specials.cpp game/rules/swap.cpp game/rules/tags.cpp game/rules/text.cpp
     game/rules/turn.cpp)
 
-set(SPINDLE_PLAY_SOURCES game/play/play_state.cpp game/play/progress.cpp game/levels/level_check.cpp)
+set(SPINDLE_PLAY_SOURCES game/play/bot.cpp game/play/play_state.cpp game/play/progress.cpp game/levels/level_check.cpp)
 
 set(SPINDLE_GAME_SOURCES
     game/view/board_view.cpp game/view/camera_orbit.cpp game/view/first_level_guide.cpp

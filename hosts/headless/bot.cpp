@@ -1,9 +1,9 @@
 #include "hosts/headless/bot.h"
 
-#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <memory>
+#include <vector>
 
 #include "game/control/board_controller.h"
 #include "game/view/board_view.h"
@@ -17,38 +17,10 @@ namespace spindle {
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
-double Since(Clock::time_point t) { return std::chrono::duration<double>(Clock::now() - t).count(); }
-
-uint64_t SplitMix(uint64_t x) {
-  x += 0x9E3779B97F4A7C15ull;
-  x = (x ^ (x >> 30)) * 0xBF58476D1CE4E5B9ull;
-  x = (x ^ (x >> 27)) * 0x94D049BB133111EBull;
-  return x ^ (x >> 31);
+double SteadySeconds() {
+  using Clock = std::chrono::steady_clock;
+  return std::chrono::duration<double>(Clock::now().time_since_epoch()).count();
 }
-
-/// The sphere a finger on (row, col) picks: the one of tower `col` filed there.
-const rules::Sphere* SphereUnder(const rules::Board& board, int row, int col) {
-  for (rules::SphereId id : board.Tower(col))
-    if (const rules::Sphere* s = board.Get(id); s->row == row && s->col == col && !s->removing) return s;
-  return nullptr;
-}
-
-/// The game a bot plays, one way or the other.
-class Course {
- public:
-  virtual ~Course() = default;
-  virtual play::PlayState& play() = 0;
-  virtual void Step() = 0;
-  virtual int64_t frame() const = 0;
-  virtual float dt() const = 0;
-  /// The press, the drag and the release of a swipe of (row, col) `dir`; false when the sphere
-  /// cannot be brought under the finger.
-  virtual bool Swipe(int row, int col, const std::string& dir) = 0;
-  /// What the game logged since is nobody's: let it go.
-  virtual void Forget() {}
-};
 
 /// A whole game someone else launched, played on for a while.
 class BorrowedCourse final : public Course {
@@ -89,99 +61,6 @@ class GameCourse final : public Course {
   BotHand hand_;
 };
 
-/// On the rules alone: the same frames in the same order as the game runs them (the input, the
-/// reshuffle's look and the countdown, then the rules' due routines, then the end of the frame),
-/// with no scene, no log and no events.
-class RulesCourse final : public Course {
- public:
-  RulesCourse(const PlayOptions& o, const std::vector<Level>& levels)
-      : random_(o.seed),
-        play_(scene::kTowers, scene::kRows, random_,
-              rules::Timing{scene::kSwapDuration, scene::kReverseSwapDuration, scene::kRearrangementTime}) {
-    play_.store = &store_;
-    play_.match.recorded = 0;
-    play_.match.levels = levels;
-    play_.levelsLoaded = true;
-  }
-  play::PlayState& play() override { return play_; }
-  void Step() override { Frame(); }
-  int64_t frame() const override { return clock_.frame; }
-  float dt() const override { return dt_; }
-  bool Swipe(int row, int col, const std::string& dir) override {
-    rules::SwipeAxis axis = rules::SwipeAxis::None;
-    rules::SwipeDirection direction = rules::SwipeDirection::Right;
-    if (!rules::ParseDirection(dir, axis, direction)) return false;
-    // The press picks the sphere under the finger; the release, frames later, swipes it.
-    rules::SphereId picked = rules::kNoSphere;
-    Frame([&] {
-      if (!play_.inputOpen) return;
-      const rules::Sphere* s = SphereUnder(play_.match.board, row, col);
-      picked = s ? s->id : rules::kNoSphere;
-    });
-    for (int i = 0; i < BotHand::kDragFrames; ++i) Frame();
-    Frame([&] {
-      if (play_.Released() && picked != rules::kNoSphere) play_.match.Swipe(picked, axis, direction);
-    });
-    return true;
-  }
-
- private:
-  /// One frame, as the whole game runs it. A frame with no input in which nothing is due, after
-  /// one in which nothing ran, would change nothing but the countdown: only that runs.
-  void Frame() {
-    clock_.Advance(dt_);
-    play_.SetClock(clock_);
-    if (quiet_ && !play_.match.agenda.AnythingDue()) return play_.countdown.Tick(dt_);
-    Run();
-  }
-  template <class Input>
-  void Frame(Input input) {
-    clock_.Advance(dt_);
-    play_.SetClock(clock_);
-    input();
-    Run();
-  }
-  void Run() {
-    play_.EarlyFrame(random_, play_.AtRest());
-    quiet_ = !play_.LateFrame();
-    play_.EndFrame();
-  }
-  Random random_;
-  MemorySettingsStore store_;
-  play::PlayState play_;
-  rules::Clock clock_;
-  float dt_ = 1.0f / 60.0f;
-  bool quiet_ = false;  ///< nothing ran in the last frame
-};
-
-bool StartOn(Course& course, int index, std::string& why) {
-  play::PlayState& play = course.play();
-  if (play.RefuseLevelChange(index)) {
-    why = "level " + std::to_string(index + 1) + " cannot be started";
-    return false;
-  }
-  play.SetLevel(index);
-  play.StartLevelChange();
-  // The fade, the new board and the countdown's start: about four seconds of game time.
-  const int limit = static_cast<int>(20.0f / course.dt());
-  for (int i = 0; i < limit; ++i) {
-    if (play.TakesMove()) return true;
-    course.Step();
-  }
-  why = "input did not open after the level change";
-  return false;
-}
-
-Rest WaitOn(Course& course, int maxFrames) {
-  const play::PlayState& play = course.play();
-  for (int i = 0; i <= maxFrames; ++i) {
-    if (play.match.turn.decided) return Rest::Decided;
-    if (play.TakesMove()) return Rest::Open;
-    if (i < maxFrames) course.Step();
-  }
-  return Rest::Stuck;
-}
-
 /// The levels of a level file's text as the game reads them, read once per text: a run plays a
 /// few files thousands of times.
 const std::vector<Level>& LevelsOf(const std::string& text) {
@@ -201,152 +80,6 @@ std::string LevelsTextOf(const PlayOptions& o) {
   h.levelsFile = o.levelsFile;
   const RunnerServices services = FileServices(nullptr)(h);
   return services.resources ? services.resources->LoadText("LevelsData").value_or("") : "";
-}
-
-std::optional<BotKind> ParseBotKind(const std::string& name) {
-  for (BotKind kind : {BotKind::Random, BotKind::Greedy, BotKind::Player})
-    if (name == BotName(kind)) return kind;
-  return std::nullopt;
-}
-
-const char* BotName(BotKind kind) {
-  return kind == BotKind::Random ? "random" : kind == BotKind::Greedy ? "greedy" : "player";
-}
-
-std::vector<WinCondition> Goals(const rules::Match& match) {
-  const Level* level = match.SetUpLevel() ? match.SetUpLevel() : match.CurrentLevel();
-  return level ? level->WinConditions : std::vector<WinCondition>{};
-}
-
-int GoalProgress(const rules::Match& match, const rules::SwapResult& result,
-                 const std::vector<WinCondition>& goals) {
-  int progress = 0;
-  for (const WinCondition& c : goals) {
-    const int open = c.Need - c.Done;
-    if (open <= 0) continue;
-    int made = 0;
-    rules::OverlayKind kind = rules::OverlayKind::Ice;
-    if (!c.Ball.empty() && c.Cell.empty())
-      made = result.ClearedOf(match.board.tags.Find(c.Ball));
-    else if (c.Ball.empty() && rules::OverlayNamed(c.Cell, kind))
-      made = result.BrokenOf(kind);
-    progress += std::min(open, made);
-  }
-  return progress;
-}
-
-std::optional<rules::Move> BotPlayer::Choose(const rules::Match& match, rules::MoveFinder& finder,
-                                             const std::vector<WinCondition>& goals,
-                                             const std::vector<rules::Move>& refused) {
-  std::vector<rules::Move> swaps = finder.AllSwaps(match);
-  swaps.erase(std::remove_if(swaps.begin(), swaps.end(),
-                             [&](const rules::Move& m) {
-                               return std::any_of(refused.begin(), refused.end(), [&](const rules::Move& r) {
-                                 return r.row == m.row && r.col == m.col && r.dir == m.dir;
-                               });
-                             }),
-              swaps.end());
-  if (swaps.empty()) return std::nullopt;
-  if (kind_ == BotKind::Player) return ChooseAsPlayer(match, swaps, goals);
-  std::vector<const rules::Move*> pool;
-  if (kind_ == BotKind::Random) {
-    for (const rules::Move& m : swaps)
-      if (m.result.Clears()) pool.push_back(&m);
-    if (pool.empty())
-      for (const rules::Move& m : swaps) pool.push_back(&m);
-  } else {
-    // Goal progress first, then specials made, then points; a swap that clears nothing never
-    // beats one that clears something.
-    auto score = [&](const rules::Move& m) {
-      return std::tuple(m.result.Clears(), GoalProgress(match, m.result, goals), m.result.specialsMade(),
-                        m.result.points);
-    };
-    auto best = score(swaps.front());
-    for (const rules::Move& m : swaps) {
-      const auto s = score(m);
-      if (s > best) {
-        best = s;
-        pool.clear();
-      }
-      if (s == best) pool.push_back(&m);
-    }
-  }
-  return *pool[static_cast<size_t>(random_.Range(static_cast<int>(pool.size())))];
-}
-
-bool BotPlayer::Sees(const rules::Board& board, const rules::Move& m, int view) const {
-  const int towers = board.towers();
-  int toRow = 0, toCol = 0;
-  if (towers <= 0 || !rules::SwipeTarget(towers, board.rows(), m.row, m.col, m.dir, toRow, toCol))
-    return false;
-  auto near = [&](int col) {
-    const int d = ((col - view) % towers + towers) % towers;
-    return std::min(d, towers - d) <= habits_.facingReach;
-  };
-  return near(m.col) && near(toCol);
-}
-
-std::optional<rules::Move> BotPlayer::ChooseAsPlayer(const rules::Match& match,
-                                                     const std::vector<rules::Move>& swaps,
-                                                     const std::vector<WinCondition>& goals) {
-  const int towers = std::max(1, match.board.towers());
-  auto worth = [&](const rules::Move& m) {
-    return GoalProgress(match, m.result, goals) + habits_.lineClearerWorth * m.result.lineClearersMade +
-           habits_.colorBombWorth * m.result.colorBombsMade;
-  };
-  // The best swaps in view: the most worth, then the most points; empty when none there clears.
-  auto bestInView = [&](int view, int& bestWorth) {
-    std::vector<const rules::Move*> pool;
-    std::pair<int, int> best{-1, -1};
-    for (const rules::Move& m : swaps) {
-      if (!m.result.Clears() || !Sees(match.board, m, view)) continue;
-      const std::pair<int, int> s{worth(m), m.result.points};
-      if (s > best) {
-        best = s;
-        pool.clear();
-      }
-      if (s == best) pool.push_back(&m);
-    }
-    bestWorth = best.first;
-    return pool;
-  };
-  auto draw = [&](const std::vector<const rules::Move*>& pool) {
-    return *pool[static_cast<size_t>(random_.Range(static_cast<int>(pool.size())))];
-  };
-  if (random_.Range(100) < habits_.slipsPerHundred) {
-    std::vector<const rules::Move*> slips;
-    for (const rules::Move& m : swaps)
-      if (!m.result.Clears() && Sees(match.board, m, view_)) slips.push_back(&m);
-    if (!slips.empty()) return draw(slips);
-  }
-  int bestWorth = -1;
-  std::vector<const rules::Move*> pool = bestInView(view_, bestWorth);
-  if (bestWorth <= 0) {
-    // Nothing worth playing in view: one turn of the view, either way, and a look there.
-    const int turn = std::clamp(habits_.turnTowers, 1, towers);
-    const int step = random_.Range(2) ? turn : -turn;
-    const int turned = ((view_ + step) % towers + towers) % towers;
-    int turnedWorth = -1;
-    std::vector<const rules::Move*> there = bestInView(turned, turnedWorth);
-    if (turnedWorth > bestWorth || pool.empty()) {
-      view_ = turned;
-      pool = std::move(there);
-      bestWorth = turnedWorth;
-    }
-    // No line on either side: it keeps turning until it finds one.
-    for (int k = 2; pool.empty() && k * turn < towers + turn; ++k) {
-      view_ = ((view_ + step) % towers + towers) % towers;
-      pool = bestInView(view_, bestWorth);
-    }
-  }
-  if (pool.empty()) {
-    // No line anywhere: any swap in view (or anywhere), as a person would try one.
-    for (const rules::Move& m : swaps)
-      if (Sees(match.board, m, view_)) pool.push_back(&m);
-    if (pool.empty())
-      for (const rules::Move& m : swaps) pool.push_back(&m);
-  }
-  return draw(pool);
 }
 
 void BotHand::Frame(glm::vec2 pointer, bool down, bool held, bool up, glm::vec2 delta) {
@@ -429,67 +162,22 @@ Rest WaitForRest(HeadlessGame& game, int maxFrames) {
   return WaitOn(course, maxFrames);
 }
 
-uint64_t PlaySeed(uint64_t seed, int level, int play) {
-  return SplitMix(SplitMix(seed) ^
-                  SplitMix(static_cast<uint64_t>(level) << 32 ^ static_cast<uint32_t>(play)));
-}
-
 PlayResult PlayLevel(const PlayOptions& options) {
-  const Clock::time_point start = Clock::now();
-  PlayResult result;
+  const double start = SteadySeconds();
   std::unique_ptr<Course> course;
   if (options.way == Way::WholeGame) {
     course = std::make_unique<GameCourse>(options);
   } else {
     const std::vector<Level>& levels =
         options.levelsText ? LevelsOf(*options.levelsText) : LevelsOf(LevelsTextOf(options));
-    course = std::make_unique<RulesCourse>(options, levels);
+    course = std::make_unique<RulesCourse>(
+        options.seed, levels,
+        CourseShape{scene::kTowers, scene::kRows,
+                    rules::Timing{scene::kSwapDuration, scene::kReverseSwapDuration, scene::kRearrangementTime}});
   }
-  course->Step();  // the first frame loads the level file
-  play::PlayState& play = course->play();
-  if (StartOn(*course, options.level, result.error)) {
-    BotPlayer bot(options.bot, SplitMix(options.seed ^ 0x5EEDB07ull));
-    // A turn longer than a minute of game time has not come to rest.
-    const int turnLimit = static_cast<int>(60.0f / course->dt());
-    // Swipes the game did not take on this board (a player tries another one).
-    std::vector<rules::Move> refused;
-    for (;;) {
-      if (play.match.turn.decided) break;
-      const Clock::time_point choosing = Clock::now();
-      const std::optional<rules::Move> move = bot.Choose(play.match, play.finder, Goals(play.match), refused);
-      result.choiceSeconds += Since(choosing);
-      if (!move) {
-        result.error = refused.empty() ? "no swap is possible on this board"
-                                       : "the game took none of the swaps this board allows";
-        break;
-      }
-      const int before = play.match.score.moves;
-      if (!course->Swipe(move->row, move->col, move->dir)) {
-        result.error = "the sphere at row " + std::to_string(move->row) + ", col " +
-                       std::to_string(move->col) + " could not be reached";
-        break;
-      }
-      result.swaps.push_back(*move);
-      const Rest rest = WaitOn(*course, turnLimit);
-      if (rest == Rest::Stuck) {
-        result.error = "a turn did not come to rest within a minute";
-        break;
-      }
-      course->Forget();
-      if (rest == Rest::Open && play.match.score.moves == before)
-        refused.push_back(*move);
-      else
-        refused.clear();
-    }
-  }
-  result.won = play.match.turn.decided && !play.match.FirstOpenGoal();
-  result.moves = play.match.score.moves;
-  result.score = play.match.score.points;
-  result.starsScore = StarsScore(play.match.score.points, play.match.MovesLeft());
-  for (const WinCondition& c : Goals(play.match)) result.goals.emplace_back(c.Done, c.Need);
-  result.frames = course->frame();
-  if (options.hash) result.hash = StateHash(play);
-  result.totalSeconds = Since(start);
+  PlayResult result = PlayOn(*course, options.level, options.bot, options.seed, &SteadySeconds);
+  if (options.hash) result.hash = StateHash(course->play());
+  result.totalSeconds = SteadySeconds() - start;
   return result;
 }
 
