@@ -23,6 +23,8 @@ inline constexpr float kRearrangementTime = 0.25f;
 inline constexpr float kReverseSwapDuration = 0.25f;
 inline constexpr float kSwapDuration = 0.25f;
 inline constexpr float kSwipeThreshold = 50.0f;
+/// A release this close to its press (pixels, either axis) is a tap: it lifts a sphere to swap.
+inline constexpr float kTapSlop = 20.0f;
 inline constexpr int kEffectStayTime = 1;
 inline constexpr glm::vec3 kCameraPosition{0.0f, 0.1f, 3.3f};
 

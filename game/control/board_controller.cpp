@@ -71,6 +71,8 @@ void BoardController::Update() {
     if (in.buttonHeld)
       if (const GameObject* hit = pressedObject.Get(); hit && Pickable(*hit)) SetOrbit(false);
   }
+  // A turn, the level's end or a level change puts a lifted sphere down.
+  if (!play->TakesMove()) lifted_ = nullptr;
   atRest_ = play->AtRest();
   play->EarlyFrame(world().random, atRest_);
   if (Hud* h = hud.Get()) h->ShowCountdown(*play);
@@ -79,16 +81,60 @@ void BoardController::Update() {
 void BoardController::DetectSwipe() {
   log().Info("inside detect object");
   GameObject* hit = pressedObject.Get();
-  if (!hit) return;
+  const bool tap = IsTap(touchEndPos - touchStartPos);
+  // A tap off the spheres (beside the board, on its core) puts a lifted sphere down.
+  if (!hit) {
+    if (tap) lifted_ = nullptr;
+    return;
+  }
   log().Info(hit->name + " has tag: " + hit->tag);
-  if (!Pickable(*hit)) return;
+  if (!Pickable(*hit)) {
+    if (tap) lifted_ = nullptr;
+    return;
+  }
   log().Info("Swiped object: " + hit->name);
+  if (tap) return Tapped(*hit);
   SwipeDirection direction = SwipeDirection::Right;
   const SwipeAxis axis = SwipeOf(touchEndPos - touchStartPos, direction, swipeThreshold);
   if (axis == SwipeAxis::None) return;
+  lifted_ = nullptr;
+  SwipeSphere(*hit, axis, direction);
+}
+
+void BoardController::SwipeSphere(GameObject& sphere, SwipeAxis axis, SwipeDirection direction) {
   static constexpr const char* kSwipeLines[] = {"Right Swipe", "Left Swipe", "Up Swipe", "Down Swipe"};
   log().Info(kSwipeLines[static_cast<int>(direction)]);
-  if (const BoardView* v = view.Get()) play->match.Swipe(v->SphereOf(hit), axis, direction);
+  if (const BoardView* v = view.Get()) play->match.Swipe(v->SphereOf(&sphere), axis, direction);
+}
+
+void BoardController::Tapped(GameObject& sphere) {
+  GameObject* first = Lifted();
+  const BoardView* v = view.Get();
+  const rules::Board& board = play->match.board;
+  const rules::Sphere* a = first && v ? board.Get(v->SphereOf(first)) : nullptr;
+  const rules::Sphere* b = v ? board.Get(v->SphereOf(&sphere)) : nullptr;
+  lifted_ = first == &sphere ? nullptr : sphere.ref();  // the same sphere again puts it down
+  if (!a || !b || first == &sphere) return;
+  // A neighbour, round the ring too: the lifted sphere swipes toward it.
+  for (const SwipeDirection way :
+       {SwipeDirection::Right, SwipeDirection::Left, SwipeDirection::Up, SwipeDirection::Down}) {
+    int row = 0, col = 0;
+    if (!rules::SwipeTarget(board.towers(), board.rows(), a->row, a->col, rules::NameOf(way), row, col) ||
+        row != b->row || col != b->col)
+      continue;
+    lifted_ = nullptr;
+    const bool across = way == SwipeDirection::Right || way == SwipeDirection::Left;
+    return SwipeSphere(*first, across ? SwipeAxis::Horizontal : SwipeAxis::Vertical, way);
+  }
+}
+
+GameObject* BoardController::Lifted() const {
+  GameObject* o = lifted_.Get();
+  return o && !o->destroyPending() && play && play->TakesMove() ? o : nullptr;
+}
+
+bool BoardController::IsTap(glm::vec2 travel) const {
+  return std::abs(travel.x) <= tapSlop && std::abs(travel.y) <= tapSlop;
 }
 
 void BoardController::LateUpdate() {

@@ -1,6 +1,7 @@
 #pragma once
 // The thin controller between the player and the rules: a press picks the sphere under the
-// finger, a release turns the drag into a swipe request for the rules; each frame it hands the
+// finger, a release turns the drag into a swipe request for the rules (or a tap, which lifts a
+// sphere for a second tap on a neighbour to swap); each frame it hands the
 // rules their clock and their turn, and then hands what they did to the view.
 #include <string>
 #include <vector>
@@ -28,6 +29,8 @@ class BoardController final : public Component {
   uint32_t coreLayerMask = 0;   ///< the cylinder's core, solid to touches behind it
   float shownShare = 1.0f;      ///< of a sphere's collider, what its shown shape reaches out to
   float swipeThreshold = 50.0f;
+  /// A release no further than this from its press on either axis is a tap, not a drag.
+  float tapSlop = 20.0f;
   /// The tags a finger may pick up: the six colours and the colour bomb.
   std::vector<std::string> tagsList;
 
@@ -36,6 +39,10 @@ class BoardController final : public Component {
   glm::vec2 touchEndPos{0.0f};
   /// What the pointer ray through `touchStartPos` hit when the button went down.
   Ref<GameObject> pressedObject;
+  /// The sphere a tap lifted, while the board takes a move (null otherwise): a tap on a
+  /// neighbour swaps the two as a swipe from it would; a tap on it again, off the board or on
+  /// another sphere (which lifts instead) puts it down.
+  GameObject* Lifted() const;
 
   void Awake() override;
   void Start() override;
@@ -67,6 +74,8 @@ class BoardController final : public Component {
   /// The swipe a drag of `drag` screen pixels makes: its axis along the longer side (None when
   /// that is `threshold` pixels or shorter), and its direction in `direction`.
   static rules::SwipeAxis SwipeOf(glm::vec2 drag, rules::SwipeDirection& direction, float threshold);
+  /// A press and release `travel` screen pixels apart are a tap (`tapSlop`).
+  bool IsTap(glm::vec2 travel) const;
   /// The camera orbit on or off.
   void SetOrbit(bool on) const;
   /// The scene object of the sphere tower `col` files under `row` (the first there), or null.
@@ -90,6 +99,11 @@ class BoardController final : public Component {
   float ShareShown(const std::vector<Disc>& discs, size_t i) const;
   void SyncClock();
   void DetectSwipe();
+  /// A tap on `sphere` with the board taking a move.
+  void Tapped(GameObject& sphere);
+  /// The picked sphere swiped: the move a swipe or a tap on a neighbour makes.
+  void SwipeSphere(GameObject& sphere, rules::SwipeAxis axis, rules::SwipeDirection direction);
+  Ref<GameObject> lifted_;
   bool atRest_ = false;
   bool cleared_ = false;
 };

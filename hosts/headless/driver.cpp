@@ -367,8 +367,22 @@ json Driver::Tap(const json& cmd) {
         }
     if (!button) Fail("no active button named " + target);
   } else {
-    button = ButtonAt(w, {Number(cmd, "x"), Number(cmd, "y")});
-    if (!button) Fail("no button at that point");
+    const glm::vec2 at{Number(cmd, "x"), Number(cmd, "y")};
+    button = ButtonAt(w, at);
+    // No button there: a finger's tap on the game (a sphere lifts, or swaps with the one a tap
+    // lifted), a press and a release at the point in two frames.
+    if (!button) {
+      pointer_.pos = at;
+      pointer_.delta = {0, 0};
+      pointer_.held = pointer_.down = true;
+      pointer_.phase = TouchPhase::Began;
+      Frame();
+      pointer_.held = false;
+      pointer_.up = true;
+      pointer_.phase = TouchPhase::Ended;
+      Frame();
+      return json{{"ok", true}, {"button", nullptr}, {"frame", w.frame()}};
+    }
   }
   if (!button || !button->Click()) Fail("the button is not interactable");
   const std::string pressed = button->gameObject()->name;

@@ -271,11 +271,13 @@ json Driver::State(const std::set<std::string>* only) {
   if (want("music")) st["music"] = game_->audio().loop >= 0;
   // What the finger's feedback shows, only when asked for (a look, not the game's course): the
   // cells lit by the held sphere's swap, those of the spheres drawn moved (leaning or
-  // wobbling), the board's glow as it takes swipes again, and the moves counter's pulse.
+  // wobbling), drawn lifted, and the one a tap lifted, the board's glow as it takes swipes again, and the
+  // moves counter's pulse.
   if (only && only->count("touch") > 0) {
     const TouchFeedback* f = controller->feedback.Get();
     const BoardView* view = controller->view.Get();
-    json lit = json::array(), moved = json::array();
+    json lit = json::array(), moved = json::array(), raised = json::array(), lifted = nullptr;
+    const GameObject* tapped = controller->Lifted();
     for (int c = 0; f && view && c < match.board.towers(); ++c)
       for (rules::SphereId id : match.board.Tower(c)) {
         const rules::Sphere* s = match.board.Get(id);
@@ -284,11 +286,15 @@ json Driver::State(const std::set<std::string>* only) {
         if (!s || !mesh) continue;
         if (f->Lit(*o)) lit.push_back({s->row, s->col});
         if (glm::length(mesh->nudge) > 0.0f) moved.push_back({s->row, s->col});
+        if (f->LiftOf(*o) > 0.0f) raised.push_back({s->row, s->col});
+        if (o == tapped) lifted = {s->row, s->col};
       }
     const Hud* hud = controller->hud.Get();
     const Label* moves = hud ? hud->movestext.Get() : nullptr;
     st["touch"] = {{"lit", lit},
                    {"moved", moved},
+                   {"raised", raised},
+                   {"lifted", lifted},
                    {"openCue", f && f->openCueShowing()},
                    {"movesPulse", hud && hud->movesPulsing()},
                    {"movesSize", moves ? json(moves->fontSize) : json(nullptr)}};
