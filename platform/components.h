@@ -209,6 +209,9 @@ class ParticleBurst final : public Component {
   float lifetime = 0.6f;
   float size = 0.05f;
   double startTime = 0.0;
+  /// Drawn without flying sparks or a flash: a soft glow on the spot that swells and fades over
+  /// the same lifetime (the player asked for reduced motion).
+  bool calm = false;
   void Awake() override { startTime = world().time(); }
 };
 

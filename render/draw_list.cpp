@@ -251,7 +251,8 @@ class Gatherer {
   }
 
   // A burst spreads its sparks outward, slowing down and fading over its lifetime; a ring
-  // flashes out at the start. The look follows only from the burst's own fields and time.
+  // flashes out at the start. A calm one only glows softly on the spot. The look follows only
+  // from the burst's own fields and time.
   void AddBurst(const GameObject& o, const ParticleBurst& p) {
     if (p.lifetime <= 0.0f || p.count <= 0) return;
     const float age = static_cast<float>(world_.time() - p.startTime);
@@ -260,6 +261,13 @@ class Gatherer {
     const glm::vec3 origin = o.position();
     const float ease = 1.0f - (1.0f - t) * (1.0f - t);
     const float reach = p.speed * p.lifetime * 0.25f;
+    if (p.calm) {
+      glm::vec4 color = p.color;
+      color.a *= 0.5f * std::sin(3.14159265f * t);
+      Billboard(out_.particles, origin, glm::vec2(0.6f * reach), {-1, -1}, {1, 1}, color,
+                {static_cast<float>(SpriteMode::Glow), 0, 0, 0});
+      return;
+    }
     const uint32_t seed = Hash(o.index() * 7919u + static_cast<uint32_t>(p.startTime * 1000.0));
     const int count = std::min(p.count, 256);
     for (int i = 0; i < count; ++i) {

@@ -47,6 +47,13 @@ GameObject* AddButton(World& w, GameObject* parent, const std::string& name, glm
   return o;
 }
 
+/// A button's caption kept off its edges, for captions that change length ("Reduced motion: off").
+Label* InsetCaption(GameObject* button) {
+  Label* caption = button->GetComponentInChildren<Label>(true);
+  SetRect(*caption->gameObject(), {0.06f, 0.0f}, {0.94f, 1.0f});
+  return caption;
+}
+
 GameObject* AddPanel(World& w, GameObject* parent, const std::string& name, const SpriteRef& sprite,
                      bool active) {
   GameObject* o = MakeUi(w, parent, name, {0, 0}, {1, 1});
@@ -254,22 +261,22 @@ void BuildGameScene(World& w, const SceneOptions& options) {
   Place(*layout,
         AddLabel(w, homeCol, "Title", {0, 0.70f}, {1, 0.82f}, "SPINDLE", 140.0f, {1, 0.85f, 0.35f, 1})
             ->gameObject(),
-        {0, 0.72f}, {1, 0.90f});
+        {0, 0.78f}, {1, 0.96f});
   Place(*layout,
         AddLabel(w, homeCol, "Subtitle", {0, 0.64f}, {1, 0.70f}, "Swipe the spheres, make lines of three",
                  44.0f)
             ->gameObject(),
-        {0, 0.62f}, {1, 0.70f});
+        {0, 0.68f}, {1, 0.76f});
   const Ref<Screens> screensRef = screens;
   auto action = [screensRef](void (Screens::*m)()) { return Bound(screensRef, m); };
   Place(*layout,
         AddButton(w, homeCol, "PlayButton", {0.25f, 0.42f}, {0.75f, 0.50f}, "Play", assets->button,
                   action(&Screens::PlayButton)),
-        {0.25f, 0.37f}, {0.75f, 0.54f});
+        {0.25f, 0.49f}, {0.75f, 0.66f});
   Place(*layout,
         AddButton(w, homeCol, "RecordsButton", {0.25f, 0.30f}, {0.75f, 0.38f}, "Records", assets->button,
                   action(&Screens::RecordsButton)),
-        {0.25f, 0.15f}, {0.75f, 0.32f});
+        {0.25f, 0.31f}, {0.75f, 0.48f});
 
   GameObject* levels = AddPanel(w, canvas, "LevelsScreen", assets->panel, false);
   // Wide: six tiles a row, so that three rows hold what four hold in a tall window; the page
@@ -463,42 +470,54 @@ void BuildGameScene(World& w, const SceneOptions& options) {
     const char* name;
     const char* text;
     void (PauseMenu::*action)();
-    float tallTop, wideLeft, wideTop;
+    float tallLeft, tallRight, tallTop, wideLeft, wideTop;
   };
+  // Tall: the game's own buttons across, the player's toggles two a row below them. Wide: the
+  // toggles in a column of their own.
   const PanelButton panelButtons[] = {
-      {"ResumeButton", "Resume", &PauseMenu::ResumeButton, 0.66f, 0.06f, 0.795f},
-      {"RestartButton", "Restart", &PauseMenu::RestartButton, 0.56f, 0.06f, 0.595f},
-      {"LevelsButton", "Levels", &PauseMenu::LevelsButton, 0.46f, 0.06f, 0.395f},
-      {"SoundToggle", "", &PauseMenu::SoundToggle, 0.32f, 0.60f, 0.695f},
-      {"MusicToggle", "", &PauseMenu::MusicToggle, 0.22f, 0.60f, 0.495f},
+      {"ResumeButton", "Resume", &PauseMenu::ResumeButton, 0.25f, 0.75f, 0.66f, 0.06f, 0.795f},
+      {"RestartButton", "Restart", &PauseMenu::RestartButton, 0.25f, 0.75f, 0.56f, 0.06f, 0.595f},
+      {"LevelsButton", "Levels", &PauseMenu::LevelsButton, 0.25f, 0.75f, 0.46f, 0.06f, 0.395f},
+      {"SoundToggle", "", &PauseMenu::SoundToggle, 0.10f, 0.49f, 0.32f, 0.60f, 0.895f},
+      {"MusicToggle", "", &PauseMenu::MusicToggle, 0.51f, 0.90f, 0.32f, 0.60f, 0.695f},
+      {"VibrateToggle", "", &PauseMenu::VibrateToggle, 0.10f, 0.49f, 0.22f, 0.60f, 0.495f},
+      {"MotionToggle", "", &PauseMenu::MotionToggle, 0.51f, 0.90f, 0.22f, 0.60f, 0.295f},
   };
-  GameObject* soundToggle = nullptr;
-  GameObject* musicToggle = nullptr;
+  std::vector<std::pair<void (PauseMenu::*)(), GameObject*>> onPanel;
   for (const PanelButton& b : panelButtons) {
-    GameObject* o = AddButton(w, pauseCol, b.name, {0.25f, b.tallTop - 0.08f}, {0.75f, b.tallTop}, b.text,
-                              assets->button, pauseAction(b.action));
+    GameObject* o = AddButton(w, pauseCol, b.name, {b.tallLeft, b.tallTop - 0.08f}, {b.tallRight, b.tallTop},
+                              b.text, assets->button, pauseAction(b.action));
     Place(*layout, o, {b.wideLeft, b.wideTop - 0.175f}, {b.wideLeft + 0.34f, b.wideTop});
-    if (b.action == &PauseMenu::SoundToggle) soundToggle = o;
-    if (b.action == &PauseMenu::MusicToggle) musicToggle = o;
+    onPanel.emplace_back(b.action, o);
   }
   pause->play = &play;
   pause->screens = screens;
   pause->board = view;
   pause->PauseButton = pauseButton;
   pause->PausePanel = pausePanel;
-  // The same two toggles under the home screen's buttons.
-  GameObject* homeSound = Place(*layout,
-                                AddButton(w, homeCol, "SoundToggle", {0.16f, 0.155f}, {0.49f, 0.22f}, "",
-                                          assets->button, pauseAction(&PauseMenu::SoundToggle)),
-                                {0.16f, 0.003f}, {0.49f, 0.145f});
-  GameObject* homeMusic = Place(*layout,
-                                AddButton(w, homeCol, "MusicToggle", {0.51f, 0.155f}, {0.84f, 0.22f}, "",
-                                          assets->button, pauseAction(&PauseMenu::MusicToggle)),
-                                {0.51f, 0.003f}, {0.84f, 0.145f});
-  for (GameObject* t : {soundToggle, homeSound})
-    pause->soundTexts.push_back(t->GetComponentInChildren<Label>(true));
-  for (GameObject* t : {musicToggle, homeMusic})
-    pause->musicTexts.push_back(t->GetComponentInChildren<Label>(true));
+  // The same toggles under the home screen's buttons, two a row.
+  struct HomeToggle {
+    const char* name;
+    void (PauseMenu::*action)();
+    std::vector<Ref<Label>>& texts;
+    float left, tallTop, wideTop;
+  };
+  const HomeToggle homeToggles[] = {
+      {"SoundToggle", &PauseMenu::SoundToggle, pause->soundTexts, 0.05f, 0.22f, 0.29f},
+      {"MusicToggle", &PauseMenu::MusicToggle, pause->musicTexts, 0.51f, 0.22f, 0.29f},
+      {"VibrateToggle", &PauseMenu::VibrateToggle, pause->vibrateTexts, 0.05f, 0.15f, 0.145f},
+      {"MotionToggle", &PauseMenu::MotionToggle, pause->motionTexts, 0.51f, 0.15f, 0.145f},
+  };
+  for (const HomeToggle& t : homeToggles) {
+    GameObject* onHome =
+        Place(*layout,
+              AddButton(w, homeCol, t.name, {t.left, t.tallTop - 0.062f}, {t.left + 0.44f, t.tallTop}, "",
+                        assets->button, pauseAction(t.action)),
+              {t.left, t.wideTop - 0.135f}, {t.left + 0.44f, t.wideTop});
+    for (const auto& [action, o] : onPanel)
+      if (action == t.action) t.texts.push_back(InsetCaption(o));
+    t.texts.push_back(InsetCaption(onHome));
+  }
   pause->music = music;
   pausePanel->SetActive(false);
 
@@ -511,6 +530,7 @@ void BuildGameScene(World& w, const SceneOptions& options) {
   controller->coreLayerMask = kCoreLayerMask;
   controller->shownShare = kInnerScale;
   controller->swipeThreshold = kSwipeThreshold;
+  controller->tapSlop = kTapSlop;
   controller->tagsList = rules::ColorTagList();
   controller->tagsList.emplace_back(rules::kColorBombTag);  // colour bombs can be picked up and swapped
 

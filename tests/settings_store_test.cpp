@@ -596,7 +596,7 @@ TEST_F(FileSettingsStoreTest, TwoLaunchesSavingAtOnceKeepEachOthersProgress) {
       for (int i = 0; i < kWins; ++i) {
         progress.Win(&store, first + 2 * i, kLevels);
         records.Enter(&store, 100 * (i + 1) + first, i + 1, 300);
-        SetSoundSetting(store, kSoundOnKey, i % 2 == 0);
+        SetPlayerSetting(store, kSoundOnKey, i % 2 == 0);
       }
       return Errors(log).empty() ? 0 : 1;
     };

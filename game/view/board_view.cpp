@@ -328,10 +328,15 @@ void BoardView::Apply(const rules::Match& match, const rules::Events& events) {
       case EventKind::Hit: {
         const PrefabRef& prefab = e.hit == rules::Hit::StarHit ? starHitPrefab : electroHitPrefab;
         if (!prefab) break;
+        // Effects keep their timing with motion reduced, but neither flash nor fly.
+        const bool calm = MotionReduced(world().services.settings);
         for (SphereId id : spheresOf(e))
           if (GameObject* o = ObjectOf(id)) {
             const glm::vec3 at = o->position();
-            Instantiate(*prefab)->SetPosition(at);
+            GameObject* hit = Instantiate(*prefab);
+            hit->SetPosition(at);
+            if (calm)
+              if (auto* burst = hit->GetComponent<ParticleBurst>()) burst->calm = true;
           }
         break;
       }

@@ -5,6 +5,8 @@
 #include <cmath>
 #include <glm/gtc/quaternion.hpp>
 
+#include "game/view/sound_settings.h"
+
 namespace spindle {
 
 namespace {
@@ -126,6 +128,14 @@ void SwipeCameraController::Settle() {
       settleLead_ = std::abs(lead) > std::abs(3.0f * span) ? 3.0f * span : lead;
     }
   }
+  if (MotionReduced(world().services.settings)) {
+    // Motion reduced: the view cuts to its rest view instead of easing there.
+    speed_ = 0.0f;
+    Turn(Wrap(settleTo_ - off));
+    settling_ = false;
+    atRest_ = true;
+    return;
+  }
   settleElapsed_ += deltaTime();
   const float u = settleSeconds_ > 0.0f ? std::clamp(settleElapsed_ / settleSeconds_, 0.0f, 1.0f) : 1.0f;
   // The cubic from the start's slope to a standstill at the rest view.
@@ -145,6 +155,7 @@ void RotateCylinder::Update() {
 }
 
 void Rotate::Update() {
+  if (MotionReduced(world().services.settings)) return;  // the decoration rests with motion reduced
   const glm::vec3 degrees{0.0f, 0.0f, deltaTime() * static_cast<float>(dir * 250)};
   if (!SameBits(degrees, stepDegrees_)) {
     step_ = FromEuler(degrees);

@@ -11,7 +11,8 @@ namespace spindle {
 /// tower under the finger stays under it (on any screen and at any frame rate). Let go, the view
 /// carries on with the finger's speed and eases to a rest view: the view it started in turned by
 /// a whole number of `snapAngle` steps (one per tower), so a tower always ends square to the
-/// player. A quick flick turns at least to the next tower its way.
+/// player. A quick flick turns at least to the next tower its way. With motion reduced the view
+/// cuts to that rest view at the release instead.
 class SwipeCameraController : public Component {
  public:
   Ref<GameObject> target;
@@ -53,7 +54,8 @@ class RotateCylinder : public Component {
   void Update() override;
 };
 
-/// Spins its object about its own z axis at dir × 250 degrees per second.
+/// Spins its object about its own z axis at dir × 250 degrees per second; still while motion is
+/// reduced.
 class Rotate : public Component {
  public:
   int dir = 0;

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "game/view/screens.h"
+#include "game/view/sound_settings.h"
 
 namespace spindle {
 
@@ -167,7 +168,8 @@ std::string WinScoreText(int points, int movesLeft) {
 
 void LevelSelect::RefuseLocked(int index) {
   GameObject* content = contentParent.Get();
-  if (content && index >= 0 && index < content->childCount()) {
+  // With motion reduced the tile holds still: the title says it all.
+  if (content && index >= 0 && index < content->childCount() && !MotionReduced(world().services.settings)) {
     Settle();
     shaking_ = content->GetChild(index);
     shakeFrom_ = world().time();

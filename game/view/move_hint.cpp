@@ -6,6 +6,7 @@
 #include "game/view/board_view.h"
 #include "game/view/camera_orbit.h"
 #include "game/view/first_level_guide.h"
+#include "game/view/sound_settings.h"
 
 namespace spindle {
 
@@ -97,12 +98,18 @@ void MoveHint::Update() {
     if (const std::optional<HintMove> move = ChooseHint(*controller)) Show(*controller, *move);
   if (!shown_) return;
   pulseTime_ += deltaTime();
-  const float factor = SpherePulse::Factor(pulseTime_, pulsePeriod, pulseDepth);
-  for (const SpherePulse& p : pulse_) p.Apply(factor);
+  // With motion reduced the two spheres are outlined and the arrow stands at full strength.
+  const bool still = MotionReduced(world().services.settings);
+  const float factor = still ? 1.0f : SpherePulse::Factor(pulseTime_, pulsePeriod, pulseDepth);
+  for (const SpherePulse& p : pulse_) {
+    p.Apply(factor);
+    p.Outline(still ? outlineGlow : 0.0f);
+  }
   // An arrow breathes on the same beat, from half to full strength.
   for (const Ref<GameObject>& arrow : {orbitLeft, orbitRight})
     if (GameObject* a = arrow.Get(); a && a->activeSelf())
-      if (auto* label = a->GetComponent<Label>()) label->color.a = 0.5f + 0.5f * (factor - 1.0f) / pulseDepth;
+      if (auto* label = a->GetComponent<Label>())
+        label->color.a = still ? 1.0f : 0.5f + 0.5f * (factor - 1.0f) / pulseDepth;
 }
 
 void MoveHint::Show(BoardController& board, const HintMove& move) {

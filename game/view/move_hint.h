@@ -1,8 +1,8 @@
 #pragma once
 // Help for a player who is stuck: after a while at rest with no touch, the two spheres of a
-// swap that makes a line pulse; when no such swap is on the towers facing the camera, an arrow
-// shows which way to turn the view. Any touch ends it. Sits beside the board controller and
-// changes nothing on the board.
+// swap that makes a line pulse (or, with motion reduced, are outlined); when no such swap is on the towers
+// facing the camera, an arrow shows which way to turn the view. Any touch ends it. Sits beside the board
+// controller and changes nothing on the board.
 #include <optional>
 #include <string>
 
@@ -40,6 +40,7 @@ class MoveHint : public Component {
   float idleSeconds = 5.0f;    ///< at rest with no touch for this long, the hint shows
   float pulsePeriod = 0.9f;    ///< seconds of one pulse
   float pulseDepth = 0.3f;     ///< how much larger the inner objects grow at the peak
+  float outlineGlow = 0.6f;    ///< with motion reduced: the steady glow that outlines them instead
   Ref<GameObject> orbitLeft;   ///< the arrow that asks for a drag to the left
   Ref<GameObject> orbitRight;
 

@@ -1,4 +1,4 @@
-// Pausing a level, giving it up, and the sound and music toggles.
+// Pausing a level, giving it up, and the player's toggles: sound, music, vibration, motion.
 #include "game/view/pause_menu.h"
 
 #include <climits>
@@ -93,7 +93,7 @@ void PauseMenu::LevelsButton() {
 
 void PauseMenu::SoundToggle() {
   if (ISettingsStore* store = world().services.settings)
-    SetSoundSetting(*store, kSoundOnKey, !SettingOn(store, kSoundOnKey));
+    SetPlayerSetting(*store, kSoundOnKey, !SettingOn(store, kSoundOnKey));
   // Whatever effect is playing stops with the sound.
   if (!SettingOn(world().services.settings, kSoundOnKey))
     if (BoardView* b = board.Get())
@@ -103,8 +103,20 @@ void PauseMenu::SoundToggle() {
 
 void PauseMenu::MusicToggle() {
   if (ISettingsStore* store = world().services.settings)
-    SetSoundSetting(*store, kMusicOnKey, !SettingOn(store, kMusicOnKey));
+    SetPlayerSetting(*store, kMusicOnKey, !SettingOn(store, kMusicOnKey));
   if (MusicLoop* m = music.Get()) m->Apply();
+  ShowToggles();
+}
+
+void PauseMenu::VibrateToggle() {
+  if (ISettingsStore* store = world().services.settings)
+    SetPlayerSetting(*store, kVibrateOnKey, !VibrationOn(store));
+  ShowToggles();
+}
+
+void PauseMenu::MotionToggle() {
+  if (ISettingsStore* store = world().services.settings)
+    SetPlayerSetting(*store, kReducedMotionKey, !MotionReduced(store));
   ShowToggles();
 }
 
@@ -114,6 +126,10 @@ void PauseMenu::ShowToggles() {
     if (Label* l = r.Get()) l->text = SettingOn(store, kSoundOnKey) ? "Sound: on" : "Sound: off";
   for (const Ref<Label>& r : musicTexts)
     if (Label* l = r.Get()) l->text = SettingOn(store, kMusicOnKey) ? "Music: on" : "Music: off";
+  for (const Ref<Label>& r : vibrateTexts)
+    if (Label* l = r.Get()) l->text = VibrationOn(store) ? "Vibration: on" : "Vibration: off";
+  for (const Ref<Label>& r : motionTexts)
+    if (Label* l = r.Get()) l->text = MotionReduced(store) ? "Reduced motion: on" : "Reduced motion: off";
 }
 
 }  // namespace spindle

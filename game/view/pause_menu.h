@@ -1,5 +1,5 @@
 #pragma once
-// Around the rules of play: pausing a level and the player's sound choices. The pause stops
+// Around the rules of play: pausing a level and the player's choices. The pause stops
 // the world's game time (every sequence, delayed call, countdown, animation and effect waits)
 // while the pause panel's buttons still take touches.
 #include <memory>
@@ -28,7 +28,7 @@ class MusicLoop : public Component {
 };
 
 /// The pause control of a level and its panel: resume, restart, back to the levels, and the
-/// sound and music toggles.
+/// player's toggles (sound, music, vibration, reduced motion).
 class PauseMenu : public Component {
  public:
   play::PlayState* play = nullptr;
@@ -39,6 +39,8 @@ class PauseMenu : public Component {
   /// The toggles' captions: on the pause panel, and on the home screen too.
   std::vector<Ref<Label>> soundTexts;
   std::vector<Ref<Label>> musicTexts;
+  std::vector<Ref<Label>> vibrateTexts;
+  std::vector<Ref<Label>> motionTexts;
   Ref<MusicLoop> music;
 
   /// A level is being played: its board is up with no screen over it and it is not decided.
@@ -53,6 +55,8 @@ class PauseMenu : public Component {
   void LevelsButton();
   void SoundToggle();
   void MusicToggle();
+  void VibrateToggle();
+  void MotionToggle();
   bool paused() const { return world().paused(); }
 
   void Start() override;

@@ -1,25 +1,45 @@
 #include "game/view/sphere_pulse.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "game/view/looks.h"
+#include "platform/components.h"
 
 namespace spindle {
+
+namespace {
+
+MeshRenderer* RendererOf(const Ref<GameObject>& inner) {
+  GameObject* o = inner.Get();
+  return o ? o->GetComponent<MeshRenderer>() : nullptr;
+}
+
+}  // namespace
 
 void SpherePulse::Take(GameObject& sphere) {
   for (int i = 0; i < sphere.childCount(); ++i) {
     GameObject* child = sphere.GetChild(i);
-    if (IsInnerObject(*child)) inner_.emplace_back(child->ref(), child->localScale);
+    if (!IsInnerObject(*child)) continue;
+    const MeshRenderer* r = child->GetComponent<MeshRenderer>();
+    inner_.push_back({child->ref(), child->localScale, r ? r->glow : 0.0f});
   }
 }
 
 void SpherePulse::Apply(float factor) const {
-  for (const auto& [ref, scale] : inner_)
-    if (GameObject* o = ref.Get()) o->localScale = scale * factor;
+  for (const Taken& t : inner_)
+    if (GameObject* o = t.inner.Get()) o->localScale = t.scale * factor;
+}
+
+void SpherePulse::Outline(float glow) const {
+  for (const Taken& t : inner_)
+    if (MeshRenderer* r = RendererOf(t.inner)) r->glow = std::max(t.glow, glow);
 }
 
 void SpherePulse::Release() {
   Apply(1.0f);
+  for (const Taken& t : inner_)
+    if (MeshRenderer* r = RendererOf(t.inner)) r->glow = t.glow;
   inner_.clear();
 }
 

@@ -38,7 +38,8 @@ glm::vec2 ScreenOf(const Camera& cam, const GameObject& o) {
 
 void TouchFeedback::Update() {
   GameObject* held = HeldSphere();
-  FollowFinger(held);
+  const BoardController* c = board.Get();
+  FollowFinger(held, c ? c->Lifted() : nullptr);
   PreviewSwap(held);
   CueOpenInput();
   Show();
@@ -76,11 +77,13 @@ TouchFeedback::Looked& TouchFeedback::Look(GameObject& sphere) {
   return looked_.back();
 }
 
-void TouchFeedback::FollowFinger(GameObject* held) {
-  if (held) Look(*held);
+void TouchFeedback::FollowFinger(GameObject* held, GameObject* lifted) {
+  for (GameObject* up : {held, lifted})
+    if (up) Look(*up);
   const float dt = deltaTime();
   for (Looked& l : looked_) {
-    if (l.sphere.Get() == held)
+    const GameObject* s = l.sphere.Get();
+    if (s && (s == held || s == lifted))
       l.lift = std::min(1.0f, l.lift + (riseSeconds > 0.0f ? dt / riseSeconds : 1.0f));
     else
       l.lift = std::max(0.0f, l.lift - (settleSeconds > 0.0f ? dt / settleSeconds : 1.0f));
@@ -153,20 +156,27 @@ void TouchFeedback::Show() {
                         : 0.0f;
   const Camera* cam = Camera::Main(world());
   const glm::vec3 across = cam ? cam->gameObject()->rotation() * glm::vec3(1, 0, 0) : glm::vec3(1, 0, 0);
+  const bool still = MotionReduced(world().services.settings);
   for (Looked& l : looked_) {
     GameObject* sphere = l.sphere.Get();
     if (!sphere) continue;
     // Eased, so the sphere pops up quickly and comes to rest softly.
     const float eased = l.lift * (2.0f - l.lift);
     glm::vec3 nudge = l.lean;
+    float notNow = 0.0f;
     if (l.wobble >= 0.0f && wobbleSeconds > 0.0f) {
-      // A head shake that dies away: side to side across the screen.
       const float u = l.wobble / wobbleSeconds;
-      const float size = glm::length(glm::vec3(sphere->localToWorld()[0]));
-      nudge +=
-          across * (kWobbleWidth * size * (1.0f - u) * std::sin(2.0f * glm::pi<float>() * kWobbleTurns * u));
+      if (still) {
+        // Motion reduced: no shake, a soft glow that comes and goes once in the same time.
+        notNow = kOpenCueGlow * std::sin(glm::pi<float>() * u);
+      } else {
+        // A head shake that dies away: side to side across the screen.
+        const float size = glm::length(glm::vec3(sphere->localToWorld()[0]));
+        nudge += across *
+                 (kWobbleWidth * size * (1.0f - u) * std::sin(2.0f * glm::pi<float>() * kWobbleTurns * u));
+      }
     }
-    ShowMeshes(*sphere, eased, std::max({kHeldGlow * eased, l.lit ? kLitGlow : 0.0f, cue}), nudge);
+    ShowMeshes(*sphere, eased, std::max({kHeldGlow * eased, l.lit ? kLitGlow : 0.0f, cue, notNow}), nudge);
   }
   // A sphere at rest again, or gone with its meshes, needs no more looking after.
   looked_.erase(std::remove_if(looked_.begin(), looked_.end(),
@@ -182,7 +192,7 @@ void TouchFeedback::BuzzOnClearing() {
   const BoardController* c = board.Get();
   if (!c || !c->clearedLastFrame()) return;
   IHaptics* haptics = world().services.haptics;
-  if (haptics && SettingOn(world().services.settings, kSoundOnKey)) haptics->Vibrate(buzzMilliseconds);
+  if (haptics && VibrationOn(world().services.settings)) haptics->Vibrate(buzzMilliseconds);
 }
 
 }  // namespace spindle

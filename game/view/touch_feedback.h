@@ -1,10 +1,10 @@
 #pragma once
-// What a finger feels on the board: the sphere it holds lifts, glows and leans toward the swap it
-// points at, whose line lights up when the swap would make one; a swipe not taken gets a short
-// wobble; the board glows softly when it takes swipes again after a turn; and a clearing buzzes
-// the device while sound effects are on. Looks and haptics only: no sphere's transform, cell, tag
-// or child order changes here, and the swap is worked out on the feedback's own copy of the
-// rules, so the rules read the same board with or without it.
+// What a finger feels on the board: the sphere it holds (or a tap lifted) lifts and glows, the
+// held one leans toward the swap it points at, whose line lights up when the swap would make one; a swipe not
+// taken gets a short wobble; the board glows softly when it takes swipes again after a turn; and a clearing
+// buzzes the device while vibration is on. Looks and haptics only: no sphere's transform, cell, tag or child
+// order changes here, and the swap is worked out on the feedback's own copy of the rules, so the rules read
+// the same board with or without it.
 #include <string>
 #include <vector>
 
@@ -20,7 +20,7 @@ class TouchFeedback final : public Component {
   Ref<BoardController> board;
   float riseSeconds = 0.08f;     ///< from rest to a full lift
   float settleSeconds = 0.15f;   ///< from a full lift back to rest
-  int buzzMilliseconds = 25;     ///< the buzz goes with the sound effects (kSoundOnKey)
+  int buzzMilliseconds = 25;     ///< while vibration is on (VibrationOn)
   float wobbleSeconds = 0.3f;    ///< a swipe not taken: the sphere shakes this long
   float openCueSeconds = 0.35f;  ///< the board's soft glow as it takes swipes again
 
@@ -46,7 +46,8 @@ class TouchFeedback final : public Component {
     glm::vec3 lean{0.0f};  ///< toward the swap it points at
   };
   Looked& Look(GameObject& sphere);
-  void FollowFinger(GameObject* held);
+  /// The held sphere and the one a tap lifted rise; every other settles.
+  void FollowFinger(GameObject* held, GameObject* lifted);
   void PreviewSwap(GameObject* held);
   void CueOpenInput();
   void Show();
