@@ -2,6 +2,7 @@
 // time reach a recorded hash of the state. The browser test plays the same script in the page
 // and against the native driver, and compares the two.
 #include <fstream>
+#include <map>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -35,8 +36,10 @@ class DeterminismTest : public DriverTest {
     GameWorld().screenSize = kPhoneCanvas;
     return driver->Command(cmd);
   }
-  std::string Play(int turns) {
+  /// `settings`: the player's choices in the store before the game starts.
+  std::string Play(int turns, const std::map<std::string, int>& settings = {}) {
     driver = std::make_unique<Driver>(HeadlessOptions{});
+    for (const auto& [key, value] : settings) GameWorld().settings().SetInt(key, value);
     moves = levels = 0;
     for (const json& cmd :
          {json{{"cmd", "new"}, {"seed", 2026}, {"levelsText", RecordedCampaign()}},
@@ -76,6 +79,12 @@ TEST_F(DeterminismTest, TwoHundredScriptedTurnsReachTheRecordedHash) {
   EXPECT_GE(levels, 3) << "the script plays through several levels";
   EXPECT_EQ(first, Play(200)) << "the same game twice in one process";
   EXPECT_EQ(first, kRecordedHash);
+}
+
+TEST_F(DeterminismTest, ThePlayersLooksAndFeelChoicesLeaveTheHashAsRecorded) {
+  // Motion reduced and vibration off change how the game looks and feels, never its course.
+  EXPECT_EQ(Play(200, {{"ReducedMotion", 1}, {"VibrateOn", 0}}), kRecordedHash);
+  EXPECT_GE(moves, 150);
 }
 
 TEST_F(DeterminismTest, TheHashFollowsTheGamesCourse) {

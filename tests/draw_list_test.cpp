@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <fstream>
 #include <functional>
@@ -432,6 +433,37 @@ TEST_F(DrawListTest, ParticleBurstsSpreadAndFadeOverTheirLifetime) {
   world.Step(0.3f);  // past its lifetime
   Gather();
   EXPECT_TRUE(list.particles.empty());
+}
+
+TEST_F(DrawListTest, ACalmBurstGlowsOnTheSpotAndSwellsAndFadesOnceOverItsLifetime) {
+  // Motion reduced: no spark flies and no ring flashes out; one soft glow at the burst's place,
+  // from nothing up and back to nothing over the same lifetime.
+  GameObject* o = world.CreateObject("Hit");
+  o->localPosition = {0.2f, 0.3f, 0};
+  auto* burst = o->AddComponent<ParticleBurst>();
+  burst->count = 12;
+  burst->lifetime = 0.6f;
+  burst->calm = true;
+  const glm::vec3 origin = o->position();
+  std::vector<float> alphas;
+  for (int frame = 0; frame < 40; ++frame) {
+    world.Step(1.0f / 60.0f);
+    Gather();
+    if (list.particles.empty()) break;
+    ASSERT_EQ(list.particles.size(), 4u) << "one sprite";
+    EXPECT_EQ(std::lround(list.particles[0].params.x), static_cast<long>(SpriteMode::Glow));
+    glm::vec3 c(0);
+    for (int k = 0; k < 4; ++k) c += list.particles[k].position / 4.0f;
+    EXPECT_NEAR(glm::distance(c, origin), 0.0f, 1e-5f) << "on the spot";
+    alphas.push_back(list.particles[0].color.a);
+  }
+  EXPECT_TRUE(list.particles.empty()) << "gone after its lifetime";
+  ASSERT_GE(alphas.size(), 30u) << "it lasts as long as a burst";
+  int turns = 0;  // rising to falling, or back
+  for (size_t i = 2; i < alphas.size(); ++i)
+    turns += (alphas[i] - alphas[i - 1]) * (alphas[i - 1] - alphas[i - 2]) < 0.0f ? 1 : 0;
+  EXPECT_EQ(turns, 1) << "one swell, no flicker";
+  EXPECT_LE(*std::max_element(alphas.begin(), alphas.end()), 0.5f) << "soft";
 }
 
 TEST_F(DrawListTest, FloatingTextsFaceTheCameraAndFade) {

@@ -363,5 +363,41 @@ TEST_F(PauseTest, EffectsAreSilentWhileSoundIsOffAndTheChoiceOutlivesALaunch) {
   EXPECT_GT(State()["sfx"].size(), 0u);
 }
 
+TEST_F(PauseTest, VibrationAndReducedMotionAreChosenOnTheHomeScreenOrThePanelAndOutliveALaunch) {
+  Launch(Levels(30));
+  const auto caption = [&](const char* name) {
+    return GameWorld().Find(name)->GetComponentInChildren<Label>()->text;
+  };
+  const json fresh = State()["settings"];
+  EXPECT_FALSE(fresh.contains("VibrateOn"));
+  EXPECT_FALSE(fresh.contains("ReducedMotion"));
+  EXPECT_EQ(caption("VibrateToggle"), "Vibration: on");
+  EXPECT_EQ(caption("MotionToggle"), "Reduced motion: off");
+  Touch("VibrateToggle");  // the home screen's
+  Touch("MotionToggle");
+  json st = State()["settings"];
+  EXPECT_EQ(st["VibrateOn"], 0);
+  EXPECT_EQ(st["ReducedMotion"], 1);
+  EXPECT_FALSE(st.contains("SoundOn")) << "the sound is a choice of its own";
+  EXPECT_EQ(caption("VibrateToggle"), "Vibration: off");
+  EXPECT_EQ(caption("MotionToggle"), "Reduced motion: on");
+  // A new launch on the same store reads them, and the pause panel shows and changes them.
+  Cmd({{"cmd", "new"}, {"seed", 7}, {"levels", dir.File("LevelsData.json")}});
+  Frames(1);
+  EXPECT_EQ(caption("MotionToggle"), "Reduced motion: on");
+  PlayFirstLevel();
+  Touch("PauseButton");
+  EXPECT_EQ(caption("VibrateToggle"), "Vibration: off");  // now the pause panel's
+  EXPECT_EQ(caption("MotionToggle"), "Reduced motion: on");
+  Touch("VibrateToggle");
+  Touch("MotionToggle");
+  st = State()["settings"];
+  EXPECT_EQ(st["VibrateOn"], 1);
+  EXPECT_EQ(st["ReducedMotion"], 0);
+  EXPECT_EQ(caption("VibrateToggle"), "Vibration: on");
+  EXPECT_EQ(caption("MotionToggle"), "Reduced motion: off");
+  EXPECT_TRUE(Paused()) << "the toggles leave the game paused";
+}
+
 }  // namespace
 }  // namespace spindle::testing

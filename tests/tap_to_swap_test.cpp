@@ -44,7 +44,8 @@ class TapToSwapTest : public DriverTest {
   /// The lines of the log from the first "Asked: " on.
   std::vector<std::string> MoveLines() {
     std::vector<std::string> lines = Log();
-    auto from = std::find_if(lines.begin(), lines.end(), [](const std::string& l) { return l.starts_with("Asked: "); });
+    auto from = std::find_if(lines.begin(), lines.end(),
+                             [](const std::string& l) { return l.starts_with("Asked: "); });
     return {from, lines.end()};
   }
   /// What a move leaves on the board, a few seconds on: every sphere's tag and cell, points and moves.
@@ -81,10 +82,10 @@ TEST_F(TapToSwapTest, ATapLiftsTheSphereAsAFingerHoldingItDoes) {
 TEST_F(TapToSwapTest, ATapOnANeighbourSwapsThemAsASwipeFromTheLiftedOneWould) {
   struct Case {
     const char* name;
-    int row, col;        ///< tapped first
-    int toRow, toCol;    ///< its neighbour, tapped next
-    const char* dir;     ///< the swipe from the first that reaches it
-    const char* asked;   ///< what the rules are asked for
+    int row, col;       ///< tapped first
+    int toRow, toCol;   ///< its neighbour, tapped next
+    const char* dir;    ///< the swipe from the first that reaches it
+    const char* asked;  ///< what the rules are asked for
   };
   const Case cases[] = {
       {"down: a line round the seam", 6, 0, 5, 0, "down", "Asked: vertical down 6 0"},
@@ -128,13 +129,17 @@ TEST_F(TapToSwapTest, ATapOnItAgainOffTheBoardOrOnAnotherSpherePutsItDown) {
       {"on a sphere that is no neighbour: that one lifts", [this] { Tap(3, 1); }, {3, 1}, 0},
       {"a neighbour's neighbour", [this] { Tap(7, 0); }, {7, 0}, 0},
       {"a swipe of another sphere swipes it",
-       [this] { Cmd({{"cmd", "swipe"}, {"row", 6}, {"col", 0}, {"dir", "up"}}); }, nullptr, 1},
+       [this] {
+         Cmd({{"cmd", "swipe"}, {"row", 6}, {"col", 0}, {"dir", "up"}});
+       },
+       nullptr, 1},
       {"a press let go short of a swipe, past a tap, leaves it up",
        [this] {
          const glm::vec2 at = Centre(6, 0);
          Cmd({{"cmd", "drag"}, {"from", {at.x, at.y}}, {"to", {at.x + 35.0f, at.y}}, {"frames", 3}});
        },
-       {5, 0}, 0},
+       {5, 0},
+       0},
       {"a press let go 15 pixels off is still a tap",
        [this] {
          const glm::vec2 at = Centre(6, 0);

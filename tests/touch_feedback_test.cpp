@@ -1,8 +1,9 @@
 // Touch feedback: the sphere a finger holds lifts and glows and settles back when let go,
-// a clearing buzzes the device while sound effects are on, and none of it changes the game.
+// a clearing buzzes the device while vibration is on, and none of it changes the game.
 #include "game/view/touch_feedback.h"
 
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -25,7 +26,9 @@ void Meshes(GameObject& o, std::vector<MeshRenderer*>& out) {
 
 class TouchFeedbackTest : public DriverTest {
  protected:
-  void SetUp() override {
+  void SetUp() override { LaunchWith({}); }
+  /// A launch on a store that holds `stored`.
+  void LaunchWith(std::map<std::string, int> stored) {
     HeadlessOptions o;
     o.seed = 7;
     const json goal = json::array({{{"Ball", "Red"}, {"Need", 99}}});
@@ -33,7 +36,7 @@ class TouchFeedbackTest : public DriverTest {
         "LevelsData.json",
         json::array({LevelJson({"Red", "Blue", "Green", "Yellow"}, 20, json::array(), goal)}).dump());
     // Each launch's services, with a vibration motor that writes down what it is asked.
-    ServicesFor files = FileServices(std::make_shared<MemorySettingsStore>());
+    ServicesFor files = FileServices(std::make_shared<MemorySettingsStore>(std::move(stored)));
     driver = std::make_unique<Driver>(o, [files, h = haptics](const HeadlessOptions& options) {
       RunnerServices s = files(options);
       s.haptics = h;
@@ -151,24 +154,23 @@ TEST_F(TouchFeedbackTest, LiftsNothingWhereAReleaseWouldSwipeNothing) {
   }
 }
 
-TEST_F(TouchFeedbackTest, AClearingBuzzesWhileSoundEffectsAreOn) {
+TEST_F(TouchFeedbackTest, AClearingBuzzesWhileVibrationIsOnWhateverTheSound) {
   struct Case {
     const char* name;
-    std::optional<int> soundOn;  ///< the stored setting; none: never set
+    std::map<std::string, int> stored;
     std::vector<int> buzzes;
   };
-  // In this order: the store starts without the key, as a fresh install's does.
   const Case cases[] = {
-      {"sound never set", std::nullopt, {25}},
-      {"sound off", 0, {}},
-      {"sound on", 1, {25}},
+      {"a fresh install", {}, {25}},
+      {"vibration off", {{"VibrateOn", 0}}, {}},
+      {"vibration on with sound off", {{"SoundOn", 0}, {"VibrateOn", 1}}, {25}},
+      {"vibration off with sound on", {{"SoundOn", 1}, {"VibrateOn", 0}}, {}},
+      {"a save from before vibration had its own key, with sound on", {{"SoundOn", 1}}, {25}},
+      {"a save from before vibration had its own key, with sound off: it never buzzed", {{"SoundOn", 0}}, {}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    if (c.soundOn) GameWorld().settings().SetInt(kSoundOnKey, *c.soundOn);
-    ASSERT_EQ(GameWorld().settings().HasKey(kSoundOnKey), c.soundOn.has_value());
-    Cmd({{"cmd", "new"}});  // the setting as a launch reads it
-    Frames(1);
+    LaunchWith(c.stored);
     StartLevel(0);
     LayTags(kOneRedLine);
     haptics->buzzes.clear();
@@ -178,6 +180,36 @@ TEST_F(TouchFeedbackTest, AClearingBuzzesWhileSoundEffectsAreOn) {
     Cmd({{"cmd", "swipe"}, {"row", 6}, {"col", 0}, {"dir", "down"}});
     Advance(0.7);
     EXPECT_EQ(haptics->buzzes, c.buzzes);
+  }
+}
+
+TEST(PlayerSettings, AnOldSavesVibrationStaysAsItWasOnceTheSoundIsChosen) {
+  // A save from before vibration had its own key buzzed only with sound on. The first choice of
+  // sound or music keeps the vibration as it was then, so that the sound no longer carries it.
+  struct Case {
+    const char* name;
+    std::map<std::string, int> stored;
+    const char* toggled;
+    bool vibrationBefore, vibrationAfter;
+  };
+  const Case cases[] = {
+      {"a fresh install turns the sound off", {}, kSoundOnKey, true, true},
+      {"sound was off, now on", {{"SoundOn", 0}}, kSoundOnKey, false, false},
+      {"sound was off, music turned off", {{"SoundOn", 0}}, kMusicOnKey, false, false},
+      {"sound was off, vibration turned on", {{"SoundOn", 0}}, kVibrateOnKey, false, true},
+      {"sound on, vibration turned off", {{"SoundOn", 1}}, kVibrateOnKey, true, false},
+      {"its own key, sound turned off", {{"SoundOn", 1}, {"VibrateOn", 1}}, kSoundOnKey, true, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    MemorySettingsStore store(c.stored);
+    EXPECT_EQ(VibrationOn(&store), c.vibrationBefore);
+    const bool now =
+        std::string(c.toggled) == kVibrateOnKey ? VibrationOn(&store) : SettingOn(&store, c.toggled);
+    SetPlayerSetting(store, c.toggled, !now);
+    EXPECT_EQ(VibrationOn(&store), c.vibrationAfter);
+    EXPECT_EQ(store.saves, 1);
+    EXPECT_TRUE(store.HasKey(kVibrateOnKey)) << "written down";
   }
 }
 
