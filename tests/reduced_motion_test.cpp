@@ -163,16 +163,17 @@ TEST_F(ReducedMotionTest, TheGameRunsTheSameCourseWithMotionReduced) {
   // The same seeded game played frame by frame by the same fingers, with and without motion
   // reduced: every frame's state (the camera and the settings aside) and the log agree.
   std::vector<json> script = FirstLevelWithOneRedLine();
-  script.insert(script.end(), {
-                                  {{"cmd", "drag"}, {"from", {kOffX, kOffY}}, {"to", {kOffX + 60, kOffY}}, {"frames", 3}},
-                                  {{"cmd", "advance"}, {"frames", 60}},
-                                  {{"cmd", "drag"}, {"from", {kOffX, kOffY}}, {"to", {kOffX - 60, kOffY}}, {"frames", 3}},
-                                  {{"cmd", "advance"}, {"frames", 60}},
-                                  {{"cmd", "swipe"}, {"row", 6}, {"col", 0}, {"dir", "up"}},
-                                  {{"cmd", "advance"}, {"frames", 60}},
-                                  {{"cmd", "swipe"}, {"row", 6}, {"col", 0}, {"dir", "down"}},
-                                  {{"cmd", "advance"}, {"frames", 400}},
-                              });
+  script.insert(script.end(),
+                {
+                    {{"cmd", "drag"}, {"from", {kOffX, kOffY}}, {"to", {kOffX + 60, kOffY}}, {"frames", 3}},
+                    {{"cmd", "advance"}, {"frames", 60}},
+                    {{"cmd", "drag"}, {"from", {kOffX, kOffY}}, {"to", {kOffX - 60, kOffY}}, {"frames", 3}},
+                    {{"cmd", "advance"}, {"frames", 60}},
+                    {{"cmd", "swipe"}, {"row", 6}, {"col", 0}, {"dir", "up"}},
+                    {{"cmd", "advance"}, {"frames", 60}},
+                    {{"cmd", "swipe"}, {"row", 6}, {"col", 0}, {"dir", "down"}},
+                    {{"cmd", "advance"}, {"frames", 400}},
+                });
   auto trim = [](json& st) {
     st.erase("camera");
     st.erase("settings");

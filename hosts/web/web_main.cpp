@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "game/view/sound_settings.h"
 #include "hosts/common/game_runner.h"
 #include "hosts/common/pointer_mapper.h"
 #include "hosts/headless/driver.h"
@@ -57,6 +58,14 @@ struct CanvasSize {
 } g_canvasSize;
 
 // clang-format off
+// The player's system asks for less motion (a setting of the phone or the desktop).
+EM_JS(int, spindle_prefers_reduced_motion, (), {
+  try {
+    return window.matchMedia && window.matchMedia("(prefers-reduced-motion: reduce)").matches ? 1 : 0;
+  } catch (e) {
+    return 0;
+  }
+});
 EM_JS(void, spindle_page_event, (const char* name, const char* detail), {
   // Quoted names: the optimiser renames every property it sees written only inside the code.
   var on = Module["onSpindleEvent"];
@@ -68,7 +77,11 @@ class WebHost {
  public:
   WebHost()
       : settings_(std::make_shared<spindle::web::WebSettingsStore>(storage_)),
-        logInfo_(spindle_log_asked() != 0) {}
+        logInfo_(spindle_log_asked() != 0) {
+    // A player who never chose starts with the system's choice; it is kept with the next save.
+    if (!settings_->HasKey(spindle::kReducedMotionKey))
+      settings_->SetInt(spindle::kReducedMotionKey, spindle_prefers_reduced_motion());
+  }
 
   /// The game itself: the scene built and launched (its first frame runs in the frame loop).
   void StartGame() {

@@ -1615,6 +1615,105 @@ test("a hidden page pauses the level; the pause panel works by touch and the sou
   }
 });
 
+test("tap to swap by real touches: a tap lifts a sphere, a tap on its neighbour swaps them", async ({ browser, url }) => {
+  const g = await GamePage.open(browser, url, {
+    init: () => localStorage.setItem("spindle.settings", JSON.stringify({ GuideDone: 1 })),
+  });
+  const touch = async () => (await g.cmd({ cmd: "state", fields: ["touch"] })).touch;
+  const centre = async (row, col) => {
+    const at = await g.cmd({ cmd: "locate", row, col });
+    assert(at.visible, `the sphere at ${row},${col} faces the player`);
+    return g.toCss(at.center);
+  };
+  try {
+    await g.startLevel(0);
+    await g.cmd({ cmd: "set_tags", towers: oneRedLineTowers() });
+    // A tap on a sphere lifts it; a second tap on it puts it down again.
+    await g.tap(await centre(2, 0));
+    assertEq((await touch()).lifted, [2, 0], "the tapped sphere is lifted");
+    await g.tap(await centre(2, 0));
+    assertEq((await touch()).lifted, null, "tapped again, it is put down");
+    // Lifted, it stays up as a held sphere does, until its neighbour is tapped.
+    await g.tap(await centre(6, 0));
+    await g.frames(12);
+    const up = await touch();
+    assertEq([up.lifted, up.raised], [[6, 0], [[6, 0]]], "lifted and drawn lifted");
+    await g.shot("tap-lifted.png");
+    assertEq((await g.state()).moveCount, 0, "no move yet");
+    await g.tap(await centre(5, 0));
+    const st = await g.waitState((s) => s.currentPoints > 0, "the line round the seam to clear", 10000);
+    assertEq(st.moveCount, 1, "one move, as a swipe makes");
+    assertEq((await touch()).lifted, null, "the swap puts it down");
+    assertNoErrors(g);
+  } finally {
+    await g.close();
+  }
+});
+
+test("reduced motion follows the system's choice on a fresh install, keeps the player's, and toggles by touch", async ({
+  browser,
+  url,
+}) => {
+  const cases = [
+    ["a fresh install on a system that asks for less motion", "reduce", null, 1],
+    ["a fresh install on a system that does not", "no-preference", null, 0],
+    ["the player's own choice stays", "reduce", 0, 0],
+  ];
+  for (const [name, reducedMotion, stored, expected] of cases) {
+    // Stored before the first load only: a reload reads what the game kept.
+    const init =
+      stored === null
+        ? undefined
+        : `if (!sessionStorage.getItem("seeded")) { sessionStorage.setItem("seeded", "1"); ` +
+          `localStorage.setItem("spindle.settings", JSON.stringify({ ReducedMotion: ${stored} })); }`;
+    const g = await GamePage.open(browser, url, { device: { ...PHONE, reducedMotion }, init });
+    try {
+      assertEq((await g.state()).settings.ReducedMotion, expected, name);
+      if (expected === 1) await g.shot("reduced-motion-toggle.png");
+      await g.tapUi({ name: "MotionToggle" });
+      const st = await g.state();
+      assertEq(st.settings.ReducedMotion, 1 - expected, `${name}: the home screen's toggle`);
+      const kept = await g.page.evaluate(() => JSON.parse(localStorage.getItem("spindle.settings")));
+      assertEq(kept.ReducedMotion, 1 - expected, `${name}: stored`);
+      await g.load({ reload: true });
+      assertEq((await g.state()).settings.ReducedMotion, 1 - expected, `${name}: kept after a reload`);
+      assertNoErrors(g);
+    } finally {
+      await g.close();
+    }
+  }
+});
+
+test("vibration apart from sound: with sound off a clearing buzzes until the toggle turns vibration off", async ({ browser, url }) => {
+  const g = await GamePage.open(browser, url, {
+    init: `(${recordVibrations})(); localStorage.setItem("spindle.settings", JSON.stringify({ SoundOn: 0, VibrateOn: 1, GuideDone: 1 }));`,
+  });
+  const clearTheLine = async (points) => {
+    await g.cmd({ cmd: "set_tags", towers: oneRedLineTowers() });
+    await g.swipe(await g.toCss((await g.cmd({ cmd: "locate", row: 6, col: 0 })).center), 0, 45);
+    await g.waitState((s) => s.currentPoints > points && !s.flags.inProcess, "the line to clear", 10000);
+    await g.cmd({ cmd: "advance", seconds: 1 });
+  };
+  try {
+    await g.startLevel(0);
+    await clearTheLine(0);
+    assertEq(await g.page.evaluate(() => window.buzzes), [25], "a buzz with sound off");
+    await g.tapUi({ name: "PauseButton" });
+    await g.waitState((s) => s.flags.paused, "the pause");
+    await g.tapUi({ name: "VibrateToggle" });
+    const st = await g.state();
+    assertEq([st.settings.VibrateOn, st.settings.SoundOn], [0, 0], "vibration off, sound as it was");
+    await g.shot("pause-toggles.png");
+    await g.tapUi({ name: "ResumeButton" });
+    await g.waitState((s) => !s.flags.paused, "the resume");
+    await clearTheLine(st.currentPoints);
+    assertEq(await g.page.evaluate(() => window.buzzes), [25], "no buzz since");
+    assertNoErrors(g);
+  } finally {
+    await g.close();
+  }
+});
+
 // ---------------------------------------------------------------------------------------
 
 function withTimeout(promise, ms, what) {
