@@ -54,6 +54,8 @@ class MeshRenderer final : public Component {
   /// Where the mesh is drawn moved to, in world units (a held sphere following the finger). A
   /// look only, as `lift` is.
   glm::vec3 nudge{0.0f};
+  /// How strongly a ring is drawn round the mesh, 0 to 1 (a sphere pointed out without motion).
+  float outline = 0.0f;
   const glm::vec4 color() const { return material ? material->color : glm::vec4(1.0f); }
 };
 

@@ -114,6 +114,15 @@ class Gatherer {
     const bool translucent = look == Look::Glass || inst.color.a < 0.999f;
     (translucent ? out_.translucent : out_.opaque)[batch].push_back(inst);
     out_.movesWithTime = out_.movesWithTime || look == Look::Bomb;
+    if (r.outline > 0.0f) {
+      // A ring just outside the shape (the ring sprite's light peaks at 0.82 of its half size).
+      const float half =
+          0.7f * std::max({glm::length(glm::vec3(inst.model[0])), glm::length(glm::vec3(inst.model[1])),
+                           glm::length(glm::vec3(inst.model[2]))});
+      Billboard(out_.particles, glm::vec3(inst.model[3]), glm::vec2(half), {-1, -1}, {1, 1},
+                {1.0f, 0.95f, 0.7f, std::min(r.outline, 1.0f)},
+                {static_cast<float>(SpriteMode::Ring), 0, 0, 0});
+    }
   }
 
   // Low detail where it cannot be seen: small on screen, or on the far side.

@@ -466,6 +466,29 @@ TEST_F(DrawListTest, ACalmBurstGlowsOnTheSpotAndSwellsAndFadesOnceOverItsLifetim
   EXPECT_LE(*std::max_element(alphas.begin(), alphas.end()), 0.5f) << "soft";
 }
 
+TEST_F(DrawListTest, AnOutlinedMeshHasARingRoundItAndNoneOtherwise) {
+  GameObject* o = world.CreateObject("Shape");
+  o->localPosition = {0.1f, 0.2f, 0};
+  o->localScale = glm::vec3(0.2f);
+  auto* r = o->AddComponent<MeshRenderer>();
+  r->mesh = Mesh::Cube;
+  Gather();
+  EXPECT_TRUE(list.particles.empty());
+  r->outline = 0.9f;
+  Gather();
+  ASSERT_EQ(list.particles.size(), 4u) << "one sprite";
+  EXPECT_EQ(std::lround(list.particles[0].params.x), static_cast<long>(SpriteMode::Ring));
+  EXPECT_FLOAT_EQ(list.particles[0].color.a, 0.9f);
+  glm::vec3 c(0);
+  for (int k = 0; k < 4; ++k) c += list.particles[k].position / 4.0f;
+  EXPECT_NEAR(glm::distance(c, o->position()), 0.0f, 1e-5f) << "round the shape's centre";
+  // Its light (at 0.82 of the half size) just outside the shape's half size.
+  const float half =
+      glm::distance(list.particles[0].position, list.particles[2].position) / (2.0f * std::sqrt(2.0f));
+  EXPECT_GT(0.82f * half, 0.5f * 0.2f);
+  EXPECT_LT(0.82f * half, 0.8f * 0.2f);
+}
+
 TEST_F(DrawListTest, FloatingTextsFaceTheCameraAndFade) {
   camera->RotateAround({0, 0, 0}, {0, 1, 0}, 70.0f);  // orbit: the text must turn with it
   GameObject* o = world.CreateObject("ScoreText");

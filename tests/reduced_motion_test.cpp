@@ -37,12 +37,12 @@ class ReducedMotionTest : public DriverTest {
     Frames(1);
   }
   GameObject& Cam() { return *Controller().Cam; }
-  /// The glow and scale of the inner object of the sphere at (row, col).
+  /// The ring round the inner object of the sphere at (row, col), and its scale.
   std::pair<float, float> InnerLook(int row, int col) {
     GameObject* sphere = Controller().SphereInRow(col, row);
     for (int i = 0; sphere && i < sphere->childCount(); ++i)
       if (GameObject* inner = sphere->GetChild(i); IsInnerObject(*inner))
-        return {inner->GetComponent<MeshRenderer>()->glow, inner->localScale.x};
+        return {inner->GetComponent<MeshRenderer>()->outline, inner->localScale.x};
     ADD_FAILURE() << "no inner object at " << row << "," << col;
     return {0.0f, 0.0f};
   }
@@ -76,26 +76,26 @@ TEST_F(ReducedMotionTest, TheHintOutlinesItsSpheresInsteadOfPulsingThem) {
     Advance(1.0);
     Cmd({{"cmd", "set"}, {"field", "gameState"}, {"value", true}});
     LayTags(kOneRedLine);
-    const auto [glow0, scale0] = InnerLook(6, 0);
-    ASSERT_EQ(glow0, 0.0f);
+    const auto [ring0, scale0] = InnerLook(6, 0);
+    ASSERT_EQ(ring0, 0.0f);
     Advance(5.5);
     ASSERT_TRUE(Cmd({{"cmd", "hint"}})["shown"].get<bool>());
-    float lowest = 1e9f, highest = 0.0f, dimmest = 1.0f;
+    float lowest = 1e9f, highest = 0.0f, faintest = 1.0f;
     for (int f = 0; f < 60; ++f) {
       Frames(1);
       for (const auto& [row, col] : {std::pair{6, 0}, std::pair{5, 0}}) {
-        const auto [glow, scale] = InnerLook(row, col);
+        const auto [ring, scale] = InnerLook(row, col);
         lowest = std::min(lowest, scale);
         highest = std::max(highest, scale);
-        dimmest = std::min(dimmest, glow);
+        faintest = std::min(faintest, ring);
       }
     }
     EXPECT_EQ(highest > 1.05f * scale0, !reduced) << "it pulses only with full motion";
     EXPECT_EQ(lowest, reduced ? scale0 : lowest);
-    EXPECT_EQ(dimmest >= 0.5f, reduced) << "outlined with a steady glow";
+    EXPECT_EQ(faintest >= 0.5f, reduced) << "outlined, steadily";
     // A touch ends it: the shapes have their own look back.
     Cmd({{"cmd", "press"}, {"x", kOffX}, {"y", kOffY}});
-    EXPECT_EQ(InnerLook(6, 0), std::make_pair(glow0, scale0));
+    EXPECT_EQ(InnerLook(6, 0), std::make_pair(ring0, scale0));
     Cmd({{"cmd", "release"}, {"x", kOffX}, {"y", kOffY}});
   }
 }

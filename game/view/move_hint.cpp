@@ -103,7 +103,7 @@ void MoveHint::Update() {
   const float factor = still ? 1.0f : SpherePulse::Factor(pulseTime_, pulsePeriod, pulseDepth);
   for (const SpherePulse& p : pulse_) {
     p.Apply(factor);
-    p.Outline(still ? outlineGlow : 0.0f);
+    p.Outline(still ? outline : 0.0f);
   }
   // An arrow breathes on the same beat, from half to full strength.
   for (const Ref<GameObject>& arrow : {orbitLeft, orbitRight})

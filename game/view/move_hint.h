@@ -40,7 +40,7 @@ class MoveHint : public Component {
   float idleSeconds = 5.0f;    ///< at rest with no touch for this long, the hint shows
   float pulsePeriod = 0.9f;    ///< seconds of one pulse
   float pulseDepth = 0.3f;     ///< how much larger the inner objects grow at the peak
-  float outlineGlow = 0.6f;    ///< with motion reduced: the steady glow that outlines them instead
+  float outline = 0.9f;        ///< with motion reduced: the strength of the ring round them instead
   Ref<GameObject> orbitLeft;   ///< the arrow that asks for a drag to the left
   Ref<GameObject> orbitRight;
 

@@ -1,6 +1,5 @@
 #include "game/view/sphere_pulse.h"
 
-#include <algorithm>
 #include <cmath>
 
 #include "game/view/looks.h"
@@ -8,38 +7,27 @@
 
 namespace spindle {
 
-namespace {
-
-MeshRenderer* RendererOf(const Ref<GameObject>& inner) {
-  GameObject* o = inner.Get();
-  return o ? o->GetComponent<MeshRenderer>() : nullptr;
-}
-
-}  // namespace
-
 void SpherePulse::Take(GameObject& sphere) {
   for (int i = 0; i < sphere.childCount(); ++i) {
     GameObject* child = sphere.GetChild(i);
-    if (!IsInnerObject(*child)) continue;
-    const MeshRenderer* r = child->GetComponent<MeshRenderer>();
-    inner_.push_back({child->ref(), child->localScale, r ? r->glow : 0.0f});
+    if (IsInnerObject(*child)) inner_.emplace_back(child->ref(), child->localScale);
   }
 }
 
 void SpherePulse::Apply(float factor) const {
-  for (const Taken& t : inner_)
-    if (GameObject* o = t.inner.Get()) o->localScale = t.scale * factor;
+  for (const auto& [ref, scale] : inner_)
+    if (GameObject* o = ref.Get()) o->localScale = scale * factor;
 }
 
-void SpherePulse::Outline(float glow) const {
-  for (const Taken& t : inner_)
-    if (MeshRenderer* r = RendererOf(t.inner)) r->glow = std::max(t.glow, glow);
+void SpherePulse::Outline(float strength) const {
+  for (const auto& [ref, scale] : inner_)
+    if (GameObject* o = ref.Get())
+      if (auto* r = o->GetComponent<MeshRenderer>()) r->outline = strength;
 }
 
 void SpherePulse::Release() {
   Apply(1.0f);
-  for (const Taken& t : inner_)
-    if (MeshRenderer* r = RendererOf(t.inner)) r->glow = t.glow;
+  Outline(0.0f);
   inner_.clear();
 }
 

@@ -1,7 +1,8 @@
 #pragma once
 // A sphere drawing the eye: its inner object (the coloured shape) grows and shrinks, or, held
-// still, glows with a bright rim. Only the inner objects' scale and glow change, never the
-// sphere's own transform, tag or children, so the board's rules see nothing of it.
+// still, is drawn with a ring round it. Only the inner objects' scale and outline change, never
+// the sphere's own transform, tag or children, so the board's rules see nothing of it.
+#include <utility>
 #include <vector>
 
 #include "platform/engine.h"
@@ -10,13 +11,14 @@ namespace spindle {
 
 class SpherePulse {
  public:
-  /// Takes the inner objects `sphere` shows now, each with the scale and glow it has.
+  /// Takes the inner objects `sphere` shows now, each with the scale it has.
   void Take(GameObject& sphere);
   /// Sets each taken inner object still there to its own scale times `factor`.
   void Apply(float factor) const;
-  /// Outlines each taken inner object still there with a steady glow (its own glow at 0).
-  void Outline(float glow) const;
-  /// Gives every taken inner object still there its own scale and glow back and forgets them.
+  /// Draws a ring of this strength (0: none) round each taken inner object still there.
+  void Outline(float strength) const;
+  /// Gives every taken inner object still there its own scale back, takes its ring away and
+  /// forgets them.
   void Release();
   bool empty() const { return inner_.empty(); }
 
@@ -25,12 +27,7 @@ class SpherePulse {
   static float Factor(float seconds, float period, float depth);
 
  private:
-  struct Taken {
-    Ref<GameObject> inner;
-    glm::vec3 scale;
-    float glow;
-  };
-  std::vector<Taken> inner_;
+  std::vector<std::pair<Ref<GameObject>, glm::vec3>> inner_;
 };
 
 }  // namespace spindle
