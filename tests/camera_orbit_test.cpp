@@ -273,15 +273,19 @@ TEST_F(CameraOrbitTest, RotateTurnsEachFrameByItsAnglesOfThatFrameAsFrameTimeAnd
   }
 }
 
-TEST_F(CameraOrbitTest, TheSceneHasASpinningDecoration) {
-  Rotate* spinner = nullptr;
-  for (Rotate* r : GameWorld().FindObjectsOfType<Rotate>())
-    if (r->dir != 0) spinner = r;
-  ASSERT_NE(spinner, nullptr);
-  const glm::quat start = spinner->gameObject()->localRotation;
-  Frames(6);
-  EXPECT_NEAR(AngleBetween(start, spinner->gameObject()->localRotation), std::abs(spinner->dir) * 25.0f,
-              1e-2f);
+TEST_F(CameraOrbitTest, TheSceneHasASpinningDecorationThatRestsWithMotionReduced) {
+  for (const bool reduced : {false, true}) {
+    SCOPED_TRACE(reduced ? "motion reduced" : "full motion");
+    GameWorld().settings().SetInt("ReducedMotion", reduced ? 1 : 0);
+    Rotate* spinner = nullptr;
+    for (Rotate* r : GameWorld().FindObjectsOfType<Rotate>())
+      if (r->dir != 0) spinner = r;
+    ASSERT_NE(spinner, nullptr);
+    const glm::quat start = spinner->gameObject()->localRotation;
+    Frames(6);
+    EXPECT_NEAR(AngleBetween(start, spinner->gameObject()->localRotation),
+                reduced ? 0.0f : std::abs(spinner->dir) * 25.0f, 1e-2f);
+  }
 }
 
 TEST_F(CameraOrbitTest, RotateCylinderTurnsWithThePointerOnlyWhileTheButtonIsHeld) {

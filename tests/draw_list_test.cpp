@@ -38,6 +38,16 @@ class DrawListTest : public ::testing::Test {
     camera->AddComponent<Camera>();
   }
 
+  /// A burst of 12 sparks over 0.6 s, as a hit makes, from its start now.
+  ParticleBurst* Burst() {
+    GameObject* o = world.CreateObject("Hit");
+    o->localPosition = {0.2f, 0.3f, 0};
+    auto* burst = o->AddComponent<ParticleBurst>();
+    burst->count = 12;
+    burst->lifetime = 0.6f;
+    return burst;
+  }
+
   GameObject* Ball(const std::string& name, glm::vec3 at, glm::vec4 color = {1, 0, 0, 1},
                    std::string look = "plain", GameObject* parent = nullptr) {
     GameObject* o = world.CreateObject(name, parent);
@@ -401,12 +411,7 @@ TEST_F(DrawListTest, UiFollowsTheScreenSize) {
 }
 
 TEST_F(DrawListTest, ParticleBurstsSpreadAndFadeOverTheirLifetime) {
-  GameObject* o = world.CreateObject("Hit");
-  o->localPosition = {0.2f, 0.3f, 0};
-  auto* burst = o->AddComponent<ParticleBurst>();
-  burst->count = 12;
-  burst->lifetime = 0.6f;
-  const glm::vec3 origin = o->position();
+  const glm::vec3 origin = Burst()->gameObject()->position();
   auto spread = [&](float* alpha) {
     Gather();
     float sum = 0, a = 0;
@@ -438,13 +443,9 @@ TEST_F(DrawListTest, ParticleBurstsSpreadAndFadeOverTheirLifetime) {
 TEST_F(DrawListTest, ACalmBurstGlowsOnTheSpotAndSwellsAndFadesOnceOverItsLifetime) {
   // Motion reduced: no spark flies and no ring flashes out; one soft glow at the burst's place,
   // from nothing up and back to nothing over the same lifetime.
-  GameObject* o = world.CreateObject("Hit");
-  o->localPosition = {0.2f, 0.3f, 0};
-  auto* burst = o->AddComponent<ParticleBurst>();
-  burst->count = 12;
-  burst->lifetime = 0.6f;
+  ParticleBurst* burst = Burst();
   burst->calm = true;
-  const glm::vec3 origin = o->position();
+  const glm::vec3 origin = burst->gameObject()->position();
   std::vector<float> alphas;
   for (int frame = 0; frame < 40; ++frame) {
     world.Step(1.0f / 60.0f);

@@ -1,7 +1,7 @@
 // Reduced motion (the "ReducedMotion" setting): the camera cuts to its rest view instead of
 // easing there, the hint outlines its two spheres instead of pulsing them, effects glow on the
-// spot instead of flashing, nothing shakes and the spinning decoration rests. The game's course
-// is the same either way.
+// spot instead of flashing and nothing shakes (the spinning decoration's rest is in
+// camera_orbit_test). The game's course is the same either way.
 #include <algorithm>
 #include <cmath>
 #include <string>
@@ -135,18 +135,10 @@ TEST_F(ReducedMotionTest, EffectsGlowStillAndASwipeNotTakenGlowsInsteadOfShaking
   }
 }
 
-TEST_F(ReducedMotionTest, TheSpinningDecorationRestsAndALockedLevelDoesNotShake) {
+TEST_F(ReducedMotionTest, ALockedLevelDoesNotShake) {
   for (const bool reduced : {false, true}) {
     SCOPED_TRACE(reduced ? "reduced" : "full motion");
     Relaunch(reduced);
-    Rotate* spinner = nullptr;
-    for (Rotate* r : GameWorld().FindObjectsOfType<Rotate>())
-      if (r->dir != 0) spinner = r;
-    ASSERT_NE(spinner, nullptr);
-    const glm::quat start = spinner->gameObject()->localRotation;
-    Frames(6);
-    EXPECT_EQ(spinner->gameObject()->localRotation == start, reduced);
-
     Cmd({{"cmd", "tap"}, {"name", "PlayButton"}});
     Frames(1);
     const json tile = Cmd({{"cmd", "locate"}, {"level", 1}});
