@@ -483,12 +483,12 @@ void BuildGameScene(World& w, const SceneOptions& options) {
       {"VibrateToggle", "", &PauseMenu::VibrateToggle, 0.10f, 0.49f, 0.22f, 0.60f, 0.495f},
       {"MotionToggle", "", &PauseMenu::MotionToggle, 0.51f, 0.90f, 0.22f, 0.60f, 0.295f},
   };
-  std::vector<std::pair<void (PauseMenu::*)(), GameObject*>> onPanel;
+  std::vector<GameObject*> onPanel;  // in the table's order
   for (const PanelButton& b : panelButtons) {
     GameObject* o = AddButton(w, pauseCol, b.name, {b.tallLeft, b.tallTop - 0.08f}, {b.tallRight, b.tallTop},
                               b.text, assets->button, pauseAction(b.action));
     Place(*layout, o, {b.wideLeft, b.wideTop - 0.175f}, {b.wideLeft + 0.34f, b.wideTop});
-    onPanel.emplace_back(b.action, o);
+    onPanel.push_back(o);
   }
   pause->play = &play;
   pause->screens = screens;
@@ -497,26 +497,24 @@ void BuildGameScene(World& w, const SceneOptions& options) {
   pause->PausePanel = pausePanel;
   // The same toggles under the home screen's buttons, two a row.
   struct HomeToggle {
-    const char* name;
-    void (PauseMenu::*action)();
+    size_t row;  ///< its row of the panel's table
     std::vector<Ref<Label>>& texts;
     float left, tallTop, wideTop;
   };
   const HomeToggle homeToggles[] = {
-      {"SoundToggle", &PauseMenu::SoundToggle, pause->soundTexts, 0.05f, 0.22f, 0.29f},
-      {"MusicToggle", &PauseMenu::MusicToggle, pause->musicTexts, 0.51f, 0.22f, 0.29f},
-      {"VibrateToggle", &PauseMenu::VibrateToggle, pause->vibrateTexts, 0.05f, 0.15f, 0.145f},
-      {"MotionToggle", &PauseMenu::MotionToggle, pause->motionTexts, 0.51f, 0.15f, 0.145f},
+      {3, pause->soundTexts, 0.05f, 0.22f, 0.29f},
+      {4, pause->musicTexts, 0.51f, 0.22f, 0.29f},
+      {5, pause->vibrateTexts, 0.05f, 0.15f, 0.145f},
+      {6, pause->motionTexts, 0.51f, 0.15f, 0.145f},
   };
   for (const HomeToggle& t : homeToggles) {
+    const PanelButton& b = panelButtons[t.row];
     GameObject* onHome =
         Place(*layout,
-              AddButton(w, homeCol, t.name, {t.left, t.tallTop - 0.062f}, {t.left + 0.44f, t.tallTop}, "",
-                        assets->button, pauseAction(t.action)),
+              AddButton(w, homeCol, b.name, {t.left, t.tallTop - 0.062f}, {t.left + 0.44f, t.tallTop}, "",
+                        assets->button, pauseAction(b.action)),
               {t.left, t.wideTop - 0.135f}, {t.left + 0.44f, t.wideTop});
-    for (const auto& [action, o] : onPanel)
-      if (action == t.action) t.texts.push_back(InsetCaption(o));
-    t.texts.push_back(InsetCaption(onHome));
+    for (GameObject* o : {onPanel[t.row], onHome}) t.texts.push_back(InsetCaption(o));
   }
   pause->music = music;
   pausePanel->SetActive(false);

@@ -122,14 +122,14 @@ void PauseMenu::MotionToggle() {
 
 void PauseMenu::ShowToggles() {
   const ISettingsStore* store = world().services.settings;
-  for (const Ref<Label>& r : soundTexts)
-    if (Label* l = r.Get()) l->text = SettingOn(store, kSoundOnKey) ? "Sound: on" : "Sound: off";
-  for (const Ref<Label>& r : musicTexts)
-    if (Label* l = r.Get()) l->text = SettingOn(store, kMusicOnKey) ? "Music: on" : "Music: off";
-  for (const Ref<Label>& r : vibrateTexts)
-    if (Label* l = r.Get()) l->text = VibrationOn(store) ? "Vibration: on" : "Vibration: off";
-  for (const Ref<Label>& r : motionTexts)
-    if (Label* l = r.Get()) l->text = MotionReduced(store) ? "Reduced motion: on" : "Reduced motion: off";
+  const auto show = [](const std::vector<Ref<Label>>& texts, const char* name, bool on) {
+    for (const Ref<Label>& r : texts)
+      if (Label* l = r.Get()) l->text = std::string(name) + (on ? ": on" : ": off");
+  };
+  show(soundTexts, "Sound", SettingOn(store, kSoundOnKey));
+  show(musicTexts, "Music", SettingOn(store, kMusicOnKey));
+  show(vibrateTexts, "Vibration", VibrationOn(store));
+  show(motionTexts, "Reduced motion", MotionReduced(store));
 }
 
 }  // namespace spindle
