@@ -341,6 +341,25 @@ TEST(BotPlay, TheWholeGameAndTheRulesAlonePlayTheSameGameForEverySeed) {
   EXPECT_GE(swaps, 200 * 3) << "every play makes several swaps";
 }
 
+TEST(BotPlay, ThePlayersLooksAndFeelChoicesPlayTheSameGame) {
+  // Motion reduced and vibration off, through the whole game: the same swaps and the same end as
+  // the rules alone, for the bots of `simulate`.
+  for (uint64_t seed = 1; seed <= 20; ++seed) {
+    SCOPED_TRACE(::testing::Message() << "seed " << seed);
+    PlayOptions o;
+    o.level = 25;
+    o.seed = seed;
+    o.hash = true;
+    const PlayResult rules = PlayLevel(o);
+    o.way = Way::WholeGame;
+    o.settings = {{"ReducedMotion", 1}, {"VibrateOn", 0}};
+    const PlayResult whole = PlayLevel(o);
+    ASSERT_EQ(whole.error, "");
+    ASSERT_EQ(SwapsOf(whole), SwapsOf(rules));
+    ASSERT_EQ(whole.hash, rules.hash);
+  }
+}
+
 TEST(BotPlay, ALevelThatCannotStartIsAnError) {
   PlayOptions o;
   o.level = 99;

@@ -40,7 +40,8 @@ class BorrowedCourse final : public Course {
 /// Through the whole game: its scene, its input path, its frames.
 class GameCourse final : public Course {
  public:
-  explicit GameCourse(const PlayOptions& o) : game_(Options(o), nullptr), hand_(game_) {}
+  explicit GameCourse(const PlayOptions& o)
+      : game_(Options(o), std::make_shared<MemorySettingsStore>(o.settings)), hand_(game_) {}
   play::PlayState& play() override { return game_.play(); }
   void Step() override { game_.Step(); }
   int64_t frame() const override { return game_.world().frame(); }
@@ -172,8 +173,9 @@ PlayResult PlayLevel(const PlayOptions& options) {
         options.levelsText ? LevelsOf(*options.levelsText) : LevelsOf(LevelsTextOf(options));
     course = std::make_unique<RulesCourse>(
         options.seed, levels,
-        CourseShape{scene::kTowers, scene::kRows,
-                    rules::Timing{scene::kSwapDuration, scene::kReverseSwapDuration, scene::kRearrangementTime}});
+        CourseShape{
+            scene::kTowers, scene::kRows,
+            rules::Timing{scene::kSwapDuration, scene::kReverseSwapDuration, scene::kRearrangementTime}});
   }
   PlayResult result = PlayOn(*course, options.level, options.bot, options.seed, &SteadySeconds);
   if (options.hash) result.hash = StateHash(course->play());

@@ -4,6 +4,7 @@
 // alone (game/play/bot.h). Both ways play the same game frame for frame.
 #include <cstdint>
 #include <glm/glm.hpp>
+#include <map>
 #include <optional>
 #include <string>
 
@@ -40,6 +41,8 @@ struct PlayOptions {
   uint64_t seed = 1;  ///< the play's seed: the game's random source and the bot's come from it
   Way way = Way::Rules;
   bool hash = false;  ///< the result carries the game's hash at its end
+  /// The player's choices in the whole game's settings store (the rules alone read none).
+  std::map<std::string, int> settings;
 };
 
 /// Plays one level from a fresh launch of the game until it is won or lost.
