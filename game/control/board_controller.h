@@ -1,8 +1,8 @@
 #pragma once
 // The thin controller between the player and the rules: a press picks the sphere under the
-// finger, a release turns the drag into a swipe request for the rules (or a tap, which lifts a
-// sphere for a second tap on a neighbour to swap); each frame it hands the
-// rules their clock and their turn, and then hands what they did to the view.
+// finger, a release turns the drag into a swipe request for the rules (a tap lifts a sphere, and
+// a tap on its neighbour then asks for their swap); each frame it hands the rules their clock
+// and their turn, and then hands what they did to the view.
 #include <string>
 #include <vector>
 

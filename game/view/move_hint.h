@@ -1,8 +1,8 @@
 #pragma once
 // Help for a player who is stuck: after a while at rest with no touch, the two spheres of a
-// swap that makes a line pulse (or, with motion reduced, are outlined); when no such swap is on the towers
-// facing the camera, an arrow shows which way to turn the view. Any touch ends it. Sits beside the board
-// controller and changes nothing on the board.
+// swap that makes a line pulse (with motion reduced, a ring is drawn round them); when no such
+// swap is on the towers facing the camera, an arrow shows which way to turn the view. Any touch
+// ends it. Sits beside the board controller and changes nothing on the board.
 #include <optional>
 #include <string>
 

@@ -1,10 +1,10 @@
 #pragma once
 // What a finger feels on the board: the sphere it holds (or a tap lifted) lifts and glows, the
-// held one leans toward the swap it points at, whose line lights up when the swap would make one; a swipe not
-// taken gets a short wobble; the board glows softly when it takes swipes again after a turn; and a clearing
-// buzzes the device while vibration is on. Looks and haptics only: no sphere's transform, cell, tag or child
-// order changes here, and the swap is worked out on the feedback's own copy of the rules, so the rules read
-// the same board with or without it.
+// held one leans toward the swap it points at, whose line lights up when the swap would make
+// one; a swipe not taken gets a short wobble; the board glows softly when it takes swipes again
+// after a turn; and a clearing buzzes the device while vibration is on. Looks and haptics only:
+// no sphere's transform, cell, tag or child order changes here, and the swap is worked out on
+// the feedback's own copy of the rules, so the rules read the same board with or without it.
 #include <string>
 #include <vector>
 

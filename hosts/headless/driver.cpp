@@ -372,16 +372,8 @@ json Driver::Tap(const json& cmd) {
     // No button there: a finger's tap on the game (a sphere lifts, or swaps with the one a tap
     // lifted), a press and a release at the point in two frames.
     if (!button) {
-      pointer_.pos = at;
-      pointer_.delta = {0, 0};
-      pointer_.held = pointer_.down = true;
-      pointer_.phase = TouchPhase::Began;
-      Frame();
-      pointer_.held = false;
-      pointer_.up = true;
-      pointer_.phase = TouchPhase::Ended;
-      Frame();
-      return json{{"ok", true}, {"button", nullptr}, {"frame", w.frame()}};
+      Drag(at, at, 0);
+      return json{{"ok", true}, {"button", nullptr}, {"frame", game_->world().frame()}};
     }
   }
   if (!button || !button->Click()) Fail("the button is not interactable");
