@@ -211,8 +211,10 @@ std::shared_ptr<const SceneAssets> MakeSceneAssets() {
         o.AddComponent<SphereView>();
       });
 
-  // One shape per colour, so colours can be told apart without colour vision.
-  const Mesh shapes[6] = {Mesh::Cube, Mesh::Sphere, Mesh::Octahedron, Mesh::Star, Mesh::Cone, Mesh::Torus};
+  // One shape per colour, so colours can be told apart without colour vision (line clearers
+  // show theirs too).
+  static constexpr std::array<Mesh, 6> shapes = {Mesh::Cube, Mesh::Sphere, Mesh::Octahedron,
+                                                 Mesh::Star, Mesh::Cone,   Mesh::Torus};
   for (int i = 0; i < 6; ++i) {
     const Mesh shape = shapes[i];
     const MaterialRef m = a->innerMaterials[static_cast<size_t>(i)];
@@ -225,9 +227,11 @@ std::shared_ptr<const SceneAssets> MakeSceneAssets() {
         }));
   }
 
-  const MaterialRef bomb = a->bomb, white = a->white;
+  // The colour bomb: a round bomb with a cap and a lit fuse on top, so that its outline is
+  // unlike any plain sphere's.
+  const MaterialRef bomb = a->bomb, white = a->white, cap = a->cage, spark = a->decoration;
   a->spheres[static_cast<size_t>(rules::Made::ColorBomb)] =
-      MakePrefab(rules::NameOf(rules::Made::ColorBomb), [bomb](GameObject& o) {
+      MakePrefab(rules::NameOf(rules::Made::ColorBomb), [bomb, cap, spark](GameObject& o) {
         o.tag = "ColorBomb";
         o.localScale = glm::vec3(kSphereScale);
         auto* r = o.AddComponent<MeshRenderer>();
@@ -235,10 +239,29 @@ std::shared_ptr<const SceneAssets> MakeSceneAssets() {
         r->material = bomb;
         Collider(o);
         o.AddComponent<SphereView>();
+        struct Part {
+          const char* name;
+          Mesh mesh;
+          MaterialRef material;
+          glm::vec3 at, scale;
+        };
+        // Leaning to one side, so that it stays within the sphere's own row.
+        const glm::vec3 up{std::sin(glm::radians(35.0f)), std::cos(glm::radians(35.0f)), 0.0f};
+        for (const Part& p : {Part{"Cap", Mesh::Cylinder, cap, up * 0.47f, {0.3f, 0.14f, 0.3f}},
+                              Part{"Fuse", Mesh::Star, spark, up * 0.64f, glm::vec3(0.32f)}}) {
+          GameObject* part = o.world().CreateObject(p.name, &o);
+          part->localPosition = p.at;
+          part->SetLocalEulerAngles({0.0f, 0.0f, -35.0f});
+          part->localScale = p.scale;
+          auto* pr = part->AddComponent<MeshRenderer>();
+          pr->mesh = p.mesh;
+          pr->material = p.material;
+        }
       });
 
-  // Line clearer: six colour children in the template's own order, each with a ring mark
-  // (child 0) and a tower mark (child 1).
+  // Line clearer: six colour children in the template's own order, each its colour's shape, a
+  // little smaller than a plain sphere's, between two arrowheads that point the way it clears:
+  // a ring mark (child 0) to either side, a tower mark (child 1) up and down.
   const std::vector<MaterialRef> mats = a->materials;
   a->spheres[static_cast<size_t>(rules::Made::LineClearer)] =
       MakePrefab(rules::NameOf(rules::Made::LineClearer), [mats, white](GameObject& o) {
@@ -249,23 +272,38 @@ std::shared_ptr<const SceneAssets> MakeSceneAssets() {
         r->rendererEnabled = false;
         Collider(o);
         o.AddComponent<SphereView>();
+        constexpr float kShape = 0.74f;  // of the sphere, as kInnerScale is
         for (const char* tag : kClearerChildTags) {
+          const auto colour = static_cast<size_t>(ColorIndexOf(tag));
           GameObject* child = o.world().CreateObject(tag, &o);
           child->SetActive(false);
+          child->localScale = glm::vec3(kShape);
           auto* cr = child->AddComponent<MeshRenderer>();
-          cr->mesh = Mesh::Sphere;
-          cr->material = mats[static_cast<size_t>(ColorIndexOf(tag))];
-          GameObject* rowMark = o.world().CreateObject("RowMark", child);
-          rowMark->localScale = {1.08f, 0.25f, 1.08f};
-          auto* rm = rowMark->AddComponent<MeshRenderer>();
-          rm->mesh = Mesh::Ring;
-          rm->material = white;
-          GameObject* colMark = o.world().CreateObject("ColMark", child);
-          colMark->localScale = {1.08f, 0.25f, 1.08f};
-          colMark->SetLocalEulerAngles({0.0f, 0.0f, 90.0f});
-          auto* cm = colMark->AddComponent<MeshRenderer>();
-          cm->mesh = Mesh::Ring;
-          cm->material = white;
+          cr->mesh = shapes[colour];
+          cr->material = mats[colour];
+          for (const char* name : {"RowMark", "ColMark"}) {
+            GameObject* mark = o.world().CreateObject(name, child);
+            if (mark->name == "ColMark") mark->SetLocalEulerAngles({0.0f, 0.0f, 90.0f});
+            // Sizes in the sphere's units. A rod behind the shape, out along x...
+            GameObject* rod = o.world().CreateObject("Rod", mark);
+            rod->localPosition = glm::vec3(0.0f, 0.0f, -0.2f) / kShape;
+            rod->localScale = glm::vec3(0.07f, 0.8f, 0.07f) / kShape;
+            rod->SetLocalEulerAngles({0.0f, 0.0f, 90.0f});
+            auto* rr = rod->AddComponent<MeshRenderer>();
+            rr->mesh = Mesh::Cylinder;
+            rr->material = white;
+            // ... and an arrowhead at either end: a cone turned from up its y axis to out along
+            // x, its base just clear of the shape and its tip within half a row of the centre.
+            for (float side : {1.0f, -1.0f}) {
+              GameObject* head = o.world().CreateObject("Arrow", mark);
+              head->localPosition = glm::vec3(side * 0.52f, 0.0f, -0.05f) / kShape;
+              head->localScale = glm::vec3(0.34f, 0.27f, 0.34f) / kShape;
+              head->SetLocalEulerAngles({0.0f, 0.0f, -90.0f * side});
+              auto* hr = head->AddComponent<MeshRenderer>();
+              hr->mesh = Mesh::Cone;
+              hr->material = white;
+            }
+          }
         }
       });
 
