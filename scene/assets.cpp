@@ -152,8 +152,10 @@ GameObject* MakeUi(World& world, GameObject* parent, const std::string& name, gl
 
 std::shared_ptr<const SceneAssets> MakeSceneAssets() {
   auto a = std::make_shared<SceneAssets>();
-  const glm::vec4 red{0.92f, 0.22f, 0.24f, 1}, blue{0.22f, 0.45f, 0.95f, 1}, green{0.25f, 0.80f, 0.35f, 1},
-      yellow{0.98f, 0.85f, 0.20f, 1}, purple{0.65f, 0.35f, 0.90f, 1}, cyan{0.20f, 0.85f, 0.90f, 1};
+  // Chosen to stay apart for players without full colour vision, too: a light blue and a deep
+  // purple (alike in hue to a protanope), a green darker than the cyan (alike to a tritanope).
+  const glm::vec4 red{0.87f, 0.17f, 0.19f, 1}, blue{0.33f, 0.52f, 1.00f, 1}, green{0.19f, 0.76f, 0.38f, 1},
+      yellow{0.99f, 0.85f, 0.21f, 1}, purple{0.49f, 0.28f, 0.77f, 1}, cyan{0.16f, 0.90f, 0.97f, 1};
   const glm::vec4 byIndex[6] = {red, blue, green, yellow, purple, cyan};
   for (int i = 0; i < 6; ++i) a->materials.push_back(Mat(kColorTags[static_cast<size_t>(i)], byIndex[i]));
   for (int i = 0; i < 6; ++i)

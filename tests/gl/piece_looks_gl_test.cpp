@@ -122,7 +122,8 @@ TEST_F(PieceLooksTest, EveryPieceDiffersClearlyFromEveryOtherInGreyscale) {
   std::vector<Pair> pairs;
   for (size_t a = 0; a < pieces.size(); ++a)
     for (size_t b = a + 1; b < pieces.size(); ++b) pairs.push_back({Difference(thumbs[a], thumbs[b]), a, b});
-  std::sort(pairs.begin(), pairs.end(), [](const Pair& x, const Pair& y) { return x.difference < y.difference; });
+  std::sort(pairs.begin(), pairs.end(),
+            [](const Pair& x, const Pair& y) { return x.difference < y.difference; });
   std::printf("the closest pairs in greyscale (clearly apart from %.2f):\n", kClearlyApart);
   for (size_t i = 0; i < std::min<size_t>(5, pairs.size()); ++i)
     std::printf("  %.3f  %s / %s\n", pairs[i].difference, pieces[pairs[i].a].name.c_str(),
