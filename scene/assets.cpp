@@ -299,7 +299,7 @@ std::shared_ptr<const SceneAssets> MakeSceneAssets() {
             for (float side : {1.0f, -1.0f}) {
               GameObject* head = o.world().CreateObject("Arrow", mark);
               head->localPosition = glm::vec3(side * 0.52f, 0.0f, -0.05f) / kShape;
-              head->localScale = glm::vec3(0.34f, 0.27f, 0.34f) / kShape;
+              head->localScale = glm::vec3(0.34f, 0.27f, 0.12f) / kShape;  // flat, lit alike up or down
               head->SetLocalEulerAngles({0.0f, 0.0f, -90.0f * side});
               auto* hr = head->AddComponent<MeshRenderer>();
               hr->mesh = Mesh::Cone;
