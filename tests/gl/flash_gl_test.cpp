@@ -114,9 +114,10 @@ class FlashTest : public GlTest {
     o.levelsText = json::array({LevelJson({"Red", "Blue", "Green", "Yellow", "Purple", "Cyan"}, 30)}).dump();
     driver = std::make_unique<Driver>(o);
     driver->game().world().screenSize = {kWidth, kHeight};
-    for (const json& c : {json{{"cmd", "advance"}, {"frames", 2}}, json{{"cmd", "tap"}, {"name", "PlayButton"}},
-                          json{{"cmd", "advance"}, {"seconds", 0.5}}, json{{"cmd", "tap_level"}, {"index", 0}},
-                          json{{"cmd", "advance"}, {"seconds", 4.5}}})
+    for (const json& c :
+         {json{{"cmd", "advance"}, {"frames", 2}}, json{{"cmd", "tap"}, {"name", "PlayButton"}},
+          json{{"cmd", "advance"}, {"seconds", 0.5}}, json{{"cmd", "tap_level"}, {"index", 0}},
+          json{{"cmd", "advance"}, {"seconds", 4.5}}})
       Run(c);
   }
   json Run(const json& cmd) {
@@ -148,7 +149,8 @@ class FlashTest : public GlTest {
     return frames;
   }
 
-  void ExpectNoMoreThanThreeFlashesASecond(const char* effect, const std::vector<std::vector<float>>& frames) {
+  void ExpectNoMoreThanThreeFlashesASecond(const char* effect,
+                                           const std::vector<std::vector<float>>& frames) {
     ASSERT_FALSE(frames.empty());
     const FlashCount worst = MostFlashesInASecond(frames);
     std::printf("%s: most flashes in one second over more than a quarter of the screen: %d", effect,
@@ -194,12 +196,14 @@ TEST(FlashRuleTest, CountsPairsOfOpposingChangesOfATenthOrMore) {
 }
 
 TEST_F(FlashTest, DestroyingEverythingFlashesNoMoreThanThreeTimesASecond) {
-  ExpectNoMoreThanThreeFlashesASecond("two colour bombs", Play({{{5, 0}, "ColorBomb"}, {{6, 0}, "ColorBomb"}}, rules::SwapEffect::ClearAll, 4.0));
+  ExpectNoMoreThanThreeFlashesASecond("two colour bombs", Play({{{5, 0}, "ColorBomb"}, {{6, 0}, "ColorBomb"}},
+                                                               rules::SwapEffect::ClearAll, 4.0));
 }
 
 TEST_F(FlashTest, ThreeLinesFlashNoMoreThanThreeTimesASecond) {
   ExpectNoMoreThanThreeFlashesASecond(
-      "two line clearers", Play({{{5, 0}, "RowClearer:Red"}, {{6, 0}, "TowerClearer:Red"}}, rules::SwapEffect::ThreeLines, 4.0));
+      "two line clearers",
+      Play({{{5, 0}, "RowClearer:Red"}, {{6, 0}, "TowerClearer:Red"}}, rules::SwapEffect::ThreeLines, 4.0));
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "hosts/desktop/gl_window.h"
+#include "platform/components.h"
 #include "render/font_atlas.h"
 #include "render/renderer.h"
 
@@ -51,6 +52,14 @@ class GlTest : public ::testing::Test {
     ASSERT_TRUE(renderer->Init(&error)) << error;
     target = std::make_unique<desktop::OffscreenTarget>();
     ASSERT_TRUE(target->Make(width, height, samples));
+  }
+  /// The main camera of `world` at `position`, looking down −z, and the screen drawn of it.
+  static Camera* AddMainCamera(World& world, glm::vec3 position, glm::vec2 screen) {
+    world.screenSize = screen;
+    GameObject* cam = world.CreateObject("Main Camera");
+    cam->tag = "MainCamera";
+    cam->localPosition = position;
+    return cam->AddComponent<Camera>();
   }
   void TearDown() override {
     renderer.reset();

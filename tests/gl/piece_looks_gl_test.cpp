@@ -61,12 +61,8 @@ class PieceLooksTest : public GlTest {
   void SetUp() override {
     StartDrawing(kSide, kSide);
     if (IsSkipped() || HasFatalFailure()) return;
-    world.screenSize = {kSide, kSide};
-    GameObject* cam = world.CreateObject("Main Camera");
-    cam->tag = "MainCamera";
     // Far and narrow, as the board's camera sees a sphere: a piece is 0.18 across.
-    cam->localPosition = {0.0f, 0.0f, 1.2f};
-    cam->AddComponent<Camera>()->fieldOfView = 12.0f;
+    AddMainCamera(world, {0.0f, 0.0f, 1.2f}, {kSide, kSide})->fieldOfView = 12.0f;
   }
 
   /// The piece made and dressed as the board's view makes and dresses it, facing the camera.

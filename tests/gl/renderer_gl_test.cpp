@@ -21,11 +21,7 @@ class RendererGlTest : public testing::GlTest {
     if (IsSkipped() || HasFatalFailure()) return;
 
     // A camera, a row of spheres near enough to be drawn at full detail, and a label.
-    world.screenSize = {kWidth, kHeight};
-    GameObject* cam = world.CreateObject("Main Camera");
-    cam->tag = "MainCamera";
-    cam->localPosition = {0, 0, 2};
-    cam->AddComponent<Camera>();
+    AddMainCamera(world, {0, 0, 2}, {kWidth, kHeight});
     auto material = std::make_shared<Material>();
     material->color = {0.9f, 0.2f, 0.2f, 1};
     for (int i = 0; i < 4; ++i) {
