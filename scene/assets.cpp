@@ -230,7 +230,8 @@ std::shared_ptr<const SceneAssets> MakeSceneAssets() {
   }
 
   // The colour bomb: a round bomb with a cap and a lit fuse on top, so that its outline is
-  // unlike any plain sphere's.
+  // unlike any plain sphere's. The cap is polished metal as the trap cell's cage is, the fuse's
+  // spark gold as the decoration is.
   const MaterialRef bomb = a->bomb, white = a->white, cap = a->cage, spark = a->decoration;
   a->spheres[static_cast<size_t>(rules::Made::ColorBomb)] =
       MakePrefab(rules::NameOf(rules::Made::ColorBomb), [bomb, cap, spark](GameObject& o) {
