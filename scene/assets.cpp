@@ -126,6 +126,18 @@ PrefabRef MakePrefab(std::string name, std::function<void(GameObject&)> build) {
   return p;
 }
 
+// A child of `parent` that shows `mesh`: placed, sized and turned about z in its parent's units.
+void MeshPart(GameObject& parent, const char* name, Mesh mesh, const MaterialRef& material, glm::vec3 at,
+              glm::vec3 scale, float zDegrees) {
+  GameObject* part = parent.world().CreateObject(name, &parent);
+  part->localPosition = at;
+  part->localScale = scale;
+  part->SetLocalEulerAngles({0.0f, 0.0f, zDegrees});
+  auto* r = part->AddComponent<MeshRenderer>();
+  r->mesh = mesh;
+  r->material = material;
+}
+
 void Collider(GameObject& o) {
   o.layer = kSwipeLayer;
   o.AddComponent<SphereCollider>()->radius = 0.5f;
@@ -242,24 +254,10 @@ std::shared_ptr<const SceneAssets> MakeSceneAssets() {
         r->material = bomb;
         Collider(o);
         o.AddComponent<SphereView>();
-        struct Part {
-          const char* name;
-          Mesh mesh;
-          MaterialRef material;
-          glm::vec3 at, scale;
-        };
         // Leaning to one side, so that it stays within the sphere's own row.
         const glm::vec3 up{std::sin(glm::radians(35.0f)), std::cos(glm::radians(35.0f)), 0.0f};
-        for (const Part& p : {Part{"Cap", Mesh::Cylinder, cap, up * 0.47f, {0.3f, 0.14f, 0.3f}},
-                              Part{"Fuse", Mesh::Star, spark, up * 0.64f, glm::vec3(0.32f)}}) {
-          GameObject* part = o.world().CreateObject(p.name, &o);
-          part->localPosition = p.at;
-          part->SetLocalEulerAngles({0.0f, 0.0f, -35.0f});
-          part->localScale = p.scale;
-          auto* pr = part->AddComponent<MeshRenderer>();
-          pr->mesh = p.mesh;
-          pr->material = p.material;
-        }
+        MeshPart(o, "Cap", Mesh::Cylinder, cap, up * 0.47f, {0.3f, 0.14f, 0.3f}, -35.0f);
+        MeshPart(o, "Fuse", Mesh::Star, spark, up * 0.64f, glm::vec3(0.32f), -35.0f);
       });
 
   // Line clearer: six colour children in the template's own order, each its colour's shape, a
@@ -287,25 +285,15 @@ std::shared_ptr<const SceneAssets> MakeSceneAssets() {
           for (const char* name : {"RowMark", "ColMark"}) {
             GameObject* mark = o.world().CreateObject(name, child);
             if (mark->name == "ColMark") mark->SetLocalEulerAngles({0.0f, 0.0f, 90.0f});
-            // Sizes in the sphere's units. A rod behind the shape, out along x...
-            GameObject* rod = o.world().CreateObject("Rod", mark);
-            rod->localPosition = glm::vec3(0.0f, 0.0f, -0.2f) / kShape;
-            rod->localScale = glm::vec3(0.07f, 0.8f, 0.07f) / kShape;
-            rod->SetLocalEulerAngles({0.0f, 0.0f, 90.0f});
-            auto* rr = rod->AddComponent<MeshRenderer>();
-            rr->mesh = Mesh::Cylinder;
-            rr->material = white;
-            // ... and an arrowhead at either end: a cone turned from up its y axis to out along
-            // x, its base just clear of the shape and its tip within half a row of the centre.
-            for (float side : {1.0f, -1.0f}) {
-              GameObject* head = o.world().CreateObject("Arrow", mark);
-              head->localPosition = glm::vec3(side * 0.52f, 0.0f, -0.05f) / kShape;
-              head->localScale = glm::vec3(0.34f, 0.27f, 0.12f) / kShape;  // flat, lit alike up or down
-              head->SetLocalEulerAngles({0.0f, 0.0f, -90.0f * side});
-              auto* hr = head->AddComponent<MeshRenderer>();
-              hr->mesh = Mesh::Cone;
-              hr->material = white;
-            }
+            // Sizes in the sphere's units. A rod behind the shape, out along x, and an arrowhead
+            // at either end: a cone turned from up its y axis to out along x, flat (so that it is
+            // lit alike pointing up or down), its base just clear of the shape and its tip within
+            // half a row of the centre.
+            MeshPart(*mark, "Rod", Mesh::Cylinder, white, glm::vec3(0.0f, 0.0f, -0.2f) / kShape,
+                     glm::vec3(0.07f, 0.8f, 0.07f) / kShape, 90.0f);
+            for (float side : {1.0f, -1.0f})
+              MeshPart(*mark, "Arrow", Mesh::Cone, white, glm::vec3(side * 0.52f, 0.0f, -0.05f) / kShape,
+                       glm::vec3(0.34f, 0.27f, 0.12f) / kShape, -90.0f * side);
           }
         }
       });
