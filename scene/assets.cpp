@@ -126,6 +126,18 @@ PrefabRef MakePrefab(std::string name, std::function<void(GameObject&)> build) {
   return p;
 }
 
+// A child of `parent` that shows `mesh`: placed, sized and turned about z in its parent's units.
+void MeshPart(GameObject& parent, const char* name, Mesh mesh, const MaterialRef& material, glm::vec3 at,
+              glm::vec3 scale, float zDegrees) {
+  GameObject* part = parent.world().CreateObject(name, &parent);
+  part->localPosition = at;
+  part->localScale = scale;
+  part->SetLocalEulerAngles({0.0f, 0.0f, zDegrees});
+  auto* r = part->AddComponent<MeshRenderer>();
+  r->mesh = mesh;
+  r->material = material;
+}
+
 void Collider(GameObject& o) {
   o.layer = kSwipeLayer;
   o.AddComponent<SphereCollider>()->radius = 0.5f;
@@ -152,8 +164,10 @@ GameObject* MakeUi(World& world, GameObject* parent, const std::string& name, gl
 
 std::shared_ptr<const SceneAssets> MakeSceneAssets() {
   auto a = std::make_shared<SceneAssets>();
-  const glm::vec4 red{0.92f, 0.22f, 0.24f, 1}, blue{0.22f, 0.45f, 0.95f, 1}, green{0.25f, 0.80f, 0.35f, 1},
-      yellow{0.98f, 0.85f, 0.20f, 1}, purple{0.65f, 0.35f, 0.90f, 1}, cyan{0.20f, 0.85f, 0.90f, 1};
+  // Chosen to stay apart for players without full colour vision, too: a light blue and a deep
+  // purple (alike in hue to a protanope), a green darker than the cyan (alike to a tritanope).
+  const glm::vec4 red{0.87f, 0.17f, 0.19f, 1}, blue{0.33f, 0.52f, 1.00f, 1}, green{0.19f, 0.76f, 0.38f, 1},
+      yellow{0.99f, 0.85f, 0.21f, 1}, purple{0.49f, 0.28f, 0.77f, 1}, cyan{0.16f, 0.90f, 0.97f, 1};
   const glm::vec4 byIndex[6] = {red, blue, green, yellow, purple, cyan};
   for (int i = 0; i < 6; ++i) a->materials.push_back(Mat(kColorTags[static_cast<size_t>(i)], byIndex[i]));
   for (int i = 0; i < 6; ++i)
@@ -211,8 +225,10 @@ std::shared_ptr<const SceneAssets> MakeSceneAssets() {
         o.AddComponent<SphereView>();
       });
 
-  // One shape per colour, so colours can be told apart without colour vision.
-  const Mesh shapes[6] = {Mesh::Cube, Mesh::Sphere, Mesh::Octahedron, Mesh::Star, Mesh::Cone, Mesh::Torus};
+  // One shape per colour, so colours can be told apart without colour vision (line clearers
+  // show theirs too).
+  static constexpr std::array<Mesh, 6> shapes = {Mesh::Cube, Mesh::Sphere, Mesh::Octahedron,
+                                                 Mesh::Star, Mesh::Cone,   Mesh::Torus};
   for (int i = 0; i < 6; ++i) {
     const Mesh shape = shapes[i];
     const MaterialRef m = a->innerMaterials[static_cast<size_t>(i)];
@@ -225,9 +241,12 @@ std::shared_ptr<const SceneAssets> MakeSceneAssets() {
         }));
   }
 
-  const MaterialRef bomb = a->bomb, white = a->white;
+  // The colour bomb: a round bomb with a cap and a lit fuse on top, so that its outline is
+  // unlike any plain sphere's. The cap is polished metal as the trap cell's cage is, the fuse's
+  // spark gold as the decoration is.
+  const MaterialRef bomb = a->bomb, white = a->white, cap = a->cage, spark = a->decoration;
   a->spheres[static_cast<size_t>(rules::Made::ColorBomb)] =
-      MakePrefab(rules::NameOf(rules::Made::ColorBomb), [bomb](GameObject& o) {
+      MakePrefab(rules::NameOf(rules::Made::ColorBomb), [bomb, cap, spark](GameObject& o) {
         o.tag = "ColorBomb";
         o.localScale = glm::vec3(kSphereScale);
         auto* r = o.AddComponent<MeshRenderer>();
@@ -235,10 +254,15 @@ std::shared_ptr<const SceneAssets> MakeSceneAssets() {
         r->material = bomb;
         Collider(o);
         o.AddComponent<SphereView>();
+        // Leaning to one side, so that it stays within the sphere's own row.
+        const glm::vec3 up{std::sin(glm::radians(35.0f)), std::cos(glm::radians(35.0f)), 0.0f};
+        MeshPart(o, "Cap", Mesh::Cylinder, cap, up * 0.47f, {0.3f, 0.14f, 0.3f}, -35.0f);
+        MeshPart(o, "Fuse", Mesh::Star, spark, up * 0.64f, glm::vec3(0.32f), -35.0f);
       });
 
-  // Line clearer: six colour children in the template's own order, each with a ring mark
-  // (child 0) and a tower mark (child 1).
+  // Line clearer: six colour children in the template's own order, each its colour's shape, a
+  // little smaller than a plain sphere's, between two arrowheads that point the way it clears:
+  // a ring mark (child 0) to either side, a tower mark (child 1) up and down.
   const std::vector<MaterialRef> mats = a->materials;
   a->spheres[static_cast<size_t>(rules::Made::LineClearer)] =
       MakePrefab(rules::NameOf(rules::Made::LineClearer), [mats, white](GameObject& o) {
@@ -249,23 +273,28 @@ std::shared_ptr<const SceneAssets> MakeSceneAssets() {
         r->rendererEnabled = false;
         Collider(o);
         o.AddComponent<SphereView>();
+        constexpr float kShape = 0.74f;  // of the sphere, as kInnerScale is
         for (const char* tag : kClearerChildTags) {
+          const auto colour = static_cast<size_t>(ColorIndexOf(tag));
           GameObject* child = o.world().CreateObject(tag, &o);
           child->SetActive(false);
+          child->localScale = glm::vec3(kShape);
           auto* cr = child->AddComponent<MeshRenderer>();
-          cr->mesh = Mesh::Sphere;
-          cr->material = mats[static_cast<size_t>(ColorIndexOf(tag))];
-          GameObject* rowMark = o.world().CreateObject("RowMark", child);
-          rowMark->localScale = {1.08f, 0.25f, 1.08f};
-          auto* rm = rowMark->AddComponent<MeshRenderer>();
-          rm->mesh = Mesh::Ring;
-          rm->material = white;
-          GameObject* colMark = o.world().CreateObject("ColMark", child);
-          colMark->localScale = {1.08f, 0.25f, 1.08f};
-          colMark->SetLocalEulerAngles({0.0f, 0.0f, 90.0f});
-          auto* cm = colMark->AddComponent<MeshRenderer>();
-          cm->mesh = Mesh::Ring;
-          cm->material = white;
+          cr->mesh = shapes[colour];
+          cr->material = mats[colour];
+          for (const char* name : {"RowMark", "ColMark"}) {
+            GameObject* mark = o.world().CreateObject(name, child);
+            if (mark->name == "ColMark") mark->SetLocalEulerAngles({0.0f, 0.0f, 90.0f});
+            // Sizes in the sphere's units. A rod behind the shape, out along x, and an arrowhead
+            // at either end: a cone turned from up its y axis to out along x, flat (so that it is
+            // lit alike pointing up or down), its base just clear of the shape and its tip within
+            // half a row of the centre.
+            MeshPart(*mark, "Rod", Mesh::Cylinder, white, glm::vec3(0.0f, 0.0f, -0.2f) / kShape,
+                     glm::vec3(0.07f, 0.8f, 0.07f) / kShape, 90.0f);
+            for (float side : {1.0f, -1.0f})
+              MeshPart(*mark, "Arrow", Mesh::Cone, white, glm::vec3(side * 0.52f, 0.0f, -0.05f) / kShape,
+                       glm::vec3(0.34f, 0.27f, 0.12f) / kShape, -90.0f * side);
+          }
         }
       });
 

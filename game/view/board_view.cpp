@@ -41,6 +41,15 @@ GameObject* DressSphere(GameObject& sphere, const std::vector<PrefabRef>& innerO
   return inner;
 }
 
+void ShowClearerLook(GameObject& clearer, std::string_view tag, bool clearsRing) {
+  const int shown = ClearerChildIndexOf(tag);
+  if (shown >= 0 && shown < clearer.childCount()) clearer.GetChild(shown)->SetActive(true);
+  GameObject* colourChild = clearer.childCount() > 0 ? clearer.GetChild(std::max(shown, 0)) : nullptr;
+  // The mark of the other direction goes.
+  const int hidden = clearsRing ? 1 : 0;
+  if (colourChild && hidden < colourChild->childCount()) colourChild->GetChild(hidden)->SetActive(false);
+}
+
 // ---- lookups ----
 
 GameObject* BoardView::Tower(int col) const {
@@ -149,14 +158,7 @@ void BoardView::Dressed(const rules::Match& match, SphereId id) {
 
 void BoardView::SpecialLook(const rules::Match& match, SphereId id) {
   const Sphere* s = match.board.Get(id);
-  GameObject* o = ObjectOf(id);
-  if (!s || !o) return;
-  const int shown = ClearerChildIndexOf(match.board.tags.Text(s->tag));
-  if (shown >= 0 && shown < o->childCount()) o->GetChild(shown)->SetActive(true);
-  GameObject* colourChild = o->childCount() > 0 ? o->GetChild(std::max(shown, 0)) : nullptr;
-  // The mark of the other direction goes.
-  const int hidden = s->clearsRing ? 1 : 0;
-  if (colourChild && hidden < colourChild->childCount()) colourChild->GetChild(hidden)->SetActive(false);
+  if (GameObject* o = ObjectOf(id); s && o) ShowClearerLook(*o, match.board.tags.Text(s->tag), s->clearsRing);
 }
 
 BoardView::Swap& BoardView::SwapOf(SphereId a, SphereId b) {

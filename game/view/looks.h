@@ -63,6 +63,10 @@ constexpr int PictureIndexOf(std::string_view ball, std::string_view cell) {
 /// Euler y angle to it, keeping x and z. Returns the inner object made, or null.
 GameObject* DressSphere(GameObject& sphere, const std::vector<PrefabRef>& innerObjects,
                         std::optional<float> yaw);
+/// Shows a line clearer (made from the line-clearer template) as a clearer of colour `tag`: that
+/// colour's child, its shape banded by the mark of its direction (round its ring, or up its
+/// tower), the other mark hidden.
+void ShowClearerLook(GameObject& clearer, std::string_view tag, bool clearsRing);
 /// A child of a sphere that is its inner object (a shape with a renderer that is no overlay and
 /// is not on its way out).
 bool IsInnerObject(const GameObject& child);

@@ -3,58 +3,25 @@
 // data that changed goes to the GL buffers.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <fstream>
-#include <iterator>
-#include <memory>
+#include <functional>
 
-#include "hosts/desktop/gl_window.h"
 #include "platform/components.h"
 #include "render/draw_list.h"
-#include "render/font_atlas.h"
-#include "render/renderer.h"
+#include "tests/gl/gl_test_support.h"
 
 namespace spindle {
 namespace {
 
 constexpr int kWidth = 480, kHeight = 480;
 
-class RendererGlTest : public ::testing::Test {
+class RendererGlTest : public testing::GlTest {
  protected:
-  static void SetUpTestSuite() {
-    setenv("SDL_VIDEODRIVER", "offscreen", 0);
-    if (SDL_Init(SDL_INIT_VIDEO) != 0) return;
-    desktop::GlWindowOptions o;
-    o.width = o.height = 64;
-    o.visible = o.resizable = o.vsync = false;
-    o.samples = 0;
-    std::string error;
-    window_ = desktop::GlWindow::Open(o, &error).release();
-  }
-  static void TearDownTestSuite() {
-    delete window_;
-    window_ = nullptr;
-    SDL_Quit();
-  }
-
   void SetUp() override {
-    if (!window_) GTEST_SKIP() << "no GL ES 3.0 context on SDL's offscreen driver";
-    std::ifstream in(SPINDLE_FONT_TTF, std::ios::binary);
-    const std::vector<uint8_t> ttf((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    std::string error;
-    auto font = render::BakeGameFontAtlas(ttf, &error);
-    ASSERT_TRUE(font) << error;
-    renderer = std::make_unique<Renderer>(std::move(*font));
-    ASSERT_TRUE(renderer->Init(&error)) << error;
-    target = std::make_unique<desktop::OffscreenTarget>();
-    ASSERT_TRUE(target->Make(kWidth, kHeight, 0));
+    StartDrawing(kWidth, kHeight);
+    if (IsSkipped() || HasFatalFailure()) return;
 
     // A camera, a row of spheres near enough to be drawn at full detail, and a label.
-    world.screenSize = {kWidth, kHeight};
-    GameObject* cam = world.CreateObject("Main Camera");
-    cam->tag = "MainCamera";
-    cam->localPosition = {0, 0, 2};
-    cam->AddComponent<Camera>();
+    AddMainCamera(world, {0, 0, 2}, {kWidth, kHeight});
     auto material = std::make_shared<Material>();
     material->color = {0.9f, 0.2f, 0.2f, 1};
     for (int i = 0; i < 4; ++i) {
@@ -72,22 +39,13 @@ class RendererGlTest : public ::testing::Test {
     label = text->AddComponent<Label>();
     label->text = "0";
   }
-  void TearDown() override {
-    renderer.reset();
-    target.reset();
-  }
-
   /// The picture as drawn into the target.
   std::vector<unsigned char> Picture() { return target->Read(); }
 
-  static desktop::GlWindow* window_;
   World world{Services{}, 1};
   std::vector<GameObject*> spheres;
   Label* label = nullptr;
-  std::unique_ptr<Renderer> renderer;
-  std::unique_ptr<desktop::OffscreenTarget> target;
 };
-desktop::GlWindow* RendererGlTest::window_ = nullptr;
 
 TEST_F(RendererGlTest, AFrameThatLooksAsTheOneOnScreenIsNotDrawn) {
   ASSERT_TRUE(renderer->Draw(world, kWidth, kHeight));
