@@ -465,14 +465,17 @@ int main() {
     spindle_page_event("fatal", error.c_str());
     return 1;
   }
+  // The frames as the browser paints them (html5.h's own loop: the runtime's general main loop
+  // brings full-screen, pointer-lock and preloading code the page has no use for). Asked for
+  // before the game is built: the browser's next frame is then due while it is built, and the
+  // first picture is drawn as soon as this returns instead of at the frame after that. (No
+  // frame runs before: the browser calls back only once this has returned.)
+  emscripten_request_animation_frame_loop(
+      [](double, void* h) -> EM_BOOL { return static_cast<WebHost*>(h)->Frame(); }, &host);
   host.StartGame();
   host.InstallCallbacks();
   g_host = &host;
   host.StepAhead();
   spindle_page_event("ready", "");
-  // The frames as the browser paints them (html5.h's own loop: the runtime's general main loop
-  // brings full-screen, pointer-lock and preloading code the page has no use for).
-  emscripten_request_animation_frame_loop(
-      [](double, void* h) -> EM_BOOL { return static_cast<WebHost*>(h)->Frame(); }, &host);
   return 0;
 }
