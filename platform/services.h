@@ -5,6 +5,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -46,13 +47,22 @@ class IResources {
  public:
   virtual ~IResources() = default;
   virtual std::optional<std::string> LoadText(const std::string& name) const = 0;
+  /// Whether the text `name` passed the game's own check when the host was built (the page's
+  /// level file, inside its code), so that reading it need not repeat the slow part of that
+  /// check. None by default: a text read from a file or handed in may have changed since.
+  virtual bool CheckedAtBuild(const std::string& name) const {
+    (void)name;
+    return false;
+  }
 };
 
 /// Resources held in memory: the test double.
 class MemoryResources : public IResources {
  public:
   std::optional<std::string> LoadText(const std::string& name) const override;
+  bool CheckedAtBuild(const std::string& name) const override { return checkedAtBuild.count(name) != 0; }
   std::map<std::string, std::string> texts;
+  std::set<std::string> checkedAtBuild;  ///< the names of texts to report as checked
 };
 
 /// A sound clip: mono 16-bit samples at `sampleRate`.

@@ -465,6 +465,31 @@ TEST(LevelFileReading, ALevelWhoseStartBoardCannotBePlayedIsAFault) {
   }
 }
 
+TEST(LevelFileReading, AFileCheckedWhenItWasBuiltIsReadAsWrittenWithoutItsStartBoardsDealt) {
+  json trapped = SoundLevel();
+  trapped["Balls"] = Presets(1, "", "Trap");
+  trapped["MaxMoves"] = 0;
+  const std::string text = json::array({SoundLevel(), trapped}).dump();
+  const LevelFileReading dealt = ReadLevelFile(text, kBoard, StartDeals::UntilOnePlays);
+  const LevelFileReading undealt = ReadLevelFile(text, kBoard, StartDeals::None);
+  std::vector<std::string> faults;
+  for (const LevelProblem& p : undealt.problems) faults.push_back(p.Text());
+  ASSERT_EQ(faults.size(), 2u);
+  EXPECT_EQ(faults[0].rfind("level index 1 (LevelNumber 7): MaxMoves 0 ", 0), 0u) << faults[0];
+  EXPECT_EQ(faults[1].rfind("level index 1 (LevelNumber 7): LevelNumber 7 is also", 0), 0u) << faults[1];
+  ASSERT_EQ(dealt.problems.size(), 3u) << "and no swap can ever be made, which only a deal finds";
+  EXPECT_NE(dealt.problems[1].Text().find("no swap can ever be made"), std::string::npos);
+  ASSERT_TRUE(dealt.levels && undealt.levels);
+  ASSERT_EQ(undealt.levels->size(), 2u);
+  for (size_t i = 0; i < 2; ++i) {
+    const Level &a = (*dealt.levels)[i], &b = (*undealt.levels)[i];
+    EXPECT_EQ(a.MaxMoves, b.MaxMoves);
+    EXPECT_EQ(a.Colors, b.Colors);
+    ASSERT_EQ(a.Balls.size(), b.Balls.size());
+    for (size_t k = 0; k < a.Balls.size(); ++k) EXPECT_EQ(a.Balls[k].Coordinates, b.Balls[k].Coordinates);
+  }
+}
+
 TEST(LevelFileReading, StartBoardsAreDealtForAThousandDifferentLevelsAtMost) {
   // Levels alike are dealt once: these differ by their ball's text alone (what follows the
   // second piece of Coordinates is not read).
@@ -632,6 +657,29 @@ TEST_F(LevelLoadTest, TheGameLogsALevelThatCannotBePlayedAsTheFaultItIs) {
       errors[0].rfind("Level file \"LevelsData\" level index 1 (LevelNumber 7): no swap can ever be made", 0),
       0u)
       << errors[0];
+}
+
+// The page's own level file passed the level check when the page was built: its load leaves the
+// deals out, and a text that was not checked (a file, a driver's `new`) is dealt as before.
+TEST(CheckedLevelFile, IsLoadedWithItsStartBoardsLeftUndealtAndAnotherIsDealt) {
+  json trapped = SoundLevel();
+  trapped["LevelNumber"] = 8;
+  trapped["Balls"] = Presets(1, "", "Trap");
+  for (const bool checked : {false, true}) {
+    SCOPED_TRACE(checked ? "checked at build" : "not checked");
+    auto resources = std::make_shared<MemoryResources>();
+    resources->texts["LevelsData"] = json::array({SoundLevel(), trapped}).dump();
+    if (checked) resources->checkedAtBuild.insert("LevelsData");
+    RunnerServices services;
+    services.resources = resources;
+    GameRunner runner(RunnerOptions{}, services);
+    runner.Frame(1.0f / 60.0f, InputState{});
+    std::vector<std::string> errors;
+    for (const LogLine& l : runner.world().log.Take())
+      if (l.level == LogLine::Level::Error) errors.push_back(l.text);
+    EXPECT_EQ(runner.play().levelCount(), 2);
+    EXPECT_EQ(errors.size(), checked ? 0u : 1u) << (errors.empty() ? "" : errors[0]);
+  }
 }
 
 // The same reading on the play state alone: what a faulty ball plays as on the board.

@@ -36,7 +36,7 @@ void BoardController::Start() {
     log().Error("JSON file not found in Resources");
     return;
   }
-  play->LoadLevels(*text);
+  play->LoadLevels(*text, "LevelsData", resources->CheckedAtBuild("LevelsData"));
 }
 
 void BoardController::SyncClock() {

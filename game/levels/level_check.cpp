@@ -614,7 +614,7 @@ LevelFileReading ReadLevelFile(std::string_view text, BoardShape shape, StartDea
   if (root.Size() == 0) reading.problems.push_back({-1, std::nullopt, "", std::nullopt, "holds no levels"});
   LevelReader reader(shape, reading.problems);
   std::optional<StartBoardTrial> trial;
-  if (shape.known()) trial.emplace(shape);
+  if (shape.known() && deals != StartDeals::None) trial.emplace(shape);
   bool untried = false;
   std::map<int, int> firstWithNumber;
   int i = 0;

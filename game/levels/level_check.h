@@ -52,6 +52,10 @@ enum class StartDeals {
   UntilOnePlays,
   /// Also dealt on to kWarningDeals times, to warn of presets the start grid's fixer recolours.
   All,
+  /// Not dealt: the text was checked with its start boards dealt, and found without a fault,
+  /// when it was built into the host (the page's own level file), so dealing them again at
+  /// every start would find nothing either.
+  None,
 };
 /// Start boards, each from a seed of its own, that decide a level's faults.
 inline constexpr int kStartDeals = 8;

@@ -33,9 +33,10 @@ PlayState::PlayState(int towers, int rows, Random& random, rules::Timing timing)
   match.hooks = this;
 }
 
-void PlayState::LoadLevels(std::string_view text, const std::string& fileName) {
+void PlayState::LoadLevels(std::string_view text, const std::string& fileName, bool checkedAtBuild) {
   const LevelFileReading reading =
-      ReadLevelFile(text, BoardShape{match.board.rows(), match.board.towers()}, StartDeals::UntilOnePlays);
+      ReadLevelFile(text, BoardShape{match.board.rows(), match.board.towers()},
+                    checkedAtBuild ? StartDeals::None : StartDeals::UntilOnePlays);
   // Every fault is named; the game goes on with the sound values the reading put in its place.
   if (Log* l = log())
     for (const LevelProblem& p : reading.problems)

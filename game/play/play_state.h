@@ -59,8 +59,10 @@ class PlayState : public rules::AgendaRunner, public rules::MatchHooks {
   int level() const { return match.levelIndex; }
   void SetLevel(int index) { match.levelIndex = index; }
   int levelCount() const { return static_cast<int>(match.levels.size()); }
-  /// Reads the level list from the level file's text, naming every problem in the log.
-  void LoadLevels(std::string_view text, const std::string& fileName = "LevelsData");
+  /// Reads the level list from the level file's text, naming every problem in the log. A text
+  /// `checkedAtBuild` (see IResources::CheckedAtBuild) has its start boards left undealt.
+  void LoadLevels(std::string_view text, const std::string& fileName = "LevelsData",
+                  bool checkedAtBuild = false);
   /// Every part of the game that belongs to its scene back to a fresh start (a scene load):
   /// the level played, the progress and the records go on.
   void ResetScene();

@@ -88,6 +88,9 @@ if grep -q '^spindle_font_bake:' <(cmake --build "$TOOLS" --target help 2>/dev/n
     { cat "$TOOLS.log" >&2; say "building the font baker failed"; exit 1; }
   HAVE_BAKER=1
 fi
+# The level check, run on the level file the page carries (below).
+cmake --build "$TOOLS" -j "$JOBS" --target spindle_levels >"$TOOLS.log" 2>&1 ||
+  { cat "$TOOLS.log" >&2; say "building the level check failed"; exit 1; }
 # Staged files keep their times unless their content changed, so an unchanged build links nothing.
 NEW="$BUILD/assets.new"
 rm -rf "$NEW"
@@ -98,6 +101,17 @@ cp "$ROOT"/assets/* "$NEW/"
 node -e 'const fs = require("fs"), f = process.argv[1], t = fs.readFileSync(f, "utf8");
   fs.writeFileSync(f, t.replace(/"(?:[^"\\]|\\.)*"|[ \t\n\r]+/g, (m) => (m[0] === "\"" ? m : "")));' \
   "$NEW/LevelsData.json" || { say "shrinking the level file failed"; exit 1; }
+# Checked here as `./spindle levels check` checks it, its start boards dealt by the rules: a file
+# without a fault is marked so in the page, which then does not deal them again at every start
+# (forty levels' deals, a tenth of the page's time to its first frame). A file with faults is
+# still built in, and the page deals its start boards and logs what it finds as before.
+LEVELS_CHECKED=OFF
+if "$TOOLS/spindle_levels" check "$NEW/LevelsData.json" >"$BUILD/levels_check.log" 2>&1; then
+  LEVELS_CHECKED=ON
+else
+  cat "$BUILD/levels_check.log" >&2
+  say "the level file has faults: the page deals its start boards at every start and logs them"
+fi
 if ((HAVE_BAKER)); then
   FONT="$(find /usr/share/fonts -name DejaVuSans-Bold.ttf 2>/dev/null | head -n 1)"
   [[ -n "$FONT" ]] || { say "missing DejaVuSans-Bold.ttf (package fonts-dejavu-core)"; exit 1; }
@@ -115,7 +129,8 @@ rm -rf "$NEW"
 
 say "compiling ($TYPE)"
 emcmake cmake -S "$ROOT/hosts/web" -B "$BUILD/cmake" -G Ninja -DCMAKE_BUILD_TYPE="$TYPE" \
-  -DSPINDLE_WEB_INCLUDE="$INC" -DSPINDLE_WEB_ASSETS="$STAGE" >"$BUILD/configure.log" 2>&1 ||
+  -DSPINDLE_WEB_INCLUDE="$INC" -DSPINDLE_WEB_ASSETS="$STAGE" -DSPINDLE_WEB_LEVELS_CHECKED="$LEVELS_CHECKED" \
+  >"$BUILD/configure.log" 2>&1 ||
   { cat "$BUILD/configure.log" >&2; say "configure failed"; exit 1; }
 # The packaged assets are an input the build cannot see: relink whenever they change.
 if [[ -f "$BUILD/cmake/spindle.wasm" ]] && [[ -n "$(find "$STAGE" -newer "$BUILD/cmake/spindle.wasm" -print -quit)" ]]; then

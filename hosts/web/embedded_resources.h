@@ -17,6 +17,9 @@ class EmbeddedResources : public IResources {
     if (name != "LevelsData" || levelsFileAsked_) return std::nullopt;
     return std::string(LevelsDataText());
   }
+  bool CheckedAtBuild(const std::string& name) const override {
+    return name == "LevelsData" && !levelsFileAsked_ && kLevelsDataChecked;
+  }
 
  private:
   bool levelsFileAsked_;
