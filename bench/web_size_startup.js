@@ -13,7 +13,7 @@ const args = process.argv.slice(2);
 const GAME = path.resolve(opt("--game", path.join(__dirname, "../dist")));
 const BASELINE = opt("--baseline", null) && path.resolve(opt("--baseline", null));
 const MINIMAL = path.resolve(opt("--minimal", path.join(__dirname, "../build/web-minimal/dist")));
-const RUNS = Math.max(1, Number(opt("--runs", "7")));
+const RUNS = Math.max(1, Number(opt("--runs", "11")));
 const ROUNDS = Math.max(6, Number(opt("--rounds", "20")));
 
 const SIZE_GOAL = 200 * 1024;
@@ -93,12 +93,21 @@ async function measureSize(browser, served, dir) {
   return files;
 }
 
-/** First frames of `pages` ([name, url, marker]), RUNS loads of each in turn, on `slow`'s line. */
+/**
+ * First frames of `pages` ([name, url, marker]), RUNS loads of each in turn, on `slow`'s line,
+ * after one load of each that is not counted.
+ */
 async function measureStartup(browser, pages, slow = null) {
   const times = Object.fromEntries(pages.map(([name]) => [name, []]));
-  // In turn, so that a slow moment of the machine weighs on each alike.
+  // The first load of a page in the browser also pays for its server's first connection and for
+  // the browser's first use of what the page needs (a minimal page measured first came out at
+  // twice its later loads): neither page is counted then.
+  for (const [, url, marker] of pages) await firstFrame(browser, url, marker, false, slow);
+  // In turn, so that a slow moment of the machine weighs on each alike, and in the other order
+  // every other round, so that neither page always comes right after the other.
   for (let i = 0; i < RUNS; ++i)
-    for (const [name, url, marker] of pages) times[name].push((await firstFrame(browser, url, marker, false, slow)).at);
+    for (const [name, url, marker] of i % 2 ? [...pages].reverse() : pages)
+      times[name].push((await firstFrame(browser, url, marker, false, slow)).at);
   return times;
 }
 

@@ -14,12 +14,13 @@
 #   bash bench/web_size_startup.sh [--runs N] [--rounds N] [--no-build] [--memory-only]
 #                                  [--baseline DIST]
 #
-# --runs: page loads of each page for the start-up medians (7); --rounds: rounds of ten swipes
-# for the memory verdict (20); --memory-only: that verdict alone; --baseline: another build's
-# dist/ folder (today's, say) whose size and start-up are measured beside this one's, its loads
-# in turn with this one's, next to the minimal page set up as that build's page was (a drawing
-# buffer of the full device pixel ratio, multisampled). SPINDLE_BENCH_LEAK_KB=N leaks N KB of the
-# game's heap a round on purpose, to see the verdict fail.
+# --runs: page loads of each page for the start-up medians (11, after one of each that is not
+# counted); --rounds: rounds of ten swipes for the memory verdict (20); --memory-only: that
+# verdict alone; --baseline: another build's dist/ folder (today's, say) whose size and start-up
+# are measured beside this one's, its loads in turn with this one's, next to the minimal page
+# set up as that build's page was (a drawing buffer of the full device pixel ratio,
+# multisampled). SPINDLE_BENCH_LEAK_KB=N leaks N KB of the game's heap a round on purpose, to
+# see the verdict fail.
 #
 # Prints the figures and a verdict per goal; exits non-zero when a goal is missed.
 set -euo pipefail
