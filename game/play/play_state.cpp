@@ -34,15 +34,14 @@ PlayState::PlayState(int towers, int rows, Random& random, rules::Timing timing)
 }
 
 void PlayState::LoadLevels(std::string_view text, const std::string& fileName, bool checkedAtBuild) {
-  const LevelFileReading reading =
-      ReadLevelFile(text, BoardShape{match.board.rows(), match.board.towers()},
-                    checkedAtBuild ? StartDeals::None : StartDeals::UntilOnePlays);
+  LevelFileReading reading = ReadLevelFile(text, BoardShape{match.board.rows(), match.board.towers()},
+                                           checkedAtBuild ? StartDeals::None : StartDeals::UntilOnePlays);
   // Every fault is named; the game goes on with the sound values the reading put in its place.
   if (Log* l = log())
     for (const LevelProblem& p : reading.problems)
       if (!p.warning) l->Error("Level file \"" + fileName + "\" " + p.Text());
   if (!reading.levels) return;
-  match.levels = *reading.levels;
+  match.levels.swap(*reading.levels);  // taken, not copied
   levelsLoaded = true;
   if (Log* l = log()) {
     l->Info("Number of levels: " + std::to_string(levelCount()));

@@ -103,8 +103,8 @@ node -e 'const fs = require("fs"), f = process.argv[1], t = fs.readFileSync(f, "
   "$NEW/LevelsData.json" || { say "shrinking the level file failed"; exit 1; }
 # Checked here as `./spindle levels check` checks it, its start boards dealt by the rules: a file
 # without a fault is marked so in the page, which then does not deal them again at every start
-# (forty levels' deals, a tenth of the page's time to its first frame). A file with faults is
-# still built in, and the page deals its start boards and logs what it finds as before.
+# (forty levels' deals took 6 ms of the page's start in headless Chromium, more on a phone). A
+# file with faults is still built in, and the page deals its start boards and logs what it finds.
 LEVELS_CHECKED=OFF
 if "$TOOLS/spindle_levels" check "$NEW/LevelsData.json" >"$BUILD/levels_check.log" 2>&1; then
   LEVELS_CHECKED=ON

@@ -1110,6 +1110,29 @@ test("the page's driver answers like the headless one and `new` relaunches the g
   }
 });
 
+// The page's own level file had its start boards dealt when the page was built, and is read at
+// start without them; a level file handed to the page is dealt as the other hosts deal it.
+test("a level file handed to the page's driver has its start boards dealt and its fault logged", async ({ browser, url }) => {
+  const g = await GamePage.open(browser, url);
+  try {
+    const log = await g.cmd({ cmd: "log" });
+    assert(log.lines.some((l) => l.text === "Number of levels: 40"), "the page's own file is read");
+    assert(!log.lines.some((l) => l.level === "error"), "and has no fault");
+    const [level] = JSON.parse(FORTY_LEVELS);
+    // A trap on every cell: no swap can ever be made, which only a deal of its start board shows.
+    const traps = [];
+    for (let r = 0; r < 11; ++r) for (let c = 0; c < 8; ++c) traps.push({ Coordinates: `${r},${c}`, Type: "", Cell: "Trap" });
+    const trapped = { ...level, LevelNumber: 2, Balls: traps, WinConditions: [{ Ball: "Red", Cell: "", Need: 5, Done: 0 }] };
+    await g.cmd({ cmd: "new", levelsText: JSON.stringify([level, trapped]) });
+    await g.frames(2);
+    const errors = (await g.cmd({ cmd: "log" })).lines.filter((l) => l.level === "error").map((l) => l.text);
+    assertEq(errors.length, 1, `one fault: ${errors.join("; ")}`);
+    assert(errors[0].startsWith('Level file "LevelsData" level index 1 (LevelNumber 2): no swap can ever be made'), errors[0]);
+  } finally {
+    await g.close();
+  }
+});
+
 // A command nested without end once threw a RangeError out of the page's command and, some 20
 // of them later, left the game dead; a long one overflowed the stack it was copied onto.
 test("the page's driver answers an error to a command nested too deep or too long, every time", async ({ browser, url }) => {
