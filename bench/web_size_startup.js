@@ -13,7 +13,7 @@ const args = process.argv.slice(2);
 const GAME = path.resolve(opt("--game", path.join(__dirname, "../dist")));
 const BASELINE = opt("--baseline", null) && path.resolve(opt("--baseline", null));
 const MINIMAL = path.resolve(opt("--minimal", path.join(__dirname, "../build/web-minimal/dist")));
-const RUNS = Math.max(1, Number(opt("--runs", "11")));
+const RUNS = Math.max(1, Number(opt("--runs", "15")));
 const ROUNDS = Math.max(6, Number(opt("--rounds", "20")));
 
 const SIZE_GOAL = 200 * 1024;
@@ -286,11 +286,15 @@ async function main() {
       for (const [name] of pages) console.log(`  ${name.padEnd(20)} median ${medianAndSpread(times[name], ms)}`);
       for (const [name, , reference] of builds) {
         const g = spread(times[name]).median, m = spread(times[reference]).median;
-        // Each game load has a load of its minimal page beside it: their ratios spread too.
+        // Each game load has a load of its minimal page beside it, a moment apart: the verdict is
+        // the median of those pairs' ratios. The machine's own load (other programs) slows both
+        // pages of a pair alike but the loads of a run unalike, and the ratio of the two pages'
+        // medians then compares moments of a busy machine with moments of an idle one.
         const ratios = times[name].map((t, i) => t / times[reference][i]);
-        console.log(`  ${name} against "${reference}": ratio of the medians ${(g / m).toFixed(2)} (goal <= ${goal.toFixed(1)}); ` +
-                    `ratio load by load: median ${medianAndSpread(ratios, (x) => x.toFixed(2))}`);
-        if (name === "Spindle") verdicts.push([`first frame on ${line}`, g <= goal * m]);
+        const paired = spread(ratios).median;
+        console.log(`  ${name} against "${reference}": ratio load by load: median ${medianAndSpread(ratios, (x) => x.toFixed(2))} ` +
+                    `(goal <= ${goal.toFixed(1)}); ratio of the medians ${(g / m).toFixed(2)}`);
+        if (name === "Spindle") verdicts.push([`first frame on ${line}`, paired <= goal]);
       }
     }
     for (const [name, served] of builds) {

@@ -5,8 +5,9 @@
 #     (goal: once),
 #   - the time from navigation to the first drawn frame in headless Chromium, next to a
 #     minimal Emscripten WebGL2 page that this script builds with the same compiler and
-#     flags (goals: the medians at most 1.3 times the minimal page's on an open line, at most
-#     1.4 times on an emulated Fast 3G line with the CPU 4 times slower),
+#     flags (goals: at most 1.3 times the minimal page's on an open line, at most 1.4 times on
+#     an emulated Fast 3G line with the CPU 4 times slower; the median of the ratios of a game
+#     load to the minimal page's load beside it),
 #   - the game's heap while a level is played for a while, read with the board cleared after
 #     each round (goal: no growth in a typical round of the later ones; see bench/heap_trend.js).
 # Timings are shown as medians with their spread.
@@ -14,7 +15,7 @@
 #   bash bench/web_size_startup.sh [--runs N] [--rounds N] [--no-build] [--memory-only]
 #                                  [--baseline DIST]
 #
-# --runs: page loads of each page for the start-up medians (11, after one of each that is not
+# --runs: page loads of each page for the start-up medians (15, after one of each that is not
 # counted); --rounds: rounds of ten swipes for the memory verdict (20); --memory-only: that
 # verdict alone; --baseline: another build's dist/ folder (today's, say) whose size and start-up
 # are measured beside this one's, its loads in turn with this one's, next to the minimal page
