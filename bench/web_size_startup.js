@@ -100,8 +100,8 @@ async function measureSize(browser, served, dir) {
 async function measureStartup(browser, pages, slow = null) {
   const times = Object.fromEntries(pages.map(([name]) => [name, []]));
   // The first load of a page in the browser also pays for its server's first connection and for
-  // the browser's first use of what the page needs (a minimal page measured first came out at
-  // twice its later loads): neither page is counted then.
+  // the browser's first use of what the page needs (a fresh browser's first load came out at four
+  // times the later ones): neither page is counted then.
   for (const [, url, marker] of pages) await firstFrame(browser, url, marker, false, slow);
   // In turn, so that a slow moment of the machine weighs on each alike, and in the other order
   // every other round, so that neither page always comes right after the other.

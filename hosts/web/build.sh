@@ -88,9 +88,11 @@ if grep -q '^spindle_font_bake:' <(cmake --build "$TOOLS" --target help 2>/dev/n
     { cat "$TOOLS.log" >&2; say "building the font baker failed"; exit 1; }
   HAVE_BAKER=1
 fi
-# The level check, run on the level file the page carries (below).
+# The level check, run on the level file the page carries (below); without it the page deals
+# the file's start boards at every start, as it does for a file with faults.
+HAVE_CHECK=1
 cmake --build "$TOOLS" -j "$JOBS" --target spindle_levels >"$TOOLS.log" 2>&1 ||
-  { cat "$TOOLS.log" >&2; say "building the level check failed"; exit 1; }
+  { cat "$TOOLS.log" >&2; say "building the level check failed: the level file goes in unchecked"; HAVE_CHECK=0; }
 # Staged files keep their times unless their content changed, so an unchanged build links nothing.
 NEW="$BUILD/assets.new"
 rm -rf "$NEW"
@@ -106,11 +108,13 @@ node -e 'const fs = require("fs"), f = process.argv[1], t = fs.readFileSync(f, "
 # (forty levels' deals took 6 ms of the page's start in headless Chromium, more on a phone). A
 # file with faults is still built in, and the page deals its start boards and logs what it finds.
 LEVELS_CHECKED=OFF
-if "$TOOLS/spindle_levels" check "$NEW/LevelsData.json" >"$BUILD/levels_check.log" 2>&1; then
-  LEVELS_CHECKED=ON
-else
-  cat "$BUILD/levels_check.log" >&2
-  say "the level file has faults: the page deals its start boards at every start and logs them"
+if ((HAVE_CHECK)); then
+  if "$TOOLS/spindle_levels" check "$NEW/LevelsData.json" >"$BUILD/levels_check.log" 2>&1; then
+    LEVELS_CHECKED=ON
+  else
+    cat "$BUILD/levels_check.log" >&2
+    say "the level file has faults: the page deals its start boards at every start and logs them"
+  fi
 fi
 if ((HAVE_BAKER)); then
   FONT="$(find /usr/share/fonts -name DejaVuSans-Bold.ttf 2>/dev/null | head -n 1)"
