@@ -2,13 +2,18 @@
 
 #include <cmath>
 
+#include "game/view/floating_text.h"
 #include "game/view/looks.h"
+#include "game/view/motion.h"
 
 namespace spindle {
 
 using rules::EventKind;
 
 namespace {
+
+/// How long the points counter takes to count up to a score that has arrived.
+constexpr float kCountSeconds = 0.5f;
 
 /// A goal's count; a colour bomb counts when it goes off, which its badge says.
 std::string Count(const WinCondition& c) {
@@ -28,7 +33,7 @@ void Hud::Apply(const play::PlayState& play, const rules::Events& events) {
   for (const rules::Event& e : events.list) switch (e.kind) {
       case EventKind::Points:
         SetText(StatusText, std::to_string(e.value) + " points awarded");
-        SetText(PointsText, std::to_string(match.score.points));
+        CountTo(match.score.points);
         break;
       case EventKind::Bonus: {
         // Built a piece at a time: g++ 12 warns of a false overlap in "+" + to_string(n).
@@ -47,13 +52,7 @@ void Hud::Apply(const play::PlayState& play, const rules::Events& events) {
       }
       case EventKind::SwapStep:
         // The swap back's first step: the move it cost shows.
-        if (e.t == 0.0f && match.turn.swappingBack && !movesPulse_)
-          if (const Label* l = movestext.Get()) {
-            movesPulse_ = true;
-            movesPulseTime_ = 0.0f;
-            movesSize_ = l->fontSize;
-            movesColor_ = l->color;
-          }
+        if (e.t == 0.0f && match.turn.swappingBack) PulseMoves();
         break;
       case EventKind::GoalsCounted:
         if (e.flag)
@@ -82,9 +81,63 @@ void Hud::StopPops() {
   StopAllCoroutines();
   if (Label* bonus = AddedTime.Get()) bonus->gameObject()->SetActive(false);
   EndMovesPulse();
+  // Whatever was on its way to the counter is there.
+  if (!arriving_.empty() || shownPoints_ != countGoal_)
+    ShowPointsNow(arriving_.empty() ? countGoal_ : arriving_.back().total);
+}
+
+void Hud::PulseMoves() {
+  const Label* l = movestext.Get();
+  if (movesPulse_ || !l) return;
+  movesPulse_ = true;
+  movesPulseTime_ = 0.0f;
+  movesSize_ = l->fontSize;
+  movesColor_ = l->color;
 }
 
 void Hud::Update() {
+  const float dt = deltaTime();
+  CountUp(dt);
+  AnimateMovesPulse(dt);
+}
+
+void Hud::CountTo(int total) {
+  const int latest = arriving_.empty() ? countGoal_ : arriving_.back().total;
+  if (total > latest && !StillMotion(world())) {
+    arriving_.push_back({world().time() + kScoreTravelSeconds, total});
+    return;
+  }
+  if (total == latest && total > shownPoints_) return;  // on its way already
+  ShowPointsNow(total);
+}
+
+void Hud::ShowPointsNow(int total) {
+  arriving_.clear();
+  shownPoints_ = countGoal_ = total;
+  counted_ = static_cast<float>(total);
+  countRate_ = 0.0f;
+  SetText(PointsText, std::to_string(total));
+}
+
+void Hud::CountUp(float dt) {
+  const double now = world().time();
+  size_t due = 0;
+  while (due < arriving_.size() && arriving_[due].due <= now) countGoal_ = arriving_[due++].total;
+  if (due > 0) {
+    arriving_.erase(arriving_.begin(), arriving_.begin() + static_cast<std::ptrdiff_t>(due));
+    // Fast enough to reach it in a fixed time, whatever is still to count.
+    countRate_ = std::max(countRate_, static_cast<float>(countGoal_ - shownPoints_) / kCountSeconds);
+  }
+  if (shownPoints_ >= countGoal_) return;
+  counted_ = std::min(static_cast<float>(countGoal_), counted_ + countRate_ * dt);
+  const int shown = counted_ >= static_cast<float>(countGoal_) ? countGoal_ : static_cast<int>(counted_);
+  if (shown == shownPoints_) return;
+  shownPoints_ = shown;
+  if (shownPoints_ >= countGoal_) countRate_ = 0.0f;
+  SetText(PointsText, std::to_string(shownPoints_));
+}
+
+void Hud::AnimateMovesPulse(float dt) {
   if (!movesPulse_) return;
   // Up and back down over the swap back's time, warming toward red at its height.
   constexpr float kSeconds = 0.45f, kGrow = 0.35f;
@@ -94,7 +147,7 @@ void Hud::Update() {
   const float bump = std::sin(glm::pi<float>() * movesPulseTime_ / kSeconds);
   l->fontSize = movesSize_ * (1.0f + kGrow * bump);
   l->color = movesColor_ + (warm - movesColor_) * bump;
-  movesPulseTime_ += deltaTime();
+  movesPulseTime_ += dt;
 }
 
 void Hud::EndMovesPulse() {
