@@ -212,6 +212,13 @@ std::shared_ptr<const SceneAssets> MakeSceneAssets() {
   a->clips.push_back(Tone(1, "clear", 880.0f, 1320.0f, 0.25f, 0.15f));
   a->clips.push_back(Tone(2, "swapback", 300.0f, 180.0f, 0.2f, 0.05f));
   a->music = MusicLoop();
+  // The specials' sounds, bigger as the blast is: a sweep up a ring, down a tower, a bomb's
+  // thump, and a longer roar for two specials at once.
+  a->blastClips[static_cast<size_t>(Blast::RingClearer)] = Tone(4, "ringblast", 700.0f, 1900.0f, 0.22f, 0.1f);
+  a->blastClips[static_cast<size_t>(Blast::TowerClearer)] =
+      Tone(5, "towerblast", 1900.0f, 700.0f, 0.22f, 0.1f);
+  a->blastClips[static_cast<size_t>(Blast::ColorBomb)] = Tone(6, "bombblast", 260.0f, 70.0f, 0.45f, 0.45f);
+  a->blastClips[static_cast<size_t>(Blast::Pair)] = Tone(7, "pairblast", 140.0f, 900.0f, 0.6f, 0.35f);
 
   const MaterialRef defaultMat = a->materials[0];
   a->spheres[static_cast<size_t>(rules::Made::Plain)] =
@@ -319,17 +326,27 @@ std::shared_ptr<const SceneAssets> MakeSceneAssets() {
     t->characterSize = 0.09f;
     o.AddComponent<ScoreTextScript>()->ceiling = SlotPosition(kRows - 1).y;
   });
-  auto burst = [](std::string name, glm::vec4 color, int count, float speed) {
-    return MakePrefab(name, [color, count, speed](GameObject& o) {
+  auto burst = [](std::string name, glm::vec4 color, int count, float speed, float size = 0.05f) {
+    return MakePrefab(name, [color, count, speed, size](GameObject& o) {
       auto* p = o.AddComponent<ParticleBurst>();
       p->color = color;
       p->count = count;
       p->speed = speed;
+      p->size = size;
       o.AddComponent<SelfDestroy>()->stayTime = kEffectStayTime;
     });
   };
   a->starHit = burst("StarHit", {1.0f, 0.9f, 0.4f, 1.0f}, 14, 1.2f);
   a->electroHit = burst("ElectroHit", {0.5f, 0.8f, 1.0f, 1.0f}, 22, 1.8f);
+  // The specials' sparks: along a line clearer's line (in its colour), round a colour bomb,
+  // and a bigger one where two specials meet. Their rings stay well under a quarter of the screen.
+  auto blast = [&](Blast b, glm::vec4 color, int count, float speed, float size) {
+    a->blasts[static_cast<size_t>(b)] = burst(NameOf(b), color, count, speed, size);
+  };
+  blast(Blast::RingClearer, {1.0f, 1.0f, 1.0f, 1.0f}, 10, 1.0f, 0.05f);
+  blast(Blast::TowerClearer, {1.0f, 1.0f, 1.0f, 1.0f}, 10, 1.0f, 0.05f);
+  blast(Blast::ColorBomb, {0.85f, 0.6f, 1.0f, 1.0f}, 48, 2.2f, 0.06f);
+  blast(Blast::Pair, {1.0f, 0.85f, 0.45f, 1.0f}, 96, 2.8f, 0.07f);
 
   const SpriteRef panel = a->panel, button = a->button;
   a->winCondEntry = MakePrefab("WinCondEntry", [panel](GameObject& o) {

@@ -1,9 +1,12 @@
 #include "game/view/board_view.h"
 
 #include <algorithm>
+#include <cmath>
 #include <span>
 
+#include "game/view/floating_text.h"
 #include "game/view/looks.h"
+#include "game/view/motion.h"
 #include "game/view/sound_settings.h"
 
 namespace spindle {
@@ -12,6 +15,26 @@ using rules::Event;
 using rules::EventKind;
 using rules::Made;
 using rules::Sphere;
+
+float CascadePitch(int check) {
+  constexpr int kOctave = 7;  // six whole tones above the first check's
+  const int steps = std::clamp(check, 1, kOctave) - 1;
+  return std::exp2(2.0f * static_cast<float>(steps) / 12.0f);
+}
+
+const char* NameOf(Blast blast) {
+  switch (blast) {
+    case Blast::RingClearer:
+      return "RingBlast";
+    case Blast::TowerClearer:
+      return "TowerBlast";
+    case Blast::ColorBomb:
+      return "BombBlast";
+    case Blast::Pair:
+      return "PairBlast";
+  }
+  return "";
+}
 
 // ---- dressing ----
 
@@ -83,18 +106,85 @@ void BoardView::Keep(SphereId id, GameObject* object) {
   objects_[slot] = {id, object ? object->ref() : Ref<GameObject>()};
 }
 
-void BoardView::PlaySfx(int id) {
-  AudioSource* source = sfx.Get();
-  if (!source) return;
+void BoardView::PlaySfx(int id, float pitch) {
+  if (!sfx) return;
   if (id < 0 || id >= static_cast<int>(clips.size()) || !clips[static_cast<size_t>(id)]) {
     log().Error("No sound clip " + std::to_string(id));
     return;
   }
+  PlayClip(clips[static_cast<size_t>(id)], pitch);
+}
+
+void BoardView::PlayClip(const std::shared_ptr<AudioClip>& clip, float pitch) {
+  AudioSource* source = sfx.Get();
+  if (!source || !clip) return;
   if (!SettingOn(world().services.settings, kSoundOnKey)) return;  // the player has effects off
   // A new sound cuts the one playing.
   source->Stop();
-  source->clip = clips[static_cast<size_t>(id)];
+  source->clip = clip;
+  source->pitch = pitch;
   source->Play();
+}
+
+// ---- specials going off ----
+
+void BoardView::Spark(Blast blast, glm::vec3 at, float delay, std::optional<glm::vec4> color) {
+  const PrefabRef& prefab = blastPrefabs[static_cast<size_t>(blast)];
+  if (!prefab) return;
+  GameObject* o = Instantiate(*prefab);
+  o->SetPosition(at);
+  if (auto* p = o->GetComponent<ParticleBurst>()) {
+    p->startTime += delay;
+    if (color) p->color = *color;
+    if (StillMotion(world())) p->speed = 0.0f;  // sparks where they start, without spreading
+  }
+}
+
+void BoardView::WentOff(const rules::Match& match, const Event& e) {
+  const Sphere* s = match.board.Get(e.a);
+  const GameObject* o = ObjectOf(e.a);
+  if (!s || !o) return;
+  Blast blast = Blast::Pair;
+  if (!e.flag) {
+    if (s->tag == rules::kColorBomb)
+      blast = Blast::ColorBomb;
+    else if (s->special == rules::Special::RingClearer)
+      blast = Blast::RingClearer;
+    else if (s->special == rules::Special::TowerClearer)
+      blast = Blast::TowerClearer;
+    else
+      return;  // nothing of its own goes off (a swap's plain partner)
+  }
+  heardBlast_ = std::max(heardBlast_, static_cast<int>(blast));
+  constexpr float kSweep = 0.035f;  // seconds from one sphere's sparks to the next along the line
+  const int towers = match.board.towers(), rows = match.board.rows();
+  auto slot = [this](int col, int row) {
+    const GameObject* t = Tower(col);
+    return t ? glm::vec3(t->localToWorld() * glm::vec4(SlotPosition(row), 1.0f)) : glm::vec3(0.0f);
+  };
+  // A line clearer's sparks run out from it along its line, in its colour lightened.
+  const MaterialRef m = MaterialForTag(match.board.tags.Text(s->tag));
+  const glm::vec4 colour = m ? glm::mix(m->color, glm::vec4(1.0f), 0.35f) : glm::vec4(1.0f);
+  switch (blast) {
+    case Blast::RingClearer:
+      for (int c = 0; c < towers; ++c) {
+        const int apart = std::abs(c - s->col);
+        Spark(blast, slot(c, s->row), kSweep * static_cast<float>(std::min(apart, towers - apart)), colour);
+      }
+      break;
+    case Blast::TowerClearer:
+      for (int r = 0; r < rows; ++r)
+        Spark(blast, slot(s->col, r), kSweep * static_cast<float>(std::abs(r - s->row)), colour);
+      break;
+    case Blast::ColorBomb:
+      Spark(blast, o->position(), 0.0f, std::nullopt);
+      break;
+    case Blast::Pair: {
+      const GameObject* other = ObjectOf(e.b);
+      Spark(blast, other ? (o->position() + other->position()) * 0.5f : o->position(), 0.0f, std::nullopt);
+      break;
+    }
+  }
 }
 
 // ---- following the rules ----
@@ -200,6 +290,9 @@ void BoardView::OrderTowers(const rules::Match& match) {
 
 void BoardView::Apply(const rules::Match& match, const rules::Events& events) {
   towerDirty_.resize(towers.size(), 0);
+  clearPitch_ = 1.0f;
+  heardBlast_ = -1;
+  bool blastHeard = false;
   auto spheresOf = [&events](const Event& e) {
     return std::span<const SphereId>(events.spheres.data() + e.first, e.count);
   };
@@ -348,15 +441,31 @@ void BoardView::Apply(const rules::Match& match, const rules::Events& events) {
           const glm::quat facing = c ? c->rotation() : glm::quat(1.0f, 0.0f, 0.0f, 0.0f);
           GameObject* text = Instantiate(*scoreTextPrefab, o->position(), facing);
           if (auto* t = text->GetComponentInChildren<TextMesh>()) t->text = std::to_string(e.value);
+          if (auto* script = text->GetComponent<ScoreTextScript>()) script->counter = pointsCounter;
         }
         break;
+      case EventKind::Cleared:
+        if (e.value > 0) clearPitch_ = CascadePitch(e.value);
+        break;
+      case EventKind::SpecialWentOff:
+        WentOff(match, e);
+        break;
       case EventKind::Sound:
-        PlaySfx(e.value);
+        // A special's sound stands in for its clearing's, which would cut it.
+        if (e.value == kClearClip && (heardBlast_ >= 0 || blastHeard)) {
+          if (heardBlast_ >= 0) PlayClip(blastClips[static_cast<size_t>(heardBlast_)], 1.0f);
+          heardBlast_ = -1;
+          blastHeard = true;
+        } else {
+          PlaySfx(e.value, e.value == kClearClip ? clearPitch_ : 1.0f);
+        }
         break;
       default:
         break;
     }
   }
+  // A special that went off in a frame that sounded no clearing (one that decided the level).
+  if (heardBlast_ >= 0) PlayClip(blastClips[static_cast<size_t>(heardBlast_)], 1.0f);
   OrderTowers(match);
 }
 

@@ -4,6 +4,7 @@
 // this file without the clean-up code exceptions would need (hosts/web/CMakeLists.txt).
 #include <algorithm>
 #include <cstdio>
+#include <map>
 #include <set>
 
 #include "game/control/board_controller.h"
@@ -11,10 +12,12 @@
 #include "game/view/board_view.h"
 #include "game/view/camera_orbit.h"
 #include "game/view/first_level_guide.h"
+#include "game/view/floating_text.h"
 #include "game/view/hud.h"
 #include "game/view/level_cards.h"
 #include "game/view/level_select.h"
 #include "game/view/pause_menu.h"
+#include "game/view/play_cues.h"
 #include "game/view/screens.h"
 #include "game/view/touch_feedback.h"
 #include "hosts/headless/driver.h"
@@ -36,7 +39,7 @@ const std::vector<std::string>& Driver::StateFields() {
       "frame",      "time",          "level_id",    "flags",       "moveCount",  "maxMoves",  "currentPoints",
       "addedTime",  "scoreEachBall", "timer",       "towers",      "iceBalls",   "trapCells", "winConditions",
       "superballs", "screens",       "labels",      "levelStates", "highScores", "settings",  "sfx",
-      "camera",     "music",         "levelSelect", "stars",       "touch"};
+      "camera",     "music",         "levelSelect", "stars",       "touch",      "callout",   "cues"};
   return fields;
 }
 
@@ -298,6 +301,42 @@ json Driver::State(const std::set<std::string>* only) {
                    {"openCue", f && f->openCueShowing()},
                    {"movesPulse", hud && hud->movesPulsing()},
                    {"movesSize", moves ? json(moves->fontSize) : json(nullptr)}};
+  }
+  const PlayCues* cues = controller->cues.Get();
+  if (want("callout"))
+    st["callout"] = cues && cues->lastCalloutCheck() > 0
+                        ? json{{"text", cues->lastCallout()},
+                               {"check", cues->lastCalloutCheck()},
+                               {"shown", cues->bannerText() == cues->lastCallout()}}
+                        : json(nullptr);
+  // The play's cues and effects as they show now, only when asked for (looks, not the game's
+  // course): the banner's word, "Last move!", the marks of lines round the back, the points the
+  // counter shows, the score texts on their way to it, and the sparks on screen by name.
+  if (only && only->count("cues") > 0) {
+    json marks = json::array(), bursts = json::object();
+    if (cues)
+      for (const PlayCues::Mark& m : cues->shownMarks())
+        if (m.object) marks.push_back({{"row", m.row}, {"side", m.right ? "right" : "left"}});
+    int texts = 0, flying = 0;
+    w.ForEachOfType<ScoreTextScript>([&](ScoreTextScript* t) {
+      if (t->gameObject()->destroyPending()) return true;
+      ++texts;
+      flying += t->flying() ? 1 : 0;
+      return true;
+    });
+    std::map<std::string, int> byName;
+    w.ForEachOfType<ParticleBurst>([&](ParticleBurst* p) {
+      if (const GameObject* o = p->gameObject(); !o->destroyPending()) ++byName[o->name];
+      return true;
+    });
+    for (const auto& [name, n] : byName) bursts[name] = n;
+    st["cues"] = {{"banner", cues ? json(cues->bannerText()) : json(nullptr)},
+                  {"lastMove", cues && cues->lastMoveShowing()},
+                  {"marks", marks},
+                  {"pointsShown", hud ? json(hud->shownPoints()) : json(nullptr)},
+                  {"scoreTexts", texts},
+                  {"flying", flying},
+                  {"bursts", bursts}};
   }
   if (want("camera")) {
     GameObject* cam = controller->Cam.Get();

@@ -1,0 +1,246 @@
+#include "game/view/play_cues.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+
+#include "game/control/board_controller.h"
+#include "game/view/board_view.h"
+#include "game/view/hud.h"
+#include "game/view/looks.h"
+#include "game/view/motion.h"
+
+namespace spindle {
+
+using rules::EventKind;
+
+namespace {
+
+/// The callouts, their sizes and colours: each word bigger and warmer than the last.
+constexpr std::array<const char*, 4> kCallouts = {"Nice", "Great", "Superb", "Spindle!"};
+constexpr std::array<float, 4> kCalloutSizes = {96.0f, 112.0f, 128.0f, 150.0f};
+constexpr std::array<glm::vec4, 4> kCalloutColors = {
+    glm::vec4{0.75f, 0.95f, 1.0f, 1.0f}, glm::vec4{1.0f, 0.92f, 0.45f, 1.0f},
+    glm::vec4{1.0f, 0.62f, 0.30f, 1.0f}, glm::vec4{1.0f, 0.45f, 0.75f, 1.0f}};
+constexpr float kGoSize = 140.0f;
+constexpr glm::vec4 kGoColor{0.55f, 1.0f, 0.6f, 1.0f};
+/// A sphere this far round the ring from the camera's side (the cosine of its angle) is on
+/// the far half of the cylinder, out of view.
+constexpr float kBackCosine = -0.2f;
+constexpr glm::vec2 kMarkSize{56.0f, 150.0f};  ///< reference pixels
+
+/// Alpha of a cue `u` of the way through its showing: full, then fading over its last 30 %.
+float FadeOut(float u) { return u < 0.7f ? 1.0f : std::max(0.0f, 1.0f - (u - 0.7f) / 0.3f); }
+
+/// How large a word is drawn `u` of the way through its showing: it pops in a little past its
+/// size and settles.
+float Pop(float u) {
+  constexpr float kIn = 0.12f;
+  if (u < kIn) return 0.6f + 0.55f * (u / kIn);
+  if (u < 2.0f * kIn) return 1.15f - 0.15f * ((u - kIn) / kIn);
+  return 1.0f;
+}
+
+}  // namespace
+
+const char* CalloutOf(int check) {
+  if (check < 2) return nullptr;
+  return kCallouts[static_cast<size_t>(std::min(check - 2, static_cast<int>(kCallouts.size()) - 1))];
+}
+
+void PlayCues::Apply(const rules::Events& events) {
+  if (!play) return;
+  const rules::Match& match = play->match;
+  int lineCheck = 0;  // the frame's line check: what it clears may run round the back
+  cleared_.clear();
+  for (const rules::Event& e : events.list) switch (e.kind) {
+      case EventKind::Cleared:
+        lineCheck = e.value;
+        if (const char* word = CalloutOf(e.value)) {
+          lastCallout_ = word;
+          lastCalloutCheck_ = e.value;
+          const size_t step = static_cast<size_t>(std::min(e.value, 5) - 2);
+          ShowBanner(word, kCalloutSizes[step], kCalloutColors[step], calloutSeconds);
+        }
+        break;
+      case EventKind::SphereCleared:
+        if (lineCheck > 0) cleared_.push_back(e.a);
+        break;
+      case EventKind::InputOpened:
+        ShowBanner(kGoText, kGoSize, kGoColor, goSeconds);
+        lastMoveDue_ = match.MovesLeft() == 1;  // a level of one move
+        break;
+      case EventKind::MoveCounted:
+        if (const Level* level = match.CurrentLevel()) lastMoveDue_ = level->MaxMoves - e.value == 1;
+        break;
+      case EventKind::Decided:
+      case EventKind::LevelChangeBegun:
+        lastMoveDue_ = false;
+        break;
+      case EventKind::LevelAbandoned:
+        HideAll();
+        break;
+      default:
+        break;
+    }
+  if (!cleared_.empty()) MarkHidden(cleared_);
+}
+
+void PlayCues::Update() {
+  const float dt = deltaTime();
+  // The cue waits for the turn of the last move but one to end: then the board takes the last.
+  if (lastMoveDue_ && play && play->TakesMove()) {
+    lastMoveDue_ = false;
+    if (Label* l = lastMove.Get()) {
+      l->text = kLastMoveText;
+      l->gameObject()->SetActive(true);
+      lastMoveAge_ = 0.0f;
+    }
+    if (Hud* h = hud.Get()) h->PulseMoves();
+  }
+  AnimateBanner(dt);
+  AnimateLastMove(dt);
+  AnimateMarks(dt);
+}
+
+std::string PlayCues::bannerText() const {
+  const Label* l = banner.Get();
+  return l && bannerAge_ >= 0.0f && l->gameObject()->activeSelf() ? l->text : std::string();
+}
+
+bool PlayCues::lastMoveShowing() const {
+  const Label* l = lastMove.Get();
+  return l && lastMoveAge_ >= 0.0f && l->gameObject()->activeSelf();
+}
+
+void PlayCues::ShowBanner(const std::string& text, float size, glm::vec4 color, float seconds) {
+  Label* l = banner.Get();
+  if (!l) return;
+  l->text = text;
+  bannerSize_ = size;
+  bannerColor_ = color;
+  bannerSeconds_ = seconds;
+  bannerAge_ = 0.0f;
+  l->gameObject()->SetActive(true);
+  AnimateBanner(0.0f);
+}
+
+void PlayCues::HideAll() {
+  bannerAge_ = lastMoveAge_ = -1.0f;
+  lastMoveDue_ = false;
+  if (Label* l = banner.Get()) l->gameObject()->SetActive(false);
+  if (Label* l = lastMove.Get()) l->gameObject()->SetActive(false);
+  for (const Mark& m : marks_) Destroy(m.object);
+  marks_.clear();
+}
+
+void PlayCues::AnimateBanner(float dt) {
+  Label* l = banner.Get();
+  if (!l || bannerAge_ < 0.0f) return;
+  const float u = bannerSeconds_ > 0.0f ? bannerAge_ / bannerSeconds_ : 1.0f;
+  if (u >= 1.0f) {
+    bannerAge_ = -1.0f;
+    l->gameObject()->SetActive(false);
+    return;
+  }
+  l->fontSize = bannerSize_ * (StillMotion(world()) ? 1.0f : Pop(u));
+  l->color = {bannerColor_.r, bannerColor_.g, bannerColor_.b, bannerColor_.a * FadeOut(u)};
+  bannerAge_ += dt;
+}
+
+void PlayCues::AnimateLastMove(float dt) {
+  Label* l = lastMove.Get();
+  if (!l || lastMoveAge_ < 0.0f) return;
+  const float u = lastMoveSeconds > 0.0f ? lastMoveAge_ / lastMoveSeconds : 1.0f;
+  if (u >= 1.0f) {
+    lastMoveAge_ = -1.0f;
+    l->gameObject()->SetActive(false);
+    return;
+  }
+  l->color.a = FadeOut(u);
+  lastMoveAge_ += dt;
+}
+
+void PlayCues::AnimateMarks(float dt) {
+  const bool still = StillMotion(world());
+  for (Mark& m : marks_) {
+    GameObject* o = m.object.Get();
+    if (!o || markSeconds <= 0.0f || m.age >= markSeconds) {
+      Destroy(m.object);
+      m.object = nullptr;
+      continue;
+    }
+    // It glows up and away once, widening a little toward the edge it stands on.
+    const float u = m.age / markSeconds;
+    if (auto* image = o->GetComponent<Image>()) image->color.a = std::sin(glm::pi<float>() * u);
+    if (auto* rt = o->GetComponent<RectTransform>(); rt && !still) {
+      const glm::vec2 centre = (rt->offsetMin + rt->offsetMax) * 0.5f;
+      const glm::vec2 half = kMarkSize * glm::vec2(0.5f * (1.0f + 0.4f * u), 0.5f);
+      rt->offsetMin = centre - half;
+      rt->offsetMax = centre + half;
+    }
+    m.age += dt;
+  }
+  marks_.erase(std::remove_if(marks_.begin(), marks_.end(), [](const Mark& m) { return !m.object; }),
+               marks_.end());
+}
+
+void PlayCues::MarkHidden(const std::vector<rules::SphereId>& cleared) {
+  const BoardController* c = board.Get();
+  const BoardView* view = c ? c->view.Get() : nullptr;
+  const Camera* cam = Camera::Main(world());
+  if (!view || !cam || !play) return;
+  // The ring's axis: the middle of the bottom row's slots.
+  glm::vec3 axis{0.0f};
+  int towers = 0;
+  for (int col = 0; col < play->match.board.towers(); ++col)
+    if (const GameObject* t = view->Tower(col)) {
+      axis += glm::vec3(t->localToWorld() * glm::vec4(SlotPosition(0), 1.0f));
+      ++towers;
+    }
+  if (towers == 0) return;
+  axis /= static_cast<float>(towers);
+  const glm::vec3 eye = cam->gameObject()->position();
+  const glm::vec3 right = cam->gameObject()->rotation() * glm::vec3(1.0f, 0.0f, 0.0f);
+  const glm::vec2 toEye = glm::vec2(eye.x - axis.x, eye.z - axis.z);
+  if (glm::length(toEye) <= 0.0f) return;
+  const float k = UiScale(world());
+  for (rules::SphereId id : cleared) {
+    const rules::Sphere* s = play->match.board.Get(id);
+    const GameObject* o = view->ObjectOf(id);
+    if (!s || !o) continue;
+    const glm::vec3 at = o->position();
+    const glm::vec2 out = glm::vec2(at.x - axis.x, at.z - axis.z);
+    const float reach = glm::length(out);
+    if (reach <= 0.0f || glm::dot(out, toEye) / (reach * glm::length(toEye)) > kBackCosine) continue;
+    // On the edge of the board on the sphere's side, at its height.
+    const bool onRight = glm::dot(glm::vec2(right.x, right.z), out) >= 0.0f;
+    const float radius = o->lossyScale().x * 0.5f;
+    const glm::vec3 edge = glm::vec3(axis.x, at.y, axis.z) + right * ((onRight ? 1.0f : -1.0f) * (reach + radius));
+    const glm::vec3 screen = cam->WorldToScreenPoint(edge);
+    if (screen.z <= 0.0f || k <= 0.0f) continue;
+    const MaterialRef m = view->MaterialForTag(play->match.board.tags.Text(s->tag));
+    ShowMark(s->row, onRight, glm::vec2(screen) / k, m ? m->color : glm::vec4(1.0f));
+  }
+}
+
+void PlayCues::ShowMark(int row, bool right, glm::vec2 at, glm::vec4 color) {
+  GameObject* parent = marks.Get();
+  if (!parent) return;
+  for (Mark& m : marks_)
+    if (m.row == row && m.right == right && m.object) {
+      m.age = 0.0f;  // a second line on the same row shows once
+      return;
+    }
+  GameObject* o = world().CreateObject("BackLineMark", parent);
+  auto* rt = o->AddComponent<RectTransform>();
+  rt->anchorMin = rt->anchorMax = {0.0f, 0.0f};
+  rt->offsetMin = at - kMarkSize * 0.5f;
+  rt->offsetMax = at + kMarkSize * 0.5f;
+  auto* image = o->AddComponent<Image>();
+  image->sprite = markSprite;
+  image->color = {color.r, color.g, color.b, 0.0f};
+  marks_.push_back({row, right, o->ref(), 0.0f});
+}
+
+}  // namespace spindle
