@@ -213,12 +213,24 @@ std::shared_ptr<const SceneAssets> MakeSceneAssets() {
   a->clips.push_back(Tone(2, "swapback", 300.0f, 180.0f, 0.2f, 0.05f));
   a->music = MusicLoop();
   // The specials' sounds, bigger as the blast is: a sweep up a ring, down a tower, a bomb's
-  // thump, and a longer roar for two specials at once.
-  a->blastClips[static_cast<size_t>(Blast::RingClearer)] = Tone(4, "ringblast", 700.0f, 1900.0f, 0.22f, 0.1f);
-  a->blastClips[static_cast<size_t>(Blast::TowerClearer)] =
-      Tone(5, "towerblast", 1900.0f, 700.0f, 0.22f, 0.1f);
-  a->blastClips[static_cast<size_t>(Blast::ColorBomb)] = Tone(6, "bombblast", 260.0f, 70.0f, 0.45f, 0.45f);
-  a->blastClips[static_cast<size_t>(Blast::Pair)] = Tone(7, "pairblast", 140.0f, 900.0f, 0.6f, 0.35f);
+  // thump, and a longer roar for two specials at once (clips 4 to 7).
+  struct BlastLook {
+    float f0, f1, seconds, noise;  // its sound
+    glm::vec4 color;               // its sparks: white for a line clearer, which takes its own colour
+    int count;
+    float speed, size;
+  };
+  static constexpr BlastLook kBlastLooks[kBlasts] = {
+      {700.0f, 1900.0f, 0.22f, 0.1f, {1.0f, 1.0f, 1.0f, 1.0f}, 10, 1.0f, 0.05f},
+      {1900.0f, 700.0f, 0.22f, 0.1f, {1.0f, 1.0f, 1.0f, 1.0f}, 10, 1.0f, 0.05f},
+      {260.0f, 70.0f, 0.45f, 0.45f, {0.85f, 0.6f, 1.0f, 1.0f}, 48, 2.2f, 0.06f},
+      {140.0f, 900.0f, 0.6f, 0.35f, {1.0f, 0.85f, 0.45f, 1.0f}, 96, 2.8f, 0.07f},
+  };
+  for (size_t b = 0; b < kBlasts; ++b) {
+    const BlastLook& k = kBlastLooks[b];
+    a->blastClips[b] =
+        Tone(static_cast<int>(b) + 4, NameOf(static_cast<Blast>(b)), k.f0, k.f1, k.seconds, k.noise);
+  }
 
   const MaterialRef defaultMat = a->materials[0];
   a->spheres[static_cast<size_t>(rules::Made::Plain)] =
@@ -338,15 +350,12 @@ std::shared_ptr<const SceneAssets> MakeSceneAssets() {
   };
   a->starHit = burst("StarHit", {1.0f, 0.9f, 0.4f, 1.0f}, 14, 1.2f);
   a->electroHit = burst("ElectroHit", {0.5f, 0.8f, 1.0f, 1.0f}, 22, 1.8f);
-  // The specials' sparks: along a line clearer's line (in its colour), round a colour bomb,
-  // and a bigger one where two specials meet. Their rings stay well under a quarter of the screen.
-  auto blast = [&](Blast b, glm::vec4 color, int count, float speed, float size) {
-    a->blasts[static_cast<size_t>(b)] = burst(NameOf(b), color, count, speed, size);
-  };
-  blast(Blast::RingClearer, {1.0f, 1.0f, 1.0f, 1.0f}, 10, 1.0f, 0.05f);
-  blast(Blast::TowerClearer, {1.0f, 1.0f, 1.0f, 1.0f}, 10, 1.0f, 0.05f);
-  blast(Blast::ColorBomb, {0.85f, 0.6f, 1.0f, 1.0f}, 48, 2.2f, 0.06f);
-  blast(Blast::Pair, {1.0f, 0.85f, 0.45f, 1.0f}, 96, 2.8f, 0.07f);
+  // The specials' sparks: along a line clearer's line, round a colour bomb, and a bigger one
+  // where two specials meet. Their rings stay well under a quarter of the screen.
+  for (size_t b = 0; b < kBlasts; ++b) {
+    const BlastLook& k = kBlastLooks[b];
+    a->blasts[b] = burst(NameOf(static_cast<Blast>(b)), k.color, k.count, k.speed, k.size);
+  }
 
   const SpriteRef panel = a->panel, button = a->button;
   a->winCondEntry = MakePrefab("WinCondEntry", [panel](GameObject& o) {

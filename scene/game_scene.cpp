@@ -195,16 +195,18 @@ void BuildGameScene(World& w, const SceneOptions& options) {
   upright->wrap = true;
   layout->uprightHint = Place(*layout, upright->gameObject(), {0.03f, 0.04f}, {0.30f, 0.22f});
   upright->gameObject()->SetActive(false);
-  // What the play's cues say: the callouts and "Go!" over the upper board, "Last move!" under
-  // the moves counter, and the marks of lines round the back at the board's edges.
-  GameObject* marks = MakeUi(w, hud, "BackLineMarks", {0, 0}, {1, 1});
+  // What the play's cues say: the callouts, "Go!" and "Last move!" over the upper board, and
+  // the marks of lines round the back at the board's edges.
+  std::array<Ref<Image>, 2> marks;
+  for (size_t side = 0; side < marks.size(); ++side) {
+    GameObject* mark = MakeUi(w, hud, side ? "BackLineMarkRight" : "BackLineMarkLeft", {0, 0}, {0, 0});
+    marks[side] = mark->AddComponent<Image>();
+    marks[side]->sprite = assets->dot;
+    mark->SetActive(false);
+  }
   Label* banner = AddLabel(w, hud, "Banner", {0.05f, 0.62f}, {0.95f, 0.74f}, "", 120.0f);
   Place(*layout, banner->gameObject(), {0.3f, 0.62f}, {0.7f, 0.74f});
   banner->gameObject()->SetActive(false);
-  Label* lastMove =
-      AddLabel(w, hud, "LastMove", {0.5f, 0.845f}, {0.95f, 0.89f}, "", 44.0f, {1.0f, 0.55f, 0.4f, 1.0f});
-  Place(*layout, lastMove->gameObject(), {0.70f, 0.68f}, {0.97f, 0.74f});
-  lastMove->gameObject()->SetActive(false);
   // Tall: in the strip under the board, clear of its bottom row, the guide's caption below them.
   GameObject* winCondParent = MakeUi(w, hud, "WinCondParent", {0.0f, 0.041f}, {1.0f, 0.097f});
   auto* winGrid = winCondParent->AddComponent<GridLayout>();
@@ -591,9 +593,8 @@ void BuildGameScene(World& w, const SceneOptions& options) {
   cues->board = controller;
   cues->hud = hudView;
   cues->banner = banner;
-  cues->lastMove = lastMove;
   cues->marks = marks;
-  cues->markSprite = assets->dot;
+  cues->axis = target;
   controller->cues = cues;
 
   auto* feedback = board->AddComponent<TouchFeedback>();

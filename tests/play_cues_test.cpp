@@ -3,6 +3,8 @@
 // flies to its counter as the counter counts up, the marks of lines that clear round the back,
 // and the sparks and sounds of specials going off. Looks and sounds only: the game's course is
 // the same with them.
+#include "game/view/play_cues.h"
+
 #include <algorithm>
 #include <cmath>
 #include <set>
@@ -12,13 +14,14 @@
 #include "game/view/board_view.h"
 #include "game/view/floating_text.h"
 #include "game/view/motion.h"
-#include "game/view/play_cues.h"
 #include "tests/driver_fixture.h"
 
 namespace spindle::testing {
 namespace {
 
-json Condition(const std::string& ball, int need) { return json{{"Ball", ball}, {"Cell", ""}, {"Need", need}}; }
+json Condition(const std::string& ball, int need) {
+  return json{{"Ball", ball}, {"Cell", ""}, {"Need", need}};
+}
 
 /// A level that goes on whatever is cleared: its one goal needs far more than a test clears.
 json OpenLevel(int maxMoves = 20) {
@@ -52,9 +55,7 @@ class PlayCuesTest : public DriverTest {
       if (audio.played[i] == kClearClip) out.push_back(audio.pitches[i]);
     return out;
   }
-  void SetReducedMotion(bool on) {
-    GameWorld().settings().SetInt(kReducedMotionKey, on ? 1 : 0);
-  }
+  void SetReducedMotion(bool on) { GameWorld().settings().SetInt(kReducedMotionKey, on ? 1 : 0); }
 };
 
 TEST(CascadeWords, EachCheckAfterTheFirstShowsABiggerWordAndTheSoundRisesAToneACheck) {
@@ -63,9 +64,9 @@ TEST(CascadeWords, EachCheckAfterTheFirstShowsABiggerWordAndTheSoundRisesAToneAC
     const char* word;  // null: none
     float semitones;   // above the first check's clearing sound
   } cases[] = {
-      {0, nullptr, 0.0f},  {1, nullptr, 0.0f},    {2, "Nice", 2.0f},      {3, "Great", 4.0f},
-      {4, "Superb", 6.0f}, {5, "Spindle!", 8.0f}, {6, "Spindle!", 10.0f}, {7, "Spindle!", 12.0f},
-      {8, "Spindle!", 12.0f},  // an octave at most
+      {0, nullptr, 0.0f},      {1, nullptr, 0.0f},     {2, "Nice", 2.0f},
+      {3, "Great", 4.0f},      {4, "Superb", 6.0f},    {5, "Spindle!", 8.0f},
+      {6, "Spindle!", 10.0f},  {7, "Spindle!", 12.0f}, {8, "Spindle!", 12.0f},  // an octave at most
       {50, "Spindle!", 12.0f},
   };
   for (const Case& c : cases) {
@@ -84,11 +85,11 @@ TEST(CascadeWords, EachCheckAfterTheFirstShowsABiggerWordAndTheSoundRisesAToneAC
 // tower 0, then ring lines at row 0 round the ring, five checks that find lines in all.
 Layout FiveCheckCascade() {
   return {
-      {{0, 0}, "Red"},   {{1, 0}, "Red"},   {{2, 1}, "Red"},  // the swap's tower line
-      {{3, 0}, "Cyan"},  {{0, 7}, "Cyan"},  {{0, 1}, "Cyan"},  // tower 0 drops: row 0 of 7, 0, 1
-      {{1, 1}, "Red"},   {{0, 2}, "Red"},   {{0, 3}, "Red"},   // tower 1 drops: row 0 of 1, 2, 3
-      {{1, 3}, "Cyan"},  {{0, 4}, "Cyan"},  {{0, 5}, "Cyan"},  // tower 3 drops: row 0 of 3, 4, 5
-      {{1, 5}, "Green"}, {{0, 6}, "Green"}, {{1, 7}, "Green"},  // tower 5 drops: row 0 of 5, 6, 7
+      {{0, 0}, "Red"},    {{1, 0}, "Red"},   {{2, 1}, "Red"},    // the swap's tower line
+      {{3, 0}, "Cyan"},   {{0, 7}, "Cyan"},  {{0, 1}, "Cyan"},   // tower 0 drops: row 0 of 7, 0, 1
+      {{1, 1}, "Red"},    {{0, 2}, "Red"},   {{0, 3}, "Red"},    // tower 1 drops: row 0 of 1, 2, 3
+      {{1, 3}, "Cyan"},   {{0, 4}, "Cyan"},  {{0, 5}, "Cyan"},   // tower 3 drops: row 0 of 3, 4, 5
+      {{1, 5}, "Green"},  {{0, 6}, "Green"}, {{1, 7}, "Green"},  // tower 5 drops: row 0 of 5, 6, 7
       {{1, 2}, "Purple"},  // so that tower 2's drop makes no line of its own
   };
 }
@@ -109,8 +110,7 @@ TEST_F(PlayCuesTest, ACascadeCallsOutEachCheckAfterTheFirstAndItsClearingSoundRi
     const json st = Cues();
     const json& callout = st["callout"];
     if (callout.is_null() || (!words.empty() && words.back().first == callout["check"])) continue;
-    EXPECT_TRUE(callout["shown"].get<bool>()) << "a callout is on screen as its check clears";
-    EXPECT_EQ(st["cues"]["banner"], callout["text"]);
+    EXPECT_EQ(st["cues"]["banner"], callout["text"]) << "a callout is on screen as its check clears";
     words.emplace_back(callout["check"].get<int>(), callout["text"].get<std::string>());
   }
   ASSERT_GE(checks, 5) << "the laid cascade runs five checks with lines";
@@ -130,8 +130,8 @@ TEST_F(PlayCuesTest, ACascadeCallsOutEachCheckAfterTheFirstAndItsClearingSoundRi
   Advance(1.5);
   const json st = Cues();
   EXPECT_EQ(st["cues"]["banner"], "");
-  EXPECT_FALSE(st["callout"]["shown"].get<bool>());
   EXPECT_EQ(st["callout"]["check"], checks);
+  EXPECT_EQ(st["callout"]["text"], words.back().second);
 }
 
 TEST_F(PlayCuesTest, ASwapsOwnLineCallsNothingOutAndSoundsAtItsOwnPitch) {
@@ -155,7 +155,8 @@ TEST_F(PlayCuesTest, GoShowsAsInputOpensAtALevelsStart) {
   for (int i = 0; i < 60 * 6 && !State()["flags"]["gameState"].get<bool>(); ++i) {
     Frames(1);
     const json st = Cues();
-    sawBeforeInput = sawBeforeInput || (st["cues"]["banner"] == kGoText && !st["flags"]["gameState"].get<bool>());
+    sawBeforeInput =
+        sawBeforeInput || (st["cues"]["banner"] == kGoText && !st["flags"]["gameState"].get<bool>());
   }
   ASSERT_TRUE(State()["flags"]["gameState"].get<bool>());
   EXPECT_FALSE(sawBeforeInput) << "not before input opens";
@@ -195,7 +196,8 @@ TEST_F(PlayCuesTest, TheLastMoveIsCuedWhenTheBoardTakesItAndOnlyThen) {
     const json cues = Cues()["cues"];
     EXPECT_EQ(cues["lastMove"].get<bool>(), c.cued);
     if (c.cued) {
-      EXPECT_TRUE(driver->Command({{"cmd", "state"}, {"fields", {"touch"}}})["touch"]["movesPulse"].get<bool>())
+      EXPECT_TRUE(
+          driver->Command({{"cmd", "state"}, {"fields", {"touch"}}})["touch"]["movesPulse"].get<bool>())
           << "the moves counter pulses with it";
       Advance(2.0);
       EXPECT_FALSE(Cues()["cues"]["lastMove"].get<bool>()) << "a short cue";
@@ -203,11 +205,15 @@ TEST_F(PlayCuesTest, TheLastMoveIsCuedWhenTheBoardTakesItAndOnlyThen) {
   }
 }
 
-TEST_F(PlayCuesTest, ALevelOfOneMoveCuesItsLastMoveWithGo) {
+TEST_F(PlayCuesTest, ALevelOfOneMoveCuesItsLastMoveOnceGoHasGone) {
   Launch(json::array({OpenLevel(1)}));
-  StartLevel(0);
+  StartLevel(0);  // input opened a moment ago
+  EXPECT_EQ(Cues()["cues"]["banner"], kGoText);
+  EXPECT_FALSE(Cues()["cues"]["lastMove"].get<bool>());
+  Advance(0.9);
   const json cues = Cues()["cues"];
   EXPECT_TRUE(cues["lastMove"].get<bool>());
+  EXPECT_EQ(cues["banner"], kLastMoveText);
 }
 
 TEST_F(PlayCuesTest, AClearingsScoreFliesToTheCounterWhichCountsUpToTheTrueScore) {
@@ -242,7 +248,6 @@ TEST_F(PlayCuesTest, AClearingsScoreFliesToTheCounterWhichCountsUpToTheTrueScore
   EXPECT_EQ(sawFlying, 3) << "each text flew";
   EXPECT_EQ(st["cues"]["scoreTexts"], 0) << "all arrived";
   EXPECT_EQ(shown, score);
-  EXPECT_EQ(st["cues"]["pointsShown"], score);
   EXPECT_GE(steps, 5) << "it counted up rather than jumping";
 }
 
@@ -313,10 +318,16 @@ TEST_F(PlayCuesTest, ALineThatClearsRoundTheBackIsMarkedAtTheEdgeOnItsSide) {
     const char* dir;
     std::vector<std::string> marks;
   } cases[] = {
-      {"round the back on the left", {{{4, 0}, "Red"}, {{4, 2}, "Red"}, {{4, 3}, "Red"}, {{5, 1}, "Red"}},
-       {5, 1}, "down", {"left"}},
-      {"round the back on the right", {{{4, 0}, "Red"}, {{4, 6}, "Red"}, {{4, 5}, "Red"}, {{5, 7}, "Red"}},
-       {5, 7}, "down", {"right"}},
+      {"round the back on the left",
+       {{{4, 0}, "Red"}, {{4, 2}, "Red"}, {{4, 3}, "Red"}, {{5, 1}, "Red"}},
+       {5, 1},
+       "down",
+       {"left"}},
+      {"round the back on the right",
+       {{{4, 0}, "Red"}, {{4, 6}, "Red"}, {{4, 5}, "Red"}, {{5, 7}, "Red"}},
+       {5, 7},
+       "down",
+       {"right"}},
       {"in front", {{{4, 7}, "Red"}, {{4, 1}, "Red"}, {{5, 0}, "Red"}}, {5, 0}, "down", {}},
       {"a tower at the front", {{{2, 0}, "Red"}, {{3, 0}, "Red"}, {{4, 1}, "Red"}}, {4, 1}, "right", {}},
   };
@@ -355,16 +366,41 @@ TEST_F(PlayCuesTest, EachSpecialGoesOffWithItsOwnSparksAndSoundAndAPairWithABigg
     int clip;            // its sound
   } cases[] = {
       {"a ring clearer in a line",
-       {{{4, 7}, "RowClearer:Red"}, {{4, 1}, "Red"}, {{5, 0}, "Red"}}, {5, 0}, "down", "RingBlast", kTowers, 4},
+       {{{4, 7}, "RowClearer:Red"}, {{4, 1}, "Red"}, {{5, 0}, "Red"}},
+       {5, 0},
+       "down",
+       "RingBlast",
+       kTowers,
+       4},
       {"a tower clearer in a line",
-       {{{4, 7}, "TowerClearer:Red"}, {{4, 1}, "Red"}, {{5, 0}, "Red"}}, {5, 0}, "down", "TowerBlast", kRows, 5},
-      {"a colour bomb swapped with a colour", {{{4, 0}, "ColorBomb"}, {{5, 0}, "Red"}}, {5, 0}, "down",
-       "BombBlast", 1, 6},
+       {{{4, 7}, "TowerClearer:Red"}, {{4, 1}, "Red"}, {{5, 0}, "Red"}},
+       {5, 0},
+       "down",
+       "TowerBlast",
+       kRows,
+       5},
+      {"a colour bomb swapped with a colour",
+       {{{4, 0}, "ColorBomb"}, {{5, 0}, "Red"}},
+       {5, 0},
+       "down",
+       "BombBlast",
+       1,
+       6},
       {"two colour bombs", {{{4, 0}, "ColorBomb"}, {{5, 0}, "ColorBomb"}}, {5, 0}, "down", "PairBlast", 1, 7},
-      {"two line clearers", {{{4, 0}, "RowClearer:Red"}, {{5, 0}, "TowerClearer:Blue"}}, {5, 0}, "down",
-       "PairBlast", 1, 7},
-      {"a colour bomb and a line clearer", {{{4, 0}, "ColorBomb"}, {{5, 0}, "RowClearer:Red"}}, {5, 0}, "down",
-       "PairBlast", 1, 7},
+      {"two line clearers",
+       {{{4, 0}, "RowClearer:Red"}, {{5, 0}, "TowerClearer:Blue"}},
+       {5, 0},
+       "down",
+       "PairBlast",
+       1,
+       7},
+      {"a colour bomb and a line clearer",
+       {{{4, 0}, "ColorBomb"}, {{5, 0}, "RowClearer:Red"}},
+       {5, 0},
+       "down",
+       "PairBlast",
+       1,
+       7},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

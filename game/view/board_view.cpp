@@ -19,7 +19,7 @@ using rules::Sphere;
 float CascadePitch(int check) {
   constexpr int kOctave = 7;  // six whole tones above the first check's
   const int steps = std::clamp(check, 1, kOctave) - 1;
-  return std::exp2(2.0f * static_cast<float>(steps) / 12.0f);
+  return std::pow(2.0f, 2.0f * static_cast<float>(steps) / 12.0f);
 }
 
 const char* NameOf(Blast blast) {

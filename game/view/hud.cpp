@@ -1,5 +1,6 @@
 #include "game/view/hud.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "game/view/floating_text.h"
@@ -82,8 +83,8 @@ void Hud::StopPops() {
   if (Label* bonus = AddedTime.Get()) bonus->gameObject()->SetActive(false);
   EndMovesPulse();
   // Whatever was on its way to the counter is there.
-  if (!arriving_.empty() || shownPoints_ != countGoal_)
-    ShowPointsNow(arriving_.empty() ? countGoal_ : arriving_.back().total);
+  if (arrivals_ || shownPoints_ != countGoal_)
+    ShowPointsNow(arrivals_ ? arriving_[arrivals_ - 1].total : countGoal_);
 }
 
 void Hud::PulseMoves() {
@@ -102,9 +103,14 @@ void Hud::Update() {
 }
 
 void Hud::CountTo(int total) {
-  const int latest = arriving_.empty() ? countGoal_ : arriving_.back().total;
+  const int latest = arrivals_ ? arriving_[arrivals_ - 1].total : countGoal_;
   if (total > latest && !StillMotion(world())) {
-    arriving_.push_back({world().time() + kScoreTravelSeconds, total});
+    if (arrivals_ == arriving_.size()) {  // the oldest is counted from now
+      countGoal_ = arriving_[0].total;
+      std::copy(arriving_.begin() + 1, arriving_.end(), arriving_.begin());
+      --arrivals_;
+    }
+    arriving_[arrivals_++] = {world().time() + kScoreTravelSeconds, total};
     return;
   }
   if (total == latest && total > shownPoints_) return;  // on its way already
@@ -112,7 +118,7 @@ void Hud::CountTo(int total) {
 }
 
 void Hud::ShowPointsNow(int total) {
-  arriving_.clear();
+  arrivals_ = 0;
   shownPoints_ = countGoal_ = total;
   counted_ = static_cast<float>(total);
   countRate_ = 0.0f;
@@ -120,15 +126,15 @@ void Hud::ShowPointsNow(int total) {
 }
 
 void Hud::CountUp(float dt) {
-  const double now = world().time();
   size_t due = 0;
-  while (due < arriving_.size() && arriving_[due].due <= now) countGoal_ = arriving_[due++].total;
+  while (due < arrivals_ && arriving_[due].due <= world().time()) countGoal_ = arriving_[due++].total;
   if (due > 0) {
-    arriving_.erase(arriving_.begin(), arriving_.begin() + static_cast<std::ptrdiff_t>(due));
-    // Fast enough to reach it in a fixed time, whatever is still to count.
-    countRate_ = std::max(countRate_, static_cast<float>(countGoal_ - shownPoints_) / kCountSeconds);
+    std::copy(arriving_.begin() + static_cast<std::ptrdiff_t>(due), arriving_.end(), arriving_.begin());
+    arrivals_ -= due;
   }
   if (shownPoints_ >= countGoal_) return;
+  // Fast enough to reach what has arrived in a fixed time, however much is still to count.
+  countRate_ = std::max(countRate_, static_cast<float>(countGoal_ - shownPoints_) / kCountSeconds);
   counted_ = std::min(static_cast<float>(countGoal_), counted_ + countRate_ * dt);
   const int shown = counted_ >= static_cast<float>(countGoal_) ? countGoal_ : static_cast<int>(counted_);
   if (shown == shownPoints_) return;

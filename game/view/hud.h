@@ -1,6 +1,7 @@
 #pragma once
 // The HUD while a level is played: points, the last award, moves, the level's number, the
 // countdown, the bonus seconds that pop up, and the goals with their counts.
+#include <array>
 #include <vector>
 
 #include "game/play/play_state.h"
@@ -37,8 +38,6 @@ class Hud final : public Component {
   void PulseMoves();
   /// The points label counts up, and the pulse of the moves label, a frame on.
   void Update() override;
-  /// The points the counter shows now: the score, once the points on their way have arrived.
-  int shownPoints() const { return shownPoints_; }
   /// The goals' counts drawn again from the level set up.
   void CountGoals(const play::PlayState& play);
 
@@ -61,7 +60,8 @@ class Hud final : public Component {
     double due = 0.0;
     int total = 0;
   };
-  std::vector<Arrival> arriving_;
+  std::array<Arrival, 4> arriving_{};  ///< in the order they are due; a fifth folds the oldest in
+  size_t arrivals_ = 0;
   int shownPoints_ = 0;
   float counted_ = 0.0f;    ///< the counter's value as it counts, shown whole
   int countGoal_ = 0;       ///< what it counts up to now

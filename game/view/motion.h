@@ -11,9 +11,6 @@ inline constexpr const char* kReducedMotionKey = "ReducedMotion";
 
 /// The feedback shows its still form: a score text fades where it appeared, the points counter
 /// shows the score at once, words and marks appear without popping, sparks do not spread.
-inline bool StillMotion(const World& world) {
-  const ISettingsStore* store = world.services.settings;
-  return store && store->GetInt(kReducedMotionKey, 0) != 0;
-}
+bool StillMotion(const World& world);
 
 }  // namespace spindle

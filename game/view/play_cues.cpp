@@ -24,6 +24,8 @@ constexpr std::array<glm::vec4, 4> kCalloutColors = {
     glm::vec4{1.0f, 0.62f, 0.30f, 1.0f}, glm::vec4{1.0f, 0.45f, 0.75f, 1.0f}};
 constexpr float kGoSize = 140.0f;
 constexpr glm::vec4 kGoColor{0.55f, 1.0f, 0.6f, 1.0f};
+constexpr float kLastMoveSize = 100.0f;
+constexpr glm::vec4 kLastMoveColor{1.0f, 0.55f, 0.4f, 1.0f};
 /// A sphere this far round the ring from the camera's side (the cosine of its angle) is on
 /// the far half of the cylinder, out of view.
 constexpr float kBackCosine = -0.2f;
@@ -88,29 +90,19 @@ void PlayCues::Apply(const rules::Events& events) {
 
 void PlayCues::Update() {
   const float dt = deltaTime();
-  // The cue waits for the turn of the last move but one to end: then the board takes the last.
-  if (lastMoveDue_ && play && play->TakesMove()) {
+  // The cue waits for the turn of the last move but one to end, and for the word before it.
+  if (lastMoveDue_ && bannerAge_ < 0.0f && play && play->TakesMove()) {
     lastMoveDue_ = false;
-    if (Label* l = lastMove.Get()) {
-      l->text = kLastMoveText;
-      l->gameObject()->SetActive(true);
-      lastMoveAge_ = 0.0f;
-    }
+    ShowBanner(kLastMoveText, kLastMoveSize, kLastMoveColor, lastMoveSeconds);
     if (Hud* h = hud.Get()) h->PulseMoves();
   }
   AnimateBanner(dt);
-  AnimateLastMove(dt);
   AnimateMarks(dt);
 }
 
 std::string PlayCues::bannerText() const {
   const Label* l = banner.Get();
   return l && bannerAge_ >= 0.0f && l->gameObject()->activeSelf() ? l->text : std::string();
-}
-
-bool PlayCues::lastMoveShowing() const {
-  const Label* l = lastMove.Get();
-  return l && lastMoveAge_ >= 0.0f && l->gameObject()->activeSelf();
 }
 
 void PlayCues::ShowBanner(const std::string& text, float size, glm::vec4 color, float seconds) {
@@ -126,12 +118,13 @@ void PlayCues::ShowBanner(const std::string& text, float size, glm::vec4 color, 
 }
 
 void PlayCues::HideAll() {
-  bannerAge_ = lastMoveAge_ = -1.0f;
+  bannerAge_ = -1.0f;
   lastMoveDue_ = false;
   if (Label* l = banner.Get()) l->gameObject()->SetActive(false);
-  if (Label* l = lastMove.Get()) l->gameObject()->SetActive(false);
-  for (const Mark& m : marks_) Destroy(m.object);
-  marks_.clear();
+  for (size_t side = 0; side < marks.size(); ++side) {
+    marks_[side].age = -1.0f;
+    if (Image* image = marks[side].Get()) image->gameObject()->SetActive(false);
+  }
 }
 
 void PlayCues::AnimateBanner(float dt) {
@@ -148,99 +141,61 @@ void PlayCues::AnimateBanner(float dt) {
   bannerAge_ += dt;
 }
 
-void PlayCues::AnimateLastMove(float dt) {
-  Label* l = lastMove.Get();
-  if (!l || lastMoveAge_ < 0.0f) return;
-  const float u = lastMoveSeconds > 0.0f ? lastMoveAge_ / lastMoveSeconds : 1.0f;
-  if (u >= 1.0f) {
-    lastMoveAge_ = -1.0f;
-    l->gameObject()->SetActive(false);
-    return;
-  }
-  l->color.a = FadeOut(u);
-  lastMoveAge_ += dt;
-}
-
 void PlayCues::AnimateMarks(float dt) {
-  const bool still = StillMotion(world());
-  for (Mark& m : marks_) {
-    GameObject* o = m.object.Get();
-    if (!o || markSeconds <= 0.0f || m.age >= markSeconds) {
-      Destroy(m.object);
-      m.object = nullptr;
+  for (size_t side = 0; side < marks.size(); ++side) {
+    Mark& m = marks_[side];
+    Image* image = marks[side].Get();
+    if (m.age < 0.0f || !image) continue;
+    if (m.age >= markSeconds) {
+      m.age = -1.0f;
+      image->gameObject()->SetActive(false);
       continue;
     }
-    // It glows up and away once, widening a little toward the edge it stands on.
-    const float u = m.age / markSeconds;
-    if (auto* image = o->GetComponent<Image>()) image->color.a = std::sin(glm::pi<float>() * u);
-    if (auto* rt = o->GetComponent<RectTransform>(); rt && !still) {
-      const glm::vec2 centre = (rt->offsetMin + rt->offsetMax) * 0.5f;
-      const glm::vec2 half = kMarkSize * glm::vec2(0.5f * (1.0f + 0.4f * u), 0.5f);
-      rt->offsetMin = centre - half;
-      rt->offsetMax = centre + half;
-    }
+    // It glows up and away once, without moving (so it is the same in the still form).
+    image->color.a = std::sin(glm::pi<float>() * m.age / markSeconds);
     m.age += dt;
   }
-  marks_.erase(std::remove_if(marks_.begin(), marks_.end(), [](const Mark& m) { return !m.object; }),
-               marks_.end());
 }
 
 void PlayCues::MarkHidden(const std::vector<rules::SphereId>& cleared) {
   const BoardController* c = board.Get();
   const BoardView* view = c ? c->view.Get() : nullptr;
   const Camera* cam = Camera::Main(world());
-  if (!view || !cam || !play) return;
-  // The ring's axis: the middle of the bottom row's slots.
-  glm::vec3 axis{0.0f};
-  int towers = 0;
-  for (int col = 0; col < play->match.board.towers(); ++col)
-    if (const GameObject* t = view->Tower(col)) {
-      axis += glm::vec3(t->localToWorld() * glm::vec4(SlotPosition(0), 1.0f));
-      ++towers;
-    }
-  if (towers == 0) return;
-  axis /= static_cast<float>(towers);
-  const glm::vec3 eye = cam->gameObject()->position();
-  const glm::vec3 right = cam->gameObject()->rotation() * glm::vec3(1.0f, 0.0f, 0.0f);
-  const glm::vec2 toEye = glm::vec2(eye.x - axis.x, eye.z - axis.z);
-  if (glm::length(toEye) <= 0.0f) return;
+  const GameObject* centre = axis.Get();
+  if (!view || !cam || !centre || !play) return;
+  const glm::vec3 mid = centre->position();
+  const GameObject* eye = cam->gameObject();
+  const glm::vec3 right = eye->rotation() * glm::vec3(1.0f, 0.0f, 0.0f);
+  const glm::vec2 toEye = glm::normalize(glm::vec2(eye->position().x - mid.x, eye->position().z - mid.z));
   const float k = UiScale(world());
   for (rules::SphereId id : cleared) {
     const rules::Sphere* s = play->match.board.Get(id);
     const GameObject* o = view->ObjectOf(id);
     if (!s || !o) continue;
     const glm::vec3 at = o->position();
-    const glm::vec2 out = glm::vec2(at.x - axis.x, at.z - axis.z);
+    const glm::vec2 out = glm::vec2(at.x - mid.x, at.z - mid.z);
     const float reach = glm::length(out);
-    if (reach <= 0.0f || glm::dot(out, toEye) / (reach * glm::length(toEye)) > kBackCosine) continue;
+    if (!(reach > 0.0f) || glm::dot(out, toEye) > kBackCosine * reach) continue;
     // On the edge of the board on the sphere's side, at its height.
     const bool onRight = glm::dot(glm::vec2(right.x, right.z), out) >= 0.0f;
-    const float radius = o->lossyScale().x * 0.5f;
-    const glm::vec3 edge = glm::vec3(axis.x, at.y, axis.z) + right * ((onRight ? 1.0f : -1.0f) * (reach + radius));
-    const glm::vec3 screen = cam->WorldToScreenPoint(edge);
-    if (screen.z <= 0.0f || k <= 0.0f) continue;
+    const float edge = reach + o->lossyScale().x * 0.5f;
+    const glm::vec3 screen =
+        cam->WorldToScreenPoint(glm::vec3(mid.x, at.y, mid.z) + right * (onRight ? edge : -edge));
     const MaterialRef m = view->MaterialForTag(play->match.board.tags.Text(s->tag));
-    ShowMark(s->row, onRight, glm::vec2(screen) / k, m ? m->color : glm::vec4(1.0f));
+    if (screen.z > 0.0f && k > 0.0f)
+      ShowMark(onRight ? 1 : 0, s->row, glm::vec2(screen) / k, m ? m->color : glm::vec4(1.0f));
   }
 }
 
-void PlayCues::ShowMark(int row, bool right, glm::vec2 at, glm::vec4 color) {
-  GameObject* parent = marks.Get();
-  if (!parent) return;
-  for (Mark& m : marks_)
-    if (m.row == row && m.right == right && m.object) {
-      m.age = 0.0f;  // a second line on the same row shows once
-      return;
-    }
-  GameObject* o = world().CreateObject("BackLineMark", parent);
-  auto* rt = o->AddComponent<RectTransform>();
-  rt->anchorMin = rt->anchorMax = {0.0f, 0.0f};
+void PlayCues::ShowMark(size_t side, int row, glm::vec2 at, glm::vec4 color) {
+  Image* image = marks[side].Get();
+  auto* rt = image ? image->GetComponent<RectTransform>() : nullptr;
+  if (!rt) return;
   rt->offsetMin = at - kMarkSize * 0.5f;
   rt->offsetMax = at + kMarkSize * 0.5f;
-  auto* image = o->AddComponent<Image>();
-  image->sprite = markSprite;
   image->color = {color.r, color.g, color.b, 0.0f};
-  marks_.push_back({row, right, o->ref(), 0.0f});
+  image->gameObject()->SetActive(true);
+  marks_[side] = {row, 0.0f};
 }
 
 }  // namespace spindle

@@ -1,9 +1,10 @@
 #pragma once
 // Words and marks that tell the player what just happened: a growing word for each check of a
 // cascade that finds lines after the first ("Nice", "Great", ...), "Go!" as input opens at a
-// level's start, "Last move!" by the moves counter when one move is left, and a mark at the
-// board's edge where a line clears out of view round the back. Played from the rules' events;
+// level's start, "Last move!" when one move is left, and a mark at the board's edge where a line
+// clears out of view round the back. Played from the rules' events;
 // they change nothing of the game.
+#include <array>
 #include <string>
 #include <vector>
 
@@ -27,14 +28,14 @@ class PlayCues final : public Component {
  public:
   play::PlayState* play = nullptr;
   Ref<BoardController> board;
-  Ref<Hud> hud;           ///< its moves counter pulses with the last-move cue
-  Ref<Label> banner;      ///< over the board: the callouts and "Go!"
-  Ref<Label> lastMove;    ///< by the moves counter
-  Ref<GameObject> marks;  ///< full-screen UI parent of the back-line marks
-  SpriteRef markSprite;
+  Ref<Hud> hud;       ///< its moves counter pulses with the last-move cue
+  Ref<Label> banner;  ///< over the board: the callouts, "Go!" and "Last move!"
+  /// The marks of lines round the back, at the board's left and right edge (placed by the cues).
+  std::array<Ref<Image>, 2> marks;
+  Ref<GameObject> axis;         ///< on the cylinder's axis (the point the camera turns about)
   float calloutSeconds = 1.1f;  ///< a callout on screen, from its pop to the end of its fade
   float goSeconds = 0.9f;
-  float lastMoveSeconds = 1.6f;
+  float lastMoveSeconds = 1.3f;
   float markSeconds = 0.9f;
 
   /// Follows the rules' and the level's events of the frame.
@@ -46,24 +47,20 @@ class PlayCues final : public Component {
   int lastCalloutCheck() const { return lastCalloutCheck_; }
   /// What the banner shows now ("" when it is away).
   std::string bannerText() const;
-  bool lastMoveShowing() const;
-  /// A mark on screen: the row of the line round the back, and the edge it shows on.
-  struct Mark {
-    int row = 0;
-    bool right = false;
-    Ref<GameObject> object;
-    float age = 0.0f;
-  };
-  const std::vector<Mark>& shownMarks() const { return marks_; }
+  bool lastMoveShowing() const { return bannerText() == kLastMoveText; }
+  /// The row of the line round the back that the mark on the left (0) or right (1) edge
+  /// shows now, or -1 when it is away.
+  int markRow(int side) const {
+    return marks_[static_cast<size_t>(side)].age >= 0.0f ? marks_[static_cast<size_t>(side)].row : -1;
+  }
 
  private:
   void ShowBanner(const std::string& text, float size, glm::vec4 color, float seconds);
   void HideAll();
   /// The lines cleared by a check, where they ran out of view.
   void MarkHidden(const std::vector<rules::SphereId>& cleared);
-  void ShowMark(int row, bool right, glm::vec2 screen, glm::vec4 color);
+  void ShowMark(size_t side, int row, glm::vec2 at, glm::vec4 color);
   void AnimateBanner(float dt);
-  void AnimateLastMove(float dt);
   void AnimateMarks(float dt);
 
   std::string lastCallout_;
@@ -73,8 +70,11 @@ class PlayCues final : public Component {
   float bannerSize_ = 0.0f;  ///< its font size at rest
   glm::vec4 bannerColor_{1.0f};
   bool lastMoveDue_ = false;  ///< one move is left: the cue shows when the board next takes it
-  float lastMoveAge_ = -1.0f;
-  std::vector<Mark> marks_;
+  struct Mark {
+    int row = -1;
+    float age = -1.0f;  ///< seconds into its showing; negative: away
+  };
+  std::array<Mark, 2> marks_{};
   std::vector<rules::SphereId> cleared_;  ///< scratch: a check's cleared spheres
 };
 

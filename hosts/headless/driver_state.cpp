@@ -4,7 +4,6 @@
 // this file without the clean-up code exceptions would need (hosts/web/CMakeLists.txt).
 #include <algorithm>
 #include <cstdio>
-#include <map>
 #include <set>
 
 #include "game/control/board_controller.h"
@@ -303,40 +302,43 @@ json Driver::State(const std::set<std::string>* only) {
                    {"movesSize", moves ? json(moves->fontSize) : json(nullptr)}};
   }
   const PlayCues* cues = controller->cues.Get();
-  if (want("callout"))
-    st["callout"] = cues && cues->lastCalloutCheck() > 0
-                        ? json{{"text", cues->lastCallout()},
-                               {"check", cues->lastCalloutCheck()},
-                               {"shown", cues->bannerText() == cues->lastCallout()}}
-                        : json(nullptr);
+  if (want("callout")) {
+    json& callout = st["callout"];
+    if (cues && cues->lastCalloutCheck() > 0) {
+      callout["text"] = cues->lastCallout();
+      callout["check"] = cues->lastCalloutCheck();
+    }
+  }
   // The play's cues and effects as they show now, only when asked for (looks, not the game's
   // course): the banner's word, "Last move!", the marks of lines round the back, the points the
   // counter shows, the score texts on their way to it, and the sparks on screen by name.
   if (only && only->count("cues") > 0) {
-    json marks = json::array(), bursts = json::object();
-    if (cues)
-      for (const PlayCues::Mark& m : cues->shownMarks())
-        if (m.object) marks.push_back({{"row", m.row}, {"side", m.right ? "right" : "left"}});
+    json& out = st["cues"];
+    out["banner"] = cues ? cues->bannerText() : std::string();
+    out["lastMove"] = cues && cues->lastMoveShowing();
+    json& marks = out["marks"] = json::array();
+    for (int side = 0; cues && side < 2; ++side)
+      if (const int row = cues->markRow(side); row >= 0) {
+        json& mark = marks.emplace_back();
+        mark["row"] = row;
+        mark["side"] = side ? "right" : "left";
+      }
     int texts = 0, flying = 0;
     w.ForEachOfType<ScoreTextScript>([&](ScoreTextScript* t) {
-      if (t->gameObject()->destroyPending()) return true;
-      ++texts;
-      flying += t->flying() ? 1 : 0;
+      texts += t->gameObject()->destroyPending() ? 0 : 1;
+      flying += t->flying() && !t->gameObject()->destroyPending() ? 1 : 0;
       return true;
     });
-    std::map<std::string, int> byName;
+    out["scoreTexts"] = texts;
+    out["flying"] = flying;
+    json& bursts = out["bursts"] = json::object();
     w.ForEachOfType<ParticleBurst>([&](ParticleBurst* p) {
-      if (const GameObject* o = p->gameObject(); !o->destroyPending()) ++byName[o->name];
+      if (const GameObject* o = p->gameObject(); !o->destroyPending()) {
+        json& n = bursts[o->name];
+        n = n.is_number() ? n.get<int>() + 1 : 1;
+      }
       return true;
     });
-    for (const auto& [name, n] : byName) bursts[name] = n;
-    st["cues"] = {{"banner", cues ? json(cues->bannerText()) : json(nullptr)},
-                  {"lastMove", cues && cues->lastMoveShowing()},
-                  {"marks", marks},
-                  {"pointsShown", hud ? json(hud->shownPoints()) : json(nullptr)},
-                  {"scoreTexts", texts},
-                  {"flying", flying},
-                  {"bursts", bursts}};
   }
   if (want("camera")) {
     GameObject* cam = controller->Cam.Get();
