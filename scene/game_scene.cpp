@@ -594,7 +594,6 @@ void BuildGameScene(World& w, const SceneOptions& options) {
   cues->hud = hudView;
   cues->banner = banner;
   cues->marks = marks;
-  cues->axis = target;
   controller->cues = cues;
 
   auto* feedback = board->AddComponent<TouchFeedback>();

@@ -6,6 +6,7 @@
 
 #include "game/control/board_controller.h"
 #include "game/view/board_view.h"
+#include "game/view/camera_orbit.h"
 #include "game/view/hud.h"
 #include "game/view/looks.h"
 #include "game/view/motion.h"
@@ -26,9 +27,9 @@ constexpr float kGoSize = 140.0f;
 constexpr glm::vec4 kGoColor{0.55f, 1.0f, 0.6f, 1.0f};
 constexpr float kLastMoveSize = 100.0f;
 constexpr glm::vec4 kLastMoveColor{1.0f, 0.55f, 0.4f, 1.0f};
-/// A sphere this far round the ring from the camera's side (the cosine of its angle) is on
-/// the far half of the cylinder, out of view.
-constexpr float kBackCosine = -0.2f;
+/// A sphere this far round the ring from the one facing the camera is on the far half of the
+/// cylinder, out of view.
+constexpr float kBackDegrees = 100.0f;
 constexpr glm::vec2 kMarkSize{56.0f, 150.0f};  ///< reference pixels
 
 /// Alpha of a cue `u` of the way through its showing: full, then fading over its last 30 %.
@@ -161,29 +162,26 @@ void PlayCues::MarkHidden(const std::vector<rules::SphereId>& cleared) {
   const BoardController* c = board.Get();
   const BoardView* view = c ? c->view.Get() : nullptr;
   const Camera* cam = Camera::Main(world());
-  const GameObject* centre = axis.Get();
-  if (!view || !cam || !centre || !play) return;
-  const glm::vec3 mid = centre->position();
-  const GameObject* eye = cam->gameObject();
-  const glm::vec3 right = eye->rotation() * glm::vec3(1.0f, 0.0f, 0.0f);
-  const glm::vec2 toEye = glm::normalize(glm::vec2(eye->position().x - mid.x, eye->position().z - mid.z));
+  const auto* orbit = cam ? cam->GetComponent<SwipeCameraController>() : nullptr;
+  const GameObject* centre = orbit ? orbit->target.Get() : nullptr;  // on the cylinder's axis
+  if (!view || !centre || !play) return;
+  const GameObject& eye = *cam->gameObject();
+  const glm::vec3 mid = centre->position(), right = eye.rotation() * glm::vec3(1.0f, 0.0f, 0.0f);
   const float k = UiScale(world());
   for (rules::SphereId id : cleared) {
     const rules::Sphere* s = play->match.board.Get(id);
     const GameObject* o = view->ObjectOf(id);
     if (!s || !o) continue;
     const glm::vec3 at = o->position();
-    const glm::vec2 out = glm::vec2(at.x - mid.x, at.z - mid.z);
-    const float reach = glm::length(out);
-    if (!(reach > 0.0f) || glm::dot(out, toEye) > kBackCosine * reach) continue;
+    const float turn = TurnToward(eye, at);
+    if (std::abs(turn) < kBackDegrees) continue;
     // On the edge of the board on the sphere's side, at its height.
-    const bool onRight = glm::dot(glm::vec2(right.x, right.z), out) >= 0.0f;
-    const float edge = reach + o->lossyScale().x * 0.5f;
+    const float edge = glm::length(glm::vec2(at.x - mid.x, at.z - mid.z)) + o->lossyScale().x * 0.5f;
     const glm::vec3 screen =
-        cam->WorldToScreenPoint(glm::vec3(mid.x, at.y, mid.z) + right * (onRight ? edge : -edge));
+        cam->WorldToScreenPoint(glm::vec3(mid.x, at.y, mid.z) + right * (turn > 0.0f ? edge : -edge));
     const MaterialRef m = view->MaterialForTag(play->match.board.tags.Text(s->tag));
     if (screen.z > 0.0f && k > 0.0f)
-      ShowMark(onRight ? 1 : 0, s->row, glm::vec2(screen) / k, m ? m->color : glm::vec4(1.0f));
+      ShowMark(turn > 0.0f ? 1 : 0, s->row, glm::vec2(screen) / k, m ? m->color : glm::vec4(1.0f));
   }
 }
 

@@ -32,7 +32,6 @@ class PlayCues final : public Component {
   Ref<Label> banner;  ///< over the board: the callouts, "Go!" and "Last move!"
   /// The marks of lines round the back, at the board's left and right edge (placed by the cues).
   std::array<Ref<Image>, 2> marks;
-  Ref<GameObject> axis;         ///< on the cylinder's axis (the point the camera turns about)
   float calloutSeconds = 1.1f;  ///< a callout on screen, from its pop to the end of its fade
   float goSeconds = 0.9f;
   float lastMoveSeconds = 1.3f;
