@@ -128,14 +128,14 @@ void BoardView::PlayClip(const std::shared_ptr<AudioClip>& clip, float pitch) {
 
 // ---- specials going off ----
 
-void BoardView::Spark(Blast blast, glm::vec3 at, float delay, std::optional<glm::vec4> color) {
+void BoardView::Spark(Blast blast, glm::vec3 at, float delay, glm::vec4 color) {
   const PrefabRef& prefab = blastPrefabs[static_cast<size_t>(blast)];
   if (!prefab) return;
   GameObject* o = Instantiate(*prefab);
   o->SetPosition(at);
   if (auto* p = o->GetComponent<ParticleBurst>()) {
     p->startTime += delay;
-    if (color) p->color = *color;
+    if (color.a >= 0.0f) p->color = color;
     if (StillMotion(world())) p->speed = 0.0f;  // sparks where they start, without spreading
   }
 }
@@ -156,34 +156,23 @@ void BoardView::WentOff(const rules::Match& match, const Event& e) {
       return;  // nothing of its own goes off (a swap's plain partner)
   }
   heardBlast_ = std::max(heardBlast_, static_cast<int>(blast));
+  if (blast == Blast::ColorBomb || blast == Blast::Pair) {
+    const GameObject* other = ObjectOf(e.b);
+    Spark(blast, other ? (o->position() + other->position()) * 0.5f : o->position(), 0.0f, glm::vec4(-1.0f));
+    return;
+  }
+  // A line clearer's sparks run out from it along its ring or its tower, in its colour lightened.
   constexpr float kSweep = 0.035f;  // seconds from one sphere's sparks to the next along the line
-  const int towers = match.board.towers(), rows = match.board.rows();
-  auto slot = [this](int col, int row) {
-    const GameObject* t = Tower(col);
-    return t ? glm::vec3(t->localToWorld() * glm::vec4(SlotPosition(row), 1.0f)) : glm::vec3(0.0f);
-  };
-  // A line clearer's sparks run out from it along its line, in its colour lightened.
+  const bool ring = blast == Blast::RingClearer;
+  const int towers = match.board.towers(), along = ring ? towers : match.board.rows();
   const MaterialRef m = MaterialForTag(match.board.tags.Text(s->tag));
   const glm::vec4 colour = m ? glm::mix(m->color, glm::vec4(1.0f), 0.35f) : glm::vec4(1.0f);
-  switch (blast) {
-    case Blast::RingClearer:
-      for (int c = 0; c < towers; ++c) {
-        const int apart = std::abs(c - s->col);
-        Spark(blast, slot(c, s->row), kSweep * static_cast<float>(std::min(apart, towers - apart)), colour);
-      }
-      break;
-    case Blast::TowerClearer:
-      for (int r = 0; r < rows; ++r)
-        Spark(blast, slot(s->col, r), kSweep * static_cast<float>(std::abs(r - s->row)), colour);
-      break;
-    case Blast::ColorBomb:
-      Spark(blast, o->position(), 0.0f, std::nullopt);
-      break;
-    case Blast::Pair: {
-      const GameObject* other = ObjectOf(e.b);
-      Spark(blast, other ? (o->position() + other->position()) * 0.5f : o->position(), 0.0f, std::nullopt);
-      break;
-    }
+  for (int i = 0; i < along; ++i) {
+    const int apart = std::abs(i - (ring ? s->col : s->row));
+    const GameObject* t = Tower(ring ? i : s->col);
+    if (!t) continue;
+    const glm::vec3 at(t->localToWorld() * glm::vec4(SlotPosition(ring ? s->row : i), 1.0f));
+    Spark(blast, at, kSweep * static_cast<float>(ring ? std::min(apart, towers - apart) : apart), colour);
   }
 }
 

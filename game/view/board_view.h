@@ -4,7 +4,6 @@
 // and moved as the rules' slides, drops and swaps go; and the clearings' hits, floating score
 // texts and sounds. It decides nothing.
 #include <memory>
-#include <optional>
 #include <vector>
 
 #include "game/rules/events.h"
@@ -108,8 +107,9 @@ class BoardView final : public Component {
   void PlayClip(const std::shared_ptr<AudioClip>& clip, float pitch);
   /// A special's going off: its sparks now; the frame's loudest blast is heard.
   void WentOff(const rules::Match& match, const rules::Event& e);
-  /// Sparks of `blast` at a world point, `delay` seconds from now, in `color` (else its own).
-  void Spark(Blast blast, glm::vec3 at, float delay, std::optional<glm::vec4> color);
+  /// Sparks of `blast` at a world point, `delay` seconds from now, in `color` (its own for a
+  /// negative alpha).
+  void Spark(Blast blast, glm::vec3 at, float delay, glm::vec4 color);
   Swap& SwapOf(SphereId a, SphereId b);
   void Keep(SphereId id, GameObject* object);
 

@@ -1,4 +1,5 @@
-// A floating score text rises and fades; an object can remove itself after a while.
+// A floating score text rises, fades and flies to the points counter; an object can remove
+// itself after a while.
 #include "game/view/floating_text.h"
 
 #include "game/view/motion.h"
@@ -22,13 +23,12 @@ void ScoreTextScript::Start() {
 
 void ScoreTextScript::Update() {
   age_ += deltaTime();
-  if (StillMotion(world())) {
-    color.a -= 0.005f;
-    if (TextMesh* t = TextOf(*gameObject())) t->color = color;
+  const bool still = StillMotion(world());
+  if (!still && counter && age_ > kScoreRiseSeconds && Fly((age_ - kScoreRiseSeconds) / kScoreFlySeconds))
     return;
-  }
-  if (counter && age_ > kScoreRiseSeconds && Fly((age_ - kScoreRiseSeconds) / kScoreFlySeconds)) return;
-  Rise();
+  if (!still) Rise();
+  color.a -= 0.005f;  // per frame, whatever the frame time
+  if (TextMesh* t = TextOf(*gameObject())) t->color = color;
 }
 
 void ScoreTextScript::Rise() {
@@ -44,8 +44,6 @@ void ScoreTextScript::Rise() {
   }
   self->Translate(rise_, Space::World);
   if (const glm::vec3 at = self->position(); at.y > ceiling) self->SetPosition({at.x, ceiling, at.z});
-  color.a -= 0.005f;  // per frame, whatever the frame time
-  if (TextMesh* t = TextOf(*self)) t->color = color;
 }
 
 bool ScoreTextScript::Fly(float u) {
