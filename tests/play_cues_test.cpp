@@ -55,6 +55,26 @@ class PlayCuesTest : public DriverTest {
       if (audio.played[i] == kClearClip) out.push_back(audio.pitches[i]);
     return out;
   }
+  /// The score texts on screen, and how many of them are on their way to the counter.
+  std::pair<int, int> ScoreTexts() {
+    int texts = 0, flying = 0;
+    GameWorld().ForEachOfType<ScoreTextScript>([&](ScoreTextScript* t) {
+      if (t->gameObject()->destroyPending()) return true;
+      ++texts;
+      flying += t->flying() ? 1 : 0;
+      return true;
+    });
+    return {texts, flying};
+  }
+  /// The sparks on screen with this name.
+  int Bursts(const std::string& name) {
+    int n = 0;
+    GameWorld().ForEachOfType<ParticleBurst>([&](ParticleBurst* p) {
+      n += p->gameObject()->name == name && !p->gameObject()->destroyPending() ? 1 : 0;
+      return true;
+    });
+    return n;
+  }
   void SetReducedMotion(bool on) { GameWorld().settings().SetInt(kReducedMotionKey, on ? 1 : 0); }
 };
 
@@ -230,15 +250,14 @@ TEST_F(PlayCuesTest, AClearingsScoreFliesToTheCounterWhichCountsUpToTheTrueScore
   const int score = st["currentPoints"].get<int>();
   ASSERT_EQ(score, 30) << "a line of three";
   EXPECT_EQ(st["labels"]["PointsText"], "0") << "the counter waits for the score to arrive";
-  EXPECT_EQ(st["cues"]["scoreTexts"], 3);
-  EXPECT_EQ(st["cues"]["flying"], 0) << "the texts rise over their spheres first";
+  EXPECT_EQ(ScoreTexts(), std::make_pair(3, 0)) << "the texts rise over their spheres first";
   // They fly, the counter counts up without a jump past the score, and every text arrives.
   int shown = 0, steps = 0, sawFlying = 0;
   for (int i = 0; i < 60 * 3; ++i) {
     Frames(1);
     st = driver->Command({{"cmd", "state"}, {"fields", {"cues", "currentPoints", "labels"}}});
     EXPECT_EQ(st["currentPoints"], score) << "the state's score stays the true one";
-    sawFlying = std::max(sawFlying, st["cues"]["flying"].get<int>());
+    sawFlying = std::max(sawFlying, ScoreTexts().second);
     const int now = std::stoi(st["labels"]["PointsText"].get<std::string>());
     EXPECT_GE(now, shown) << "it only counts up";
     EXPECT_LE(now, score);
@@ -246,7 +265,7 @@ TEST_F(PlayCuesTest, AClearingsScoreFliesToTheCounterWhichCountsUpToTheTrueScore
     shown = now;
   }
   EXPECT_EQ(sawFlying, 3) << "each text flew";
-  EXPECT_EQ(st["cues"]["scoreTexts"], 0) << "all arrived";
+  EXPECT_EQ(ScoreTexts().first, 0) << "all arrived";
   EXPECT_EQ(shown, score);
   EXPECT_GE(steps, 5) << "it counted up rather than jumping";
 }
@@ -342,8 +361,8 @@ TEST_F(PlayCuesTest, ALineThatClearsRoundTheBackIsMarkedAtTheEdgeOnItsSide) {
       Frames(1);
       const json st = Cues();
       for (const json& m : st["cues"]["marks"]) {
-        seen.insert(m["side"].get<std::string>());
-        row = m["row"].get<int>();
+        row = m[0].get<int>();
+        seen.insert(m[1].get<std::string>());
       }
     }
     EXPECT_EQ(seen, std::set<std::string>(c.marks.begin(), c.marks.end()));
@@ -411,7 +430,7 @@ TEST_F(PlayCuesTest, EachSpecialGoesOffWithItsOwnSparksAndSoundAndAPairWithABigg
     int most = 0;
     for (int i = 0; i < 60 && most == 0; ++i) {
       Frames(1);
-      most = Cues()["cues"]["bursts"].value(c.sparks, 0);
+      most = Bursts(c.sparks);
     }
     EXPECT_EQ(most, c.count);
     const std::vector<int>& played = driver->game().audio().played;

@@ -11,7 +11,6 @@
 #include "game/view/board_view.h"
 #include "game/view/camera_orbit.h"
 #include "game/view/first_level_guide.h"
-#include "game/view/floating_text.h"
 #include "game/view/hud.h"
 #include "game/view/level_cards.h"
 #include "game/view/level_select.h"
@@ -309,36 +308,15 @@ json Driver::State(const std::set<std::string>* only) {
       callout["check"] = cues->lastCalloutCheck();
     }
   }
-  // The play's cues and effects as they show now, only when asked for (looks, not the game's
-  // course): the banner's word, "Last move!", the marks of lines round the back, the points the
-  // counter shows, the score texts on their way to it, and the sparks on screen by name.
+  // The play's cues as they show now, only when asked for (looks, not the game's course): the
+  // banner's word and the marks of lines round the back.
   if (only && only->count("cues") > 0) {
     json& out = st["cues"];
     out["banner"] = cues ? cues->bannerText() : std::string();
     out["lastMove"] = cues && cues->lastMoveShowing();
     json& marks = out["marks"] = json::array();
     for (int side = 0; cues && side < 2; ++side)
-      if (const int row = cues->markRow(side); row >= 0) {
-        json& mark = marks.emplace_back();
-        mark["row"] = row;
-        mark["side"] = side ? "right" : "left";
-      }
-    int texts = 0, flying = 0;
-    w.ForEachOfType<ScoreTextScript>([&](ScoreTextScript* t) {
-      texts += t->gameObject()->destroyPending() ? 0 : 1;
-      flying += t->flying() && !t->gameObject()->destroyPending() ? 1 : 0;
-      return true;
-    });
-    out["scoreTexts"] = texts;
-    out["flying"] = flying;
-    json& bursts = out["bursts"] = json::object();
-    w.ForEachOfType<ParticleBurst>([&](ParticleBurst* p) {
-      if (const GameObject* o = p->gameObject(); !o->destroyPending()) {
-        json& n = bursts[o->name];
-        n = n.is_number() ? n.get<int>() + 1 : 1;
-      }
-      return true;
-    });
+      if (const int row = cues->markRow(side); row >= 0) marks.push_back({row, side ? "right" : "left"});
   }
   if (want("camera")) {
     GameObject* cam = controller->Cam.Get();
