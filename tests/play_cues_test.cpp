@@ -13,7 +13,7 @@
 
 #include "game/view/board_view.h"
 #include "game/view/floating_text.h"
-#include "game/view/motion.h"
+#include "game/view/sound_settings.h"
 #include "tests/driver_fixture.h"
 
 namespace spindle::testing {
@@ -303,28 +303,26 @@ TEST_F(PlayCuesTest, AScoreTextFliesIntoTheCounterOnScreen) {
   EXPECT_LT(lastDistance, 0.12f * startDistance) << "and ends at the counter";
 }
 
-TEST_F(PlayCuesTest, ReducedMotionKeepsTheScoreStillCountsAtOnceAndSparksDoNotSpread) {
+TEST_F(PlayCuesTest, WithMotionReducedTheScoreStaysWhereItAppearsAndTheCounterCountsAsBefore) {
   LaunchBoard();
   SetReducedMotion(true);
   LayTags({{{0, 7}, "Red"}, {{0, 1}, "Red"}, {{1, 0}, "Red"}});
   Swipe(1, 0, "down");
-  json st;
-  for (int i = 0; i < 120 && (st.is_null() || st["currentPoints"] == 0); ++i) {
-    Frames(1);
-    st = driver->Command({{"cmd", "state"}, {"fields", {"cues", "currentPoints", "labels"}}});
-  }
-  EXPECT_EQ(st["labels"]["PointsText"], std::to_string(st["currentPoints"].get<int>())) << "at once";
+  for (int i = 0; i < 120 && State()["currentPoints"] == 0; ++i) Frames(1);
   std::vector<std::pair<Ref<GameObject>, glm::vec3>> texts;
   GameWorld().ForEachOfType<ScoreTextScript>([&](ScoreTextScript* t) {
     texts.emplace_back(t->gameObject(), t->gameObject()->position());
     return true;
   });
   ASSERT_EQ(texts.size(), 3u);
-  Advance(1.5);
+  EXPECT_EQ(State()["labels"]["PointsText"], "0")
+      << "the counter shows the score as it does with full motion";
+  Advance(kScoreTravelSeconds + 0.6);
   for (const auto& [ref, at] : texts) {
     ASSERT_TRUE(ref) << "it fades where it is, for its two seconds";
     EXPECT_EQ(ref->position(), at);
   }
+  EXPECT_EQ(State()["labels"]["PointsText"], "30");
 }
 
 TEST_F(PlayCuesTest, ALineThatClearsRoundTheBackIsMarkedAtTheEdgeOnItsSide) {
@@ -463,23 +461,26 @@ TEST_F(PlayCuesTest, APairOfSpecialsSparksMoreAndFurtherThanOneSpecial) {
   }
 }
 
-TEST_F(PlayCuesTest, ReducedMotionSparksStayWhereTheyStart) {
-  LaunchBoard();
-  SetReducedMotion(true);
-  LayTags({{{4, 0}, "ColorBomb"}, {{5, 0}, "Red"}});
-  Swipe(5, 0, "down");
-  int blasts = 0;
-  for (int i = 0; i < 60 && blasts == 0; ++i) {
-    Frames(1);
-    GameWorld().ForEachOfType<ParticleBurst>([&](ParticleBurst* p) {
-      if (p->gameObject()->name == NameOf(Blast::ColorBomb)) {
-        ++blasts;
-        EXPECT_EQ(p->speed, 0.0f);
-      }
-      return true;
-    });
+TEST_F(PlayCuesTest, WithMotionReducedASpecialsSparksGlowCalmlyWhereTheyStart) {
+  for (const bool reduced : {false, true}) {
+    SCOPED_TRACE(reduced);
+    LaunchBoard();
+    SetReducedMotion(reduced);
+    LayTags({{{4, 0}, "ColorBomb"}, {{5, 0}, "Red"}});
+    Swipe(5, 0, "down");
+    int blasts = 0;
+    for (int i = 0; i < 60 && blasts == 0; ++i) {
+      Frames(1);
+      GameWorld().ForEachOfType<ParticleBurst>([&](ParticleBurst* p) {
+        if (p->gameObject()->name == NameOf(Blast::ColorBomb)) {
+          ++blasts;
+          EXPECT_EQ(p->calm, reduced);
+        }
+        return true;
+      });
+    }
+    EXPECT_EQ(blasts, 1);
   }
-  EXPECT_EQ(blasts, 1);
 }
 
 }  // namespace

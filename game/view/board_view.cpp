@@ -6,7 +6,6 @@
 
 #include "game/view/floating_text.h"
 #include "game/view/looks.h"
-#include "game/view/motion.h"
 #include "game/view/sound_settings.h"
 
 namespace spindle {
@@ -131,13 +130,19 @@ void BoardView::PlayClip(const std::shared_ptr<AudioClip>& clip, float pitch) {
 void BoardView::Spark(Blast blast, glm::vec3 at, float delay, glm::vec4 color) {
   const PrefabRef& prefab = blastPrefabs[static_cast<size_t>(blast)];
   if (!prefab) return;
-  GameObject* o = Instantiate(*prefab);
-  o->SetPosition(at);
-  if (auto* p = o->GetComponent<ParticleBurst>()) {
+  if (auto* p = Burst(*prefab, at)) {
     p->startTime += delay;
     if (color.a >= 0.0f) p->color = color;
-    if (StillMotion(world())) p->speed = 0.0f;  // sparks where they start, without spreading
   }
+}
+
+ParticleBurst* BoardView::Burst(const Prefab& prefab, glm::vec3 at) {
+  GameObject* o = Instantiate(prefab);
+  o->SetPosition(at);
+  auto* p = o->GetComponent<ParticleBurst>();
+  // Effects keep their timing with motion reduced, but neither flash nor fly.
+  if (p && MotionReduced(world().services.settings)) p->calm = true;
+  return p;
 }
 
 void BoardView::WentOff(const rules::Match& match, const Event& e) {
@@ -412,16 +417,8 @@ void BoardView::Apply(const rules::Match& match, const rules::Events& events) {
       case EventKind::Hit: {
         const PrefabRef& prefab = e.hit == rules::Hit::StarHit ? starHitPrefab : electroHitPrefab;
         if (!prefab) break;
-        // Effects keep their timing with motion reduced, but neither flash nor fly.
-        const bool calm = MotionReduced(world().services.settings);
         for (SphereId id : spheresOf(e))
-          if (GameObject* o = ObjectOf(id)) {
-            const glm::vec3 at = o->position();
-            GameObject* hit = Instantiate(*prefab);
-            hit->SetPosition(at);
-            if (calm)
-              if (auto* burst = hit->GetComponent<ParticleBurst>()) burst->calm = true;
-          }
+          if (GameObject* o = ObjectOf(id)) Burst(*prefab, o->position());
         break;
       }
       case EventKind::ScoreText:

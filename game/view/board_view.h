@@ -107,6 +107,8 @@ class BoardView final : public Component {
   void PlayClip(const std::shared_ptr<AudioClip>& clip, float pitch);
   /// A special's going off: its sparks now; the frame's loudest blast is heard.
   void WentOff(const rules::Match& match, const rules::Event& e);
+  /// A burst of `prefab` at a world point, calm when motion is reduced; its sparks, if it has any.
+  ParticleBurst* Burst(const Prefab& prefab, glm::vec3 at);
   /// Sparks of `blast` at a world point, `delay` seconds from now, in `color` (its own for a
   /// negative alpha).
   void Spark(Blast blast, glm::vec3 at, float delay, glm::vec4 color);

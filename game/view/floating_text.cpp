@@ -2,7 +2,7 @@
 // itself after a while.
 #include "game/view/floating_text.h"
 
-#include "game/view/motion.h"
+#include "game/view/sound_settings.h"
 #include "platform/components.h"
 
 namespace spindle {
@@ -23,7 +23,7 @@ void ScoreTextScript::Start() {
 
 void ScoreTextScript::Update() {
   age_ += deltaTime();
-  const bool still = StillMotion(world());
+  const bool still = MotionReduced(world().services.settings);
   if (!still && counter && age_ > kScoreRiseSeconds && Fly((age_ - kScoreRiseSeconds) / kScoreFlySeconds))
     return;
   if (!still) Rise();

@@ -12,7 +12,7 @@ inline constexpr float kScoreTravelSeconds = kScoreRiseSeconds + kScoreFlySecond
 
 /// A floating score text: rises and fades, then flies to the points counter and goes as it
 /// arrives; with no counter to go to it rises on and removes itself after 2 s. In the still
-/// form (StillMotion) it fades where it appeared.
+/// form, with motion reduced, it fades where it appeared.
 class ScoreTextScript : public Component {
  public:
   glm::vec4 color{1.0f};

@@ -5,7 +5,6 @@
 
 #include "game/view/floating_text.h"
 #include "game/view/looks.h"
-#include "game/view/motion.h"
 
 namespace spindle {
 
@@ -104,7 +103,7 @@ void Hud::Update() {
 
 void Hud::CountTo(int total) {
   const int latest = arrivals_ ? arriving_[arrivals_ - 1].total : countGoal_;
-  if (total > latest && !StillMotion(world())) {
+  if (total > latest) {
     if (arrivals_ == arriving_.size()) {  // the oldest is counted from now
       countGoal_ = arriving_[0].total;
       std::copy(arriving_.begin() + 1, arriving_.end(), arriving_.begin());

@@ -9,7 +9,7 @@
 #include "game/view/camera_orbit.h"
 #include "game/view/hud.h"
 #include "game/view/looks.h"
-#include "game/view/motion.h"
+#include "game/view/sound_settings.h"
 
 namespace spindle {
 
@@ -137,7 +137,7 @@ void PlayCues::AnimateBanner(float dt) {
     l->gameObject()->SetActive(false);
     return;
   }
-  l->fontSize = bannerSize_ * (StillMotion(world()) ? 1.0f : Pop(u));
+  l->fontSize = bannerSize_ * (MotionReduced(world().services.settings) ? 1.0f : Pop(u));
   l->color = {bannerColor_.r, bannerColor_.g, bannerColor_.b, bannerColor_.a * FadeOut(u)};
   bannerAge_ += dt;
 }
