@@ -26,7 +26,7 @@ set(SPINDLE_PLAY_SOURCES game/play/bot.cpp game/play/play_state.cpp game/play/pr
 set(SPINDLE_GAME_SOURCES
     game/view/board_view.cpp game/view/camera_orbit.cpp game/view/first_level_guide.cpp
     game/view/floating_text.cpp game/view/hud.cpp game/view/interstitial.cpp game/view/level_cards.cpp game/view/level_select.cpp
-    game/view/move_hint.cpp game/view/pause_menu.cpp game/view/records_screen.cpp game/view/screens.cpp
+    game/view/move_hint.cpp game/view/pause_menu.cpp game/view/play_cues.cpp game/view/records_screen.cpp game/view/screens.cpp
     game/view/sphere_pulse.cpp game/view/switch_scenes.cpp game/view/touch_feedback.cpp
     game/control/board_controller.cpp game/control/debug_keys.cpp)
 

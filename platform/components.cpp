@@ -224,7 +224,7 @@ Button* ButtonAt(const World& world, glm::vec2 screen) {
 }
 
 void AudioSource::Play() {
-  if (clip && world().services.audio) world().services.audio->Play(*clip);
+  if (clip && world().services.audio) world().services.audio->Play(*clip, pitch);
 }
 
 void AudioSource::Stop() {

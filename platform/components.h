@@ -197,6 +197,7 @@ Button* ButtonAt(const World& world, glm::vec2 screen);
 class AudioSource final : public Component {
  public:
   std::shared_ptr<AudioClip> clip;
+  float pitch = 1.0f;  ///< the rate `clip` plays at, 1 its own
   /// Plays `clip`, cutting whatever this source played before.
   void Play();
   void Stop();

@@ -84,12 +84,18 @@ struct AudioClip {
   }
 };
 
+/// The rate a sound output plays a clip at: `pitch`, or the clip's own (1) when `pitch` is not a
+/// positive finite number.
+inline float PlayablePitch(float pitch) { return pitch > 0.0f && pitch <= 1e6f ? pitch : 1.0f; }
+
 /// The host's sound output: one voice for the effects, where Play cuts whatever it was playing,
 /// and one for the music, which loops its clip quietly under the effects until stopped.
 class IAudio {
  public:
   virtual ~IAudio() = default;
-  virtual void Play(const AudioClip& clip) = 0;
+  /// Plays `clip` on the effects voice at `pitch` times its own rate (2: an octave up, and
+  /// half as long).
+  virtual void Play(const AudioClip& clip, float pitch) = 0;
   virtual void Stop() = 0;
   /// Loops `clip` on the music voice from its start, in place of any loop playing. The output
   /// may keep the clip and read its samples later, before it is heard.
@@ -97,14 +103,18 @@ class IAudio {
   virtual void StopLoop() = 0;
 };
 
-/// Headless audio: records the clip ids played, in order, and the loop playing.
+/// Headless audio: records the clip ids played, in order, with their pitches, and the loop playing.
 class RecordingAudio : public IAudio {
  public:
-  void Play(const AudioClip& clip) override { played.push_back(clip.id); }
+  void Play(const AudioClip& clip, float pitch) override {
+    played.push_back(clip.id);
+    pitches.push_back(pitch);
+  }
   void Stop() override { ++stops; }
   void PlayLoop(std::shared_ptr<const AudioClip> clip) override { loop = clip ? clip->id : -1; }
   void StopLoop() override { loop = -1; }
   std::vector<int> played;
+  std::vector<float> pitches;  ///< of each clip played, in the same order
   int stops = 0;
   int loop = -1;  ///< id of the clip looping on the music voice; -1 when none
 };

@@ -212,6 +212,25 @@ std::shared_ptr<const SceneAssets> MakeSceneAssets() {
   a->clips.push_back(Tone(1, "clear", 880.0f, 1320.0f, 0.25f, 0.15f));
   a->clips.push_back(Tone(2, "swapback", 300.0f, 180.0f, 0.2f, 0.05f));
   a->music = MusicLoop();
+  // The specials' sounds, bigger as the blast is: a sweep up a ring, down a tower, a bomb's
+  // thump, and a longer roar for two specials at once (clips 4 to 7).
+  struct BlastLook {
+    float f0, f1, seconds, noise;  // its sound
+    glm::vec4 color;               // its sparks: white for a line clearer, which takes its own colour
+    int count;
+    float speed, size;
+  };
+  static constexpr BlastLook kBlastLooks[kBlasts] = {
+      {700.0f, 1900.0f, 0.22f, 0.1f, {1.0f, 1.0f, 1.0f, 1.0f}, 10, 1.0f, 0.05f},
+      {1900.0f, 700.0f, 0.22f, 0.1f, {1.0f, 1.0f, 1.0f, 1.0f}, 10, 1.0f, 0.05f},
+      {260.0f, 70.0f, 0.45f, 0.45f, {0.85f, 0.6f, 1.0f, 1.0f}, 48, 2.2f, 0.06f},
+      {140.0f, 900.0f, 0.6f, 0.35f, {1.0f, 0.85f, 0.45f, 1.0f}, 96, 2.8f, 0.07f},
+  };
+  for (size_t b = 0; b < kBlasts; ++b) {
+    const BlastLook& k = kBlastLooks[b];
+    a->blastClips[b] =
+        Tone(static_cast<int>(b) + 4, NameOf(static_cast<Blast>(b)), k.f0, k.f1, k.seconds, k.noise);
+  }
 
   const MaterialRef defaultMat = a->materials[0];
   a->spheres[static_cast<size_t>(rules::Made::Plain)] =
@@ -319,17 +338,24 @@ std::shared_ptr<const SceneAssets> MakeSceneAssets() {
     t->characterSize = 0.09f;
     o.AddComponent<ScoreTextScript>()->ceiling = SlotPosition(kRows - 1).y;
   });
-  auto burst = [](std::string name, glm::vec4 color, int count, float speed) {
-    return MakePrefab(name, [color, count, speed](GameObject& o) {
+  auto burst = [](std::string name, glm::vec4 color, int count, float speed, float size = 0.05f) {
+    return MakePrefab(name, [color, count, speed, size](GameObject& o) {
       auto* p = o.AddComponent<ParticleBurst>();
       p->color = color;
       p->count = count;
       p->speed = speed;
+      p->size = size;
       o.AddComponent<SelfDestroy>()->stayTime = kEffectStayTime;
     });
   };
   a->starHit = burst("StarHit", {1.0f, 0.9f, 0.4f, 1.0f}, 14, 1.2f);
   a->electroHit = burst("ElectroHit", {0.5f, 0.8f, 1.0f, 1.0f}, 22, 1.8f);
+  // The specials' sparks: along a line clearer's line, round a colour bomb, and a bigger one
+  // where two specials meet. Their rings stay well under a quarter of the screen.
+  for (size_t b = 0; b < kBlasts; ++b) {
+    const BlastLook& k = kBlastLooks[b];
+    a->blasts[b] = burst(NameOf(static_cast<Blast>(b)), k.color, k.count, k.speed, k.size);
+  }
 
   const SpriteRef panel = a->panel, button = a->button;
   a->winCondEntry = MakePrefab("WinCondEntry", [panel](GameObject& o) {

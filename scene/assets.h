@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "game/rules/kinds.h"
+#include "game/view/board_view.h"
 #include "platform/components.h"
 
 namespace spindle::scene {
@@ -21,6 +22,9 @@ struct SceneAssets {
   SpriteRef starEarned, starMissing;  ///< a star won, a star still to win
   std::vector<std::shared_ptr<AudioClip>> clips;  ///< 0 refill, 1 clear, 2 swap back
   std::shared_ptr<AudioClip> music;               ///< the music loop
+  /// Each blast's sparks and sound (by Blast): clips 4 to 7, after the music's number.
+  std::array<PrefabRef, kBlasts> blasts;
+  std::array<std::shared_ptr<AudioClip>, kBlasts> blastClips;
 
   /// A sphere's template by what it is made from, an overlay's by its kind (the rows of the tables).
   std::array<PrefabRef, rules::kMade.size()> spheres;

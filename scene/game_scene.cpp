@@ -17,6 +17,7 @@
 #include "game/view/level_select.h"
 #include "game/view/move_hint.h"
 #include "game/view/pause_menu.h"
+#include "game/view/play_cues.h"
 #include "game/view/records_screen.h"
 #include "game/view/screens.h"
 #include "game/view/touch_feedback.h"
@@ -194,6 +195,18 @@ void BuildGameScene(World& w, const SceneOptions& options) {
   upright->wrap = true;
   layout->uprightHint = Place(*layout, upright->gameObject(), {0.03f, 0.04f}, {0.30f, 0.22f});
   upright->gameObject()->SetActive(false);
+  // What the play's cues say: the callouts, "Go!" and "Last move!" over the upper board, and
+  // the marks of lines round the back at the board's edges.
+  std::array<Ref<Image>, 2> marks;
+  for (size_t side = 0; side < marks.size(); ++side) {
+    GameObject* mark = MakeUi(w, hud, side ? "BackLineMarkRight" : "BackLineMarkLeft", {0, 0}, {0, 0});
+    marks[side] = mark->AddComponent<Image>();
+    marks[side]->sprite = assets->dot;
+    mark->SetActive(false);
+  }
+  Label* banner = AddLabel(w, hud, "Banner", {0.05f, 0.62f}, {0.95f, 0.74f}, "", 120.0f);
+  Place(*layout, banner->gameObject(), {0.3f, 0.62f}, {0.7f, 0.74f});
+  banner->gameObject()->SetActive(false);
   // Tall: in the strip under the board, clear of its bottom row, the guide's caption below them.
   GameObject* winCondParent = MakeUi(w, hud, "WinCondParent", {0.0f, 0.041f}, {1.0f, 0.097f});
   auto* winGrid = winCondParent->AddComponent<GridLayout>();
@@ -543,8 +556,11 @@ void BuildGameScene(World& w, const SceneOptions& options) {
   view->electroHitPrefab = assets->electroHit;
   view->scoreTextPrefab = assets->scoreText;
   view->cam = cam;
+  view->pointsCounter = points->gameObject();
   view->sfx = board->AddComponent<AudioSource>();
   view->clips = assets->clips;
+  view->blastPrefabs = assets->blasts;
+  view->blastClips = assets->blastClips;
 
   hudView->PointsText = points;
   hudView->StatusText = status;
@@ -571,6 +587,14 @@ void BuildGameScene(World& w, const SceneOptions& options) {
   screens->StatsParent = statsParent;
   screens->BallTypesSprites = assets->ballTypeSprites;
   screens->ad = ad;
+
+  auto* cues = board->AddComponent<PlayCues>();
+  cues->play = &play;
+  cues->board = controller;
+  cues->hud = hudView;
+  cues->banner = banner;
+  cues->marks = marks;
+  controller->cues = cues;
 
   auto* feedback = board->AddComponent<TouchFeedback>();
   feedback->board = controller;

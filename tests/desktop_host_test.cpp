@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -60,14 +61,27 @@ TEST(DesktopSound, ClipsAreResampledToTheOutputRate) {
   struct Case {
     int clipRate, outRate;
     std::vector<int16_t> in, out;
+    float pitch = 1.0f;
   } cases[] = {
       {100, 100, {1, 2, 3}, {1, 2, 3}},
       {100, 200, {0, 100, 200}, {0, 50, 100, 150, 200}},
       {200, 100, {0, 10, 20, 30, 40}, {0, 20, 40}},
       {100, 200, {}, {}},
       {0, 200, {5}, {}},
+      // A pitch reads the clip faster or slower: an octave up is half as long.
+      {100, 100, {0, 10, 20, 30, 40}, {0, 20, 40}, 2.0f},
+      {100, 200, {0, 10, 20, 30, 40}, {0, 10, 20, 30, 40}, 2.0f},
+      {100, 100, {0, 100, 200}, {0, 50, 100, 150, 200}, 0.5f},
+      // No pitch to speak of plays the clip as it is.
+      {100, 100, {1, 2, 3}, {1, 2, 3}, 0.0f},
+      {100, 100, {1, 2, 3}, {1, 2, 3}, -2.0f},
+      {100, 100, {1, 2, 3}, {1, 2, 3}, std::numeric_limits<float>::quiet_NaN()},
+      {100, 100, {1, 2, 3}, {1, 2, 3}, std::numeric_limits<float>::infinity()},
   };
-  for (const Case& c : cases) EXPECT_EQ(ClipVoice::Resample(Clip(c.in, c.clipRate), c.outRate), c.out);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.pitch);
+    EXPECT_EQ(ClipVoice::Resample(Clip(c.in, c.clipRate), c.outRate, c.pitch), c.out);
+  }
 }
 
 TEST(DesktopAssets, TheFirstDirectoryWithTheFileWins) {

@@ -34,6 +34,8 @@ class FeedbackTest : public DriverTest {
 };
 
 TEST_F(FeedbackTest, AwardPointsAddsToTheScoreAndShowsTheLastAward) {
+  // The score and the award line change at once; the counter, which showed 0, shows the new
+  // score once the clearing's score texts have flown to it (it counts up then).
   struct Case {
     int before, points;
     const char* pointsText;
@@ -46,14 +48,20 @@ TEST_F(FeedbackTest, AwardPointsAddsToTheScoreAndShowsTheLastAward) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.statusText);
+    Rules().score.points = 0;
+    AwardPoints(0);  // a new game's: the counter shows 0 at once
+    ASSERT_EQ(State()["labels"]["PointsText"], "0");
     Log();
     Rules().score.points = c.before;
     AwardPoints(c.points);
-    const json labels = State()["labels"];
-    EXPECT_EQ(labels["PointsText"], c.pointsText);
-    EXPECT_EQ(labels["StatusText"], c.statusText);
+    const json st = State();
+    EXPECT_EQ(st["labels"]["PointsText"], "0") << "the points are on their way";
+    EXPECT_EQ(st["labels"]["StatusText"], c.statusText);
     EXPECT_EQ(Rules().score.points, c.before + c.points);
+    EXPECT_EQ(st["currentPoints"], c.before + c.points) << "the state's score is the true one at once";
     EXPECT_TRUE(Has(Log(), c.statusText));
+    Advance(kScoreTravelSeconds + 0.6);
+    EXPECT_EQ(State()["labels"]["PointsText"], c.pointsText);
   }
 }
 

@@ -77,15 +77,22 @@ TEST(GameRunnerTest, SoundsGoToTheHostAndTheMostRecentAreKept) {
   runner->Frame(kDt, InputState{});
   IAudio& out = *runner->world().services.audio;
   const int total = static_cast<int>(3 * PlayedSounds::kKept + 7);
-  for (int i = 0; i < total; ++i) out.Play(AudioClip{"clip", i, 22050, {}, {}});
+  // Each clip at a pitch of its own, so that a pitch kept beside the wrong clip shows.
+  auto pitchOf = [](int i) { return 1.0f + static_cast<float>(i % 5) * 0.25f; };
+  for (int i = 0; i < total; ++i) out.Play(AudioClip{"clip", i, 22050, {}, {}}, pitchOf(i));
   out.Stop();
   ASSERT_EQ(host->played.size(), static_cast<size_t>(total)) << "the host hears every clip";
+  ASSERT_EQ(host->pitches.size(), static_cast<size_t>(total));
+  for (int i = 0; i < total; ++i) EXPECT_EQ(host->pitches[static_cast<size_t>(i)], pitchOf(i));
   EXPECT_EQ(host->stops, 1);
   const std::vector<int>& kept = runner->audio().played;
+  const std::vector<float>& keptPitches = runner->audio().pitches;
   ASSERT_GE(kept.size(), PlayedSounds::kKept);
   EXPECT_LE(kept.size(), 2 * PlayedSounds::kKept);
+  ASSERT_EQ(keptPitches.size(), kept.size()) << "a pitch for every clip kept";
   EXPECT_EQ(kept.back(), total - 1);
   for (size_t i = 1; i < kept.size(); ++i) EXPECT_EQ(kept[i], kept[i - 1] + 1) << "in order, none missing";
+  for (size_t i = 0; i < kept.size(); ++i) EXPECT_EQ(keptPitches[i], pitchOf(kept[i]));
 }
 
 /// Keeps the music clip it is given, as the page's output does until the clip is heard.

@@ -5,6 +5,7 @@
 #include "game/view/board_view.h"
 #include "game/view/camera_orbit.h"
 #include "game/view/hud.h"
+#include "game/view/play_cues.h"
 #include "game/view/screens.h"
 #include "game/view/touch_feedback.h"
 
@@ -157,6 +158,7 @@ void BoardController::Present() {
   if (BoardView* v = view.Get()) v->Apply(play->match, events);
   if (Hud* h = hud.Get()) h->Apply(*play, events);
   if (Screens* s = screens.Get()) s->Apply(events);
+  if (PlayCues* c = cues.Get()) c->Apply(events);
   events.clear();
 }
 

@@ -14,6 +14,7 @@ namespace spindle {
 
 class BoardView;
 class Hud;
+class PlayCues;
 class Screens;
 class TouchFeedback;
 
@@ -24,6 +25,7 @@ class BoardController final : public Component {
   Ref<Hud> hud;
   Ref<Screens> screens;
   Ref<TouchFeedback> feedback;
+  Ref<PlayCues> cues;
   Ref<GameObject> Cam;          ///< carries the camera orbit, off while a finger drags a sphere
   uint32_t swipeLayerMask = 0;  ///< what a touch can land on: the spheres and the core
   uint32_t coreLayerMask = 0;   ///< the cylinder's core, solid to touches behind it

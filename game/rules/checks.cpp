@@ -31,7 +31,7 @@ void Match::CheckAllMatches() {
   bool tooLong = false;
   if (!selected_.empty()) {
     turn.Apply(TurnEvent::ChecksCounted);
-    Emit(EventKind::Cleared);
+    Emit(EventKind::Cleared).value = turn.checksInARow;
     tooLong = turn.checksInARow > TurnState::kMostChecks;
   }
   if (tooLong) {

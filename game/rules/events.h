@@ -38,15 +38,19 @@ enum class EventKind : uint8_t {
   OverlaysShown,     ///< the new board's overlays are shown
   OverlaysDetached,  ///< they leave their spheres and stand on their own
   // What a clearing shows and sounds.
-  Hit,           ///< `hit` plays over `spheres`
-  ScoreText,     ///< a floating score text over `a` showing `value`
-  Sound,         ///< effect clip `value`
-  Points,        ///< `value` points awarded
-  Bonus,         ///< `value` bonus seconds
-  MoveCounted,   ///< a forward swap counted a move
-  GoalsCounted,  ///< the goals' counts changed
-  Cleared,       ///< spheres were cleared (a line check's or an effect's): the device may buzz
-  OrbitFree,     ///< the hand-over to the settling: the view may turn again even under a finger
+  Hit,             ///< `hit` plays over `spheres`
+  ScoreText,       ///< a floating score text over `a` showing `value`
+  Sound,           ///< effect clip `value`
+  Points,          ///< `value` points awarded
+  Bonus,           ///< `value` bonus seconds
+  MoveCounted,     ///< a forward swap counted a move
+  GoalsCounted,    ///< the goals' counts changed
+  Cleared,         ///< spheres were cleared (a line check's or an effect's): the device may buzz.
+                   ///< `value`: a line check's number among this turn's checks that found lines
+                   ///< (1 the swap's own, 2 and on the cascade's); 0 for an effect
+  SpecialWentOff,  ///< the special `a` goes off (its record says which); a swap of two specials
+                   ///< names the other in `b`, with `flag` set and their `SwapEffect` in `value`
+  OrbitFree,       ///< the hand-over to the settling: the view may turn again even under a finger
   // The level.
   BoardShown,  ///< the fresh board is freed of lines and drops into place
   Decided,     ///< the level is won (`flag`) or lost

@@ -69,6 +69,7 @@ void Match::SelectRing(int row) {
 // ---- effects ----
 
 void Match::ApplySpecial(const Sphere& special) {
+  Emit(EventKind::SpecialWentOff, special.id);
   const SpecialRow& row = RowOf(special.special);
   if (row.wholeRing) {
     SelectRing(special.row);

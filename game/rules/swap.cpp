@@ -141,6 +141,14 @@ void Match::SwapSuccess(SphereId ida, SphereId idb) {
   const bool bombA = a->tag == kColorBomb, bombB = b->tag == kColorBomb;
   const SwapEffect effect = EffectOf(bombA, bombB, a->lineClearer(), b->lineClearer());
   const char* line = RowOf(effect).line;  // the effect's log line (unused without one)
+  if (effect != SwapEffect::None) {
+    // The bomb first when one of the two is a bomb: it is the one that goes off.
+    const bool bFirst = bombB && !bombA;
+    Event& e = Emit(EventKind::SpecialWentOff, bFirst ? idb : ida);
+    e.b = bFirst ? ida : idb;
+    e.value = static_cast<int>(effect);
+    e.flag = (bombA || a->lineClearer()) && (bombB || b->lineClearer());
+  }
   switch (effect) {
     case SwapEffect::ColorBomb: {
       if (logging()) Info(line + TagText(a->tag));

@@ -1,8 +1,10 @@
 #include "game/view/board_view.h"
 
 #include <algorithm>
+#include <cmath>
 #include <span>
 
+#include "game/view/floating_text.h"
 #include "game/view/looks.h"
 #include "game/view/sound_settings.h"
 
@@ -12,6 +14,26 @@ using rules::Event;
 using rules::EventKind;
 using rules::Made;
 using rules::Sphere;
+
+float CascadePitch(int check) {
+  constexpr int kOctave = 7;  // six whole tones above the first check's
+  const int steps = std::clamp(check, 1, kOctave) - 1;
+  return std::pow(2.0f, 2.0f * static_cast<float>(steps) / 12.0f);
+}
+
+const char* NameOf(Blast blast) {
+  switch (blast) {
+    case Blast::RingClearer:
+      return "RingBlast";
+    case Blast::TowerClearer:
+      return "TowerBlast";
+    case Blast::ColorBomb:
+      return "BombBlast";
+    case Blast::Pair:
+      return "PairBlast";
+  }
+  return "";
+}
 
 // ---- dressing ----
 
@@ -83,18 +105,80 @@ void BoardView::Keep(SphereId id, GameObject* object) {
   objects_[slot] = {id, object ? object->ref() : Ref<GameObject>()};
 }
 
-void BoardView::PlaySfx(int id) {
-  AudioSource* source = sfx.Get();
-  if (!source) return;
+void BoardView::PlaySfx(int id, float pitch) {
+  if (!sfx) return;
   if (id < 0 || id >= static_cast<int>(clips.size()) || !clips[static_cast<size_t>(id)]) {
     log().Error("No sound clip " + std::to_string(id));
     return;
   }
+  PlayClip(clips[static_cast<size_t>(id)], pitch);
+}
+
+void BoardView::PlayClip(const std::shared_ptr<AudioClip>& clip, float pitch) {
+  AudioSource* source = sfx.Get();
+  if (!source || !clip) return;
   if (!SettingOn(world().services.settings, kSoundOnKey)) return;  // the player has effects off
   // A new sound cuts the one playing.
   source->Stop();
-  source->clip = clips[static_cast<size_t>(id)];
+  source->clip = clip;
+  source->pitch = pitch;
   source->Play();
+}
+
+// ---- specials going off ----
+
+void BoardView::Spark(Blast blast, glm::vec3 at, float delay, glm::vec4 color) {
+  const PrefabRef& prefab = blastPrefabs[static_cast<size_t>(blast)];
+  if (!prefab) return;
+  if (auto* p = Burst(*prefab, at)) {
+    p->startTime += delay;
+    if (color.a >= 0.0f) p->color = color;
+  }
+}
+
+ParticleBurst* BoardView::Burst(const Prefab& prefab, glm::vec3 at) {
+  GameObject* o = Instantiate(prefab);
+  o->SetPosition(at);
+  auto* p = o->GetComponent<ParticleBurst>();
+  // Effects keep their timing with motion reduced, but neither flash nor fly.
+  if (p && MotionReduced(world().services.settings)) p->calm = true;
+  return p;
+}
+
+void BoardView::WentOff(const rules::Match& match, const Event& e) {
+  const Sphere* s = match.board.Get(e.a);
+  const GameObject* o = ObjectOf(e.a);
+  if (!s || !o) return;
+  Blast blast = Blast::Pair;
+  if (!e.flag) {
+    if (s->tag == rules::kColorBomb)
+      blast = Blast::ColorBomb;
+    else if (s->special == rules::Special::RingClearer)
+      blast = Blast::RingClearer;
+    else if (s->special == rules::Special::TowerClearer)
+      blast = Blast::TowerClearer;
+    else
+      return;  // nothing of its own goes off (a swap's plain partner)
+  }
+  heardBlast_ = std::max(heardBlast_, static_cast<int>(blast));
+  if (blast == Blast::ColorBomb || blast == Blast::Pair) {
+    const GameObject* other = ObjectOf(e.b);
+    Spark(blast, other ? (o->position() + other->position()) * 0.5f : o->position(), 0.0f, glm::vec4(-1.0f));
+    return;
+  }
+  // A line clearer's sparks run out from it along its ring or its tower, in its colour lightened.
+  constexpr float kSweep = 0.035f;  // seconds from one sphere's sparks to the next along the line
+  const bool ring = blast == Blast::RingClearer;
+  const int towers = match.board.towers(), along = ring ? towers : match.board.rows();
+  const MaterialRef m = MaterialForTag(match.board.tags.Text(s->tag));
+  const glm::vec4 colour = m ? glm::mix(m->color, glm::vec4(1.0f), 0.35f) : glm::vec4(1.0f);
+  for (int i = 0; i < along; ++i) {
+    const int apart = std::abs(i - (ring ? s->col : s->row));
+    const GameObject* t = Tower(ring ? i : s->col);
+    if (!t) continue;
+    const glm::vec3 at(t->localToWorld() * glm::vec4(SlotPosition(ring ? s->row : i), 1.0f));
+    Spark(blast, at, kSweep * static_cast<float>(ring ? std::min(apart, towers - apart) : apart), colour);
+  }
 }
 
 // ---- following the rules ----
@@ -200,6 +284,9 @@ void BoardView::OrderTowers(const rules::Match& match) {
 
 void BoardView::Apply(const rules::Match& match, const rules::Events& events) {
   towerDirty_.resize(towers.size(), 0);
+  clearPitch_ = 1.0f;
+  heardBlast_ = -1;
+  bool blastHeard = false;
   auto spheresOf = [&events](const Event& e) {
     return std::span<const SphereId>(events.spheres.data() + e.first, e.count);
   };
@@ -330,16 +417,8 @@ void BoardView::Apply(const rules::Match& match, const rules::Events& events) {
       case EventKind::Hit: {
         const PrefabRef& prefab = e.hit == rules::Hit::StarHit ? starHitPrefab : electroHitPrefab;
         if (!prefab) break;
-        // Effects keep their timing with motion reduced, but neither flash nor fly.
-        const bool calm = MotionReduced(world().services.settings);
         for (SphereId id : spheresOf(e))
-          if (GameObject* o = ObjectOf(id)) {
-            const glm::vec3 at = o->position();
-            GameObject* hit = Instantiate(*prefab);
-            hit->SetPosition(at);
-            if (calm)
-              if (auto* burst = hit->GetComponent<ParticleBurst>()) burst->calm = true;
-          }
+          if (GameObject* o = ObjectOf(id)) Burst(*prefab, o->position());
         break;
       }
       case EventKind::ScoreText:
@@ -348,15 +427,31 @@ void BoardView::Apply(const rules::Match& match, const rules::Events& events) {
           const glm::quat facing = c ? c->rotation() : glm::quat(1.0f, 0.0f, 0.0f, 0.0f);
           GameObject* text = Instantiate(*scoreTextPrefab, o->position(), facing);
           if (auto* t = text->GetComponentInChildren<TextMesh>()) t->text = std::to_string(e.value);
+          if (auto* script = text->GetComponent<ScoreTextScript>()) script->counter = pointsCounter;
         }
         break;
+      case EventKind::Cleared:
+        if (e.value > 0) clearPitch_ = CascadePitch(e.value);
+        break;
+      case EventKind::SpecialWentOff:
+        WentOff(match, e);
+        break;
       case EventKind::Sound:
-        PlaySfx(e.value);
+        // A special's sound stands in for its clearing's, which would cut it.
+        if (e.value == kClearClip && (heardBlast_ >= 0 || blastHeard)) {
+          if (heardBlast_ >= 0) PlayClip(blastClips[static_cast<size_t>(heardBlast_)], 1.0f);
+          heardBlast_ = -1;
+          blastHeard = true;
+        } else {
+          PlaySfx(e.value, e.value == kClearClip ? clearPitch_ : 1.0f);
+        }
         break;
       default:
         break;
     }
   }
+  // A special that went off in a frame that sounded no clearing (one that decided the level).
+  if (heardBlast_ >= 0) PlayClip(blastClips[static_cast<size_t>(heardBlast_)], 1.0f);
   OrderTowers(match);
 }
 

@@ -22,6 +22,19 @@ class SphereView final : public Component {
   SphereId id = rules::kNoSphere;
 };
 
+/// What goes off when a special does, each with its own sparks and sound: a line clearer
+/// along its ring or its tower, a colour bomb, and two specials swapped together (bigger).
+enum class Blast : uint8_t { RingClearer, TowerClearer, ColorBomb, Pair };
+inline constexpr size_t kBlasts = 4;
+/// The name of a blast's sparks ("RingBlast", "TowerBlast", "BombBlast", "PairBlast").
+const char* NameOf(Blast blast);
+
+/// The effect clip of a clearing (the rules' number for it).
+inline constexpr int kClearClip = 1;
+/// The pitch the clearing sound of a turn's `check`-th check that found lines plays at: a
+/// whole tone higher for each check of the cascade, up to an octave.
+float CascadePitch(int check);
+
 /// On every ice ball and trap cell: the cell it covers.
 class Iceball final : public Component {
  public:
@@ -43,9 +56,13 @@ class BoardView final : public Component {
   /// Each overlay's look, by kind (the rows of the overlay table).
   std::array<PrefabRef, rules::kOverlayKinds> overlayPrefabs;
   PrefabRef starHitPrefab, electroHitPrefab, scoreTextPrefab;
-  Ref<GameObject> cam;  ///< score texts face it
+  Ref<GameObject> cam;            ///< score texts face it
+  Ref<GameObject> pointsCounter;  ///< score texts fly to it
   Ref<AudioSource> sfx;
   std::vector<std::shared_ptr<AudioClip>> clips;
+  /// Each blast's sparks and sound, by Blast; the sound plays in place of the clearing's.
+  std::array<PrefabRef, kBlasts> blastPrefabs;
+  std::array<std::shared_ptr<AudioClip>, kBlasts> blastClips;
 
   /// Follows the rules' events (in order) on `match`'s board.
   void Apply(const rules::Match& match, const rules::Events& events);
@@ -60,7 +77,7 @@ class BoardView final : public Component {
   /// The material of a colour tag, or null for any other tag.
   MaterialRef MaterialForTag(const std::string& tag) const;
   /// Plays effect clip `id` unless the player has effects off ("No sound clip N" for none).
-  void PlaySfx(int id);
+  void PlaySfx(int id, float pitch = 1.0f);
 
  private:
   struct Drop {
@@ -86,6 +103,15 @@ class BoardView final : public Component {
   void SpecialLook(const rules::Match& match, SphereId id);
   void SwapStep(const rules::Event& e, bool landed);
   void OrderTowers(const rules::Match& match);
+  /// Plays `clip` unless the player has effects off: a new sound cuts the one playing.
+  void PlayClip(const std::shared_ptr<AudioClip>& clip, float pitch);
+  /// A special's going off: its sparks now; the frame's loudest blast is heard.
+  void WentOff(const rules::Match& match, const rules::Event& e);
+  /// A burst of `prefab` at a world point, calm when motion is reduced; its sparks, if it has any.
+  ParticleBurst* Burst(const Prefab& prefab, glm::vec3 at);
+  /// Sparks of `blast` at a world point, `delay` seconds from now, in `color` (its own for a
+  /// negative alpha).
+  void Spark(Blast blast, glm::vec3 at, float delay, glm::vec4 color);
   Swap& SwapOf(SphereId a, SphereId b);
   void Keep(SphereId id, GameObject* object);
 
@@ -97,6 +123,8 @@ class BoardView final : public Component {
   std::vector<Slides> slides_;
   std::vector<Swap> swaps_;
   std::vector<char> towerDirty_;
+  float clearPitch_ = 1.0f;  ///< the pitch of the frame's clearing sound (the cascade's check)
+  int heardBlast_ = -1;      ///< the frame's loudest blast, to be heard; -1: none
 };
 
 }  // namespace spindle

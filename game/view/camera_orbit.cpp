@@ -9,6 +9,15 @@
 
 namespace spindle {
 
+float TurnToward(const GameObject& cam, glm::vec3 point) {
+  glm::vec3 centre{0.0f};
+  if (const auto* orbit = cam.GetComponent<SwipeCameraController>())
+    if (const GameObject* pivot = orbit->target.Get()) centre = pivot->position();
+  const glm::vec3 toCam = cam.position() - centre, toPoint = point - centre;
+  const float turn = glm::degrees(std::atan2(toPoint.x, toPoint.z) - std::atan2(toCam.x, toCam.z));
+  return std::fmod(turn + 540.0f, 360.0f) - 180.0f;
+}
+
 namespace {
 
 /// The finger's speed is followed over about this many seconds (a steadier reading than one frame).

@@ -47,6 +47,11 @@ class SwipeCameraController : public Component {
   float settleSeconds_ = 0.0f, settleLead_ = 0.0f;  ///< the settle's length, and its start's slope
 };
 
+/// Degrees the view of camera `cam` turns (a drag to the left turns it positively) to face
+/// `point`, the shorter way round, in [-180, 180): positive for a point on the right of the
+/// screen, beyond 90 either way for one on the far side of the axis it turns about.
+float TurnToward(const GameObject& cam, glm::vec3 point);
+
 /// Turns its object about its own vertical axis with the pointer while the button is held.
 class RotateCylinder : public Component {
  public:

@@ -1,7 +1,9 @@
 #include "game/view/hud.h"
 
+#include <algorithm>
 #include <cmath>
 
+#include "game/view/floating_text.h"
 #include "game/view/looks.h"
 
 namespace spindle {
@@ -9,6 +11,9 @@ namespace spindle {
 using rules::EventKind;
 
 namespace {
+
+/// How long the points counter takes to count up to a score that has arrived.
+constexpr float kCountSeconds = 0.5f;
 
 /// A goal's count; a colour bomb counts when it goes off, which its badge says.
 std::string Count(const WinCondition& c) {
@@ -28,7 +33,7 @@ void Hud::Apply(const play::PlayState& play, const rules::Events& events) {
   for (const rules::Event& e : events.list) switch (e.kind) {
       case EventKind::Points:
         SetText(StatusText, std::to_string(e.value) + " points awarded");
-        SetText(PointsText, std::to_string(match.score.points));
+        CountTo(match.score.points);
         break;
       case EventKind::Bonus: {
         // Built a piece at a time: g++ 12 warns of a false overlap in "+" + to_string(n).
@@ -47,13 +52,7 @@ void Hud::Apply(const play::PlayState& play, const rules::Events& events) {
       }
       case EventKind::SwapStep:
         // The swap back's first step: the move it cost shows.
-        if (e.t == 0.0f && match.turn.swappingBack && !movesPulse_)
-          if (const Label* l = movestext.Get()) {
-            movesPulse_ = true;
-            movesPulseTime_ = 0.0f;
-            movesSize_ = l->fontSize;
-            movesColor_ = l->color;
-          }
+        if (e.t == 0.0f && match.turn.swappingBack) PulseMoves();
         break;
       case EventKind::GoalsCounted:
         if (e.flag)
@@ -82,9 +81,68 @@ void Hud::StopPops() {
   StopAllCoroutines();
   if (Label* bonus = AddedTime.Get()) bonus->gameObject()->SetActive(false);
   EndMovesPulse();
+  // Whatever was on its way to the counter is there.
+  if (arrivals_ || shownPoints_ != countGoal_)
+    ShowPointsNow(arrivals_ ? arriving_[arrivals_ - 1].total : countGoal_);
+}
+
+void Hud::PulseMoves() {
+  const Label* l = movestext.Get();
+  if (movesPulse_ || !l) return;
+  movesPulse_ = true;
+  movesPulseTime_ = 0.0f;
+  movesSize_ = l->fontSize;
+  movesColor_ = l->color;
 }
 
 void Hud::Update() {
+  const float dt = deltaTime();
+  CountUp(dt);
+  AnimateMovesPulse(dt);
+}
+
+void Hud::CountTo(int total) {
+  const int latest = arrivals_ ? arriving_[arrivals_ - 1].total : countGoal_;
+  if (total > latest) {
+    if (arrivals_ == arriving_.size()) {  // the oldest is counted from now
+      countGoal_ = arriving_[0].total;
+      std::copy(arriving_.begin() + 1, arriving_.end(), arriving_.begin());
+      --arrivals_;
+    }
+    arriving_[arrivals_++] = {world().time() + kScoreTravelSeconds, total};
+    return;
+  }
+  if (total == latest && total > shownPoints_) return;  // on its way already
+  ShowPointsNow(total);
+}
+
+void Hud::ShowPointsNow(int total) {
+  arrivals_ = 0;
+  shownPoints_ = countGoal_ = total;
+  counted_ = static_cast<float>(total);
+  countRate_ = 0.0f;
+  SetText(PointsText, std::to_string(total));
+}
+
+void Hud::CountUp(float dt) {
+  size_t due = 0;
+  while (due < arrivals_ && arriving_[due].due <= world().time()) countGoal_ = arriving_[due++].total;
+  if (due > 0) {
+    std::copy(arriving_.begin() + static_cast<std::ptrdiff_t>(due), arriving_.end(), arriving_.begin());
+    arrivals_ -= due;
+  }
+  if (shownPoints_ >= countGoal_) return;
+  // Fast enough to reach what has arrived in a fixed time, however much is still to count.
+  countRate_ = std::max(countRate_, static_cast<float>(countGoal_ - shownPoints_) / kCountSeconds);
+  counted_ = std::min(static_cast<float>(countGoal_), counted_ + countRate_ * dt);
+  const int shown = counted_ >= static_cast<float>(countGoal_) ? countGoal_ : static_cast<int>(counted_);
+  if (shown == shownPoints_) return;
+  shownPoints_ = shown;
+  if (shownPoints_ >= countGoal_) countRate_ = 0.0f;
+  SetText(PointsText, std::to_string(shownPoints_));
+}
+
+void Hud::AnimateMovesPulse(float dt) {
   if (!movesPulse_) return;
   // Up and back down over the swap back's time, warming toward red at its height.
   constexpr float kSeconds = 0.45f, kGrow = 0.35f;
@@ -94,7 +152,7 @@ void Hud::Update() {
   const float bump = std::sin(glm::pi<float>() * movesPulseTime_ / kSeconds);
   l->fontSize = movesSize_ * (1.0f + kGrow * bump);
   l->color = movesColor_ + (warm - movesColor_) * bump;
-  movesPulseTime_ += deltaTime();
+  movesPulseTime_ += dt;
 }
 
 void Hud::EndMovesPulse() {

@@ -1,6 +1,7 @@
 #pragma once
 // The HUD while a level is played: points, the last award, moves, the level's number, the
 // countdown, the bonus seconds that pop up, and the goals with their counts.
+#include <array>
 #include <vector>
 
 #include "game/play/play_state.h"
@@ -33,7 +34,9 @@ class Hud final : public Component {
   void StopPops();
   /// The moves label is pulsing.
   bool movesPulsing() const { return movesPulse_; }
-  /// The pulse of the moves label, a frame on.
+  /// The moves label pulses once (a move spent for nothing, the last move left).
+  void PulseMoves();
+  /// The points label counts up, and the pulse of the moves label, a frame on.
   void Update() override;
   /// The goals' counts drawn again from the level set up.
   void CountGoals(const play::PlayState& play);
@@ -41,11 +44,28 @@ class Hud final : public Component {
  private:
   Task TimePop();
   void EndMovesPulse();
+  /// The score is `total` now: the counter counts up to it once the clearing's score texts
+  /// have flown to it; a lower score (a new game) shows at once.
+  void CountTo(int total);
+  void ShowPointsNow(int total);
+  void CountUp(float dt);
+  void AnimateMovesPulse(float dt);
   void LayOutGoals(const play::PlayState& play);
   bool movesPulse_ = false;
   float movesPulseTime_ = 0.0f;  ///< seconds into the pulse
   float movesSize_ = 0.0f;       ///< the moves label's own size and colour, while it pulses
   glm::vec4 movesColor_{1.0f};
+  /// A score the counter counts up to from the time it is due (when its texts arrive).
+  struct Arrival {
+    double due = 0.0;
+    int total = 0;
+  };
+  std::array<Arrival, 4> arriving_{};  ///< in the order they are due; a fifth folds the oldest in
+  size_t arrivals_ = 0;
+  int shownPoints_ = 0;
+  float counted_ = 0.0f;    ///< the counter's value as it counts, shown whole
+  int countGoal_ = 0;       ///< what it counts up to now
+  float countRate_ = 0.0f;  ///< points a second
 };
 
 }  // namespace spindle

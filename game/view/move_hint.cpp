@@ -16,18 +16,11 @@ std::string Opposite(const std::string& dir) {
   return dir == "left" ? "right" : dir == "right" ? "left" : dir == "up" ? "down" : "up";
 }
 
-/// Degrees the view turns (a drag to the left turns it positively) to face the sphere at
-/// (row, col), the shorter way round, in [-180, 180).
+/// The same for the sphere at (row, col).
 float TurnToward(const BoardController& board, int row, int col) {
   const GameObject* cam = board.Cam.Get();
   const GameObject* sphere = board.SphereInRow(col, row);
-  if (!cam || !sphere) return 0.0f;
-  glm::vec3 centre{0.0f};
-  if (const auto* orbit = cam->GetComponent<SwipeCameraController>())
-    if (const GameObject* pivot = orbit->target.Get()) centre = pivot->position();
-  const glm::vec3 toCam = cam->position() - centre, toSphere = sphere->position() - centre;
-  const float turn = glm::degrees(std::atan2(toSphere.x, toSphere.z) - std::atan2(toCam.x, toCam.z));
-  return std::fmod(turn + 540.0f, 360.0f) - 180.0f;
+  return cam && sphere ? TurnToward(*cam, sphere->position()) : 0.0f;
 }
 
 }  // namespace

@@ -9,10 +9,13 @@
 
 namespace spindle {
 
-void PlayedSounds::Play(const AudioClip& clip) {
-  if (played.size() >= 2 * kKept) played.erase(played.begin(), played.end() - (kKept - 1));
-  RecordingAudio::Play(clip);
-  if (out_) out_->Play(clip);
+void PlayedSounds::Play(const AudioClip& clip, float pitch) {
+  if (played.size() >= 2 * kKept) {
+    played.erase(played.begin(), played.end() - (kKept - 1));
+    pitches.erase(pitches.begin(), pitches.end() - (kKept - 1));
+  }
+  RecordingAudio::Play(clip, pitch);
+  if (out_) out_->Play(clip, pitch);
 }
 
 void PlayedSounds::Stop() {

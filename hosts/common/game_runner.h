@@ -34,7 +34,7 @@ class PlayedSounds : public RecordingAudio {
   /// Clips kept; older ones are dropped in batches so a long session stays small.
   static constexpr size_t kKept = 256;
   explicit PlayedSounds(std::shared_ptr<IAudio> out = nullptr) : out_(std::move(out)) {}
-  void Play(const AudioClip& clip) override;
+  void Play(const AudioClip& clip, float pitch) override;
   void Stop() override;
   void PlayLoop(std::shared_ptr<const AudioClip> clip) override;
   void StopLoop() override;

@@ -5,11 +5,13 @@
 
 namespace spindle::desktop {
 
-std::vector<int16_t> ClipVoice::Resample(const AudioClip& clip, int outputRate) {
+std::vector<int16_t> ClipVoice::Resample(const AudioClip& clip, int outputRate, float pitch) {
   const std::vector<int16_t>& in = clip.Samples();
   if (in.empty() || clip.sampleRate <= 0 || outputRate <= 0) return {};
-  if (clip.sampleRate == outputRate) return in;
-  const double step = static_cast<double>(clip.sampleRate) / outputRate;
+  pitch = PlayablePitch(pitch);
+  if (clip.sampleRate == outputRate && pitch == 1.0f) return in;
+  // A higher pitch reads the clip faster: as if it had been recorded at a higher rate.
+  const double step = static_cast<double>(clip.sampleRate) * pitch / outputRate;
   const auto n = static_cast<size_t>(std::floor((in.size() - 1) / step)) + 1;
   std::vector<int16_t> out(n);
   for (size_t i = 0; i < n; ++i) {

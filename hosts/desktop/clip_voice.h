@@ -12,8 +12,9 @@ namespace spindle::desktop {
 class ClipVoice {
  public:
   explicit ClipVoice(int outputRate) : rate_(outputRate) {}
-  /// The clip's samples at the output rate (linear resampling when the rates differ).
-  static std::vector<int16_t> Resample(const AudioClip& clip, int outputRate);
+  /// The clip's samples at the output rate, played `pitch` times faster (linear resampling
+  /// when the rates differ; a pitch that is not a positive number plays the clip as it is).
+  static std::vector<int16_t> Resample(const AudioClip& clip, int outputRate, float pitch = 1.0f);
   /// Starts `samples` (already at the output rate) from the beginning, cutting the current clip.
   void Start(std::vector<int16_t> samples);
   void Stop();

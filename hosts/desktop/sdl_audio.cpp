@@ -24,9 +24,10 @@ SdlAudio::~SdlAudio() {
   if (device_) SDL_CloseAudioDevice(device_);
 }
 
-void SdlAudio::Play(const AudioClip& clip) {
+void SdlAudio::Play(const AudioClip& clip, float pitch) {
   if (!device_) return;
-  auto samples = ClipVoice::Resample(clip, voice_->rate());  // outside the lock: the callback keeps running
+  auto samples =
+      ClipVoice::Resample(clip, voice_->rate(), pitch);  // outside the lock: the callback keeps running
   SDL_LockAudioDevice(device_);
   voice_->Start(std::move(samples));
   SDL_UnlockAudioDevice(device_);

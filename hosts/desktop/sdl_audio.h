@@ -16,7 +16,7 @@ class SdlAudio : public IAudio {
   /// Opens the default output device; without one the game plays silently.
   SdlAudio();
   ~SdlAudio() override;
-  void Play(const AudioClip& clip) override;
+  void Play(const AudioClip& clip, float pitch) override;
   void Stop() override;
   void PlayLoop(std::shared_ptr<const AudioClip> clip) override;
   void StopLoop() override;

@@ -15,6 +15,7 @@
 #include "game/view/level_cards.h"
 #include "game/view/level_select.h"
 #include "game/view/pause_menu.h"
+#include "game/view/play_cues.h"
 #include "game/view/screens.h"
 #include "game/view/touch_feedback.h"
 #include "hosts/headless/driver.h"
@@ -36,7 +37,7 @@ const std::vector<std::string>& Driver::StateFields() {
       "frame",      "time",          "level_id",    "flags",       "moveCount",  "maxMoves",  "currentPoints",
       "addedTime",  "scoreEachBall", "timer",       "towers",      "iceBalls",   "trapCells", "winConditions",
       "superballs", "screens",       "labels",      "levelStates", "highScores", "settings",  "sfx",
-      "camera",     "music",         "levelSelect", "stars",       "touch"};
+      "camera",     "music",         "levelSelect", "stars",       "touch",      "callout",   "cues"};
   return fields;
 }
 
@@ -298,6 +299,24 @@ json Driver::State(const std::set<std::string>* only) {
                    {"openCue", f && f->openCueShowing()},
                    {"movesPulse", hud && hud->movesPulsing()},
                    {"movesSize", moves ? json(moves->fontSize) : json(nullptr)}};
+  }
+  const PlayCues* cues = controller->cues.Get();
+  if (want("callout")) {
+    json& callout = st["callout"];
+    if (cues && cues->lastCalloutCheck() > 0) {
+      callout["text"] = cues->lastCallout();
+      callout["check"] = cues->lastCalloutCheck();
+    }
+  }
+  // The play's cues as they show now, only when asked for (looks, not the game's course): the
+  // banner's word and the marks of lines round the back.
+  if (only && only->count("cues") > 0) {
+    json& out = st["cues"];
+    out["banner"] = cues ? cues->bannerText() : std::string();
+    out["lastMove"] = cues && cues->lastMoveShowing();
+    json& marks = out["marks"] = json::array();
+    for (int side = 0; cues && side < 2; ++side)
+      if (const int row = cues->markRow(side); row >= 0) marks.push_back({row, side ? "right" : "left"});
   }
   if (want("camera")) {
     GameObject* cam = controller->Cam.Get();

@@ -48,7 +48,7 @@ EM_JS(int, spindle_storage_write, (const char* key, const char* value), {
 // as browsers require; until it runs, clips are dropped. Buffers are made once per clip.
 // The page's own names are quoted: the optimiser would rename them inside the code alone.
 // clang-format off
-EM_JS(void, spindle_audio_play, (int id, const short* samples, int count, int rate), {
+EM_JS(void, spindle_audio_play, (int id, const short* samples, int count, int rate, float pitch), {
   var a = Module["spindleAudio"];
   if (!a || !a["context"] || a["context"].state !== "running" || count <= 0) return;
   a["buffers"] = a["buffers"] || {};
@@ -69,6 +69,7 @@ EM_JS(void, spindle_audio_play, (int id, const short* samples, int count, int ra
   }
   var src = a["context"].createBufferSource();
   src.buffer = buffer;
+  src.playbackRate.value = pitch;
   src.connect(a["context"].destination);
   src.start();
   a["voice"] = src;
@@ -165,9 +166,10 @@ bool LocalStorage::Write(const std::string& key, const std::string& value) {
   return spindle_storage_write(key.c_str(), value.c_str()) != 0;
 }
 
-void WebAudio::Play(const AudioClip& clip) {
+void WebAudio::Play(const AudioClip& clip, float pitch) {
   const std::vector<int16_t>& samples = clip.Samples();
-  spindle_audio_play(clip.id, samples.data(), static_cast<int>(samples.size()), clip.sampleRate);
+  spindle_audio_play(clip.id, samples.data(), static_cast<int>(samples.size()), clip.sampleRate,
+                     PlayablePitch(pitch));
 }
 
 void WebAudio::Stop() { spindle_audio_stop(); }

@@ -22,7 +22,7 @@ class LocalStorage : public KeyValueStorage {
 /// after the unlock.
 class WebAudio : public IAudio {
  public:
-  void Play(const AudioClip& clip) override;
+  void Play(const AudioClip& clip, float pitch) override;
   void Stop() override;
   /// Stops the loop playing; `clip` reaches the page at the next Tick.
   void PlayLoop(std::shared_ptr<const AudioClip> clip) override;

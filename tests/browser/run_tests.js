@@ -445,6 +445,61 @@ test("a real touch swipe on a sphere makes a move", async ({ browser, url }) => 
   }
 });
 
+// A cascade laid along the bottom rows so that each check's clearing drops the next line into
+// place (the refills above cannot change it): five checks with lines after one swap right of
+// row 2, tower 1 (tests/play_cues_test.cpp lays the same).
+function fiveCheckCascade() {
+  const base = ["Blue", "Green", "Yellow", "Purple"];
+  const towers = [];
+  for (let c = 0; c < 8; ++c) towers.push(Array.from({ length: 11 }, (_, r) => base[(c + 2 * r) % 4]));
+  const lay = { "0,0": "Red", "1,0": "Red", "2,1": "Red", "3,0": "Cyan", "0,7": "Cyan", "0,1": "Cyan",
+    "1,1": "Red", "0,2": "Red", "0,3": "Red", "1,3": "Cyan", "0,4": "Cyan", "0,5": "Cyan",
+    "1,5": "Green", "0,6": "Green", "1,7": "Green", "1,2": "Purple" };
+  for (const [at, tag] of Object.entries(lay)) {
+    const [r, c] = at.split(",").map(Number);
+    towers[c][r] = tag;
+  }
+  return towers;
+}
+
+test("a cascade on the page calls out each check after the first, and its clearing sound rises through Web Audio", async ({ browser, url }) => {
+  const g = await GamePage.open(browser, url);
+  try {
+    await g.startLevel(0);  // by touch, which unlocks the page's audio
+    await g.cmd({ cmd: "set_tags", towers: fiveCheckCascade() });
+    await g.frames(2);
+    const from = await g.cmd({ cmd: "locate", row: 2, col: 1 });
+    await g.swipe(await g.toCss(from.center), 45, 0);
+    // Each callout as it comes up, and the rate of each clearing sound as the voice plays it.
+    const words = [], rates = [];
+    const end = Date.now() + 30000;
+    while (words.length < 4 && Date.now() < end) {
+      const st = await g.cmd({ cmd: "state", fields: ["callout", "cues"] });
+      if (st.callout && (!words.length || words[words.length - 1].check !== st.callout.check)) {
+        words.push(st.callout);
+        await g.shot(`callout-${st.callout.check}.png`);
+      }
+      const playing = await g.page.evaluate(() => {
+        const a = Module.spindleAudio, v = a && a.voice;
+        if (!v) return null;
+        // The clearing's clip (1) among the buffers made, by its key "id:count:rate".
+        const key = Object.keys(a.buffers).find((k) => a.buffers[k] === v.buffer) || "";
+        return { clip: key.split(":")[0], rate: v.playbackRate.value };
+      });
+      if (playing && playing.clip === "1" && rates[rates.length - 1] !== playing.rate) rates.push(playing.rate);
+      await g.frames(1);
+    }
+    assertEq(words.map((w) => [w.check, w.text]), [[2, "Nice"], [3, "Great"], [4, "Superb"], [5, "Spindle!"]],
+             "the callouts of checks 2 to 5");
+    assert(rates.length >= 4, `the clearing sounds were heard (${rates})`);
+    for (let i = 1; i < rates.length; ++i)
+      assert(Math.abs(rates[i] / rates[i - 1] - Math.pow(2, 2 / 12)) < 1e-3, `each a tone above the last (${rates})`);
+    assertNoErrors(g);
+  } finally {
+    await g.close();
+  }
+});
+
 test("in a desktop browser the mouse plays as a finger does: clicks start a level, a drag makes a move", async ({ browser, url }) => {
   const g = await GamePage.open(browser, url, { device: DESKTOP, mouse: true });
   try {
