@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 #include <string_view>
+#include <tuple>
 #include <utility>
 
 #include "platform/components.h"
@@ -62,6 +63,7 @@ class Gatherer {
       right_ = {v[0][0], v[1][0], v[2][0]};
       up_ = {v[0][1], v[1][1], v[2][1]};
       forward_ = -glm::vec3(v[0][2], v[1][2], v[2][2]);
+      SetFrustum();
     }
     for (int i = 0; i < world_.rootCount(); ++i)
       if (const GameObject* root = world_.GetRoot(i)) Visit(*root);
@@ -69,9 +71,9 @@ class Gatherer {
     for (int k = 0; k < kMeshKindCount; ++k) {
       const auto kind = static_cast<Mesh>(k);
       if (!HasLowDetail(kind)) continue;
-      for (auto* lists : {&out_.opaque, &out_.translucent})
-        MoveLowDetail((*lists)[MeshBatch(kind, Detail::Full)], (*lists)[MeshBatch(kind, Detail::Low)]);
+      for (auto* lists : {&out_.opaque, &out_.translucent}) SortByDetail(*lists, kind);
     }
+    KeepWithinBudget();
     for (auto& list : out_.translucent) SortFarthestFirst(list);
   }
 
@@ -108,9 +110,11 @@ class Gatherer {
     const Look look = r.material ? LookOf(r.material->look) : Look::Plain;
     inst.params = {static_cast<float>(look), Unit(Hash(o.index())), std::clamp(r.glow, 0.0f, 1.0f), 0.0f};
     if (inst.color.a <= 0.002f) return;
-    const float depth = glm::dot(glm::vec3(inst.model[3]) - out_.cameraPosition, forward_);
+    const float depth = Depth(inst);
     nearest_ = std::min(nearest_, depth);
     farthest_ = std::max(farthest_, depth);
+    // Out of view, it is left out (after it counted for the depth range, which hazes the rest).
+    if (OutOfView(inst.model)) return;
     const bool translucent = look == Look::Glass || inst.color.a < 0.999f;
     (translucent ? out_.translucent : out_.opaque)[batch].push_back(inst);
     out_.movesWithTime = out_.movesWithTime || look == Look::Bomb;
@@ -125,32 +129,117 @@ class Gatherer {
     }
   }
 
-  // Low detail where it cannot be seen: small on screen, or on the far side.
-  bool WantsLowDetail(const MeshInstance& inst) const {
-    const float depth = glm::dot(glm::vec3(inst.model[3]) - out_.cameraPosition, forward_);
-    if (depth <= 1e-4f) return true;  // behind the eye
-    // Half a unit of the mesh: what every shape reaches out to from its centre.
-    const float half =
-        0.5f * std::max({glm::length(glm::vec3(inst.model[0])), glm::length(glm::vec3(inst.model[1])),
-                         glm::length(glm::vec3(inst.model[2]))});
-    // The far side by the shape's nearest point: the cylinder the towers stand round is not on it.
-    const glm::vec2 range = out_.depthRange;
-    if (range.y > range.x && (depth - half - range.x) / (range.y - range.x) >= kFarSideDepth) return true;
-    const float radius =
-        half / depth * out_.projection[1][1] * 0.5f * out_.screenSize.y * bufferScale_;  // pixels
-    return radius < kFullDetailRadius;
+  // Half a unit of the mesh: what every shape reaches out to from its centre along its axes.
+  static float HalfSize(const glm::mat4& model) {
+    return 0.5f * std::max({glm::length(glm::vec3(model[0])), glm::length(glm::vec3(model[1])),
+                            glm::length(glm::vec3(model[2]))});
   }
 
-  // Moves the instances of `full` that want low detail to `low`, each list keeping its order.
-  void MoveLowDetail(std::vector<MeshInstance>& full, std::vector<MeshInstance>& low) const {
+  // Wholly outside the view: the ball around the unit cube that holds every shape lies behind one
+  // of the frustum's planes (read off the view-projection's rows).
+  bool OutOfView(const glm::mat4& model) const {
+    const glm::vec4 centre(glm::vec3(model[3]), 1.0f);
+    const float reach = HalfSize(model) * 1.7320508f;
+    for (const glm::vec4& plane : frustum_)
+      if (glm::dot(plane, centre) < -reach) return true;
+    return false;
+  }
+  void SetFrustum() {
+    const glm::mat4 rows = glm::transpose(out_.projection * out_.view);
+    for (int axis = 0; axis < 3; ++axis)
+      for (int side = 0; side < 2; ++side) {
+        glm::vec4 plane = rows[3] + (side == 0 ? 1.0f : -1.0f) * rows[axis];
+        const float length = glm::length(glm::vec3(plane));
+        frustum_[static_cast<size_t>(axis * 2 + side)] =
+            length > 0.0f ? plane / length : glm::vec4(0, 0, 0, 1);
+      }
+  }
+
+  // The lightest detail that cannot be seen for what it is: its outline within kOutlineStray
+  // pixels, or any on the far side.
+  Detail DetailFor(const MeshInstance& inst) const {
+    const float depth = Depth(inst);
+    if (depth <= 1e-4f) return Detail::Low;  // behind the eye
+    const float half = HalfSize(inst.model);
+    // The far side by the shape's nearest point: the cylinder the towers stand round is not on it.
+    const glm::vec2 range = out_.depthRange;
+    if (range.y > range.x && (depth - half - range.x) / (range.y - range.x) >= kFarSideDepth)
+      return Detail::Low;
+    const float radius =
+        half / depth * out_.projection[1][1] * 0.5f * out_.screenSize.y * bufferScale_;  // pixels
+    return radius < kLowDetailRadius      ? Detail::Low
+           : radius < kMiddleDetailRadius ? Detail::Middle
+                                          : Detail::Full;
+  }
+
+  // Moves the instances of a kind (all gathered at Full) to the batch of their detail, each list
+  // keeping its order.
+  void SortByDetail(std::array<std::vector<MeshInstance>, kMeshBatchCount>& lists, Mesh kind) const {
+    std::vector<MeshInstance>& full = lists[MeshBatch(kind, Detail::Full)];
     size_t kept = 0;
     for (const MeshInstance& inst : full) {
-      if (WantsLowDetail(inst))
-        low.push_back(inst);
-      else
+      const Detail d = DetailFor(inst);
+      if (d == Detail::Full)
         full[kept++] = inst;
+      else
+        lists[MeshBatch(kind, d)].push_back(inst);
     }
     full.resize(kept);
+  }
+
+  // Over the budget, the farthest shapes go a detail lighter first, then the next farthest, a
+  // step at a time, until the frame fits (or every shape is at its lightest).
+  void KeepWithinBudget() {
+    int triangles = FrameTriangles(out_);
+    if (triangles < kTriangleBudget) return;
+    std::vector<DrawListCache::Lighter>& steps = cache_.lighter;
+    for (Detail from : {Detail::Full, Detail::Middle}) {
+      steps.clear();
+      for (int set = 0; set < 2; ++set)
+        for (int k = 0; k < kMeshKindCount; ++k) {
+          const auto kind = static_cast<Mesh>(k);
+          if (!HasLowDetail(kind)) continue;
+          const std::vector<MeshInstance>& list = Lists(set)[MeshBatch(kind, from)];
+          for (size_t i = 0; i < list.size(); ++i)
+            steps.push_back({Depth(list[i]), set, kind, static_cast<uint32_t>(i)});
+        }
+      std::sort(steps.begin(), steps.end(), [](const auto& a, const auto& b) { return a.depth > b.depth; });
+      const auto to = static_cast<Detail>(static_cast<int>(from) + 1);
+      size_t taken = 0;
+      while (taken < steps.size() && triangles >= kTriangleBudget) {
+        const DrawListCache::Lighter& s = steps[taken++];
+        triangles -= (MeshTriangles(s.kind, from) - MeshTriangles(s.kind, to)) * Passes(s.kind, s.set == 1);
+      }
+      // The ones taken move, each list keeping the order of the rest.
+      steps.resize(taken);
+      std::sort(steps.begin(), steps.end(), [](const auto& a, const auto& b) {
+        return std::tie(a.set, a.kind, a.index) < std::tie(b.set, b.kind, b.index);
+      });
+      for (size_t i = 0; i < steps.size();) {
+        const int set = steps[i].set;
+        const Mesh kind = steps[i].kind;
+        std::vector<MeshInstance>& list = Lists(set)[MeshBatch(kind, from)];
+        std::vector<MeshInstance>& lighter = Lists(set)[MeshBatch(kind, to)];
+        size_t kept = 0;
+        for (size_t j = 0; j < list.size(); ++j) {
+          if (i < steps.size() && steps[i].set == set && steps[i].kind == kind && steps[i].index == j) {
+            lighter.push_back(list[j]);
+            ++i;
+          } else {
+            list[kept++] = list[j];
+          }
+        }
+        list.resize(kept);
+      }
+      if (triangles < kTriangleBudget) return;
+    }
+  }
+
+  std::array<std::vector<MeshInstance>, kMeshBatchCount>& Lists(int set) {
+    return set == 0 ? out_.opaque : out_.translucent;
+  }
+  float Depth(const MeshInstance& inst) const {
+    return glm::dot(glm::vec3(inst.model[3]) - out_.cameraPosition, forward_);
   }
 
   // Drawn larger about its own centre and a little toward the eye, by `k` of a full lift.
@@ -165,10 +254,8 @@ class Gatherer {
   }
 
   void SortFarthestFirst(std::vector<MeshInstance>& list) const {
-    const glm::vec3 eye = out_.cameraPosition, fwd = forward_;
-    std::sort(list.begin(), list.end(), [&](const MeshInstance& a, const MeshInstance& b) {
-      return glm::dot(glm::vec3(a.model[3]) - eye, fwd) > glm::dot(glm::vec3(b.model[3]) - eye, fwd);
-    });
+    std::sort(list.begin(), list.end(),
+              [&](const MeshInstance& a, const MeshInstance& b) { return Depth(a) > Depth(b); });
   }
 
   // ---- camera-facing quads ----
@@ -436,6 +523,7 @@ class Gatherer {
   uint32_t owner_ = 0;
   float nearest_ = 1e30f, farthest_ = -1e30f;
   glm::vec3 right_{1, 0, 0}, up_{0, 1, 0}, forward_{0, 0, -1};
+  std::array<glm::vec4, 6> frustum_{};  // planes, normalised, facing in
 };
 
 }  // namespace
@@ -459,6 +547,23 @@ void FrameDrawList::Clear() {
   texts.clear();
   ui.clear();
   uiOwners.clear();
+}
+
+int Passes(Mesh kind, bool translucent) { return translucent && IsClosedShape(kind) ? 2 : 1; }
+
+int FrameTriangles(const FrameDrawList& list) {
+  int triangles = 1;  // the backdrop
+  for (size_t b = 0; b < kMeshBatchCount; ++b) {
+    const auto kind = static_cast<Mesh>(b / kDetailCount);
+    const auto detail = static_cast<Detail>(b % kDetailCount);
+    const size_t n = list.opaque[b].size() + list.translucent[b].size();
+    if (n == 0) continue;
+    const int each = MeshTriangles(kind, detail);
+    triangles +=
+        each * static_cast<int>(list.opaque[b].size() + list.translucent[b].size() * Passes(kind, true));
+  }
+  const size_t quads = (list.particles.size() + list.texts.size() + list.ui.size()) / 4;
+  return triangles + 2 * static_cast<int>(quads);
 }
 
 size_t FrameDrawList::MeshInstanceCount() const {

@@ -72,13 +72,20 @@ inline size_t MeshBatch(Mesh kind, Detail detail) {
   return static_cast<size_t>(kind) * kDetailCount + static_cast<size_t>(detail);
 }
 
-/// A shape is drawn at Detail::Low where its projected radius is under this many pixels of the
-/// drawing buffer (Low's outline then strays by under 0.6 pixel, kLowDetailError)...
-inline constexpr float kFullDetailRadius = 48.0f;
-/// ... or where it stands in the far part of the scene's depth, from this share of the range of
-/// the instances' depths on: the towers seen edge-on and behind, where the mesh shader's haze
-/// begins (u_hazeFrom) and the cylinder hides most of them.
+/// A shape is drawn at the lightest detail whose outline strays from the true curve by at most
+/// this many pixels of the drawing buffer: Detail::Low where its projected radius is under
+/// kLowDetailRadius, Middle under kMiddleDetailRadius, Full from there on...
+inline constexpr float kOutlineStray = 0.6f;
+inline constexpr float kLowDetailRadius = kOutlineStray / kLowDetailError;        // 48 px
+inline constexpr float kMiddleDetailRadius = kOutlineStray / kMiddleDetailError;  // 100 px
+/// ... or at Low where it stands in the far part of the scene's depth, from this share of the
+/// range of the instances' depths on: the towers seen edge-on and behind, where the mesh shader's
+/// haze begins (u_hazeFrom) and the cylinder hides most of them.
 inline constexpr float kFarSideDepth = 0.3f;
+
+/// A frame draws fewer triangles than this (a phone's GPU budget). Where the details chosen by
+/// size would draw more, the farthest shapes go a detail lighter first.
+inline constexpr int kTriangleBudget = 60000;
 
 /// Of a frame whose only changes show through a screen (a full-screen panel over the 3D scene,
 /// dimmed behind it), at most one is drawn in this many seconds of game time.
@@ -136,6 +143,14 @@ struct DrawListCache {
     std::vector<TextQuad> quads;
   };
   std::vector<Text> texts;
+  /// A shape that may go a detail lighter to keep a frame within kTriangleBudget (scratch).
+  struct Lighter {
+    float depth;
+    int set;  ///< 0 opaque, 1 translucent
+    Mesh kind;
+    uint32_t index;  ///< in its batch
+  };
+  std::vector<Lighter> lighter;
 };
 
 /// Gathers what `world` shows. Without a font, texts are left out. With a cache, texts laid out
@@ -144,6 +159,13 @@ struct DrawListCache {
 /// screen has), for the choice of detail.
 void BuildDrawList(const World& world, const FontAtlas* font, FrameDrawList& out,
                    DrawListCache* cache = nullptr, float bufferScale = 1.0f);
+
+/// How many times the renderer draws each instance of a kind: a translucent closed shell twice
+/// (its inside, then its near side), anything else once.
+int Passes(Mesh kind, bool translucent);
+/// The triangles the renderer draws for `list`: every pass of every instance, the quads of the
+/// particles, texts and UI, and the backdrop.
+int FrameTriangles(const FrameDrawList& list);
 
 /// Whether `next` must be drawn where `drawn` is the frame on screen: when anything it shows
 /// differs, except that a change that only shows through a screen waits until

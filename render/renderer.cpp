@@ -204,8 +204,8 @@ struct Renderer::Impl {
     GpuMesh& m = meshes[batch];
     const auto kind = static_cast<Mesh>(batch / kDetailCount);
     const auto detail = static_cast<Detail>(batch % kDetailCount);
-    // No mesh for no kind, nor a low detail that a kind does not have (the draw list never asks).
-    if (m.vbo != 0 || kind == Mesh::None || (detail == Detail::Low && !HasLowDetail(kind))) return false;
+    // No mesh for no kind, nor a lighter detail that a kind does not have (the draw list never asks).
+    if (m.vbo != 0 || kind == Mesh::None || (detail != Detail::Full && !HasLowDetail(kind))) return false;
     const MeshData data = render::BuildMesh(kind, detail);
     m.indexCount = static_cast<GLsizei>(data.indices.size());
     m.closed = IsClosedShape(kind);
@@ -489,11 +489,11 @@ struct Renderer::Impl {
         DrawInstances(meshes[b], 0, list.opaque[b], Held(drawn.opaque[b]), true);
       }
       // Translucent shells: inner (back) faces first, then the near ones, without depth writes;
-      // of each kind the low detail first, as it stands farther off.
+      // of each kind the lightest detail first, as it stands farther off.
       gl.Depth(true, false);
       gl.Blend(true);
       for (int k = 0; k < kMeshKindCount; ++k)
-        for (Detail d : {Detail::Low, Detail::Full}) {
+        for (Detail d : {Detail::Low, Detail::Middle, Detail::Full}) {
           const size_t b = MeshBatch(static_cast<Mesh>(k), d);
           const std::vector<MeshInstance>& shells = list.translucent[b];
           if (shells.empty()) continue;

@@ -12,7 +12,7 @@
 namespace spindle {
 namespace {
 
-constexpr int kWidth = 480, kHeight = 480;
+constexpr int kWidth = 960, kHeight = 960;
 
 class RendererGlTest : public testing::GlTest {
  protected:
@@ -124,6 +124,29 @@ TEST_F(RendererGlTest, SmallShapesAreDrawnWithFewerTriangles) {
       static_cast<int>(render::BuildMesh(Mesh::Sphere, render::Detail::Full).indices.size() / 3 -
                        render::BuildMesh(Mesh::Sphere, render::Detail::Low).indices.size() / 3);
   EXPECT_EQ(full - low, 4 * perSphere);
+}
+
+// What the draw list counts for its budget is what the renderer draws: each pass of each instance
+// (a glass shell's inside and near side), the quads, the backdrop.
+TEST_F(RendererGlTest, ItDrawsTheTrianglesItsDrawListCounts) {
+  auto glass = std::make_shared<Material>();
+  glass->color = {0.8f, 0.9f, 1.0f, 0.45f};
+  glass->look = "glass";
+  spheres[1]->GetComponent<MeshRenderer>()->material = glass;
+  spheres[2]->GetComponent<MeshRenderer>()->mesh = Mesh::Cage;
+  for (float scale : {0.5f, 0.3f, 0.1f}) {
+    SCOPED_TRACE(scale);
+    for (GameObject* s : spheres) s->localScale = glm::vec3(scale);
+    ASSERT_TRUE(renderer->Draw(world, kWidth, kHeight));
+    render::FrameDrawList list;
+    render::BuildDrawList(world, nullptr, list);
+    ASSERT_FALSE(list.translucent[render::MeshBatch(Mesh::Sphere, render::Detail::Full)].empty() &&
+                 list.translucent[render::MeshBatch(Mesh::Sphere, render::Detail::Middle)].empty() &&
+                 list.translucent[render::MeshBatch(Mesh::Sphere, render::Detail::Low)].empty());
+    // The label's glyphs and their shadows: the list gathered here has no font.
+    const int labelQuads = 2 * static_cast<int>(label->text.size());
+    EXPECT_EQ(renderer->stats().triangles, render::FrameTriangles(list) + 2 * labelQuads);
+  }
 }
 
 }  // namespace
