@@ -68,11 +68,9 @@ class Gatherer {
     for (int i = 0; i < world_.rootCount(); ++i)
       if (const GameObject* root = world_.GetRoot(i)) Visit(*root);
     out_.depthRange = nearest_ <= farthest_ ? glm::vec2(nearest_, farthest_) : glm::vec2(0.0f);
-    for (int k = 0; k < kMeshKindCount; ++k) {
-      const auto kind = static_cast<Mesh>(k);
-      if (!HasLowDetail(kind)) continue;
-      for (auto* lists : {&out_.opaque, &out_.translucent}) SortByDetail(*lists, kind);
-    }
+    for (size_t full = 0; full < kMeshBatchCount; full += kDetailCount)
+      if (HasLowDetail(BatchMesh(full)))
+        for (auto* lists : {&out_.opaque, &out_.translucent}) SortByDetail(*lists, full);
     KeepWithinBudget();
     for (auto& list : out_.translucent) SortFarthestFirst(list);
   }
@@ -97,17 +95,18 @@ class Gatherer {
   void AddMesh(const GameObject& o, const MeshRenderer& r) {
     if (!r.enabled() || !r.rendererEnabled || r.mesh == Mesh::None) return;
     if (static_cast<int>(r.mesh) >= kMeshKindCount) return;
-    const size_t batch = MeshBatch(r.mesh, Detail::Full);
     MeshInstance inst;
     inst.model = o.localToWorld();
     inst.model[3] += glm::vec4(r.nudge, 0.0f);
     if (r.lift > 0.0f) Lift(inst.model, std::min(r.lift, 1.0f));
-    const glm::mat3 linear(inst.model);
-    if (std::abs(glm::determinant(linear)) < 1e-12f) return;  // squashed flat: nothing to see
-    const glm::mat3 n = glm::transpose(glm::inverse(linear));
+    if (std::abs(glm::determinant(glm::mat3(inst.model))) < 1e-12f) return;  // squashed flat: nothing to see
+    const Look look = r.material ? LookOf(r.material->look) : Look::Plain;
+    const bool turned =
+        r.mesh == Mesh::Sphere && (look == Look::Plain || look == Look::Glass) && TurnToEye(inst.model);
+    const size_t batch = MeshBatch(r.mesh, Detail::Full, turned);
+    const glm::mat3 n = glm::transpose(glm::inverse(glm::mat3(inst.model)));
     for (int c = 0; c < 3; ++c) inst.normal[c] = glm::vec4(n[c], 0.0f);
     inst.color = r.color();
-    const Look look = r.material ? LookOf(r.material->look) : Look::Plain;
     inst.params = {static_cast<float>(look), Unit(Hash(o.index())), std::clamp(r.glow, 0.0f, 1.0f), 0.0f};
     if (inst.color.a <= 0.002f) return;
     const float depth = Depth(inst);
@@ -127,6 +126,30 @@ class Gatherer {
                 {1.0f, 0.95f, 0.7f, std::min(r.outline, 1.0f)},
                 {static_cast<float>(SpriteMode::Ring), 0, 0, 0});
     }
+  }
+
+  // Turns a shape of even scale about its centre so that its +z axis points at the eye, its y axis
+  // as near its own as that leaves; false, and left as it is, where its scale is uneven or sheared
+  // or the eye is too near for a TurnedMesh.
+  bool TurnToEye(glm::mat4& model) const {
+    const glm::vec3 x(model[0]), y(model[1]), z(model[2]);
+    const float scale = glm::length(x);
+    const float slack = 1e-4f * scale;
+    if (std::abs(glm::length(y) - scale) > slack || std::abs(glm::length(z) - scale) > slack ||
+        std::abs(glm::dot(x, y)) > slack * scale || std::abs(glm::dot(y, z)) > slack * scale ||
+        std::abs(glm::dot(x, z)) > slack * scale)
+      return false;
+    const glm::vec3 toEye = out_.cameraPosition - glm::vec3(model[3]);
+    const float distance = glm::length(toEye);
+    if (distance < kTurnedEyeDistance * 0.5f * scale) return false;
+    const glm::vec3 front = toEye / distance;
+    glm::vec3 side = glm::cross(y, front);
+    if (glm::dot(side, side) < 1e-8f * scale * scale) side = glm::cross(front, x);  // its y axis at the eye
+    side = glm::normalize(side);
+    model[0] = glm::vec4(side * scale, 0.0f);
+    model[1] = glm::vec4(glm::cross(front, side) * scale, 0.0f);
+    model[2] = glm::vec4(front * scale, 0.0f);
+    return true;
   }
 
   // Half a unit of the mesh: what every shape reaches out to from its centre along its axes.
@@ -174,15 +197,15 @@ class Gatherer {
 
   // Moves the instances of a kind (all gathered at Full) to the batch of their detail, each list
   // keeping its order.
-  void SortByDetail(std::array<std::vector<MeshInstance>, kMeshBatchCount>& lists, Mesh kind) const {
-    std::vector<MeshInstance>& full = lists[MeshBatch(kind, Detail::Full)];
+  void SortByDetail(std::array<std::vector<MeshInstance>, kMeshBatchCount>& lists, size_t fullBatch) const {
+    std::vector<MeshInstance>& full = lists[fullBatch];
     size_t kept = 0;
     for (const MeshInstance& inst : full) {
       const Detail d = DetailFor(inst);
       if (d == Detail::Full)
         full[kept++] = inst;
       else
-        lists[MeshBatch(kind, d)].push_back(inst);
+        lists[fullBatch + static_cast<size_t>(d)].push_back(inst);
     }
     full.resize(kept);
   }
@@ -196,33 +219,31 @@ class Gatherer {
     for (Detail from : {Detail::Full, Detail::Middle}) {
       steps.clear();
       for (int set = 0; set < 2; ++set)
-        for (int k = 0; k < kMeshKindCount; ++k) {
-          const auto kind = static_cast<Mesh>(k);
-          if (!HasLowDetail(kind)) continue;
-          const std::vector<MeshInstance>& list = Lists(set)[MeshBatch(kind, from)];
+        for (size_t b = static_cast<size_t>(from); b < kMeshBatchCount; b += kDetailCount) {
+          if (!HasLowDetail(BatchMesh(b))) continue;
+          const std::vector<MeshInstance>& list = Lists(set)[b];
           for (size_t i = 0; i < list.size(); ++i)
-            steps.push_back({Depth(list[i]), set, kind, static_cast<uint32_t>(i)});
+            steps.push_back({Depth(list[i]), set, b, static_cast<uint32_t>(i)});
         }
       std::sort(steps.begin(), steps.end(), [](const auto& a, const auto& b) { return a.depth > b.depth; });
-      const auto to = static_cast<Detail>(static_cast<int>(from) + 1);
       size_t taken = 0;
       while (taken < steps.size() && triangles >= kTriangleBudget) {
         const DrawListCache::Lighter& s = steps[taken++];
-        triangles -= (MeshTriangles(s.kind, from) - MeshTriangles(s.kind, to)) * Passes(s.kind, s.set == 1);
+        triangles -= InstanceTriangles(s.batch, s.set == 1) - InstanceTriangles(s.batch + 1, s.set == 1);
       }
       // The ones taken move, each list keeping the order of the rest.
       steps.resize(taken);
       std::sort(steps.begin(), steps.end(), [](const auto& a, const auto& b) {
-        return std::tie(a.set, a.kind, a.index) < std::tie(b.set, b.kind, b.index);
+        return std::tie(a.set, a.batch, a.index) < std::tie(b.set, b.batch, b.index);
       });
       for (size_t i = 0; i < steps.size();) {
         const int set = steps[i].set;
-        const Mesh kind = steps[i].kind;
-        std::vector<MeshInstance>& list = Lists(set)[MeshBatch(kind, from)];
-        std::vector<MeshInstance>& lighter = Lists(set)[MeshBatch(kind, to)];
+        const size_t batch = steps[i].batch;
+        std::vector<MeshInstance>& list = Lists(set)[batch];
+        std::vector<MeshInstance>& lighter = Lists(set)[batch + 1];
         size_t kept = 0;
         for (size_t j = 0; j < list.size(); ++j) {
-          if (i < steps.size() && steps[i].set == set && steps[i].kind == kind && steps[i].index == j) {
+          if (i < steps.size() && steps[i].set == set && steps[i].batch == batch && steps[i].index == j) {
             lighter.push_back(list[j]);
             ++i;
           } else {
@@ -549,18 +570,22 @@ void FrameDrawList::Clear() {
   uiOwners.clear();
 }
 
-int Passes(Mesh kind, bool translucent) { return translucent && IsClosedShape(kind) ? 2 : 1; }
+int InstanceTriangles(size_t batch, bool translucent) {
+  if (BatchTurned(batch)) {
+    const glm::ivec2 runs = TurnedSphereTriangles(BatchDetail(batch));
+    return translucent ? runs.x + runs.y : runs.y;
+  }
+  const Mesh kind = BatchMesh(batch);
+  return MeshTriangles(kind, BatchDetail(batch)) * (translucent && IsClosedShape(kind) ? 2 : 1);
+}
 
 int FrameTriangles(const FrameDrawList& list) {
   int triangles = 1;  // the backdrop
   for (size_t b = 0; b < kMeshBatchCount; ++b) {
-    const auto kind = static_cast<Mesh>(b / kDetailCount);
-    const auto detail = static_cast<Detail>(b % kDetailCount);
-    const size_t n = list.opaque[b].size() + list.translucent[b].size();
-    if (n == 0) continue;
-    const int each = MeshTriangles(kind, detail);
-    triangles +=
-        each * static_cast<int>(list.opaque[b].size() + list.translucent[b].size() * Passes(kind, true));
+    if (!list.opaque[b].empty())
+      triangles += InstanceTriangles(b, false) * static_cast<int>(list.opaque[b].size());
+    if (!list.translucent[b].empty())
+      triangles += InstanceTriangles(b, true) * static_cast<int>(list.translucent[b].size());
   }
   const size_t quads = (list.particles.size() + list.texts.size() + list.ui.size()) / 4;
   return triangles + 2 * static_cast<int>(quads);

@@ -66,11 +66,19 @@ struct UiVertex {
   glm::vec4 extra{0.0f};  ///< Rect: gradient, highlight; Shadow: blur; Glyph: outline width, outline rgb
 };
 
-/// Instances are drawn in batches of one mesh kind at one detail.
-inline constexpr size_t kMeshBatchCount = static_cast<size_t>(kMeshKindCount) * kDetailCount;
-inline size_t MeshBatch(Mesh kind, Detail detail) {
-  return static_cast<size_t>(kind) * kDetailCount + static_cast<size_t>(detail);
+/// Instances are drawn in batches of one mesh kind at one detail, and spheres turned toward the
+/// eye (TurnedMesh: a plain or glass sphere of even scale, which looks the same turned any way)
+/// in batches of their own after those of the kinds.
+inline constexpr size_t kMeshBatchCount = (static_cast<size_t>(kMeshKindCount) + 1) * kDetailCount;
+inline size_t MeshBatch(Mesh kind, Detail detail, bool turned = false) {
+  return (turned ? static_cast<size_t>(kMeshKindCount) : static_cast<size_t>(kind)) * kDetailCount +
+         static_cast<size_t>(detail);
 }
+inline bool BatchTurned(size_t batch) { return batch >= static_cast<size_t>(kMeshKindCount) * kDetailCount; }
+inline Mesh BatchMesh(size_t batch) {
+  return BatchTurned(batch) ? Mesh::Sphere : static_cast<Mesh>(batch / kDetailCount);
+}
+inline Detail BatchDetail(size_t batch) { return static_cast<Detail>(batch % kDetailCount); }
 
 /// A shape is drawn at the lightest detail whose outline strays from the true curve by at most
 /// this many pixels of the drawing buffer: Detail::Low where its projected radius is under
@@ -147,7 +155,7 @@ struct DrawListCache {
   struct Lighter {
     float depth;
     int set;  ///< 0 opaque, 1 translucent
-    Mesh kind;
+    size_t batch;
     uint32_t index;  ///< in its batch
   };
   std::vector<Lighter> lighter;
@@ -160,9 +168,9 @@ struct DrawListCache {
 void BuildDrawList(const World& world, const FontAtlas* font, FrameDrawList& out,
                    DrawListCache* cache = nullptr, float bufferScale = 1.0f);
 
-/// How many times the renderer draws each instance of a kind: a translucent closed shell twice
-/// (its inside, then its near side), anything else once.
-int Passes(Mesh kind, bool translucent);
+/// The triangles the renderer draws of one instance of a batch: a translucent closed shell's
+/// two passes (its inside, then its near side), a turned sphere's runs that its passes need.
+int InstanceTriangles(size_t batch, bool translucent);
 /// The triangles the renderer draws for `list`: every pass of every instance, the quads of the
 /// particles, texts and UI, and the backdrop.
 int FrameTriangles(const FrameDrawList& list);

@@ -352,6 +352,40 @@ int MeshTriangles(Mesh kind, Detail detail) {
   return n;
 }
 
+TurnedMesh BuildTurnedSphere(Detail detail) {
+  TurnedMesh t;
+  MeshData& m = t.mesh;
+  m = BuildMesh(Mesh::Sphere, detail);
+  // A triangle faces an eye at (0, 0, e) where dot(n, eye - p) > 0 for its face normal n: never
+  // where n.z <= 0 (the shape holds its centre), always from e >= dot(n, p) / n.z on.
+  const float nearest = kTurnedEyeDistance * 0.5f;
+  std::vector<uint16_t> runs[3];  // away only, either way, toward only
+  for (size_t i = 0; i + 2 < m.indices.size(); i += 3) {
+    const glm::vec3 a = m.vertices[m.indices[i]].position, b = m.vertices[m.indices[i + 1]].position,
+                    c = m.vertices[m.indices[i + 2]].position;
+    const glm::vec3 n = glm::cross(b - a, c - a);
+    const int run = n.z <= 0.0f ? 0 : glm::dot(n, a) <= n.z * nearest ? 2 : 1;
+    runs[run].insert(runs[run].end(), m.indices.begin() + static_cast<std::ptrdiff_t>(i),
+                     m.indices.begin() + static_cast<std::ptrdiff_t>(i + 3));
+  }
+  m.indices = runs[0];
+  t.towardBegin = m.indices.size();
+  m.indices.insert(m.indices.end(), runs[1].begin(), runs[1].end());
+  t.awayEnd = m.indices.size();
+  m.indices.insert(m.indices.end(), runs[2].begin(), runs[2].end());
+  return t;
+}
+
+glm::ivec2 TurnedSphereTriangles(Detail detail) {
+  static std::array<glm::ivec2, kDetailCount> counts{};  // filled as frames ask
+  glm::ivec2& n = counts[static_cast<size_t>(detail) % kDetailCount];
+  if (n.x == 0) {
+    const TurnedMesh t = BuildTurnedSphere(detail);
+    n = glm::ivec2(t.awayEnd, t.mesh.indices.size() - t.towardBegin) / 3;
+  }
+  return n;
+}
+
 bool IsClosedShape(Mesh kind) { return kind != Mesh::Quad && kind != Mesh::None; }
 
 }  // namespace spindle::render

@@ -45,6 +45,20 @@ inline constexpr float kLowDetailError = 0.0125f;
 /// The triangles of a kind's mesh at a detail (as BuildMesh builds it; counted once).
 int MeshTriangles(Mesh kind, Detail detail);
 
+/// A sphere for drawing turned so that its +z axis points at the eye, from at least
+/// kTurnedEyeDistance of its radii away (a sphere looks the same turned any way). Its triangles
+/// come in three runs: those that can only face away from such an eye, those that can face either
+/// way (a band round the outline), those that can only face it. A pass of back faces draws
+/// [0, awayEnd), a pass of front faces [towardBegin, end): each about half of the mesh.
+struct TurnedMesh {
+  MeshData mesh;
+  size_t awayEnd = 0, towardBegin = 0;  ///< indices
+};
+inline constexpr float kTurnedEyeDistance = 8.0f;
+TurnedMesh BuildTurnedSphere(Detail detail);
+/// The triangles of a turned sphere's runs: x those a pass of back faces draws, y front faces.
+glm::ivec2 TurnedSphereTriangles(Detail detail);
+
 /// Whether the shape is closed (every edge shared by two triangles), so back faces can be culled.
 bool IsClosedShape(Mesh kind);
 

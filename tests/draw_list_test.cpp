@@ -81,8 +81,10 @@ class DrawListTest : public ::testing::Test {
   static std::vector<MeshInstance> Drawn(const FrameDrawList& l, Mesh kind) {
     std::vector<MeshInstance> all;
     for (const auto* lists : {&l.opaque, &l.translucent})
-      for (Detail d : {Detail::Low, Detail::Middle, Detail::Full})
-        for (const MeshInstance& inst : (*lists)[MeshBatch(kind, d)]) all.push_back(inst);
+      for (bool turned : {false, true})
+        for (Detail d : {Detail::Low, Detail::Middle, Detail::Full})
+          if (!turned || kind == Mesh::Sphere)
+            for (const MeshInstance& inst : (*lists)[MeshBatch(kind, d, turned)]) all.push_back(inst);
     return all;
   }
   static size_t Count(const std::vector<UiMode>& modes, UiMode m) {
@@ -202,12 +204,62 @@ TEST_F(DrawListTest, TranslucentShellsAreSortedFarthestFirst) {
   const FrameDrawList& l = Gather();
   std::vector<float> order;
   for (Detail d : {Detail::Low, Detail::Middle, Detail::Full})
-    for (const MeshInstance& shell : l.translucent[MeshBatch(Mesh::Sphere, d)])
+    for (const MeshInstance& shell : l.translucent[MeshBatch(Mesh::Sphere, d, true)])
       order.push_back(shell.model[3].z);
   EXPECT_EQ(order, (std::vector<float>{-3.0f, -1.0f, 0.8f, 1.0f}));
-  EXPECT_EQ(l.translucent[MeshBatch(Mesh::Sphere, Detail::Full)].size(), 2u)
+  EXPECT_EQ(l.translucent[MeshBatch(Mesh::Sphere, Detail::Full, true)].size(), 2u)
       << "the near side at full detail";
-  EXPECT_EQ(l.opaque[MeshBatch(Mesh::Sphere, Detail::Full)].size(), 1u);
+  EXPECT_EQ(l.opaque[MeshBatch(Mesh::Sphere, Detail::Full, true)].size(), 1u);
+}
+
+// A sphere looks the same turned any way, so a plain or glass one of even scale is drawn turned
+// with its +z axis to the eye (its y axis kept as near its own as that allows), and only the
+// triangles that can face the eye are sent (TurnedMesh); one whose look has a pattern on it, one
+// stretched, and one too near the eye are drawn as they stand.
+TEST_F(DrawListTest, PlainAndGlassSpheresAreDrawnTurnedToTheEye) {
+  struct Case {
+    const char* name;
+    std::string look;
+    glm::vec3 at, scale;
+    bool turned;
+  };
+  const Case cases[] = {
+      {"plain", "plain", {0.8f, 0.6f, 0}, glm::vec3(0.5f), true},
+      {"glass", "glass", {-0.8f, -0.6f, -1}, glm::vec3(0.5f), true},
+      {"stripes", "stripes-h", {0.8f, 0.6f, 0}, glm::vec3(0.5f), false},
+      {"a colour bomb", "bomb", {0.8f, 0.6f, 0}, glm::vec3(0.5f), false},
+      {"stretched", "plain", {0.8f, 0.6f, 0}, {0.5f, 0.6f, 0.5f}, false},
+      {"too near the eye (3.9 radii)", "plain", {0, 0, 4.025f}, glm::vec3(0.5f), false},
+      {"near enough (8.4 radii)", "plain", {0, 0, 2.9f}, glm::vec3(0.5f), true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    GameObject* ball = Ball("Ball", c.at, {1, 0, 0, 1}, c.look);
+    ball->localScale = c.scale;
+    const FrameDrawList& l = Gather();
+    const auto& lists = c.look == "glass" ? l.translucent : l.opaque;
+    ASSERT_EQ(Drawn(l, Mesh::Sphere).size(), 1u);
+    size_t turned = 0;
+    for (size_t b = 0; b < kMeshBatchCount; ++b)
+      if (BatchTurned(b)) turned += lists[b].size();
+    EXPECT_EQ(turned, c.turned ? 1u : 0u);
+    const MeshInstance inst = Drawn(l, Mesh::Sphere)[0];
+    EXPECT_EQ(glm::vec3(inst.model[3]), ball->position());
+    if (c.turned) {
+      const glm::vec3 toEye = glm::normalize(glm::vec3(0, 0, 5) - ball->position());
+      EXPECT_NEAR(glm::distance(glm::vec3(inst.model[2]) / c.scale.x, toEye), 0.0f, 1e-5f);
+      for (int axis = 0; axis < 3; ++axis)
+        EXPECT_NEAR(glm::length(glm::vec3(inst.model[axis])), c.scale.x, 1e-5f);
+      EXPECT_NEAR(glm::dot(glm::vec3(inst.model[0]), glm::vec3(0, 1, 0)), 0.0f, 1e-5f) << "its x axis level";
+      EXPECT_GT(inst.model[1].y, 0.0f) << "its y axis up";
+      // Its normals turned with it.
+      EXPECT_NEAR(glm::distance(glm::vec3(inst.normal[2]) * c.scale.x, toEye), 0.0f, 1e-5f);
+    } else {
+      EXPECT_EQ(glm::mat3(inst.model), glm::mat3(ball->localToWorld()));
+    }
+    world.Destroy(ball);
+    world.Step(0.016f);
+  }
 }
 
 TEST_F(DrawListTest, WithoutACameraOnlyTheUiIsGathered) {
@@ -613,11 +665,11 @@ TEST_F(DrawListTest, EachShapeIsDrawnAtTheLightestDetailWhoseOutlineCannotBeSeen
     BuildDrawList(world, font_, list, nullptr, c.bufferScale);
     std::optional<Detail> drawnAt;
     int found = 0;
-    for (Detail d : {Detail::Full, Detail::Middle, Detail::Low})
-      for (const MeshInstance& inst : list.opaque[MeshBatch(c.mesh, d)])
-        if (glm::vec3(inst.model[3]) == subject->position()) {
+    for (size_t b = 0; b < kMeshBatchCount; ++b)
+      for (const MeshInstance& inst : list.opaque[b])
+        if (BatchMesh(b) == c.mesh && glm::vec3(inst.model[3]) == subject->position()) {
           ++found;
-          drawnAt = d;
+          drawnAt = BatchDetail(b);
         }
     EXPECT_LE(found, 1);
     EXPECT_EQ(drawnAt, c.detail);
@@ -626,24 +678,25 @@ TEST_F(DrawListTest, EachShapeIsDrawnAtTheLightestDetailWhoseOutlineCannotBeSeen
   }
 }
 
-// Forty large shells (each drawn twice) in a wedge that widens away from the eye: at full detail
-// they would draw 147,000 triangles. The farthest go lighter first, a step at a time, until the
-// frame fits; the nearest keep the detail their size asks for.
+// Eighty large shells in a wedge that widens away from the eye: at full detail they would draw
+// 156,000 triangles, at the middle one 77,000. The farthest go lighter first, a step at a time,
+// until the frame fits; the nearest keep the detail their size asks for.
 TEST_F(DrawListTest, AFrameOverTheTriangleBudgetDrawsTheFarthestShapesLighterFirst) {
-  for (int i = 0; i < 40; ++i) {
-    const float z = 2.0f - 0.05f * static_cast<float>(i);
+  for (int i = 0; i < 80; ++i) {
+    const float z = 2.0f - 0.025f * static_cast<float>(i);
     Ball("Shell", {0.1f * static_cast<float>(i % 5 - 2) * (5 - z), 0.0f, z}, {0.8f, 0.9f, 1, 0.45f}, "glass")
         ->localScale = glm::vec3(0.6f);
   }
   const FrameDrawList& l = Gather();
   EXPECT_LT(FrameTriangles(l), kTriangleBudget);
-  EXPECT_GE(FrameTriangles(l), kTriangleBudget - MeshTriangles(Mesh::Sphere, Detail::Full) * 2)
+  const glm::ivec2 fullShell = TurnedSphereTriangles(Detail::Full);
+  EXPECT_GE(FrameTriangles(l), kTriangleBudget - fullShell.x - fullShell.y)
       << "no lighter than it needs to be";
   std::vector<std::pair<float, Detail>> byDepth;
   for (Detail d : {Detail::Full, Detail::Middle, Detail::Low})
-    for (const MeshInstance& shell : l.translucent[MeshBatch(Mesh::Sphere, d)])
+    for (const MeshInstance& shell : l.translucent[MeshBatch(Mesh::Sphere, d, true)])
       byDepth.emplace_back(5.0f - shell.model[3].z, d);
-  ASSERT_EQ(byDepth.size(), 40u);
+  ASSERT_EQ(byDepth.size(), 80u);
   std::sort(byDepth.begin(), byDepth.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
   EXPECT_EQ(byDepth.front().second, Detail::Full);
   EXPECT_EQ(byDepth.back().second, Detail::Low);

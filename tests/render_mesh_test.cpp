@@ -184,6 +184,39 @@ TEST(RendererMeshes, AConvexShapesOutlineStraysNoMoreThanItsDetailAllows) {
 INSTANTIATE_TEST_SUITE_P(Renderer, LowDetail, ::testing::ValuesIn(kMeshes),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// Seen from an eye on its +z axis at least kTurnedEyeDistance radii away, a turned sphere has
+// every triangle that faces away in its first run and every one that faces the eye in its last,
+// each about half of it; between them only a band round the outline.
+TEST(RendererMeshes, ATurnedSpheresRunsHoldTheTrianglesEachPassDraws) {
+  for (Detail d : {Detail::Full, Detail::Middle, Detail::Low}) {
+    SCOPED_TRACE(static_cast<int>(d));
+    const TurnedMesh t = BuildTurnedSphere(d);
+    const MeshData plain = BuildMesh(Mesh::Sphere, d);
+    ASSERT_EQ(t.mesh.indices.size(), plain.indices.size());
+    ASSERT_LE(t.towardBegin, t.awayEnd);
+    ASSERT_LE(t.awayEnd, t.mesh.indices.size());
+    EXPECT_EQ(t.towardBegin % 3, 0u);
+    EXPECT_EQ(t.awayEnd % 3, 0u);
+    EXPECT_LE(t.awayEnd - t.towardBegin, t.mesh.indices.size() / 8) << "the band round the outline";
+    EXPECT_NEAR(Volume(t.mesh), Volume(plain), 1e-6) << "the same triangles";
+    EXPECT_EQ(TurnedSphereTriangles(d),
+              glm::ivec2(t.awayEnd / 3, (t.mesh.indices.size() - t.towardBegin) / 3));
+    for (float radii : {kTurnedEyeDistance, 12.0f, 100.0f, 1e5f}) {
+      const glm::vec3 eye{0, 0, 0.5f * radii};
+      for (size_t i = 0; i < t.mesh.indices.size(); i += 3) {
+        const glm::vec3 a = t.mesh.vertices[t.mesh.indices[i]].position,
+                        b = t.mesh.vertices[t.mesh.indices[i + 1]].position,
+                        c = t.mesh.vertices[t.mesh.indices[i + 2]].position;
+        const bool faces = glm::dot(glm::cross(b - a, c - a), eye - a) > 0.0f;
+        if (faces)
+          EXPECT_GE(i, t.towardBegin) << "a triangle facing an eye " << radii << " radii off";
+        else
+          EXPECT_LT(i, t.awayEnd) << "a triangle facing away from an eye " << radii << " radii off";
+      }
+    }
+  }
+}
+
 TEST(RendererMeshes, QuadIsAnOpenSquareFacingTheViewer) {
   const MeshData q = BuildMesh(Mesh::Quad);
   EXPECT_FALSE(IsClosedShape(Mesh::Quad));
