@@ -4,7 +4,6 @@
 #include <cmath>
 #include <cstring>
 #include <string_view>
-#include <tuple>
 #include <utility>
 
 #include "platform/components.h"
@@ -211,54 +210,50 @@ class Gatherer {
   }
 
   // Over the budget, the farthest shapes go a detail lighter first, then the next farthest, a
-  // step at a time, until the frame fits (or every shape is at its lightest).
+  // step at a time, until the frame fits (or every shape is at its lightest): those from the
+  // depth on that saves enough, found by halving.
   void KeepWithinBudget() {
     int triangles = FrameTriangles(out_);
-    if (triangles < kTriangleBudget) return;
-    std::vector<DrawListCache::Lighter>& steps = cache_.lighter;
     for (Detail from : {Detail::Full, Detail::Middle}) {
-      steps.clear();
-      for (int set = 0; set < 2; ++set)
-        for (size_t b = static_cast<size_t>(from); b < kMeshBatchCount; b += kDetailCount) {
-          if (!HasLowDetail(BatchMesh(b))) continue;
-          const std::vector<MeshInstance>& list = Lists(set)[b];
-          for (size_t i = 0; i < list.size(); ++i)
-            steps.push_back({Depth(list[i]), set, b, static_cast<uint32_t>(i)});
-        }
-      std::sort(steps.begin(), steps.end(), [](const auto& a, const auto& b) { return a.depth > b.depth; });
-      size_t taken = 0;
-      while (taken < steps.size() && triangles >= kTriangleBudget) {
-        const DrawListCache::Lighter& s = steps[taken++];
-        triangles -= InstanceTriangles(s.batch, s.set == 1) - InstanceTriangles(s.batch + 1, s.set == 1);
-      }
-      // The ones taken move, each list keeping the order of the rest.
-      steps.resize(taken);
-      std::sort(steps.begin(), steps.end(), [](const auto& a, const auto& b) {
-        return std::tie(a.set, a.batch, a.index) < std::tie(b.set, b.batch, b.index);
-      });
-      for (size_t i = 0; i < steps.size();) {
-        const int set = steps[i].set;
-        const size_t batch = steps[i].batch;
-        std::vector<MeshInstance>& list = Lists(set)[batch];
-        std::vector<MeshInstance>& lighter = Lists(set)[batch + 1];
-        size_t kept = 0;
-        for (size_t j = 0; j < list.size(); ++j) {
-          if (i < steps.size() && steps[i].set == set && steps[i].batch == batch && steps[i].index == j) {
-            lighter.push_back(list[j]);
-            ++i;
-          } else {
-            list[kept++] = list[j];
-          }
-        }
-        list.resize(kept);
-      }
       if (triangles < kTriangleBudget) return;
+      const int need = triangles - kTriangleBudget + 1;
+      float lo = nearest_ - 1.0f, hi = farthest_ + 1.0f;  // saves enough from lo on; not from hi
+      if (Lighten(from, lo, false) >= need)
+        for (int i = 0; i < 24; ++i) {
+          const float mid = 0.5f * (lo + hi);
+          (Lighten(from, mid, false) >= need ? lo : hi) = mid;
+        }
+      triangles -= Lighten(from, lo, true);
     }
   }
 
-  std::array<std::vector<MeshInstance>, kMeshBatchCount>& Lists(int set) {
-    return set == 0 ? out_.opaque : out_.translucent;
+  // The triangles saved by drawing the shapes at `from` that stand `depth` or farther a detail
+  // lighter; with `move`, they are moved, each list keeping its order.
+  int Lighten(Detail from, float depth, bool move) {
+    int saved = 0;
+    for (auto* lists : {&out_.opaque, &out_.translucent})
+      for (size_t b = static_cast<size_t>(from); b < kMeshBatchCount; b += kDetailCount) {
+        if (!HasLowDetail(BatchMesh(b))) continue;
+        const bool translucent = lists == &out_.translucent;
+        const int each = InstanceTriangles(b, translucent) - InstanceTriangles(b + 1, translucent);
+        std::vector<MeshInstance>& list = (*lists)[b];
+        size_t kept = 0;
+        for (const MeshInstance& inst : list) {
+          const bool lighter = Depth(inst) >= depth;
+          saved += lighter ? each : 0;
+          if (!move) continue;
+          if (lighter) {
+            (*lists)[b + 1].push_back(inst);
+            ++out_.lightened;
+          } else {
+            list[kept++] = inst;
+          }
+        }
+        if (move) list.resize(kept);
+      }
+    return saved;
   }
+
   float Depth(const MeshInstance& inst) const {
     return glm::dot(glm::vec3(inst.model[3]) - out_.cameraPosition, forward_);
   }
@@ -561,6 +556,7 @@ Look LookOf(const std::string& name) {
 void FrameDrawList::Clear() {
   hasCamera = false;
   sceneBehindScreen = movesWithTime = false;
+  lightened = 0;
   view = projection = glm::mat4(1.0f);
   for (auto& l : opaque) l.clear();
   for (auto& l : translucent) l.clear();

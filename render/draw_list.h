@@ -120,6 +120,8 @@ struct FrameDrawList {
   bool sceneBehindScreen = false;
   /// The look moves with `time` itself, not only with the lists (a colour bomb's studs).
   bool movesWithTime = false;
+  /// Shapes drawn a detail lighter than their size asks, to keep within kTriangleBudget.
+  int lightened = 0;
 
   /// Empties the lists, keeping their storage.
   void Clear();
@@ -151,14 +153,6 @@ struct DrawListCache {
     std::vector<TextQuad> quads;
   };
   std::vector<Text> texts;
-  /// A shape that may go a detail lighter to keep a frame within kTriangleBudget (scratch).
-  struct Lighter {
-    float depth;
-    int set;  ///< 0 opaque, 1 translucent
-    size_t batch;
-    uint32_t index;  ///< in its batch
-  };
-  std::vector<Lighter> lighter;
 };
 
 /// Gathers what `world` shows. Without a font, texts are left out. With a cache, texts laid out

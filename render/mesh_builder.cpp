@@ -340,15 +340,11 @@ bool HasLowDetail(Mesh kind) {
 
 int MeshTriangles(Mesh kind, Detail detail) {
   // Filled a kind at a time as frames ask, so that the first frame builds no mesh it does not show.
-  static std::array<int, static_cast<size_t>(kMeshKindCount)* kDetailCount> counts = [] {
-    std::array<int, static_cast<size_t>(kMeshKindCount) * kDetailCount> c{};
-    c.fill(-1);
-    return c;
-  }();
+  static int counts[kMeshKindCount][kDetailCount] = {};
   const auto k = static_cast<size_t>(kind), d = static_cast<size_t>(detail);
   if (k >= static_cast<size_t>(kMeshKindCount) || d >= static_cast<size_t>(kDetailCount)) return 0;
-  int& n = counts[k * kDetailCount + d];
-  if (n < 0) n = static_cast<int>(BuildMesh(kind, detail).indices.size() / 3);
+  int& n = counts[k][d];
+  if (n == 0) n = static_cast<int>(BuildMesh(kind, detail).indices.size() / 3);
   return n;
 }
 
@@ -359,20 +355,20 @@ TurnedMesh BuildTurnedSphere(Detail detail) {
   // A triangle faces an eye at (0, 0, e) where dot(n, eye - p) > 0 for its face normal n: never
   // where n.z <= 0 (the shape holds its centre), always from e >= dot(n, p) / n.z on.
   const float nearest = kTurnedEyeDistance * 0.5f;
-  std::vector<uint16_t> runs[3];  // away only, either way, toward only
-  for (size_t i = 0; i + 2 < m.indices.size(); i += 3) {
-    const glm::vec3 a = m.vertices[m.indices[i]].position, b = m.vertices[m.indices[i + 1]].position,
-                    c = m.vertices[m.indices[i + 2]].position;
+  auto runOf = [&](const uint16_t* tri) {
+    const glm::vec3 a = m.vertices[tri[0]].position, b = m.vertices[tri[1]].position,
+                    c = m.vertices[tri[2]].position;
     const glm::vec3 n = glm::cross(b - a, c - a);
-    const int run = n.z <= 0.0f ? 0 : glm::dot(n, a) <= n.z * nearest ? 2 : 1;
-    runs[run].insert(runs[run].end(), m.indices.begin() + static_cast<std::ptrdiff_t>(i),
-                     m.indices.begin() + static_cast<std::ptrdiff_t>(i + 3));
+    return n.z <= 0.0f ? 0 : glm::dot(n, a) <= n.z * nearest ? 2 : 1;  // away only, either way, toward only
+  };
+  const std::vector<uint16_t> all = std::move(m.indices);
+  m.indices.clear();
+  for (int run = 0; run < 3; ++run) {
+    if (run == 1) t.towardBegin = m.indices.size();
+    if (run == 2) t.awayEnd = m.indices.size();
+    for (size_t i = 0; i + 2 < all.size(); i += 3)
+      if (runOf(&all[i]) == run) m.indices.insert(m.indices.end(), &all[i], &all[i] + 3);
   }
-  m.indices = runs[0];
-  t.towardBegin = m.indices.size();
-  m.indices.insert(m.indices.end(), runs[1].begin(), runs[1].end());
-  t.awayEnd = m.indices.size();
-  m.indices.insert(m.indices.end(), runs[2].begin(), runs[2].end());
   return t;
 }
 

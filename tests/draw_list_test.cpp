@@ -689,6 +689,7 @@ TEST_F(DrawListTest, AFrameOverTheTriangleBudgetDrawsTheFarthestShapesLighterFir
   }
   const FrameDrawList& l = Gather();
   EXPECT_LT(FrameTriangles(l), kTriangleBudget);
+  EXPECT_GT(l.lightened, 0);
   const glm::ivec2 fullShell = TurnedSphereTriangles(Detail::Full);
   EXPECT_GE(FrameTriangles(l), kTriangleBudget - fullShell.x - fullShell.y)
       << "no lighter than it needs to be";
