@@ -218,9 +218,10 @@ async function levelTriangles(browser, url) {
     const start = [], rest = [], turn = [];
     for (let level = 0; level < levels; ++level) {
       await p.cmd({ cmd: "set", field: "level_id", value: level });
+      const from = (await p.cmd({ cmd: "state", fields: ["time"] })).time;
       const began = await p.cmdThenMark({ cmd: "call", method: "ShowFade" });
-      await p.wait(500);  // the fade under way: input closed
-      await playUntil(p, (st) => st.flags.gameState && !st.screens.Fade, 60, `level ${level + 1}'s start`);
+      // The game's own seconds (they stand still under a card; a slow frame steps at most 0.1 s).
+      await playUntil(p, (st) => st.time - from >= OPENING_SECONDS, 120, `level ${level + 1}'s start`);
       const atRest = await p.cmdThenMark({ cmd: "state", fields: ["frame"] });
       await p.wait(400);
       const restFrames = await p.framesFrom(atRest);

@@ -71,12 +71,14 @@ TEST(PhoneFrames, EveryLevelsStartAndATurnStayWithinTheTriangleBudgetAtTheDetail
     const std::string name = "level " + std::to_string(level + 1);
     phone.Run({{"cmd", "set"}, {"field", "level_id"}, {"value", level}});
     phone.Run({{"cmd", "call"}, {"method", "ShowFade"}});
-    for (int step = 0; step < 120; ++step) {  // a level's start takes about 4.5 s
+    // A level's start takes 4.5 s of game time, which stands still under a card.
+    const double began = phone.State({"time"})["time"].get<double>();
+    for (int step = 0; step < 200; ++step) {
       phone.Frames(6, name + "'s start");
-      const json st = phone.State({"flags", "screens"});
+      const json st = phone.State({"time", "screens"});
       if (st["screens"]["LevelCard"].get<bool>())
         phone.Run({{"cmd", "tap"}, {"name", "LevelCard"}});
-      else if (st["flags"]["gameState"].get<bool>() && !st["screens"]["Fade"].get<bool>())
+      else if (st["time"].get<double>() - began >= 4.5)
         break;
     }
     const json hint = phone.Run({{"cmd", "hint"}});
