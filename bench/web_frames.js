@@ -10,6 +10,7 @@ const { spread } = require("./heap_trend.js");
 const GAME = path.resolve(opt("--game", path.join(__dirname, "../dist")));
 const BASELINE = opt("--baseline", null) && path.resolve(opt("--baseline", null));
 const TURNS = Math.max(1, Number(opt("--turns", "8")));
+const LEVELS = Number(opt("--levels", "0"));  // the first this many levels; 0: all
 
 const STATIC_SECONDS = 5;
 const STATIC_GOAL = 1;  // frames drawn a second on a screen where nothing moves
@@ -156,10 +157,53 @@ async function staticScreens(browser, url) {
   }
 }
 
+/** The most triangles of a drawn frame among `frames` (the probe's), or 0 when none drew. */
+const mostDrawn = (frames) => Math.max(0, ...frames.filter((f) => f[2] > 0).map((f) => f[3]));
+
 /**
- * Each level's board as it opens: the triangles of the frames drawn in the moment after it comes
- * to rest (the first of them always draws, as the board differs from the frame on screen; at rest
- * it is drawn again only when something on it changes), most and typical.
+ * Polls the game every 100 ms until `done(state)` (flags and screens), putting away the cards
+ * that come up meanwhile; throws after `seconds`.
+ */
+async function playUntil(p, done, seconds, what) {
+  const until = Date.now() + seconds * 1000;
+  for (;;) {
+    const st = await p.cmd({ cmd: "state", fields: ["flags", "screens", "time"] });
+    if (st.screens.LevelCard) await dismissCards((c) => p.cmd(c));
+    else if (done(st)) return;
+    if (Date.now() > until) throw new Error(`${what}: not done in ${seconds} s`);
+    await p.wait(100);
+  }
+}
+
+/**
+ * A swipe that makes a line (the game's hint; the view turned first when it is round the back),
+ * played by the page in real time to the board at rest. Answers the probe's frame count when the
+ * swipe was made, or null when the board has no such swap.
+ */
+async function playHintedTurn(p) {
+  for (let tries = 0; tries < 4; ++tries) {
+    const hint = await p.cmd({ cmd: "hint" });
+    if (hint.none) return null;
+    if (!hint.visible) {
+      await p.cmd({ cmd: "drag", from: [300, 300], to: [hint.orbit === "left" ? 900 : 100, 300], frames: 10 });
+      await p.wait(800);
+      continue;
+    }
+    const from = (await p.cmd({ cmd: "state", fields: ["time"] })).time;
+    const mark = await p.cmdThenMark({ cmd: "swipe", row: hint.row, col: hint.col, dir: hint.dir });
+    // The game's own seconds (a slow frame steps it at most 0.1 s), then whatever still clears.
+    await playUntil(p, (st) => st.time - from >= TURN_MS / 1000 && !st.flags.inProcess, 60, "a turn's cascade");
+    return mark;
+  }
+  return null;
+}
+
+/**
+ * Each level as the page plays it in real time, from the same seed: the most triangles of a
+ * drawn frame in its start (the fade, the board dealt and falling in, its first-time cards put
+ * away, until input opens), of its board at rest (the first frame after the start always draws,
+ * as the board differs from the frame on screen), and of a turn that clears spheres, cascades
+ * and refills included.
  */
 async function levelTriangles(browser, url) {
   const p = await Page.open(browser, url);
@@ -168,20 +212,30 @@ async function levelTriangles(browser, url) {
     await p.cmd({ cmd: "advance", frames: 1 });  // its home screen up
     await p.cmd({ cmd: "tap", name: "PlayButton" });  // the level list knows the levels
     await p.cmd({ cmd: "advance", seconds: 0.5 });
-    const levels = (await p.cmd({ cmd: "state", fields: ["levelStates"] })).levelStates.length;
-    if (!levels) throw new Error("the level list shows no level");
-    const most = [];
+    const listed = (await p.cmd({ cmd: "state", fields: ["levelStates"] })).levelStates.length;
+    if (!listed) throw new Error("the level list shows no level");
+    const levels = LEVELS > 0 ? Math.min(LEVELS, listed) : listed;
+    const start = [], rest = [], turn = [];
     for (let level = 0; level < levels; ++level) {
-      const mark = await openLevel(p, level);
+      await p.cmd({ cmd: "set", field: "level_id", value: level });
+      const from = (await p.cmd({ cmd: "state", fields: ["time"] })).time;
+      const began = await p.cmdThenMark({ cmd: "call", method: "ShowFade" });
+      // The game's own seconds (they stand still under a card; a slow frame steps at most 0.1 s).
+      await playUntil(p, (st) => st.time - from >= OPENING_SECONDS, 120, `level ${level + 1}'s start`);
+      const atRest = await p.cmdThenMark({ cmd: "state", fields: ["frame"] });
       await p.wait(400);
-      const drawn = (await p.framesFrom(mark)).filter((f) => f[2] > 0).map((f) => f[3]);
-      if (!drawn.length) throw new Error(`level ${level + 1}: no frame drew its board once it was at rest`);
-      most.push(Math.max(...drawn));
+      const restFrames = await p.framesFrom(atRest);
+      if (!restFrames.some((f) => f[2] > 0)) throw new Error(`level ${level + 1}: no frame drew its board at rest`);
+      start.push(mostDrawn((await p.framesFrom(began)).slice(0, atRest - began)));
+      rest.push(mostDrawn(restFrames));
+      const played = await playHintedTurn(p);
+      turn.push(played === null ? 0 : mostDrawn(await p.framesFrom(played)));
     }
-    return {
-      levels, each: most, most: Math.max(...most), median: spread(most).median,
-      worst: most.indexOf(Math.max(...most)) + 1, over: most.filter((t) => t >= TRIANGLE_GOAL).length,
-    };
+    const summary = (xs) => ({
+      each: xs, most: Math.max(...xs), median: spread(xs).median, worst: xs.indexOf(Math.max(...xs)) + 1,
+      over: xs.filter((t) => t >= TRIANGLE_GOAL).length,
+    });
+    return { levels, start: summary(start), rest: summary(rest), turn: summary(turn) };
   } finally {
     await p.close();
   }
@@ -296,14 +350,22 @@ async function main() {
   console.log("Triangles of a drawn frame:");
   row(`  level 1 in play, most (${results[0][1].play.turns} turns)`, (r) => String(Math.round(r.trianglesMost)));
   row("  level 1 in play, median", (r) => String(Math.round(r.trianglesMedian)));
-  row(`  every level's board as it opens, most`, (r) => `${Math.round(r.levels.most)} (level ${r.levels.worst})`);
-  row(`  every level's board as it opens, median`, (r) => String(Math.round(r.levels.median)));
-  const each = results[0][1].levels.each;
-  for (let from = 0; from < each.length; from += 10)
-    console.log(`    levels ${String(from + 1).padStart(2)}–${String(Math.min(each.length, from + 10)).padEnd(2)} ` +
-                each.slice(from, from + 10).map((t) => String(Math.round(t)).padStart(6)).join(""));
-  const over = each.map((t, i) => [i + 1, t]).filter(([, t]) => t >= TRIANGLE_GOAL);
-  console.log(`    at or over ${TRIANGLE_GOAL}: ${over.length ? over.map(([l, t]) => `level ${l} (${Math.round(t)})`).join(", ") : "none"}`);
+  const phases = [["start", "start (the board dealt and falling in)"], ["rest", "board at rest"],
+                  ["turn", "turn that clears (cascades, refills)"]];
+  for (const [key, what] of phases) {
+    row(`  every level's ${what}, most`, (r) => `${Math.round(r.levels[key].most)} (level ${r.levels[key].worst})`);
+    row(`  every level's ${what}, median`, (r) => String(Math.round(r.levels[key].median)));
+  }
+  console.log(`  Each level's most (this build${results.length > 1 ? " / the other build" : ""}):`);
+  console.log(`    level ${phases.map(([key]) => key.padStart(results.length > 1 ? 15 : 8)).join("")}`);
+  for (let i = 0; i < results[0][1].levels.levels; ++i)
+    console.log(`    ${String(i + 1).padStart(5)} ` + phases.map(([key]) =>
+      results.map(([, r]) => String(Math.round(r.levels[key].each[i] ?? NaN))).join(" / ")
+        .padStart(results.length > 1 ? 15 : 8)).join(""));
+  for (const [key, what] of phases) {
+    const over = results[0][1].levels[key].each.map((t, i) => [i + 1, t]).filter(([, t]) => t >= TRIANGLE_GOAL);
+    console.log(`    ${what}, at or over ${TRIANGLE_GOAL}: ${over.length ? over.map(([l, t]) => `level ${l} (${Math.round(t)})`).join(", ") : "none"}`);
+  }
   console.log(`Level 1 played by touch, CPU ${CASCADE_THROTTLE}× slower (turns that cleared spheres):`);
   row("  turns", (r) => `${r.play.cleared}/${r.play.turns}`);
   for (const [what, key] of [["the page's thread a frame", "thread"], ["  of which the frame's scripts", "script"]]) {
@@ -318,7 +380,8 @@ async function main() {
     [`a screen where nothing moves draws at most ${STATIC_GOAL} frame a second`,
      ["home", "levels", "pause"].every((s) => r.screens[s].perSecond <= STATIC_GOAL)],
     [`a frame of play (level 1, in its turns) draws under ${TRIANGLE_GOAL} triangles`, r.trianglesMost < TRIANGLE_GOAL],
-    [`every level's board draws under ${TRIANGLE_GOAL} triangles (${r.levels.over} over)`, r.levels.most < TRIANGLE_GOAL],
+    ...phases.map(([key, what]) => [`every level's ${what} draws under ${TRIANGLE_GOAL} triangles (${r.levels[key].over} over)`,
+                                    r.levels[key].most < TRIANGLE_GOAL]),
     [`the drawing buffer at most ${BUFFER_GOAL}× the CSS size`, r.screens.buffer.ratio <= BUFFER_GOAL],
     [`${share(FRAME_SHARE_GOAL)} of a cascade's frames within ${ms(FRAME_BUDGET_MS)} with the CPU ${CASCADE_THROTTLE}× slower`,
      r.thread.within >= FRAME_SHARE_GOAL],

@@ -62,16 +62,15 @@ class Gatherer {
       right_ = {v[0][0], v[1][0], v[2][0]};
       up_ = {v[0][1], v[1][1], v[2][1]};
       forward_ = -glm::vec3(v[0][2], v[1][2], v[2][2]);
+      SetFrustum();
     }
     for (int i = 0; i < world_.rootCount(); ++i)
       if (const GameObject* root = world_.GetRoot(i)) Visit(*root);
     out_.depthRange = nearest_ <= farthest_ ? glm::vec2(nearest_, farthest_) : glm::vec2(0.0f);
-    for (int k = 0; k < kMeshKindCount; ++k) {
-      const auto kind = static_cast<Mesh>(k);
-      if (!HasLowDetail(kind)) continue;
-      for (auto* lists : {&out_.opaque, &out_.translucent})
-        MoveLowDetail((*lists)[MeshBatch(kind, Detail::Full)], (*lists)[MeshBatch(kind, Detail::Low)]);
-    }
+    for (size_t full = 0; full < kMeshBatchCount; full += kDetailCount)
+      if (HasLowDetail(BatchMesh(full)))
+        for (auto* lists : {&out_.opaque, &out_.translucent}) SortByDetail(*lists, full);
+    KeepWithinBudget();
     for (auto& list : out_.translucent) SortFarthestFirst(list);
   }
 
@@ -95,22 +94,25 @@ class Gatherer {
   void AddMesh(const GameObject& o, const MeshRenderer& r) {
     if (!r.enabled() || !r.rendererEnabled || r.mesh == Mesh::None) return;
     if (static_cast<int>(r.mesh) >= kMeshKindCount) return;
-    const size_t batch = MeshBatch(r.mesh, Detail::Full);
     MeshInstance inst;
     inst.model = o.localToWorld();
     inst.model[3] += glm::vec4(r.nudge, 0.0f);
     if (r.lift > 0.0f) Lift(inst.model, std::min(r.lift, 1.0f));
-    const glm::mat3 linear(inst.model);
-    if (std::abs(glm::determinant(linear)) < 1e-12f) return;  // squashed flat: nothing to see
-    const glm::mat3 n = glm::transpose(glm::inverse(linear));
+    if (std::abs(glm::determinant(glm::mat3(inst.model))) < 1e-12f) return;  // squashed flat: nothing to see
+    const Look look = r.material ? LookOf(r.material->look) : Look::Plain;
+    const bool turned =
+        r.mesh == Mesh::Sphere && (look == Look::Plain || look == Look::Glass) && TurnToEye(inst.model);
+    const size_t batch = MeshBatch(r.mesh, Detail::Full, turned);
+    const glm::mat3 n = glm::transpose(glm::inverse(glm::mat3(inst.model)));
     for (int c = 0; c < 3; ++c) inst.normal[c] = glm::vec4(n[c], 0.0f);
     inst.color = r.color();
-    const Look look = r.material ? LookOf(r.material->look) : Look::Plain;
     inst.params = {static_cast<float>(look), Unit(Hash(o.index())), std::clamp(r.glow, 0.0f, 1.0f), 0.0f};
     if (inst.color.a <= 0.002f) return;
-    const float depth = glm::dot(glm::vec3(inst.model[3]) - out_.cameraPosition, forward_);
+    const float depth = Depth(inst);
     nearest_ = std::min(nearest_, depth);
     farthest_ = std::max(farthest_, depth);
+    // Out of view, it is left out (after it counted for the depth range, which hazes the rest).
+    if (OutOfView(inst.model)) return;
     const bool translucent = look == Look::Glass || inst.color.a < 0.999f;
     (translucent ? out_.translucent : out_.opaque)[batch].push_back(inst);
     out_.movesWithTime = out_.movesWithTime || look == Look::Bomb;
@@ -125,32 +127,135 @@ class Gatherer {
     }
   }
 
-  // Low detail where it cannot be seen: small on screen, or on the far side.
-  bool WantsLowDetail(const MeshInstance& inst) const {
-    const float depth = glm::dot(glm::vec3(inst.model[3]) - out_.cameraPosition, forward_);
-    if (depth <= 1e-4f) return true;  // behind the eye
-    // Half a unit of the mesh: what every shape reaches out to from its centre.
-    const float half =
-        0.5f * std::max({glm::length(glm::vec3(inst.model[0])), glm::length(glm::vec3(inst.model[1])),
-                         glm::length(glm::vec3(inst.model[2]))});
-    // The far side by the shape's nearest point: the cylinder the towers stand round is not on it.
-    const glm::vec2 range = out_.depthRange;
-    if (range.y > range.x && (depth - half - range.x) / (range.y - range.x) >= kFarSideDepth) return true;
-    const float radius =
-        half / depth * out_.projection[1][1] * 0.5f * out_.screenSize.y * bufferScale_;  // pixels
-    return radius < kFullDetailRadius;
+  // Turns a shape of even scale about its centre so that its +z axis points at the eye, its y axis
+  // as near its own as that leaves; false, and left as it is, where its scale is uneven or sheared
+  // or the eye is too near for a TurnedMesh.
+  bool TurnToEye(glm::mat4& model) const {
+    const glm::vec3 x(model[0]), y(model[1]), z(model[2]);
+    const float scale = glm::length(x);
+    const float slack = 1e-4f * scale;
+    if (std::abs(glm::length(y) - scale) > slack || std::abs(glm::length(z) - scale) > slack ||
+        std::abs(glm::dot(x, y)) > slack * scale || std::abs(glm::dot(y, z)) > slack * scale ||
+        std::abs(glm::dot(x, z)) > slack * scale)
+      return false;
+    const glm::vec3 toEye = out_.cameraPosition - glm::vec3(model[3]);
+    const float distance = glm::length(toEye);
+    if (distance < kTurnedEyeDistance * 0.5f * scale) return false;
+    const glm::vec3 front = toEye / distance;
+    glm::vec3 side = glm::cross(y, front);
+    if (glm::dot(side, side) < 1e-8f * scale * scale) side = glm::cross(front, x);  // its y axis at the eye
+    side = glm::normalize(side);
+    model[0] = glm::vec4(side * scale, 0.0f);
+    model[1] = glm::vec4(glm::cross(front, side) * scale, 0.0f);
+    model[2] = glm::vec4(front * scale, 0.0f);
+    return true;
   }
 
-  // Moves the instances of `full` that want low detail to `low`, each list keeping its order.
-  void MoveLowDetail(std::vector<MeshInstance>& full, std::vector<MeshInstance>& low) const {
+  // Half a unit of the mesh: what every shape reaches out to from its centre along its axes.
+  static float HalfSize(const glm::mat4& model) {
+    return 0.5f * std::max({glm::length(glm::vec3(model[0])), glm::length(glm::vec3(model[1])),
+                            glm::length(glm::vec3(model[2]))});
+  }
+
+  // Wholly outside the view: the ball around the unit cube that holds every shape lies behind one
+  // of the frustum's planes (read off the view-projection's rows).
+  bool OutOfView(const glm::mat4& model) const {
+    const glm::vec4 centre(glm::vec3(model[3]), 1.0f);
+    const float reach = HalfSize(model) * 1.7320508f;
+    for (const glm::vec4& plane : frustum_)
+      if (glm::dot(plane, centre) < -reach) return true;
+    return false;
+  }
+  void SetFrustum() {
+    const glm::mat4 rows = glm::transpose(out_.projection * out_.view);
+    for (int axis = 0; axis < 3; ++axis)
+      for (int side = 0; side < 2; ++side) {
+        glm::vec4 plane = rows[3] + (side == 0 ? 1.0f : -1.0f) * rows[axis];
+        const float length = glm::length(glm::vec3(plane));
+        frustum_[static_cast<size_t>(axis * 2 + side)] =
+            length > 0.0f ? plane / length : glm::vec4(0, 0, 0, 1);
+      }
+  }
+
+  // The lightest detail that cannot be seen for what it is: its outline within kOutlineStray
+  // pixels, or any on the far side.
+  Detail DetailFor(const MeshInstance& inst) const {
+    const float depth = Depth(inst);
+    if (depth <= 1e-4f) return Detail::Low;  // behind the eye
+    const float half = HalfSize(inst.model);
+    // The far side by the shape's nearest point: the cylinder the towers stand round is not on it.
+    const glm::vec2 range = out_.depthRange;
+    if (range.y > range.x && (depth - half - range.x) / (range.y - range.x) >= kFarSideDepth)
+      return Detail::Low;
+    const float radius =
+        half / depth * out_.projection[1][1] * 0.5f * out_.screenSize.y * bufferScale_;  // pixels
+    return radius < kLowDetailRadius      ? Detail::Low
+           : radius < kMiddleDetailRadius ? Detail::Middle
+                                          : Detail::Full;
+  }
+
+  // Moves the instances of a kind (all gathered at Full) to the batch of their detail, each list
+  // keeping its order.
+  void SortByDetail(std::array<std::vector<MeshInstance>, kMeshBatchCount>& lists, size_t fullBatch) const {
+    std::vector<MeshInstance>& full = lists[fullBatch];
     size_t kept = 0;
     for (const MeshInstance& inst : full) {
-      if (WantsLowDetail(inst))
-        low.push_back(inst);
-      else
+      const Detail d = DetailFor(inst);
+      if (d == Detail::Full)
         full[kept++] = inst;
+      else
+        lists[fullBatch + static_cast<size_t>(d)].push_back(inst);
     }
     full.resize(kept);
+  }
+
+  // Over the budget, the farthest shapes go a detail lighter first, then the next farthest, a
+  // step at a time, until the frame fits (or every shape is at its lightest): those from the
+  // depth on that saves enough, found by halving.
+  void KeepWithinBudget() {
+    int triangles = FrameTriangles(out_);
+    for (Detail from : {Detail::Full, Detail::Middle}) {
+      if (triangles < kTriangleBudget) return;
+      const int need = triangles - kTriangleBudget + 1;
+      float lo = nearest_ - 1.0f, hi = farthest_ + 1.0f;  // saves enough from lo on; not from hi
+      if (Lighten(from, lo, false) >= need)
+        for (int i = 0; i < 24; ++i) {
+          const float mid = 0.5f * (lo + hi);
+          (Lighten(from, mid, false) >= need ? lo : hi) = mid;
+        }
+      triangles -= Lighten(from, lo, true);
+    }
+  }
+
+  // The triangles saved by drawing the shapes at `from` that stand `depth` or farther a detail
+  // lighter; with `move`, they are moved, each list keeping its order.
+  int Lighten(Detail from, float depth, bool move) {
+    int saved = 0;
+    for (auto* lists : {&out_.opaque, &out_.translucent})
+      for (size_t b = static_cast<size_t>(from); b < kMeshBatchCount; b += kDetailCount) {
+        if (!HasLowDetail(BatchMesh(b))) continue;
+        const bool translucent = lists == &out_.translucent;
+        const int each = InstanceTriangles(b, translucent) - InstanceTriangles(b + 1, translucent);
+        std::vector<MeshInstance>& list = (*lists)[b];
+        size_t kept = 0;
+        for (const MeshInstance& inst : list) {
+          const bool lighter = Depth(inst) >= depth;
+          saved += lighter ? each : 0;
+          if (!move) continue;
+          if (lighter) {
+            (*lists)[b + 1].push_back(inst);
+            ++out_.lightened;
+          } else {
+            list[kept++] = inst;
+          }
+        }
+        if (move) list.resize(kept);
+      }
+    return saved;
+  }
+
+  float Depth(const MeshInstance& inst) const {
+    return glm::dot(glm::vec3(inst.model[3]) - out_.cameraPosition, forward_);
   }
 
   // Drawn larger about its own centre and a little toward the eye, by `k` of a full lift.
@@ -165,10 +270,8 @@ class Gatherer {
   }
 
   void SortFarthestFirst(std::vector<MeshInstance>& list) const {
-    const glm::vec3 eye = out_.cameraPosition, fwd = forward_;
-    std::sort(list.begin(), list.end(), [&](const MeshInstance& a, const MeshInstance& b) {
-      return glm::dot(glm::vec3(a.model[3]) - eye, fwd) > glm::dot(glm::vec3(b.model[3]) - eye, fwd);
-    });
+    std::sort(list.begin(), list.end(),
+              [&](const MeshInstance& a, const MeshInstance& b) { return Depth(a) > Depth(b); });
   }
 
   // ---- camera-facing quads ----
@@ -436,6 +539,7 @@ class Gatherer {
   uint32_t owner_ = 0;
   float nearest_ = 1e30f, farthest_ = -1e30f;
   glm::vec3 right_{1, 0, 0}, up_{0, 1, 0}, forward_{0, 0, -1};
+  std::array<glm::vec4, 6> frustum_{};  // planes, normalised, facing in
 };
 
 }  // namespace
@@ -452,6 +556,7 @@ Look LookOf(const std::string& name) {
 void FrameDrawList::Clear() {
   hasCamera = false;
   sceneBehindScreen = movesWithTime = false;
+  lightened = 0;
   view = projection = glm::mat4(1.0f);
   for (auto& l : opaque) l.clear();
   for (auto& l : translucent) l.clear();
@@ -459,6 +564,27 @@ void FrameDrawList::Clear() {
   texts.clear();
   ui.clear();
   uiOwners.clear();
+}
+
+int InstanceTriangles(size_t batch, bool translucent) {
+  if (BatchTurned(batch)) {
+    const glm::ivec2 runs = TurnedSphereTriangles(BatchDetail(batch));
+    return translucent ? runs.x + runs.y : runs.y;
+  }
+  const Mesh kind = BatchMesh(batch);
+  return MeshTriangles(kind, BatchDetail(batch)) * (translucent && IsClosedShape(kind) ? 2 : 1);
+}
+
+int FrameTriangles(const FrameDrawList& list) {
+  int triangles = 1;  // the backdrop
+  for (size_t b = 0; b < kMeshBatchCount; ++b) {
+    if (!list.opaque[b].empty())
+      triangles += InstanceTriangles(b, false) * static_cast<int>(list.opaque[b].size());
+    if (!list.translucent[b].empty())
+      triangles += InstanceTriangles(b, true) * static_cast<int>(list.translucent[b].size());
+  }
+  const size_t quads = (list.particles.size() + list.texts.size() + list.ui.size()) / 4;
+  return triangles + 2 * static_cast<int>(quads);
 }
 
 size_t FrameDrawList::MeshInstanceCount() const {

@@ -66,19 +66,34 @@ struct UiVertex {
   glm::vec4 extra{0.0f};  ///< Rect: gradient, highlight; Shadow: blur; Glyph: outline width, outline rgb
 };
 
-/// Instances are drawn in batches of one mesh kind at one detail.
-inline constexpr size_t kMeshBatchCount = static_cast<size_t>(kMeshKindCount) * kDetailCount;
-inline size_t MeshBatch(Mesh kind, Detail detail) {
-  return static_cast<size_t>(kind) * kDetailCount + static_cast<size_t>(detail);
+/// Instances are drawn in batches of one mesh kind at one detail, and spheres turned toward the
+/// eye (TurnedMesh: a plain or glass sphere of even scale, which looks the same turned any way)
+/// in batches of their own after those of the kinds.
+inline constexpr size_t kMeshBatchCount = (static_cast<size_t>(kMeshKindCount) + 1) * kDetailCount;
+inline size_t MeshBatch(Mesh kind, Detail detail, bool turned = false) {
+  return (turned ? static_cast<size_t>(kMeshKindCount) : static_cast<size_t>(kind)) * kDetailCount +
+         static_cast<size_t>(detail);
 }
+inline bool BatchTurned(size_t batch) { return batch >= static_cast<size_t>(kMeshKindCount) * kDetailCount; }
+inline Mesh BatchMesh(size_t batch) {
+  return BatchTurned(batch) ? Mesh::Sphere : static_cast<Mesh>(batch / kDetailCount);
+}
+inline Detail BatchDetail(size_t batch) { return static_cast<Detail>(batch % kDetailCount); }
 
-/// A shape is drawn at Detail::Low where its projected radius is under this many pixels of the
-/// drawing buffer (Low's outline then strays by under 0.6 pixel, kLowDetailError)...
-inline constexpr float kFullDetailRadius = 48.0f;
-/// ... or where it stands in the far part of the scene's depth, from this share of the range of
-/// the instances' depths on: the towers seen edge-on and behind, where the mesh shader's haze
-/// begins (u_hazeFrom) and the cylinder hides most of them.
+/// A shape is drawn at the lightest detail whose outline strays from the true curve by at most
+/// this many pixels of the drawing buffer: Detail::Low where its projected radius is under
+/// kLowDetailRadius, Middle under kMiddleDetailRadius, Full from there on...
+inline constexpr float kOutlineStray = 0.6f;
+inline constexpr float kLowDetailRadius = kOutlineStray / kLowDetailError;        // 48 px
+inline constexpr float kMiddleDetailRadius = kOutlineStray / kMiddleDetailError;  // 100 px
+/// ... or at Low where it stands in the far part of the scene's depth, from this share of the
+/// range of the instances' depths on: the towers seen edge-on and behind, where the mesh shader's
+/// haze begins (u_hazeFrom) and the cylinder hides most of them.
 inline constexpr float kFarSideDepth = 0.3f;
+
+/// A frame draws fewer triangles than this (a phone's GPU budget). Where the details chosen by
+/// size would draw more, the farthest shapes go a detail lighter first.
+inline constexpr int kTriangleBudget = 60000;
 
 /// Of a frame whose only changes show through a screen (a full-screen panel over the 3D scene,
 /// dimmed behind it), at most one is drawn in this many seconds of game time.
@@ -105,6 +120,8 @@ struct FrameDrawList {
   bool sceneBehindScreen = false;
   /// The look moves with `time` itself, not only with the lists (a colour bomb's studs).
   bool movesWithTime = false;
+  /// Shapes drawn a detail lighter than their size asks, to keep within kTriangleBudget.
+  int lightened = 0;
 
   /// Empties the lists, keeping their storage.
   void Clear();
@@ -144,6 +161,13 @@ struct DrawListCache {
 /// screen has), for the choice of detail.
 void BuildDrawList(const World& world, const FontAtlas* font, FrameDrawList& out,
                    DrawListCache* cache = nullptr, float bufferScale = 1.0f);
+
+/// The triangles the renderer draws of one instance of a batch: a translucent closed shell's
+/// two passes (its inside, then its near side), a turned sphere's runs that its passes need.
+int InstanceTriangles(size_t batch, bool translucent);
+/// The triangles the renderer draws for `list`: every pass of every instance, the quads of the
+/// particles, texts and UI, and the backdrop.
+int FrameTriangles(const FrameDrawList& list);
 
 /// Whether `next` must be drawn where `drawn` is the frame on screen: when anything it shows
 /// differs, except that a change that only shows through a screen waits until

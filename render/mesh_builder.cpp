@@ -1,6 +1,7 @@
 #include "render/mesh_builder.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 namespace spindle::render {
@@ -8,6 +9,11 @@ namespace spindle::render {
 namespace {
 
 constexpr float kPi = 3.14159265358979f;
+
+// A count of divisions by detail: as designed, the middle step, the low one.
+int Steps(Detail d, int full, int middle, int low) {
+  return d == Detail::Full ? full : d == Detail::Middle ? middle : low;
+}
 
 struct Builder {
   MeshData m;
@@ -95,9 +101,9 @@ struct Builder {
   }
 };
 
-MeshData Sphere(bool low) {
+MeshData Sphere(Detail d) {
   Builder b;
-  b.Grid(low ? 20 : 40, low ? 12 : 24, [](float u, float v, glm::vec3& p, glm::vec3& n) {
+  b.Grid(Steps(d, 40, 30, 20), Steps(d, 24, 16, 12), [](float u, float v, glm::vec3& p, glm::vec3& n) {
     const float lon = u * 2.0f * kPi, lat = (v - 0.5f) * kPi;
     n = {std::cos(lat) * std::sin(lon), std::sin(lat), std::cos(lat) * std::cos(lon)};
     p = n * 0.5f;
@@ -106,16 +112,16 @@ MeshData Sphere(bool low) {
 }
 
 // A soft-edged box: a smaller box grown by a rounding radius.
-MeshData RoundedCube(bool low) {
+MeshData RoundedCube(Detail d) {
   Builder b;
   const float h = 0.27f, r = 0.14f, e = h + r;
   // Face coordinates: more steps across the rounded edges than across the flat middle (which
   // needs none of its own).
   std::vector<float> coords;
-  const int k = low ? 3 : 5;
+  const int k = Steps(d, 5, 4, 3);
   for (int i = 0; i < k; ++i) coords.push_back(-e + r * (1.0f - std::cos(0.5f * kPi * i / k)));
   coords.push_back(-h);
-  if (!low) coords.push_back(0.0f);
+  if (d == Detail::Full) coords.push_back(0.0f);
   coords.push_back(h);
   for (int i = k - 1; i >= 0; --i) coords.push_back(e - r * (1.0f - std::cos(0.5f * kPi * i / k)));
   const int n = static_cast<int>(coords.size()) - 1;
@@ -135,9 +141,9 @@ MeshData RoundedCube(bool low) {
   return b.m;
 }
 
-MeshData Cylinder(bool low) {
+MeshData Cylinder(Detail d) {
   Builder b;
-  const int segments = low ? 24 : 48;
+  const int segments = Steps(d, 48, 30, 24);
   b.Lathe({{0.5f, -0.5f, 1, 0}, {0.5f, 0.5f, 1, 0}}, segments);
   b.Disc(0.5f, 0.5f, 1.0f, segments);
   b.Disc(0.5f, -0.5f, -1.0f, segments);
@@ -145,19 +151,20 @@ MeshData Cylinder(bool low) {
 }
 
 // Lies in the xy plane, so from the front it shows its hole.
-MeshData Torus(float big, float small, bool low) {
+MeshData Torus(float big, float small, Detail d) {
   Builder b;
-  b.CircleTube({1, 0, 0}, {0, 1, 0}, big, small, low ? 32 : 48, low ? 12 : 20);
+  b.CircleTube({1, 0, 0}, {0, 1, 0}, big, small, Steps(d, 48, 32, 32), Steps(d, 20, 16, 12));
   return b.m;
 }
 
-MeshData Cone(bool low) {
+MeshData Cone(Detail d) {
   Builder b;
   const float r = 0.42f, y0 = -0.4f, y1 = 0.45f;
   const float len = std::hypot(r, y1 - y0);
   const float nr = (y1 - y0) / len, ny = r / len;
-  // The side is straight: its steps up only shorten the triangles, which Low does without.
-  const int steps = low ? 1 : 6, segments = low ? 20 : 40;
+  // The side is straight: its steps up only shorten the triangles (the highlight comes in finer
+  // bands), which the lighter details do with fewer of.
+  const int steps = Steps(d, 6, 2, 1), segments = Steps(d, 40, 28, 20);
   std::vector<Builder::ProfilePoint> side;
   for (int i = 0; i <= steps; ++i) {
     const float t = static_cast<float>(i) / static_cast<float>(steps);
@@ -205,10 +212,10 @@ MeshData Star() {
   return b.m;
 }
 
-MeshData Capsule(bool low) {
+MeshData Capsule(Detail d) {
   Builder b;
   const float r = 0.25f, half = 0.25f;
-  const int steps = low ? 5 : 10;
+  const int steps = Steps(d, 10, 6, 5);
   std::vector<Builder::ProfilePoint> profile;
   for (int i = 0; i <= steps; ++i) {  // bottom cap
     const float a = -kPi / 2 + kPi / 2 * i / steps;
@@ -218,7 +225,7 @@ MeshData Capsule(bool low) {
     const float a = kPi / 2 * i / steps;
     profile.push_back({r * std::cos(a), half + r * std::sin(a), std::cos(a), std::sin(a)});
   }
-  b.Lathe(profile, low ? 16 : 32);
+  b.Lathe(profile, Steps(d, 32, 24, 16));
   return b.m;
 }
 
@@ -244,11 +251,11 @@ MeshData Diamond() {
 
 // A band around the y axis with rounded lips (the line clearers' marks): a closed
 // cross-section turned about the axis.
-MeshData Ring(bool low) {
+MeshData Ring(Detail d) {
   Builder b;
   const float r = 0.47f, half = 0.5f, lip = 0.03f;
   std::vector<Builder::ProfilePoint> profile;
-  const int steps = low ? 3 : 6;
+  const int steps = Steps(d, 6, 4, 3);
   for (int i = 0; i <= steps; ++i) {  // bottom lip, inside to outside
     const float a = -kPi + kPi * i / steps;
     profile.push_back({r + lip * std::cos(a), -half + lip + lip * std::sin(a), std::cos(a), std::sin(a)});
@@ -260,15 +267,15 @@ MeshData Ring(bool low) {
   profile.push_back(profile.front());  // the inner wall closes the loop
   profile.back().nr = -1.0f;
   profile.back().ny = 0.0f;
-  b.Lathe(profile, low ? 24 : 48);
+  b.Lathe(profile, Steps(d, 48, 32, 24));
   return b.m;
 }
 
 // Bars around a ball: meridians meeting at the poles and three rings of latitude.
-MeshData Cage(bool low) {
+MeshData Cage(Detail d) {
   Builder b;
   const float bar = 0.035f, big = 0.5f - bar;
-  const int segments = low ? 20 : 40, sides = low ? 6 : 8;
+  const int segments = Steps(d, 40, 28, 20), sides = Steps(d, 8, 8, 6);
   for (int i = 0; i < 4; ++i) {
     const float a = kPi * i / 4;
     b.CircleTube({std::sin(a), 0, std::cos(a)}, {0, 1, 0}, big, bar, segments, sides);
@@ -294,32 +301,32 @@ MeshData Quad() {
 }  // namespace
 
 MeshData BuildMesh(Mesh kind, Detail detail) {
-  const bool low = detail == Detail::Low && HasLowDetail(kind);
+  const Detail d = HasLowDetail(kind) ? detail : Detail::Full;
   switch (kind) {
     case Mesh::None:
       return {};
     case Mesh::Sphere:
-      return Sphere(low);
+      return Sphere(d);
     case Mesh::Cube:
-      return RoundedCube(low);
+      return RoundedCube(d);
     case Mesh::Cylinder:
-      return Cylinder(low);
+      return Cylinder(d);
     case Mesh::Torus:
-      return Torus(0.33f, 0.15f, low);
+      return Torus(0.33f, 0.15f, d);
     case Mesh::Cone:
-      return Cone(low);
+      return Cone(d);
     case Mesh::Octahedron:
       return Octahedron();
     case Mesh::Star:
       return Star();
     case Mesh::Capsule:
-      return Capsule(low);
+      return Capsule(d);
     case Mesh::Diamond:
       return Diamond();
     case Mesh::Ring:
-      return Ring(low);
+      return Ring(d);
     case Mesh::Cage:
-      return Cage(low);
+      return Cage(d);
     case Mesh::Quad:
       return Quad();
   }
@@ -329,6 +336,50 @@ MeshData BuildMesh(Mesh kind, Detail detail) {
 bool HasLowDetail(Mesh kind) {
   return kind != Mesh::None && kind != Mesh::Octahedron && kind != Mesh::Star && kind != Mesh::Diamond &&
          kind != Mesh::Quad;
+}
+
+int MeshTriangles(Mesh kind, Detail detail) {
+  // Filled a kind at a time as frames ask, so that the first frame builds no mesh it does not show.
+  static int counts[kMeshKindCount][kDetailCount] = {};
+  const auto k = static_cast<size_t>(kind), d = static_cast<size_t>(detail);
+  if (k >= static_cast<size_t>(kMeshKindCount) || d >= static_cast<size_t>(kDetailCount)) return 0;
+  int& n = counts[k][d];
+  if (n == 0) n = static_cast<int>(BuildMesh(kind, detail).indices.size() / 3);
+  return n;
+}
+
+TurnedMesh BuildTurnedSphere(Detail detail) {
+  TurnedMesh t;
+  MeshData& m = t.mesh;
+  m = BuildMesh(Mesh::Sphere, detail);
+  // A triangle faces an eye at (0, 0, e) where dot(n, eye - p) > 0 for its face normal n: never
+  // where n.z <= 0 (the shape holds its centre), always from e >= dot(n, p) / n.z on.
+  const float nearest = kTurnedEyeDistance * 0.5f;
+  auto runOf = [&](const uint16_t* tri) {
+    const glm::vec3 a = m.vertices[tri[0]].position, b = m.vertices[tri[1]].position,
+                    c = m.vertices[tri[2]].position;
+    const glm::vec3 n = glm::cross(b - a, c - a);
+    return n.z <= 0.0f ? 0 : glm::dot(n, a) <= n.z * nearest ? 2 : 1;  // away only, either way, toward only
+  };
+  const std::vector<uint16_t> all = std::move(m.indices);
+  m.indices.clear();
+  for (int run = 0; run < 3; ++run) {
+    if (run == 1) t.towardBegin = m.indices.size();
+    if (run == 2) t.awayEnd = m.indices.size();
+    for (size_t i = 0; i + 2 < all.size(); i += 3)
+      if (runOf(&all[i]) == run) m.indices.insert(m.indices.end(), &all[i], &all[i] + 3);
+  }
+  return t;
+}
+
+glm::ivec2 TurnedSphereTriangles(Detail detail) {
+  static std::array<glm::ivec2, kDetailCount> counts{};  // filled as frames ask
+  glm::ivec2& n = counts[static_cast<size_t>(detail) % kDetailCount];
+  if (n.x == 0) {
+    const TurnedMesh t = BuildTurnedSphere(detail);
+    n = glm::ivec2(t.awayEnd, t.mesh.indices.size() - t.towardBegin) / 3;
+  }
+  return n;
 }
 
 bool IsClosedShape(Mesh kind) { return kind != Mesh::Quad && kind != Mesh::None; }

@@ -23,20 +23,41 @@ struct MeshData {
 /// Number of Mesh kinds (Mesh::None included), for tables indexed by kind.
 inline constexpr int kMeshKindCount = static_cast<int>(Mesh::Quad) + 1;
 
-/// How finely a curved shape is divided. Low goes where it cannot be seen: a silhouette small on
-/// screen, or in the haze of the cylinder's far side (see the draw list's choice).
-enum class Detail : int { Full = 0, Low = 1 };
-inline constexpr int kDetailCount = 2;
+/// How finely a curved shape is divided, finest first. The lighter details go where they cannot
+/// be seen: a silhouette too small on screen for their polygon to show, or in the haze of the
+/// cylinder's far side (see the draw list's choice).
+enum class Detail : int { Full = 0, Middle = 1, Low = 2 };
+inline constexpr int kDetailCount = 3;
 
 /// The mesh of a kind at a detail; empty for Mesh::None. Full is the shape as it was designed;
-/// Low has a tenth to a half of its triangles, its curves divided so that its outline strays
-/// from the true curve by at most 1.25 % of the shape's half size (kLowDetailError).
+/// Middle has about half of its triangles and Low a tenth to a half, their curves divided so that
+/// their outline strays from the true curve by at most kMiddleDetailError and kLowDetailError of
+/// the shape's half size.
 MeshData BuildMesh(Mesh kind, Detail detail = Detail::Full);
 
-/// Whether the kind has a Low mesh of its own: flat-faced shapes have no triangle to spare.
+/// Whether the kind has lighter meshes of its own (Middle and Low): flat-faced shapes have no
+/// triangle to spare, and are the same at every detail.
 bool HasLowDetail(Mesh kind);
-/// How far a Low outline strays at most, as a share of the shape's half size.
+/// How far a lighter outline strays at most, as a share of the shape's half size.
+inline constexpr float kMiddleDetailError = 0.006f;
 inline constexpr float kLowDetailError = 0.0125f;
+
+/// The triangles of a kind's mesh at a detail (as BuildMesh builds it; counted once).
+int MeshTriangles(Mesh kind, Detail detail);
+
+/// A sphere for drawing turned so that its +z axis points at the eye, from at least
+/// kTurnedEyeDistance of its radii away (a sphere looks the same turned any way). Its triangles
+/// come in three runs: those that can only face away from such an eye, those that can face either
+/// way (a band round the outline), those that can only face it. A pass of back faces draws
+/// [0, awayEnd), a pass of front faces [towardBegin, end): each about half of the mesh.
+struct TurnedMesh {
+  MeshData mesh;
+  size_t awayEnd = 0, towardBegin = 0;  ///< indices
+};
+inline constexpr float kTurnedEyeDistance = 8.0f;
+TurnedMesh BuildTurnedSphere(Detail detail);
+/// The triangles of a turned sphere's runs: x those a pass of back faces draws, y front faces.
+glm::ivec2 TurnedSphereTriangles(Detail detail);
 
 /// Whether the shape is closed (every edge shared by two triangles), so back faces can be culled.
 bool IsClosedShape(Mesh kind);

@@ -127,6 +127,9 @@ struct StreamBuffer {
 struct GpuMesh {
   GLuint vbo = 0, ibo = 0;
   GLsizei indexCount = 0;
+  // What a pass of back faces draws, [0, awayCount), and one of front faces, [towardFirst, end):
+  // the whole mesh but for a turned sphere (TurnedMesh).
+  GLsizei awayCount = 0, towardFirst = 0;
   bool closed = true;
   GLuint vao[2] = {0, 0};  // opaque, translucent: each with its own instance buffer
   StreamBuffer instances[2];
@@ -202,12 +205,21 @@ struct Renderer::Impl {
   // of every shape a board shows.
   bool BuildMesh(size_t batch) {
     GpuMesh& m = meshes[batch];
-    const auto kind = static_cast<Mesh>(batch / kDetailCount);
-    const auto detail = static_cast<Detail>(batch % kDetailCount);
-    // No mesh for no kind, nor a low detail that a kind does not have (the draw list never asks).
-    if (m.vbo != 0 || kind == Mesh::None || (detail == Detail::Low && !HasLowDetail(kind))) return false;
-    const MeshData data = render::BuildMesh(kind, detail);
+    const Mesh kind = BatchMesh(batch);
+    const Detail detail = BatchDetail(batch);
+    // No mesh for no kind, nor a lighter detail that a kind does not have (the draw list never asks).
+    if (m.vbo != 0 || kind == Mesh::None || (detail != Detail::Full && !HasLowDetail(kind))) return false;
+    TurnedMesh turned;
+    if (BatchTurned(batch)) {
+      turned = BuildTurnedSphere(detail);
+    } else {
+      turned.mesh = render::BuildMesh(kind, detail);
+      turned.awayEnd = turned.mesh.indices.size();
+    }
+    const MeshData& data = turned.mesh;
     m.indexCount = static_cast<GLsizei>(data.indices.size());
+    m.awayCount = static_cast<GLsizei>(turned.awayEnd);
+    m.towardFirst = static_cast<GLsizei>(turned.towardBegin);
     m.closed = IsClosedShape(kind);
     glGenBuffers(1, &m.vbo);
     glBindBuffer(GL_ARRAY_BUFFER, m.vbo);
@@ -417,14 +429,18 @@ struct Renderer::Impl {
   }
 
   // `held`: the list the instance buffer was last filled from, or null to leave it as it is.
+  // `faces`: the triangles the pass draws, the back (1) or front ones (2) or all (0).
   void DrawInstances(GpuMesh& m, int pass, const std::vector<MeshInstance>& instances,
-                     const std::vector<MeshInstance>* held, bool upload) {
+                     const std::vector<MeshInstance>* held, bool upload, int faces) {
     gl.VertexArray(m.vao[pass]);
     if (upload) Refill(m.instances[pass], instances, held);
-    glDrawElementsInstanced(GL_TRIANGLES, m.indexCount, GL_UNSIGNED_SHORT, nullptr,
+    const GLsizei first = faces == 2 ? m.towardFirst : 0;
+    const GLsizei count = (faces == 1 ? m.awayCount : m.indexCount) - first;
+    glDrawElementsInstanced(GL_TRIANGLES, count, GL_UNSIGNED_SHORT,
+                            reinterpret_cast<const void*>(static_cast<size_t>(first) * sizeof(uint16_t)),
                             static_cast<GLsizei>(instances.size()));
     ++stats.drawCalls;
-    stats.triangles += m.indexCount / 3 * static_cast<int>(instances.size());
+    stats.triangles += count / 3 * static_cast<int>(instances.size());
   }
 
   bool Draw(const World& world, int width, int height) {
@@ -486,26 +502,26 @@ struct Renderer::Impl {
       for (size_t b = 0; b < meshes.size(); ++b) {
         if (list.opaque[b].empty()) continue;
         gl.Cull(meshes[b].closed ? 1 : 0);
-        DrawInstances(meshes[b], 0, list.opaque[b], Held(drawn.opaque[b]), true);
+        DrawInstances(meshes[b], 0, list.opaque[b], Held(drawn.opaque[b]), true, meshes[b].closed ? 2 : 0);
       }
       // Translucent shells: inner (back) faces first, then the near ones, without depth writes;
-      // of each kind the low detail first, as it stands farther off.
+      // of each kind the lightest detail first, as it stands farther off.
       gl.Depth(true, false);
       gl.Blend(true);
-      for (int k = 0; k < kMeshKindCount; ++k)
-        for (Detail d : {Detail::Low, Detail::Full}) {
-          const size_t b = MeshBatch(static_cast<Mesh>(k), d);
+      for (size_t full = 0; full < kMeshBatchCount; full += kDetailCount)
+        for (Detail d : {Detail::Low, Detail::Middle, Detail::Full}) {
+          const size_t b = full + static_cast<size_t>(d);
           const std::vector<MeshInstance>& shells = list.translucent[b];
           if (shells.empty()) continue;
           const std::vector<MeshInstance>* held = Held(drawn.translucent[b]);
           if (meshes[b].closed) {
             gl.Cull(2);
-            DrawInstances(meshes[b], 1, shells, held, true);
+            DrawInstances(meshes[b], 1, shells, held, true, 1);
             gl.Cull(1);
-            DrawInstances(meshes[b], 1, shells, held, false);
+            DrawInstances(meshes[b], 1, shells, held, false, 2);
           } else {
             gl.Cull(0);
-            DrawInstances(meshes[b], 1, shells, held, true);
+            DrawInstances(meshes[b], 1, shells, held, true, 0);
           }
         }
       gl.Cull(0);

@@ -9,6 +9,7 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <optional>
 
 #include "platform/components.h"
 
@@ -75,6 +76,16 @@ class DrawListTest : public ::testing::Test {
     for (size_t i = 0; i < l.ui.size(); i += 4)
       modes.push_back(static_cast<UiMode>(std::lround(l.ui[i].shape.x)));
     return modes;
+  }
+  // The instances of a kind at every detail, opaque then translucent, lightest detail first.
+  static std::vector<MeshInstance> Drawn(const FrameDrawList& l, Mesh kind) {
+    std::vector<MeshInstance> all;
+    for (const auto* lists : {&l.opaque, &l.translucent})
+      for (bool turned : {false, true})
+        for (Detail d : {Detail::Low, Detail::Middle, Detail::Full})
+          if (!turned || kind == Mesh::Sphere)
+            for (const MeshInstance& inst : (*lists)[MeshBatch(kind, d, turned)]) all.push_back(inst);
+    return all;
   }
   static size_t Count(const std::vector<UiMode>& modes, UiMode m) {
     return static_cast<size_t>(std::count(modes.begin(), modes.end(), m));
@@ -171,7 +182,7 @@ TEST_F(DrawListTest, ALiftedMeshIsDrawnLargerNearerAndGlowingWhileItsTransformSt
     SCOPED_TRACE(c.lift);
     r->lift = c.lift;
     r->glow = c.glow;
-    const MeshInstance inst = Gather().opaque[MeshBatch(Mesh::Sphere, Detail::Full)].at(0);
+    const MeshInstance inst = Drawn(Gather(), Mesh::Sphere).at(0);
     EXPECT_NEAR(glm::length(glm::vec3(inst.model[0])), c.scale, 1e-5f);
     const glm::vec3 drawn(inst.model[3]);
     EXPECT_NEAR(glm::length(drawn - centre), c.towardEye, 1e-5f);
@@ -192,13 +203,63 @@ TEST_F(DrawListTest, TranslucentShellsAreSortedFarthestFirst) {
   Ball("Solid", {0, 0, 0});
   const FrameDrawList& l = Gather();
   std::vector<float> order;
-  for (Detail d : {Detail::Low, Detail::Full})
-    for (const MeshInstance& shell : l.translucent[MeshBatch(Mesh::Sphere, d)])
+  for (Detail d : {Detail::Low, Detail::Middle, Detail::Full})
+    for (const MeshInstance& shell : l.translucent[MeshBatch(Mesh::Sphere, d, true)])
       order.push_back(shell.model[3].z);
   EXPECT_EQ(order, (std::vector<float>{-3.0f, -1.0f, 0.8f, 1.0f}));
-  EXPECT_EQ(l.translucent[MeshBatch(Mesh::Sphere, Detail::Full)].size(), 2u)
+  EXPECT_EQ(l.translucent[MeshBatch(Mesh::Sphere, Detail::Full, true)].size(), 2u)
       << "the near side at full detail";
-  EXPECT_EQ(l.opaque[MeshBatch(Mesh::Sphere, Detail::Full)].size(), 1u);
+  EXPECT_EQ(l.opaque[MeshBatch(Mesh::Sphere, Detail::Full, true)].size(), 1u);
+}
+
+// A sphere looks the same turned any way, so a plain or glass one of even scale is drawn turned
+// with its +z axis to the eye (its y axis kept as near its own as that allows), and only the
+// triangles that can face the eye are sent (TurnedMesh); one whose look has a pattern on it, one
+// stretched, and one too near the eye are drawn as they stand.
+TEST_F(DrawListTest, PlainAndGlassSpheresAreDrawnTurnedToTheEye) {
+  struct Case {
+    const char* name;
+    std::string look;
+    glm::vec3 at, scale;
+    bool turned;
+  };
+  const Case cases[] = {
+      {"plain", "plain", {0.8f, 0.6f, 0}, glm::vec3(0.5f), true},
+      {"glass", "glass", {-0.8f, -0.6f, -1}, glm::vec3(0.5f), true},
+      {"stripes", "stripes-h", {0.8f, 0.6f, 0}, glm::vec3(0.5f), false},
+      {"a colour bomb", "bomb", {0.8f, 0.6f, 0}, glm::vec3(0.5f), false},
+      {"stretched", "plain", {0.8f, 0.6f, 0}, {0.5f, 0.6f, 0.5f}, false},
+      {"too near the eye (3.9 radii)", "plain", {0, 0, 4.025f}, glm::vec3(0.5f), false},
+      {"near enough (8.4 radii)", "plain", {0, 0, 2.9f}, glm::vec3(0.5f), true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    GameObject* ball = Ball("Ball", c.at, {1, 0, 0, 1}, c.look);
+    ball->localScale = c.scale;
+    const FrameDrawList& l = Gather();
+    const auto& lists = c.look == "glass" ? l.translucent : l.opaque;
+    ASSERT_EQ(Drawn(l, Mesh::Sphere).size(), 1u);
+    size_t turned = 0;
+    for (size_t b = 0; b < kMeshBatchCount; ++b)
+      if (BatchTurned(b)) turned += lists[b].size();
+    EXPECT_EQ(turned, c.turned ? 1u : 0u);
+    const MeshInstance inst = Drawn(l, Mesh::Sphere)[0];
+    EXPECT_EQ(glm::vec3(inst.model[3]), ball->position());
+    if (c.turned) {
+      const glm::vec3 toEye = glm::normalize(glm::vec3(0, 0, 5) - ball->position());
+      EXPECT_NEAR(glm::distance(glm::vec3(inst.model[2]) / c.scale.x, toEye), 0.0f, 1e-5f);
+      for (int axis = 0; axis < 3; ++axis)
+        EXPECT_NEAR(glm::length(glm::vec3(inst.model[axis])), c.scale.x, 1e-5f);
+      EXPECT_NEAR(glm::dot(glm::vec3(inst.model[0]), glm::vec3(0, 1, 0)), 0.0f, 1e-5f) << "its x axis level";
+      EXPECT_GT(inst.model[1].y, 0.0f) << "its y axis up";
+      // Its normals turned with it.
+      EXPECT_NEAR(glm::distance(glm::vec3(inst.normal[2]) * c.scale.x, toEye), 0.0f, 1e-5f);
+    } else {
+      EXPECT_EQ(glm::mat3(inst.model), glm::mat3(ball->localToWorld()));
+    }
+    world.Destroy(ball);
+    world.Step(0.016f);
+  }
 }
 
 TEST_F(DrawListTest, WithoutACameraOnlyTheUiIsGathered) {
@@ -525,33 +586,41 @@ TEST_F(DrawListTest, FloatingTextsFaceTheCameraAndFade) {
 
 // Camera at z = 5 looking down -z on a 1080 × 1920 screen: a unit sphere's radius is 831 px
 // over its depth (times its scale and the drawing buffer's share of the screen). The far side
-// is judged by a shape's nearest point.
-TEST_F(DrawListTest, ShapesSmallOnScreenOrOnTheFarSideAreDrawnAtLowDetail) {
+// is judged by a shape's nearest point. What lies wholly out of view is not drawn at all.
+TEST_F(DrawListTest, EachShapeIsDrawnAtTheLightestDetailWhoseOutlineCannotBeSeen) {
   struct Case {
     const char* name;
     Mesh mesh;
-    float z, scale, bufferScale;
-    bool withDepthRange;  // two more spheres at depths 5 and 8 set the scene's depth range
-    Detail detail;
+    glm::vec3 at;
+    float scale, bufferScale;
+    bool withDepthRange;           // two more spheres at depths 5 and 8 set the scene's depth range
+    std::optional<Detail> detail;  // none: not drawn
   };
   const Case cases[] = {
-      {"large and near", Mesh::Sphere, 0, 1, 1, false, Detail::Full},
-      {"small on screen (42 px)", Mesh::Sphere, 0, 0.25f, 1, false, Detail::Low},
-      {"just large enough (50 px)", Mesh::Sphere, 0, 0.3f, 1, false, Detail::Full},
-      {"the same in a drawing buffer of half the screen's pixels", Mesh::Sphere, 0, 0.3f, 0.5f, false,
-       Detail::Low},
-      {"a small flat-faced shape, which has one detail", Mesh::Star, 0, 0.1f, 1, false, Detail::Full},
+      {"large and near (166 px)", Mesh::Sphere, {0, 0, 0}, 1, 1, false, Detail::Full},
+      {"full from 100 px (104 px)", Mesh::Sphere, {0, 0, 0}, 0.625f, 1, false, Detail::Full},
+      {"middle under 100 px (96 px)", Mesh::Sphere, {0, 0, 0}, 0.58f, 1, false, Detail::Middle},
+      {"middle from 48 px (50 px)", Mesh::Sphere, {0, 0, 0}, 0.3f, 1, false, Detail::Middle},
+      {"low under 48 px (42 px)", Mesh::Sphere, {0, 0, 0}, 0.25f, 1, false, Detail::Low},
+      {"50 px of a buffer of half the pixels", Mesh::Sphere, {0, 0, 0}, 0.3f, 0.5f, false, Detail::Low},
+      {"a small flat shape, of one detail", Mesh::Star, {0, 0, 0}, 0.1f, 1, false, Detail::Full},
       // The depth range is 5 to 8; a shape's nearest point is half its scale before its centre.
-      {"large, its nearest point a tenth into the depth range", Mesh::Cube, -0.8f, 1, 1, true, Detail::Full},
-      {"large, its nearest point half way into the depth range", Mesh::Cube, -2, 1, 1, true, Detail::Low},
-      {"larger than the depth range, its centre on the far side (the cylinder)", Mesh::Cylinder, -2, 4, 1,
-       true, Detail::Full},
-      {"large, behind the eye", Mesh::Sphere, 6, 1, 1, false, Detail::Low},
+      {"large, nearest a tenth into the depth", Mesh::Cube, {0, 0, -0.8f}, 1, 1, true, Detail::Full},
+      {"large, nearest half way into the depth", Mesh::Cube, {0, 0, -2}, 1, 1, true, Detail::Low},
+      // Larger than the depth range, its centre on the far side: the cylinder.
+      {"larger than the depth range", Mesh::Cylinder, {0, 0, -2}, 4, 1, true, Detail::Full},
+      // The view reaches 2.89 units up and down at depth 5, and 1.62 to the sides.
+      {"its edge in view above the top", Mesh::Sphere, {0, 3.2f, 0}, 1, 1, false, Detail::Full},
+      {"wholly above the top", Mesh::Sphere, {0, 4.0f, 0}, 1, 1, false, std::nullopt},
+      {"wholly beside the view", Mesh::Cube, {2.6f, 0, 0}, 1, 1, false, std::nullopt},
+      {"its edge in view beside it", Mesh::Cube, {2.0f, 0, 0}, 1, 1, false, Detail::Full},
+      {"large, behind the eye", Mesh::Sphere, {0, 0, 6}, 1, 1, false, std::nullopt},
+      {"large, round the eye", Mesh::Sphere, {0, 0, 5}, 1, 1, false, Detail::Low},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     GameObject* root = world.CreateObject("Case");
-    GameObject* subject = Ball("Subject", {0, 0, c.z}, {1, 0, 0, 1}, "plain", root);
+    GameObject* subject = Ball("Subject", c.at, {1, 0, 0, 1}, "plain", root);
     subject->GetComponent<MeshRenderer>()->mesh = c.mesh;
     subject->localScale = glm::vec3(c.scale);
     if (c.withDepthRange) {
@@ -559,17 +628,53 @@ TEST_F(DrawListTest, ShapesSmallOnScreenOrOnTheFarSideAreDrawnAtLowDetail) {
       Ball("Far", {2, 0, -3}, {1, 0, 0, 1}, "plain", root);
     }
     BuildDrawList(world, font_, list, nullptr, c.bufferScale);
+    std::optional<Detail> drawnAt;
     int found = 0;
-    for (Detail d : {Detail::Full, Detail::Low})
-      for (const MeshInstance& inst : list.opaque[MeshBatch(c.mesh, d)])
-        if (glm::vec3(inst.model[3]) == subject->position()) {
+    for (size_t b = 0; b < kMeshBatchCount; ++b)
+      for (const MeshInstance& inst : list.opaque[b])
+        if (BatchMesh(b) == c.mesh && glm::vec3(inst.model[3]) == subject->position()) {
           ++found;
-          EXPECT_EQ(d, c.detail);
+          drawnAt = BatchDetail(b);
         }
-    EXPECT_EQ(found, 1);
+    EXPECT_LE(found, 1);
+    EXPECT_EQ(drawnAt, c.detail);
     world.Destroy(root);
     world.Step(0.016f);
   }
+}
+
+// Eighty large shells in a wedge that widens away from the eye: at full detail they would draw
+// 156,000 triangles, at the middle one 77,000. The farthest go lighter first, a step at a time,
+// until the frame fits; the nearest keep the detail their size asks for.
+TEST_F(DrawListTest, AFrameOverTheTriangleBudgetDrawsTheFarthestShapesLighterFirst) {
+  for (int i = 0; i < 80; ++i) {
+    const float z = 2.0f - 0.025f * static_cast<float>(i);
+    Ball("Shell", {0.1f * static_cast<float>(i % 5 - 2) * (5 - z), 0.0f, z}, {0.8f, 0.9f, 1, 0.45f}, "glass")
+        ->localScale = glm::vec3(0.6f);
+  }
+  const FrameDrawList& l = Gather();
+  EXPECT_LT(FrameTriangles(l), kTriangleBudget);
+  EXPECT_GT(l.lightened, 0);
+  const glm::ivec2 fullShell = TurnedSphereTriangles(Detail::Full);
+  EXPECT_GE(FrameTriangles(l), kTriangleBudget - fullShell.x - fullShell.y)
+      << "no lighter than it needs to be";
+  std::vector<std::pair<float, Detail>> byDepth;
+  for (Detail d : {Detail::Full, Detail::Middle, Detail::Low})
+    for (const MeshInstance& shell : l.translucent[MeshBatch(Mesh::Sphere, d, true)])
+      byDepth.emplace_back(5.0f - shell.model[3].z, d);
+  ASSERT_EQ(byDepth.size(), 80u);
+  std::sort(byDepth.begin(), byDepth.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+  EXPECT_EQ(byDepth.front().second, Detail::Full);
+  EXPECT_EQ(byDepth.back().second, Detail::Low);
+  for (size_t i = 1; i < byDepth.size(); ++i)
+    EXPECT_GE(static_cast<int>(byDepth[i].second), static_cast<int>(byDepth[i - 1].second)) << "at " << i;
+  // Each list still farthest first, and the same scene gives the same frame.
+  for (const auto& shells : l.translucent)
+    for (size_t i = 1; i < shells.size(); ++i)
+      EXPECT_GE(shells[i].model[3].z, shells[i - 1].model[3].z - 1e-6f);
+  FrameDrawList again;
+  BuildDrawList(world, font_, again);
+  EXPECT_FALSE(MustDraw(l, again));
 }
 
 // A scene of each kind of thing the renderer draws, drawn once; then one change at a time.

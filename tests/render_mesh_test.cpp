@@ -107,34 +107,115 @@ TEST_P(MeshShape, FacesOutward) {
 
 INSTANTIATE_TEST_SUITE_P(Renderer, MeshShape,
                          ::testing::Combine(::testing::ValuesIn(kMeshes),
-                                            ::testing::Values(Detail::Full, Detail::Low)),
+                                            ::testing::Values(Detail::Full, Detail::Middle, Detail::Low)),
                          [](const auto& info) {
-                           return std::string(std::get<0>(info.param).name) +
-                                  (std::get<1>(info.param) == Detail::Low ? "_Low" : "_Full");
+                           const Detail d = std::get<1>(info.param);
+                           return std::string(std::get<0>(info.param).name) + (d == Detail::Low ? "_Low"
+                                                                               : d == Detail::Middle
+                                                                                   ? "_Middle"
+                                                                                   : "_Full");
                          });
 
-// What the low detail may leave out: at least half the triangles, never the shape's size or a
-// part of it (a cage's bar is a seventh of its bulk; the polygons that stand in for its curves
-// lose a few per cent). Flat-faced shapes have nothing to leave out and are the same at both.
+// What the lighter details may leave out: the middle at least a quarter of the triangles, the low
+// at least half and no more than the middle keeps, never the shape's size or a part of it (a
+// cage's bar is a seventh of its bulk; the polygons that stand in for its curves lose a few per
+// cent). Flat-faced shapes have nothing to leave out and are the same at every detail.
 class LowDetail : public ::testing::TestWithParam<MeshCase> {};
 
 TEST_P(LowDetail, IsALighterCopyOfTheFullShape) {
   const MeshData full = BuildMesh(GetParam().kind, Detail::Full),
+                 middle = BuildMesh(GetParam().kind, Detail::Middle),
                  low = BuildMesh(GetParam().kind, Detail::Low);
   if (!HasLowDetail(GetParam().kind)) {
+    EXPECT_EQ(middle.indices, full.indices);
     EXPECT_EQ(low.indices, full.indices);
     return;
   }
+  EXPECT_LE(middle.indices.size() * 4, full.indices.size() * 3);
   EXPECT_LE(low.indices.size() * 2, full.indices.size());
-  glm::vec3 lowExtent(0), fullExtent(0);
-  for (const MeshVertex& v : low.vertices) lowExtent = glm::max(lowExtent, glm::abs(v.position));
+  EXPECT_LE(low.indices.size(), middle.indices.size());
+  glm::vec3 fullExtent(0);
   for (const MeshVertex& v : full.vertices) fullExtent = glm::max(fullExtent, glm::abs(v.position));
-  for (int a = 0; a < 3; ++a) EXPECT_NEAR(lowExtent[a], fullExtent[a], 0.01f) << "axis " << a;
-  EXPECT_NEAR(Volume(low), Volume(full), Volume(full) * 0.1);
+  for (const MeshData* lighter : {&middle, &low}) {
+    glm::vec3 extent(0);
+    for (const MeshVertex& v : lighter->vertices) extent = glm::max(extent, glm::abs(v.position));
+    for (int a = 0; a < 3; ++a) EXPECT_NEAR(extent[a], fullExtent[a], 0.01f) << "axis " << a;
+    EXPECT_NEAR(Volume(*lighter), Volume(full), Volume(full) * 0.1);
+  }
+  for (Detail d : {Detail::Full, Detail::Middle, Detail::Low})
+    EXPECT_EQ(MeshTriangles(GetParam().kind, d) * 3,
+              static_cast<int>(BuildMesh(GetParam().kind, d).indices.size()));
+}
+
+// A convex shape's outline, seen from any side, is the hull of its vertices: it strays inward from
+// the true one by a curve's share (each curve is divided within it) and at most as much again
+// where the view falls between two divisions in both directions. The detail the draw list picks
+// for a size rests on this.
+TEST(RendererMeshes, AConvexShapesOutlineStraysNoMoreThanItsDetailAllows) {
+  struct Case {
+    Mesh kind;
+    const char* name;
+    float (*reach)(glm::vec3 u);  // the true shape's extent in direction u
+  };
+  const Case cases[] = {
+      {Mesh::Sphere, "sphere", [](glm::vec3) { return 0.5f; }},
+      {Mesh::Cylinder, "cylinder",
+       [](glm::vec3 u) { return 0.5f * std::hypot(u.x, u.z) + 0.5f * std::abs(u.y); }},
+  };
+  for (const Case& c : cases)
+    for (auto [detail, share] :
+         {std::pair{Detail::Middle, kMiddleDetailError}, std::pair{Detail::Low, kLowDetailError}}) {
+      SCOPED_TRACE(std::string(c.name) + (detail == Detail::Low ? " low" : " middle"));
+      const MeshData m = BuildMesh(c.kind, detail);
+      float stray = 0;
+      for (int i = 0; i < 4000; ++i) {  // directions spread over the sphere (a spiral)
+        const float z = 1.0f - (2.0f * static_cast<float>(i) + 1.0f) / 4000.0f,
+                    a = 2.39996323f * static_cast<float>(i);
+        const glm::vec3 u{std::sqrt(1.0f - z * z) * std::cos(a), z, std::sqrt(1.0f - z * z) * std::sin(a)};
+        float hull = -1.0f;
+        for (const MeshVertex& v : m.vertices) hull = std::max(hull, glm::dot(v.position, u));
+        stray = std::max(stray, c.reach(u) - hull);
+      }
+      EXPECT_LE(stray, 2.0f * share * 0.5f);
+      EXPECT_GT(stray, 0.5f * share * 0.5f) << "divided more finely than its detail needs";
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Renderer, LowDetail, ::testing::ValuesIn(kMeshes),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// Seen from an eye on its +z axis at least kTurnedEyeDistance radii away, a turned sphere has
+// every triangle that faces away in its first run and every one that faces the eye in its last,
+// each about half of it; between them only a band round the outline.
+TEST(RendererMeshes, ATurnedSpheresRunsHoldTheTrianglesEachPassDraws) {
+  for (Detail d : {Detail::Full, Detail::Middle, Detail::Low}) {
+    SCOPED_TRACE(static_cast<int>(d));
+    const TurnedMesh t = BuildTurnedSphere(d);
+    const MeshData plain = BuildMesh(Mesh::Sphere, d);
+    ASSERT_EQ(t.mesh.indices.size(), plain.indices.size());
+    ASSERT_LE(t.towardBegin, t.awayEnd);
+    ASSERT_LE(t.awayEnd, t.mesh.indices.size());
+    EXPECT_EQ(t.towardBegin % 3, 0u);
+    EXPECT_EQ(t.awayEnd % 3, 0u);
+    EXPECT_LE(t.awayEnd - t.towardBegin, t.mesh.indices.size() / 8) << "the band round the outline";
+    EXPECT_NEAR(Volume(t.mesh), Volume(plain), 1e-6) << "the same triangles";
+    EXPECT_EQ(TurnedSphereTriangles(d),
+              glm::ivec2(t.awayEnd / 3, (t.mesh.indices.size() - t.towardBegin) / 3));
+    for (float radii : {kTurnedEyeDistance, 12.0f, 100.0f, 1e5f}) {
+      const glm::vec3 eye{0, 0, 0.5f * radii};
+      for (size_t i = 0; i < t.mesh.indices.size(); i += 3) {
+        const glm::vec3 a = t.mesh.vertices[t.mesh.indices[i]].position,
+                        b = t.mesh.vertices[t.mesh.indices[i + 1]].position,
+                        c = t.mesh.vertices[t.mesh.indices[i + 2]].position;
+        const bool faces = glm::dot(glm::cross(b - a, c - a), eye - a) > 0.0f;
+        if (faces)
+          EXPECT_GE(i, t.towardBegin) << "a triangle facing an eye " << radii << " radii off";
+        else
+          EXPECT_LT(i, t.awayEnd) << "a triangle facing away from an eye " << radii << " radii off";
+      }
+    }
+  }
+}
 
 TEST(RendererMeshes, QuadIsAnOpenSquareFacingTheViewer) {
   const MeshData q = BuildMesh(Mesh::Quad);

@@ -12,7 +12,7 @@
 namespace spindle {
 namespace {
 
-constexpr int kWidth = 480, kHeight = 480;
+constexpr int kWidth = 960, kHeight = 960;
 
 class RendererGlTest : public testing::GlTest {
  protected:
@@ -50,7 +50,8 @@ class RendererGlTest : public testing::GlTest {
 TEST_F(RendererGlTest, AFrameThatLooksAsTheOneOnScreenIsNotDrawn) {
   ASSERT_TRUE(renderer->Draw(world, kWidth, kHeight));
   EXPECT_TRUE(renderer->stats().drawn);
-  EXPECT_GT(renderer->stats().triangles, 4 * 1000) << "four spheres at full detail";
+  EXPECT_GT(renderer->stats().triangles, 4 * render::TurnedSphereTriangles(render::Detail::Full).y)
+      << "four spheres at full detail (their sides toward the eye)";
   const std::vector<unsigned char> drawn = Picture();
   world.Step(0.5f);  // game time alone moves nothing that is shown
   EXPECT_FALSE(renderer->Draw(world, kWidth, kHeight));
@@ -120,10 +121,38 @@ TEST_F(RendererGlTest, SmallShapesAreDrawnWithFewerTriangles) {
   for (GameObject* s : spheres) s->localScale = glm::vec3(0.1f);  // a few pixels across
   ASSERT_TRUE(renderer->Draw(world, kWidth, kHeight));
   const int low = renderer->stats().triangles;
-  const int perSphere =
-      static_cast<int>(render::BuildMesh(Mesh::Sphere, render::Detail::Full).indices.size() / 3 -
-                       render::BuildMesh(Mesh::Sphere, render::Detail::Low).indices.size() / 3);
+  const int perSphere = render::TurnedSphereTriangles(render::Detail::Full).y -
+                        render::TurnedSphereTriangles(render::Detail::Low).y;
   EXPECT_EQ(full - low, 4 * perSphere);
+}
+
+// What the draw list counts for its budget is what the renderer draws: each pass of each instance
+// (a glass shell's inside and near side, of a sphere turned to the eye and of one that is not),
+// the quads, the backdrop.
+TEST_F(RendererGlTest, ItDrawsTheTrianglesItsDrawListCounts) {
+  auto glass = std::make_shared<Material>();
+  glass->color = {0.8f, 0.9f, 1.0f, 0.45f};
+  glass->look = "glass";
+  auto stripedGlass = std::make_shared<Material>(*glass);
+  stripedGlass->look = "stripes-h";
+  spheres[0]->GetComponent<MeshRenderer>()->material = stripedGlass;
+  spheres[1]->GetComponent<MeshRenderer>()->material = glass;
+  spheres[2]->GetComponent<MeshRenderer>()->mesh = Mesh::Cage;
+  for (float scale : {0.5f, 0.3f, 0.1f}) {
+    SCOPED_TRACE(scale);
+    for (GameObject* s : spheres) s->localScale = glm::vec3(scale);
+    ASSERT_TRUE(renderer->Draw(world, kWidth, kHeight));
+    render::FrameDrawList list;
+    render::BuildDrawList(world, nullptr, list);
+    size_t turned = 0, unturned = 0;
+    for (size_t b = 0; b < render::kMeshBatchCount; ++b)
+      (render::BatchTurned(b) ? turned : unturned) += list.translucent[b].size();
+    ASSERT_EQ(turned, 1u);
+    ASSERT_EQ(unturned, 1u);
+    // The label's glyphs and their shadows: the list gathered here has no font.
+    const int labelQuads = 2 * static_cast<int>(label->text.size());
+    EXPECT_EQ(renderer->stats().triangles, render::FrameTriangles(list) + 2 * labelQuads);
+  }
 }
 
 }  // namespace
