@@ -21,6 +21,16 @@ template <class Key, class OnRun>
 void ForEachRun(int length, bool ring, Key&& key, OnRun&& onRun, std::vector<int>& run,
                 int shortest = kLineLength) {
   const int kLine = std::max(shortest, 1);
+  // Each position's key is read once; a line of a board's size keeps them on the stack.
+  constexpr int kInline = 64;
+  int inlineKeys[kInline];
+  std::vector<int> longKeys;
+  int* keys = inlineKeys;
+  if (length > kInline) {
+    longKeys.resize(static_cast<size_t>(length));
+    keys = longKeys.data();
+  }
+  for (int i = 0; i < length; ++i) keys[i] = key(i);
   // A run is [start, i): cells of one key, none of them empty; its positions are written out
   // only for a run long enough to hand on.
   auto flush = [&](int start, int end) {
@@ -31,7 +41,7 @@ void ForEachRun(int length, bool ring, Key&& key, OnRun&& onRun, std::vector<int
   };
   int start = -1, previous = -1;
   for (int i = 0; i < length; ++i) {
-    const int k = key(i);
+    const int k = keys[i];
     if (k < 0) {
       flush(start, i);
       start = -1;
@@ -43,12 +53,12 @@ void ForEachRun(int length, bool ring, Key&& key, OnRun&& onRun, std::vector<int
   }
   flush(start, length);
   if (!ring || length < 1) return;
-  const int last = key(length - 1), first = key(0);
+  const int last = keys[length - 1], first = keys[0];
   if (last < 0 || first < 0 || last != first) return;
   run.assign(1, length - 1);
   auto joins = [&run](int i) { return std::find(run.begin(), run.end(), i) == run.end(); };
-  for (int i = 0; i < length && key(i) == last && joins(i); ++i) run.push_back(i);
-  for (int i = length - 2; i >= 0 && key(i) == first && joins(i); --i) run.push_back(i);
+  for (int i = 0; i < length && keys[i] == last && joins(i); ++i) run.push_back(i);
+  for (int i = length - 2; i >= 0 && keys[i] == first && joins(i); --i) run.push_back(i);
   if (static_cast<int>(run.size()) >= kLine) onRun(run);
 }
 

@@ -42,10 +42,7 @@ int Match::MovesLeft() const {
   return level ? std::max(0, level->MaxMoves - score.moves) : 0;
 }
 
-Event& Match::Emit(EventKind kind, SphereId a) {
-  // An event nobody collects is written into one that nobody reads.
-  static thread_local Event discarded{EventKind::Sound};
-  if (!((recorded >> static_cast<unsigned>(kind)) & 1u)) return discarded;
+Event& Match::Record(EventKind kind, SphereId a) {
   events.list.push_back(Event{kind});
   events.list.back().a = a;
   return events.list.back();

@@ -248,7 +248,13 @@ class Match : public AgendaRunner {
   TagId RandomColorOf(const std::vector<TagId>& colors);
 
   // ---- events and the log ----
-  Event& Emit(EventKind kind, SphereId a = kNoSphere);
+  Event& Emit(EventKind kind, SphereId a = kNoSphere) {
+    // An event nobody collects is written into one that nobody reads.
+    if (!((recorded >> static_cast<unsigned>(kind)) & 1u)) return discarded_;
+    return Record(kind, a);
+  }
+  /// A collected event, added to the list.
+  Event& Record(EventKind kind, SphereId a);
   /// An event naming a list of spheres.
   Event& EmitSpheres(EventKind kind, const std::vector<SphereId>& spheres);
   void EmitMade(SphereId id, int row, int col, bool above);
@@ -291,6 +297,7 @@ class Match : public AgendaRunner {
   mutable std::vector<SphereId> foundSpheres_;
   std::vector<SphereId> line_;
   std::vector<uint64_t> seen_;  ///< the clearing's visited spheres, a bit for each sphere number
+  Event discarded_{EventKind::Sound};  ///< where the events nobody collects are written
 };
 
 }  // namespace spindle::rules
