@@ -55,11 +55,6 @@ SphereId Board::At(int col, int index) const {
   return index >= 0 && index < static_cast<int>(t.size()) ? t[static_cast<size_t>(index)] : kNoSphere;
 }
 
-int Board::TowerOf(SphereId id) const {
-  const Sphere* s = Get(id);
-  return s ? s->tower : -1;
-}
-
 void Board::MoveToTower(SphereId id, int col) {
   if (col < 0 || col >= towers()) return;
   const int from = TowerOf(id);
@@ -108,16 +103,12 @@ const Sphere* Board::FiledAt(int row, int col) const {
   return nullptr;
 }
 
-uint8_t Board::OverlaysAt(int row, int col) const {
+uint8_t Board::OverlaysListedAt(int row, int col) const {
   uint8_t kinds = 0;
   for (const OverlayRow& row_ : kOverlays)
     for (const Overlay& o : overlays(row_.kind))
       if (o.present && o.row == row && o.col == col) kinds |= BitOf(row_.kind);
   return kinds;
-}
-
-bool Board::Held(const Sphere& s) const {
-  return AnyOverlay(OverlaysAt(s.row, s.col), &OverlayRow::holdsSphere);
 }
 
 void Board::RemoveOverlay(OverlayKind kind, size_t index) {

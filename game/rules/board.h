@@ -102,7 +102,10 @@ class Board {
   /// Puts a sphere at `index` of its tower's list (clamped, as a sibling index is).
   void SetIndex(SphereId id, int index);
   /// The tower whose list holds the sphere, or -1.
-  int TowerOf(SphereId id) const;
+  int TowerOf(SphereId id) const {
+    const Sphere* s = Get(id);
+    return s ? s->tower : -1;
+  }
   /// Sorts a tower's list by row, keeping the order of equal rows; false when it was in order
   /// (known at once when nothing in it changed since it was last sorted).
   bool SortTower(int col);
@@ -119,9 +122,13 @@ class Board {
   }
   /// The kinds of overlay still lying on (row, col), a bit each (BitOf); one broken in this frame
   /// still lies there.
-  uint8_t OverlaysAt(int row, int col) const;
+  uint8_t OverlaysAt(int row, int col) const {
+    for (const std::vector<Overlay>& list : overlays_)
+      if (!list.empty()) return OverlaysListedAt(row, col);
+    return 0;  // most boards hold none
+  }
   /// The overlays on the sphere's cell hold it: it does not fall, and carries those above.
-  bool Held(const Sphere& s) const;
+  bool Held(const Sphere& s) const { return AnyOverlay(OverlaysAt(s.row, s.col), &OverlayRow::holdsSphere); }
   void RemoveOverlay(OverlayKind kind, size_t index);
 
   // ---- the end of a frame ----
@@ -150,6 +157,7 @@ class Board {
   bool distinct_ = false;
   /// A tower whose list or rows changed since it was last found in row order.
   std::vector<char> unsorted_;
+  uint8_t OverlaysListedAt(int row, int col) const;
   void Unsorted(int col) {
     if (col >= 0 && col < towers()) unsorted_[static_cast<size_t>(col)] = 1;
   }

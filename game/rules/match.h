@@ -175,8 +175,9 @@ class Match : public AgendaRunner {
   /// Writes `busy` (the driver's `inProcess`).
   void ForceBusy(bool busy) { turn.busy = busy; }
   /// Takes `other`'s board, its current level (as this match's only one), its turn, counters and
-  /// timing, with nothing under way: a copy to try things on.
-  void CopyBoardOf(const Match& other);
+  /// timing, with nothing under way: a copy to try things on. `sameLevel`: this match copied
+  /// `other` last, and `other`'s level has not changed since; only its goals' counts are taken.
+  void CopyBoardOf(const Match& other, bool sameLevel = false);
 
  private:
   friend class MoveFinder;  // carries swaps out on a copy

@@ -96,7 +96,8 @@ SwapResult MoveFinder::Carry(const Match& match, int row, int col, int toRow, in
   SwipeDirection direction = SwipeDirection::Right;
   if (!picked || !other || !ParseDirection(dir, axis, direction)) return SwapResult{};
   // The copy: the board, the level's goals as they stand, the turn and the counters.
-  m.CopyBoardOf(match);
+  m.CopyBoardOf(match, levelTaken_);
+  levelTaken_ = true;
   if (quick) m.board.SetCellsDistinct();  // a whole board files every cell once
   m.turn.swappingBack = m.turn.cleared = m.turn.decided = false;
   m.recorded = Match::Kinds({EventKind::SphereCleared, EventKind::OverlayBroken, EventKind::SphereMade});
@@ -164,6 +165,7 @@ SwapResult MoveFinder::Carry(const Match& match, int row, int col, int toRow, in
 template <class Visit>
 void MoveFinder::ForEachSwap(const Match& match, Visit&& visit) {
   const Board& board = match.board;
+  levelTaken_ = false;
   const TagGrid grid = ReadGrid(board);
   // A board with a line somewhere clears something whatever the swap; one read differently by
   // the check than cell by cell (in mid-turn) is worked out swap by swap.
@@ -198,6 +200,7 @@ SwapResult MoveFinder::Evaluate(const Match& match, int row, int col, const std:
   int toRow = 0, toCol = 0;
   if (!SwipeTarget(match.board.towers(), match.board.rows(), row, col, dir, toRow, toCol))
     return SwapResult{};
+  levelTaken_ = false;
   const TagGrid grid = ReadGrid(match.board);
   const TagGrid::Cell& a = grid.cell(row, col);
   const TagGrid::Cell& b = grid.cell(toRow, toCol);
