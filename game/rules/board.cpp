@@ -55,10 +55,7 @@ SphereId Board::At(int col, int index) const {
   return index >= 0 && index < static_cast<int>(t.size()) ? t[static_cast<size_t>(index)] : kNoSphere;
 }
 
-void Board::MoveToTower(SphereId id, int col) {
-  if (col < 0 || col >= towers()) return;
-  const int from = TowerOf(id);
-  if (from == col || from < 0) return;
+void Board::MoveOver(SphereId id, int from, int col) {
   std::vector<SphereId>& old = towers_[static_cast<size_t>(from)];
   old.erase(std::find(old.begin(), old.end(), id));
   towers_[static_cast<size_t>(col)].push_back(id);
@@ -67,13 +64,9 @@ void Board::MoveToTower(SphereId id, int col) {
   Unsorted(col);
 }
 
-void Board::SetIndex(SphereId id, int index) {
-  const int col = TowerOf(id);
-  if (col < 0) return;
+void Board::MoveWithin(SphereId id, int col, int at) {
   std::vector<SphereId>& t = towers_[static_cast<size_t>(col)];
-  const int at = std::clamp(index, 0, static_cast<int>(t.size()) - 1);
   const auto to = t.begin() + at;
-  if (*to == id) return;
   // It moves there; the others between keep their order.
   auto from = std::find(t.begin(), t.end(), id);
   Unsorted(col);
@@ -82,9 +75,7 @@ void Board::SetIndex(SphereId id, int index) {
   *to = id;
 }
 
-bool Board::SortTower(int col) {
-  if (col < 0 || col >= towers()) return false;
-  if (!unsorted_[static_cast<size_t>(col)]) return false;
+bool Board::SortUnsorted(int col) {
   unsorted_[static_cast<size_t>(col)] = 0;
   std::vector<SphereId>& t = towers_[static_cast<size_t>(col)];
   return SortShort(t.begin(), t.end(), [this](SphereId a, SphereId b) { return In(a).row < In(b).row; });

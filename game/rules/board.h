@@ -3,6 +3,7 @@
 // tower holds them (bottom first at rest), every sphere filed under a cell (row, col), and the
 // overlays (ice balls, trap cells) lying on cells. A sphere or overlay taken off stays where it
 // is, marked, until the end of the frame (Flush), as a scene object waits for its frame's end.
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <string>
@@ -98,9 +99,18 @@ class Board {
   SphereId At(int col, int index) const;
   /// Moves a sphere to the end of tower `col`'s list (a scene object given a new parent); nothing
   /// when it is there already.
-  void MoveToTower(SphereId id, int col);
+  void MoveToTower(SphereId id, int col) {
+    const int from = col >= 0 && col < towers() ? TowerOf(id) : col;
+    if (from != col && from >= 0) MoveOver(id, from, col);
+  }
   /// Puts a sphere at `index` of its tower's list (clamped, as a sibling index is).
-  void SetIndex(SphereId id, int index);
+  void SetIndex(SphereId id, int index) {
+    const int col = TowerOf(id);
+    if (col < 0) return;
+    const std::vector<SphereId>& t = towers_[static_cast<size_t>(col)];
+    const int at = std::clamp(index, 0, static_cast<int>(t.size()) - 1);
+    if (t[static_cast<size_t>(at)] != id) MoveWithin(id, col, at);
+  }
   /// The tower whose list holds the sphere, or -1.
   int TowerOf(SphereId id) const {
     const Sphere* s = Get(id);
@@ -108,7 +118,9 @@ class Board {
   }
   /// Sorts a tower's list by row, keeping the order of equal rows; false when it was in order
   /// (known at once when nothing in it changed since it was last sorted).
-  bool SortTower(int col);
+  bool SortTower(int col) {
+    return col >= 0 && col < towers() && unsorted_[static_cast<size_t>(col)] && SortUnsorted(col);
+  }
   /// The first sphere of tower `col`'s list filed under `row` (whatever its own col), or null.
   const Sphere* FiledInTower(int col, int row) const;
   /// The first sphere filed under (row, col) in any tower, towers in order, that is not being removed.
@@ -157,7 +169,11 @@ class Board {
   bool distinct_ = false;
   /// A tower whose list or rows changed since it was last found in row order.
   std::vector<char> unsorted_;
+  // The slow halves of the questions and moves above, for the cases that have work to do.
   uint8_t OverlaysListedAt(int row, int col) const;
+  void MoveOver(SphereId id, int from, int col);
+  void MoveWithin(SphereId id, int col, int at);
+  bool SortUnsorted(int col);
   void Unsorted(int col) {
     if (col >= 0 && col < towers()) unsorted_[static_cast<size_t>(col)] = 1;
   }

@@ -31,27 +31,17 @@ void ForEachRun(int length, bool ring, Key&& key, OnRun&& onRun, std::vector<int
     keys = longKeys.data();
   }
   for (int i = 0; i < length; ++i) keys[i] = key(i);
-  // A run is [start, i): cells of one key, none of them empty; its positions are written out
-  // only for a run long enough to hand on.
-  auto flush = [&](int start, int end) {
-    if (start < 0 || end - start < kLine) return;
+  // A run is a stretch [start, end) of one key; a stretch of empty cells is none. Only a run
+  // long enough is handed on, its positions written out.
+  for (int start = 0, end = 0; start < length; start = end) {
+    const int k = keys[start];
+    for (end = start + 1; end < length && keys[end] == k; ++end) {
+    }
+    if (k < 0 || end - start < kLine) continue;
     run.clear();
     for (int p = start; p < end; ++p) run.push_back(p);
     onRun(run);
-  };
-  int start = -1, previous = -1;
-  for (int i = 0; i < length; ++i) {
-    const int k = keys[i];
-    if (k < 0) {
-      flush(start, i);
-      start = -1;
-    } else if (start < 0 || k != previous) {
-      flush(start, i);
-      start = i;
-    }
-    previous = k;
   }
-  flush(start, length);
   if (!ring || length < 1) return;
   const int last = keys[length - 1], first = keys[0];
   if (last < 0 || first < 0 || last != first) return;
