@@ -28,7 +28,6 @@ Sphere* Board::Make(Made made, TagId tag, int col, int row, int slot) {
     slots_.emplace_back();
   }
   Slot& s = slots_[index];
-  s.used = true;
   s.sphere = Sphere{};
   s.sphere.id = (++serial_ << kSlotBits) | index;
   s.sphere.made = made;
@@ -127,7 +126,7 @@ void Board::Flush() {
                            [this](SphereId id) {
                              Slot& s = slots_[SlotOf(id)];
                              if (!s.sphere.removing) return false;
-                             s.used = false;
+                             s.sphere.id = kNoSphere;
                              free_.push_back(SlotOf(id));
                              return true;
                            }),
@@ -138,8 +137,8 @@ void Board::Clear() {
   for (std::vector<SphereId>& t : towers_) t.clear();
   std::fill(unsorted_.begin(), unsorted_.end(), 0);
   for (Slot& s : slots_)
-    if (s.used) {
-      s.used = false;
+    if (s.sphere.id != kNoSphere) {
+      s.sphere.id = kNoSphere;
       free_.push_back(static_cast<uint32_t>(&s - slots_.data()));
     }
   for (std::vector<Overlay>& list : overlays_) list.clear();

@@ -23,20 +23,22 @@ inline constexpr SphereId kNoSphere = 0;
 /// height counts on from the top row), or kMoving while it slides, falls or swaps.
 inline constexpr int kMoving = -1000;
 
+// Laid out as a small record: a copy of the board copies every one.
 struct Sphere {
   SphereId id = kNoSphere;
+  int row = 0, col = 0;             ///< the cell it is filed under (written through the board's Refile)
+  int slot = 0;                     ///< where it stands (see kMoving)
+  int tower = 0;                    ///< the tower whose list holds it
   TagId tag = kNoTag;
   Special special = Special::None;  ///< what it does when it goes (a line clearer's kind)
   bool clearsRing =
       false;  ///< `isHorizontal`: a line clearer of its ring (also kept on a plain ball a level marks so)
   bool presetLook = false;  ///< a level ball with the line-clearer look but plain rules
   Made made = Made::Plain;  ///< the template it was made from
-  int row = 0, col = 0;     ///< the cell it is filed under (written through the board's Refile)
-  int slot = 0;             ///< where it stands (see kMoving)
-  int tower = 0;            ///< the tower whose list holds it
   bool removing = false;    ///< taken off; gone at the end of the frame
   bool lineClearer() const { return special == Special::RingClearer || special == Special::TowerClearer; }
 };
+static_assert(sizeof(Sphere) <= 32, "a sphere's record stays small");
 
 struct Overlay {
   OverlayKind kind = OverlayKind::Ice;
@@ -58,7 +60,7 @@ class Board {
   /// The sphere of this number, or null once it is gone (flushed); one being removed is still there.
   Sphere* Get(SphereId id) {
     const uint32_t index = SlotOf(id);
-    if (id == kNoSphere || index >= slots_.size() || !slots_[index].used || slots_[index].sphere.id != id)
+    if (id == kNoSphere || index >= slots_.size() || slots_[index].sphere.id != id)
       return nullptr;
     return &slots_[index].sphere;
   }
@@ -154,9 +156,9 @@ class Board {
   TagTable tags;
 
  private:
+  /// A sphere's place; a free one holds the number kNoSphere.
   struct Slot {
     Sphere sphere;
-    bool used = false;
   };
   static const std::vector<SphereId> kNoTower;
   int rows_;

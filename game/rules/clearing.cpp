@@ -84,6 +84,7 @@ void Match::DestroyMatchedObjects() {
   }
 
   Emit(EventKind::GoalsCounted);
+  if (firstClearingOnly_) return;
   RemoveDuplicates();
   CheckWin();
 }

@@ -7,6 +7,7 @@
 // Towers do not close. Every check of the game finds its lines here: the turn's, the start
 // grid's, the deal's and the reshuffle's, the hint's and the bots'.
 #include <algorithm>
+#include <cstdint>
 #include <vector>
 
 namespace spindle::rules {
@@ -31,9 +32,20 @@ void ForEachRun(int length, bool ring, Key&& key, OnRun&& onRun, std::vector<int
     keys = longKeys.data();
   }
   for (int i = 0; i < length; ++i) keys[i] = key(i);
+  // Most lines hold no run long enough, told at once from where neighbours are equal: bit i is
+  // set when position i carries on the run of i - 1, and a run of n wants n - 1 bits in a row.
+  bool mayRun = true;
+  if (length <= 64 && kLine >= 2) {
+    uint64_t same = 0;
+    for (int i = 1; i < length; ++i)
+      same |= static_cast<uint64_t>((keys[i] == keys[i - 1]) & (keys[i] >= 0)) << i;
+    uint64_t runs = same;
+    for (int n = 2; n < kLine; ++n) runs &= same >> (n - 1);
+    mayRun = runs != 0;
+  }
   // A run is a stretch [start, end) of one key; a stretch of empty cells is none. Only a run
   // long enough is handed on, its positions written out.
-  for (int start = 0, end = 0; start < length; start = end) {
+  for (int start = 0, end = 0; mayRun && start < length; start = end) {
     const int k = keys[start];
     for (end = start + 1; end < length && keys[end] == k; ++end) {
     }
@@ -74,6 +86,17 @@ void ForEachLine(int towers, int rows, Key&& key, OnRun&& onRun, std::vector<int
 template <class Key>
 bool StandsInRun(int length, bool ring, int at, int k, Key&& key) {
   if (k < 0) return false;
+  static_assert(kLineLength == 3, "the two positions on either side decide a line of three");
+  if (!ring || length >= 5) {
+    // The two positions on each side, each read once (a tower's end reads as unequal), and no
+    // position twice (a ring of five or more).
+    auto equal = [&](int i) {
+      if (ring) return key(i < 0 ? i + length : i >= length ? i - length : i) == k;
+      return i >= 0 && i < length && key(i) == k;
+    };
+    const bool l1 = equal(at - 1), l2 = equal(at - 2), r1 = equal(at + 1), r2 = equal(at + 2);
+    return (l1 & l2) | (l1 & r1) | (r1 & r2);
+  }
   constexpr int kNeeded = kLineLength - 1;  // equal positions beside it
   int equal = 0, seen = 1;
   auto wrap = [&](int i) { return i < 0 ? i + length : i >= length ? i - length : i; };

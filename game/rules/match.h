@@ -293,6 +293,9 @@ class Match : public AgendaRunner {
   /// (the finder says so of a whole board it swaps on): a cell's sphere is its tower's at the
   /// row's place, and its tag the grid's.
   const TagGrid* whole_ = nullptr;
+  /// A finder's copy: what a swap's first clearing does is all that is read of it, so the
+  /// clearing ends there (no duplicate sweep after it, no result, no settling).
+  bool firstClearingOnly_ = false;
   std::vector<SphereId> removal_;
   mutable std::vector<FoundLine> found_;
   mutable std::vector<SphereId> foundSpheres_;

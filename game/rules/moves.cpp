@@ -50,7 +50,7 @@ bool SwipeTarget(int towers, int rows, int row, int col, std::string_view dir, i
   return toRow >= 0 && toRow < rows && (toRow != row || toCol != col);
 }
 
-MoveFinder::MoveFinder() : copy_(std::make_unique<Match>(0, 0, random_)) {}
+MoveFinder::MoveFinder() : copy_(std::make_unique<Match>(0, 0, random_)) { copy_->firstClearingOnly_ = true; }
 MoveFinder::~MoveFinder() = default;
 
 namespace {
