@@ -142,8 +142,8 @@ std::optional<rules::Move> BotPlayer::Choose(const rules::Match& match, rules::M
     // Goal progress first, then specials made, then points; a swap that clears nothing never
     // beats one that clears something.
     auto score = [&](const rules::Move& m) {
-      return std::tuple(m.result.Clears(), GoalProgress(match, m.result, goals), m.result.specialsMade(),
-                        m.result.points);
+      if (!m.result.Clears()) return std::tuple(false, 0, 0, 0);  // its result is all noughts
+      return std::tuple(true, GoalProgress(match, m.result, goals), m.result.specialsMade(), m.result.points);
     };
     auto best = score(swaps.front());
     for (const rules::Move& m : swaps) {

@@ -172,11 +172,12 @@ void MoveFinder::ForEachSwap(const Match& match, Visit&& visit) {
   const bool quick = Whole(board) && !match.HasLine();
   if (quick) work_ = grid;
   const int towers = grid.towers(), rows = grid.rows();
+  static const std::string kLeft = "left", kUp = "up";
   for (int c = 0; c < towers; ++c)
     for (int r = 0; r < rows; ++r)
       for (const bool left : {true, false}) {
         // The neighbour SwipeTarget gives: left to the next tower (round the ring), up a row.
-        const char* dir = left ? "left" : "up";
+        const std::string& dir = left ? kLeft : kUp;
         const int toRow = left ? r : r + 1, toCol = left ? (c + 1 == towers ? 0 : c + 1) : c;
         if (toRow >= rows || (toRow == r && toCol == c)) continue;
         // With two towers the left swap of tower 1 reaches the pair of tower 0's.
