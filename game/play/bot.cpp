@@ -41,7 +41,7 @@ bool RulesCourse::Swipe(int row, int col, const std::string& dir) {
 void RulesCourse::Frame() {
   clock_.Advance(dt_);
   play_.SetClock(clock_);
-  if (quiet_ && !play_.match.agenda.AnythingDue()) return play_.countdown.Tick(dt_);
+  if (quiet_ && !outlook_.AnythingDue(play_.match.agenda)) return play_.countdown.Tick(dt_);
   Run();
 }
 
@@ -57,6 +57,7 @@ void RulesCourse::Run() {
   play_.EarlyFrame(random_, play_.AtRest());
   quiet_ = !play_.LateFrame();
   play_.EndFrame();
+  if (quiet_) outlook_ = play_.match.agenda.LookAhead();  // the quiet frames change nothing of it
 }
 
 bool StartOn(Course& course, int index, std::string& why) {

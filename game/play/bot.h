@@ -142,6 +142,7 @@ class RulesCourse final : public Course {
   rules::Clock clock_;
   float dt_ = 1.0f / 60.0f;
   bool quiet_ = false;  ///< nothing ran in the last frame
+  rules::Agenda::Outlook outlook_;
 };
 
 /// Starts level `index` on a course as its level button does and waits until input opens;
