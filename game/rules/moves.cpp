@@ -4,9 +4,17 @@
 
 namespace spindle::rules {
 
+void TagCounts::Add(size_t tag, size_t atLeast) {
+  if (tag >= size_) {
+    size_ = std::max(atLeast, tag + 1);
+    if (size_ > kHeld) more_.resize(size_ - kHeld, 0);
+  }
+  ++(tag < kHeld ? held_[tag] : more_[tag - kHeld]);
+}
+
 int SwapResult::totalCleared() const {
   int total = 0;
-  for (int n : cleared) total += n;
+  for (size_t t = 0; t < cleared.size(); ++t) total += cleared[t];
   return total;
 }
 
@@ -130,11 +138,8 @@ SwapResult MoveFinder::Carry(const Match& match, int row, int col, int toRow, in
   for (const Event& e : m.events.list) {
     if (e.kind == EventKind::SphereCleared) {
       cleared_.push_back(e.a);
-      if (const Sphere* s = m.board.Get(e.a); s && s->tag >= 0) {
-        if (static_cast<size_t>(s->tag) >= result.cleared.size())
-          result.cleared.resize(std::max(m.board.tags.size(), static_cast<size_t>(s->tag) + 1));
-        ++result.cleared[static_cast<size_t>(s->tag)];
-      }
+      if (const Sphere* s = m.board.Get(e.a); s && s->tag >= 0)
+        result.cleared.Add(static_cast<size_t>(s->tag), m.board.tags.size());
     } else if (e.kind == EventKind::OverlayBroken) {
       ++result.broken[static_cast<size_t>(e.overlay)];
     } else if (e.kind == EventKind::SphereMade) {
