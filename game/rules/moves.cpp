@@ -192,12 +192,11 @@ void MoveFinder::ForEachSwap(const Match& match, Visit&& visit) {
         if (a.tag == kNoTag || b.tag == kNoTag || a.BlocksSwaps() || b.BlocksSwaps()) continue;
         const bool special = EffectOf(a.tag == kColorBomb, b.tag == kColorBomb, a.lineClearer,
                                       b.lineClearer) != SwapEffect::None;
-        Move m{r, c, dir, {}};
-        m.result =
-            !special && quick && !MayMakeLine(r, c, toRow, toCol)
-                ? SwapResult{}
-                : Carry(match, r, c, toRow, toCol, dir, quick && grid.rows() <= 64 && grid.towers() <= 64);
-        if (!visit(std::move(m))) return;
+        const bool carried = special || !quick || MayMakeLine(r, c, toRow, toCol);
+        if (!visit(Move{r, c, dir,
+                        carried ? Carry(match, r, c, toRow, toCol, dir, quick && rows <= 64 && towers <= 64)
+                                : SwapResult{}}))
+          return;
       }
 }
 
@@ -217,7 +216,7 @@ SwapResult MoveFinder::Evaluate(const Match& match, int row, int col, const std:
 std::vector<Move> MoveFinder::AllSwaps(const Match& match) {
   std::vector<Move> moves;
   moves.reserve(static_cast<size_t>(2 * match.board.towers() * match.board.rows()));
-  ForEachSwap(match, [&](Move m) {
+  ForEachSwap(match, [&](Move&& m) {
     moves.push_back(std::move(m));
     return true;
   });
