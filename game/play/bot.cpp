@@ -39,16 +39,15 @@ bool RulesCourse::Swipe(int row, int col, const std::string& dir) {
 // A frame with no input in which nothing is due, after one in which nothing ran, would change
 // nothing but the countdown: only that runs.
 void RulesCourse::Frame() {
-  clock_.Advance(dt_);
-  play_.SetClock(clock_);
+  // The rules' own clock is the one this course keeps: nothing else sets it here.
+  play_.match.agenda.clock.Advance(dt_);
   if (quiet_ && !outlook_.AnythingDue(play_.match.agenda)) return play_.countdown.Tick(dt_);
   Run();
 }
 
 template <class Input>
 void RulesCourse::Frame(Input input) {
-  clock_.Advance(dt_);
-  play_.SetClock(clock_);
+  play_.match.agenda.clock.Advance(dt_);
   input();
   Run();
 }
