@@ -193,9 +193,9 @@ void MoveFinder::ForEachSwap(const Match& match, Visit&& visit) {
         const bool special = EffectOf(a.tag == kColorBomb, b.tag == kColorBomb, a.lineClearer,
                                       b.lineClearer) != SwapEffect::None;
         const bool carried = special || !quick || MayMakeLine(r, c, toRow, toCol);
-        if (!visit(Move{r, c, dir,
-                        carried ? Carry(match, r, c, toRow, toCol, dir, quick && rows <= 64 && towers <= 64)
-                                : SwapResult{}}))
+        if (!visit(r, c, dir,
+                   carried ? Carry(match, r, c, toRow, toCol, dir, quick && rows <= 64 && towers <= 64)
+                           : SwapResult{}))
           return;
       }
 }
@@ -216,8 +216,8 @@ SwapResult MoveFinder::Evaluate(const Match& match, int row, int col, const std:
 std::vector<Move> MoveFinder::AllSwaps(const Match& match) {
   std::vector<Move> moves;
   moves.reserve(static_cast<size_t>(2 * match.board.towers() * match.board.rows()));
-  ForEachSwap(match, [&](Move&& m) {
-    moves.push_back(std::move(m));
+  ForEachSwap(match, [&](int row, int col, const std::string& dir, SwapResult&& result) {
+    moves.emplace_back(row, col, dir, std::move(result));
     return true;
   });
   return moves;
@@ -232,8 +232,8 @@ std::vector<Move> MoveFinder::FindMoves(const Match& match) {
 
 bool MoveFinder::HasMove(const Match& match) {
   bool found = false;
-  ForEachSwap(match, [&](const Move& m) {
-    found = m.result.Clears();
+  ForEachSwap(match, [&](int, int, const std::string&, SwapResult&& result) {
+    found = result.Clears();
     return !found;
   });
   return found;

@@ -87,6 +87,7 @@ class MoveFinder {
   const std::vector<SphereId>& cleared() const { return cleared_; }
 
  private:
+  /// Hands each swap (row, col, dir, its result) to `visit` in board order while it says go on.
   template <class Visit>
   void ForEachSwap(const Match& match, Visit&& visit);
   /// The swap carried out on the copy. `quick`: the board is whole and holds no line.
