@@ -85,14 +85,16 @@ void ForEachLine(int towers, int rows, Key&& key, OnRun&& onRun, std::vector<int
 /// (no position counted twice on a short ring), a tower does not.
 template <class Key>
 bool StandsInRun(int length, bool ring, int at, int k, Key&& key) {
-  if (k < 0) return false;
+  if (k < 0 || length <= 0) return false;
   static_assert(kLineLength == 3, "the two positions on either side decide a line of three");
   if (!ring || length >= 5) {
     // The two positions on each side, each read once (a tower's end reads as unequal), and no
     // position twice (a ring of five or more).
-    auto equal = [&](int i) {
+    auto equal = [&](int i) -> bool {
       if (ring) return key(i < 0 ? i + length : i >= length ? i - length : i) == k;
-      return i >= 0 && i < length && key(i) == k;
+      // No branch on where the tower ends: a position past it reads the end, and counts as unequal.
+      const bool inside = static_cast<unsigned>(i) < static_cast<unsigned>(length);
+      return inside & (key(inside ? i : i < 0 ? 0 : length - 1) == k);
     };
     const bool l1 = equal(at - 1), l2 = equal(at - 2), r1 = equal(at + 1), r2 = equal(at + 2);
     return (l1 & l2) | (l1 & r1) | (r1 & r2);
