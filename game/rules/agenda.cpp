@@ -71,7 +71,7 @@ Agenda::Outlook Agenda::LookAhead() const {
     if (j->done || w.kind == Wait::Kind::None) continue;
     o.lastBegun_ = std::max(o.lastBegun_, w.beginFrame);
     o.earliest_ = std::min(o.earliest_, w.kind == Wait::Kind::Frame ? -std::numeric_limits<double>::infinity()
-                                                                     : w.beginTime + w.seconds);
+                                                                    : w.beginTime + w.seconds);
   }
   return o;
 }

@@ -166,7 +166,7 @@ class Agenda {
   std::vector<Call> calls_;
   std::vector<size_t> due_;
   uint64_t serial_ = 0;
-  bool ticking_ = false;  ///< a Tick is under way: routines are only marked done, swept at its end
+  bool ticking_ = false;          ///< a Tick is under way: routines are only marked done, swept at its end
   mutable uint64_t changes_ = 0;  ///< routines added, waits set, ticks and clears, for an Outlook
   void Sweep();
 };

@@ -26,9 +26,9 @@ inline constexpr int kMoving = -1000;
 // Laid out as a small record: a copy of the board copies every one.
 struct Sphere {
   SphereId id = kNoSphere;
-  int row = 0, col = 0;             ///< the cell it is filed under (written through the board's Refile)
-  int slot = 0;                     ///< where it stands (see kMoving)
-  int tower = 0;                    ///< the tower whose list holds it
+  int row = 0, col = 0;  ///< the cell it is filed under (written through the board's Refile)
+  int slot = 0;          ///< where it stands (see kMoving)
+  int tower = 0;         ///< the tower whose list holds it
   TagId tag = kNoTag;
   Special special = Special::None;  ///< what it does when it goes (a line clearer's kind)
   bool clearsRing =
@@ -60,8 +60,7 @@ class Board {
   /// The sphere of this number, or null once it is gone (flushed); one being removed is still there.
   Sphere* Get(SphereId id) {
     const uint32_t index = SlotOf(id);
-    if (id == kNoSphere || index >= slots_.size() || slots_[index].sphere.id != id)
-      return nullptr;
+    if (id == kNoSphere || index >= slots_.size() || slots_[index].sphere.id != id) return nullptr;
     return &slots_[index].sphere;
   }
   const Sphere* Get(SphereId id) const { return const_cast<Board*>(this)->Get(id); }

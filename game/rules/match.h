@@ -300,7 +300,7 @@ class Match : public AgendaRunner {
   mutable std::vector<FoundLine> found_;
   mutable std::vector<SphereId> foundSpheres_;
   std::vector<SphereId> line_;
-  std::vector<uint64_t> seen_;  ///< the clearing's visited spheres, a bit for each sphere number
+  std::vector<uint64_t> seen_;         ///< the clearing's visited spheres, a bit for each sphere number
   Event discarded_{EventKind::Sound};  ///< where the events nobody collects are written
 };
 

@@ -98,7 +98,7 @@ class MoveFinder {
   bool MayMakeLine(int row, int col, int toRow, int toCol);
   std::vector<SphereId> cleared_;
   bool levelTaken_ = false;  ///< the copy holds the level of the match asked about now
-  Random random_;  ///< the copy's own draws (a tower clearer's column), never the game's
+  Random random_;            ///< the copy's own draws (a tower clearer's column), never the game's
   std::unique_ptr<Match> copy_;
   TagGrid work_{0, 0};  ///< the board's grid as the copy's swaps trade its tags
 };
