@@ -23,7 +23,12 @@ TEST(AgendaOutlook, AnswersAsTheAgendaFrameByFrameWhileNothingChanges) {
       {"a step waits a quarter second", [](Agenda& a) { a.WaitSeconds(a.Add(JobKind::Settle), 0.25); }, true},
       {"a call half a second on", [](Agenda& a) { a.CallLater(CallKind::CheckLines, 0.5); }, true},
       {"a step that waits for nothing", [](Agenda& a) { a.Add(JobKind::Swap); }, false},
-      {"a step done", [](Agenda& a) { a.WaitFrame(a.Add(JobKind::Drop)); a.Clear(); }, false},
+      {"a step done",
+       [](Agenda& a) {
+         a.WaitFrame(a.Add(JobKind::Drop));
+         a.Clear();
+       },
+       false},
       {"a call and a longer wait",
        [](Agenda& a) {
          a.CallLater(CallKind::FixStartGrid, 1.0);
