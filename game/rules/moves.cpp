@@ -217,7 +217,7 @@ std::vector<Move> MoveFinder::AllSwaps(const Match& match) {
   std::vector<Move> moves;
   moves.reserve(static_cast<size_t>(2 * match.board.towers() * match.board.rows()));
   ForEachSwap(match, [&](int row, int col, const std::string& dir, SwapResult&& result) {
-    moves.emplace_back(row, col, dir, std::move(result));
+    moves.push_back(Move{row, col, dir, std::move(result)});
     return true;
   });
   return moves;
