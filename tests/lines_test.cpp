@@ -65,6 +65,27 @@ TEST(LineFinder, AnEmptyCellBreaksARunAndAWholeRingIsOneLineEachWay) {
   EXPECT_EQ(found[1].size(), 4u);
 }
 
+// A line of a board's size keeps its keys on the stack and is told at once when it has no run; a
+// longer one is walked in full. Both hand on the same runs, the seam's last.
+TEST(LineFinder, ALongLineGivesTheRunsAShortOneGives) {
+  for (const int length : {10, 70}) {
+    std::vector<int> keys(static_cast<size_t>(length));
+    for (int i = 0; i < length; ++i) keys[static_cast<size_t>(i)] = i % 2;
+    const int at = length - 6;  // a run of three, then one of two, then the seam's
+    for (int i = at; i < at + 3; ++i) keys[static_cast<size_t>(i)] = 7;
+    keys[static_cast<size_t>(length - 2)] = -1;
+    for (const int i : {length - 1, 0, 1}) keys[static_cast<size_t>(i)] = 5;
+    std::vector<std::vector<int>> found;
+    std::vector<int> run;
+    ForEachRun(
+        length, true, [&](int i) { return keys[static_cast<size_t>(i)]; },
+        [&](const std::vector<int>& p) { found.push_back(p); }, run);
+    ASSERT_EQ(found.size(), 2u) << length;
+    EXPECT_EQ(found[0], (std::vector<int>{at, at + 1, at + 2})) << length;
+    EXPECT_EQ(found[1], (std::vector<int>{length - 1, 0, 1})) << length;
+  }
+}
+
 // The cell-by-cell question must give the walk's own answer: on random boards of several
 // shapes (short rings included), a cell stands in a line by MakesLineAt exactly when a walk
 // of the board with that cell's key passes through it.

@@ -181,6 +181,25 @@ TEST(MoveFinder, SwipeTargetsWrapAroundTheRingButNotTheTower) {
   }
 }
 
+// A result counts by tag: the colours' and the bomb's kept in place, a tag a level names past
+// them as well, and every tag below the highest counted reads (as none when none went).
+TEST(MoveFinder, AResultCountsTheTagsPastTheColoursToo) {
+  SwapResult r;
+  EXPECT_EQ(r.cleared.size(), 0u);
+  EXPECT_EQ(r.ClearedOf(2), 0);
+  r.cleared.Add(2, 7);  // a colour, with seven tags known
+  EXPECT_EQ(r.cleared.size(), 7u);
+  r.cleared.Add(11, 7);  // a tag met past the ones known
+  r.cleared.Add(11, 12);
+  r.cleared.Add(static_cast<size_t>(rules::kColorBomb), 12);
+  ASSERT_EQ(r.cleared.size(), 12u);
+  for (size_t t = 0; t < r.cleared.size(); ++t)
+    EXPECT_EQ(r.cleared[t], t == 2 || t == static_cast<size_t>(rules::kColorBomb) ? 1 : t == 11 ? 2 : 0) << t;
+  EXPECT_EQ(r.ClearedOf(11), 2);
+  EXPECT_EQ(r.ClearedOf(12), 0);
+  EXPECT_EQ(r.totalCleared(), 4);
+}
+
 /// Lines a swap makes, with the figures the match check gives them.
 TEST_F(MoveFinderTest, LinesAndTheirPointsAndSpecials) {
   struct Case {

@@ -39,16 +39,15 @@ bool RulesCourse::Swipe(int row, int col, const std::string& dir) {
 // A frame with no input in which nothing is due, after one in which nothing ran, would change
 // nothing but the countdown: only that runs.
 void RulesCourse::Frame() {
-  clock_.Advance(dt_);
-  play_.SetClock(clock_);
-  if (quiet_ && !play_.match.agenda.AnythingDue()) return play_.countdown.Tick(dt_);
+  // The rules' own clock is the one this course keeps: nothing else sets it here.
+  play_.match.agenda.clock.Advance(dt_);
+  if (quiet_ && !outlook_.AnythingDue(play_.match.agenda)) return play_.countdown.Tick(dt_);
   Run();
 }
 
 template <class Input>
 void RulesCourse::Frame(Input input) {
-  clock_.Advance(dt_);
-  play_.SetClock(clock_);
+  play_.match.agenda.clock.Advance(dt_);
   input();
   Run();
 }
@@ -57,6 +56,7 @@ void RulesCourse::Run() {
   play_.EarlyFrame(random_, play_.AtRest());
   quiet_ = !play_.LateFrame();
   play_.EndFrame();
+  if (quiet_) outlook_ = play_.match.agenda.LookAhead();  // the quiet frames change nothing of it
 }
 
 bool StartOn(Course& course, int index, std::string& why) {
@@ -142,8 +142,8 @@ std::optional<rules::Move> BotPlayer::Choose(const rules::Match& match, rules::M
     // Goal progress first, then specials made, then points; a swap that clears nothing never
     // beats one that clears something.
     auto score = [&](const rules::Move& m) {
-      return std::tuple(m.result.Clears(), GoalProgress(match, m.result, goals), m.result.specialsMade(),
-                        m.result.points);
+      if (!m.result.Clears()) return std::tuple(false, 0, 0, 0);  // its result is all noughts
+      return std::tuple(true, GoalProgress(match, m.result, goals), m.result.specialsMade(), m.result.points);
     };
     auto best = score(swaps.front());
     for (const rules::Move& m : swaps) {

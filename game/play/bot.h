@@ -127,7 +127,7 @@ class RulesCourse final : public Course {
   RulesCourse(uint64_t seed, const std::vector<Level>& levels, const CourseShape& shape);
   play::PlayState& play() override { return play_; }
   void Step() override { Frame(); }
-  int64_t frame() const override { return clock_.frame; }
+  int64_t frame() const override { return play_.match.agenda.clock.frame; }
   float dt() const override { return dt_; }
   bool Swipe(int row, int col, const std::string& dir) override;
 
@@ -139,9 +139,9 @@ class RulesCourse final : public Course {
   Random random_;
   MemorySettingsStore store_;
   play::PlayState play_;
-  rules::Clock clock_;
   float dt_ = 1.0f / 60.0f;
   bool quiet_ = false;  ///< nothing ran in the last frame
+  rules::Agenda::Outlook outlook_;
 };
 
 /// Starts level `index` on a course as its level button does and waits until input opens;

@@ -1,15 +1,11 @@
 #include "game/rules/agenda.h"
 
 #include <algorithm>
+#include <limits>
 
 #include "platform/small_sort.h"
 
 namespace spindle::rules {
-
-namespace {
-/// The engine's own slack on due times.
-constexpr double kTimeEpsilon = 1e-6;
-}  // namespace
 
 bool Wait::Due(const Clock& now) const {
   switch (kind) {
@@ -41,12 +37,14 @@ Job& Agenda::Add(JobKind kind) {
   }
   job->kind = kind;
   job->serial = ++serial_;
+  ++changes_;
   jobs_.push_back(std::move(job));
   return *jobs_.back();
 }
 
 void Agenda::CallLater(CallKind kind, double delay) {
   calls_.push_back({kind, clock.time + delay, ++serial_, clock.frame, false});
+  ++changes_;
 }
 
 bool Agenda::AnythingDue() const {
@@ -57,8 +55,30 @@ bool Agenda::AnythingDue() const {
   return false;
 }
 
+Agenda::Outlook Agenda::LookAhead() const {
+  // Past every frame a wait began in, each one is due once the time reaches its own.
+  Outlook o;
+  o.changes_ = changes_;
+  o.lastBegun_ = clock.frame;
+  o.earliest_ = std::numeric_limits<double>::infinity();
+  for (const Call& c : calls_)
+    if (!c.done) {
+      o.lastBegun_ = std::max(o.lastBegun_, c.issuedFrame);
+      o.earliest_ = std::min(o.earliest_, c.due);
+    }
+  for (const std::unique_ptr<Job>& j : jobs_) {
+    const Wait& w = j->wait;
+    if (j->done || w.kind == Wait::Kind::None) continue;
+    o.lastBegun_ = std::max(o.lastBegun_, w.beginFrame);
+    o.earliest_ = std::min(o.earliest_, w.kind == Wait::Kind::Frame ? -std::numeric_limits<double>::infinity()
+                                                                    : w.beginTime + w.seconds);
+  }
+  return o;
+}
+
 bool Agenda::Tick(AgendaRunner& runner) {
   ticking_ = true;
+  ++changes_;
   bool ran = false;
   // Calls first, in due-time order (then in the order they were made); one made now is not due
   // before the next frame.
@@ -116,6 +136,7 @@ void Agenda::Sweep() {
 }
 
 void Agenda::Clear() {
+  ++changes_;
   // Within a Tick only marked: a routine under way may be the one that asked.
   for (std::unique_ptr<Job>& j : jobs_) j->done = true;
   for (Call& c : calls_) c.done = true;

@@ -13,6 +13,9 @@
 
 namespace spindle::rules {
 
+/// The engine's own slack on due times.
+inline constexpr double kTimeEpsilon = 1e-6;
+
 /// The game time of the frame under way, as the engine counts it.
 struct Clock {
   int64_t frame = 0;
@@ -113,15 +116,36 @@ class Agenda {
   /// (a reference to it stays good) until it is done and the next Tick sweeps it away.
   Job& Add(JobKind kind);
   /// Sets a job's next wait.
-  void WaitFrame(Job& job) const { job.wait = {Wait::Kind::Frame, clock.frame, clock.time, 0.0}; }
+  void WaitFrame(Job& job) const {
+    job.wait = {Wait::Kind::Frame, clock.frame, clock.time, 0.0};
+    ++changes_;
+  }
   void WaitSeconds(Job& job, double seconds) const {
     job.wait = {Wait::Kind::Seconds, clock.frame, clock.time, seconds};
+    ++changes_;
   }
   void CallLater(CallKind kind, double delay);
   /// The due calls, then the due steps, of the frame on `clock`; whether any ran.
   bool Tick(AgendaRunner& runner);
   /// Whether a Tick now would run a call or a step.
   bool AnythingDue() const;
+  /// AnythingDue's answers for the frames to come while the agenda stays as it is (nothing runs,
+  /// nothing is added or changed), read off two numbers once the frames its waits began in are past.
+  class Outlook {
+   public:
+    bool AnythingDue(const Agenda& agenda) const {
+      const Clock& now = agenda.clock;
+      if (agenda.changes_ != changes_ || now.frame <= lastBegun_) return agenda.AnythingDue();
+      return now.time + kTimeEpsilon >= earliest_;
+    }
+
+   private:
+    friend class Agenda;
+    uint64_t changes_ = ~0ull;  ///< the agenda's count of changes it was read at
+    int64_t lastBegun_ = 0;     ///< the last frame a pending call was made or a pending wait began in
+    double earliest_ = 0.0;     ///< the earliest time one of them falls due after it
+  };
+  Outlook LookAhead() const;
   /// Drops every routine and call (a level given up).
   void Clear();
   /// Routines of this kind under way.
@@ -142,7 +166,8 @@ class Agenda {
   std::vector<Call> calls_;
   std::vector<size_t> due_;
   uint64_t serial_ = 0;
-  bool ticking_ = false;  ///< a Tick is under way: routines are only marked done, swept at its end
+  bool ticking_ = false;          ///< a Tick is under way: routines are only marked done, swept at its end
+  mutable uint64_t changes_ = 0;  ///< routines added, waits set, ticks and clears, for an Outlook
   void Sweep();
 };
 

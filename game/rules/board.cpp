@@ -28,7 +28,6 @@ Sphere* Board::Make(Made made, TagId tag, int col, int row, int slot) {
     slots_.emplace_back();
   }
   Slot& s = slots_[index];
-  s.used = true;
   s.sphere = Sphere{};
   s.sphere.id = (++serial_ << kSlotBits) | index;
   s.sphere.made = made;
@@ -55,15 +54,7 @@ SphereId Board::At(int col, int index) const {
   return index >= 0 && index < static_cast<int>(t.size()) ? t[static_cast<size_t>(index)] : kNoSphere;
 }
 
-int Board::TowerOf(SphereId id) const {
-  const Sphere* s = Get(id);
-  return s ? s->tower : -1;
-}
-
-void Board::MoveToTower(SphereId id, int col) {
-  if (col < 0 || col >= towers()) return;
-  const int from = TowerOf(id);
-  if (from == col || from < 0) return;
+void Board::MoveOver(SphereId id, int from, int col) {
   std::vector<SphereId>& old = towers_[static_cast<size_t>(from)];
   old.erase(std::find(old.begin(), old.end(), id));
   towers_[static_cast<size_t>(col)].push_back(id);
@@ -72,13 +63,9 @@ void Board::MoveToTower(SphereId id, int col) {
   Unsorted(col);
 }
 
-void Board::SetIndex(SphereId id, int index) {
-  const int col = TowerOf(id);
-  if (col < 0) return;
+void Board::MoveWithin(SphereId id, int col, int at) {
   std::vector<SphereId>& t = towers_[static_cast<size_t>(col)];
-  const int at = std::clamp(index, 0, static_cast<int>(t.size()) - 1);
   const auto to = t.begin() + at;
-  if (*to == id) return;
   // It moves there; the others between keep their order.
   auto from = std::find(t.begin(), t.end(), id);
   Unsorted(col);
@@ -87,9 +74,7 @@ void Board::SetIndex(SphereId id, int index) {
   *to = id;
 }
 
-bool Board::SortTower(int col) {
-  if (col < 0 || col >= towers()) return false;
-  if (!unsorted_[static_cast<size_t>(col)]) return false;
+bool Board::SortUnsorted(int col) {
   unsorted_[static_cast<size_t>(col)] = 0;
   std::vector<SphereId>& t = towers_[static_cast<size_t>(col)];
   return SortShort(t.begin(), t.end(), [this](SphereId a, SphereId b) { return In(a).row < In(b).row; });
@@ -108,16 +93,12 @@ const Sphere* Board::FiledAt(int row, int col) const {
   return nullptr;
 }
 
-uint8_t Board::OverlaysAt(int row, int col) const {
+uint8_t Board::OverlaysListedAt(int row, int col) const {
   uint8_t kinds = 0;
   for (const OverlayRow& row_ : kOverlays)
     for (const Overlay& o : overlays(row_.kind))
       if (o.present && o.row == row && o.col == col) kinds |= BitOf(row_.kind);
   return kinds;
-}
-
-bool Board::Held(const Sphere& s) const {
-  return AnyOverlay(OverlaysAt(s.row, s.col), &OverlayRow::holdsSphere);
 }
 
 void Board::RemoveOverlay(OverlayKind kind, size_t index) {
@@ -145,7 +126,7 @@ void Board::Flush() {
                            [this](SphereId id) {
                              Slot& s = slots_[SlotOf(id)];
                              if (!s.sphere.removing) return false;
-                             s.used = false;
+                             s.sphere.id = kNoSphere;
                              free_.push_back(SlotOf(id));
                              return true;
                            }),
@@ -156,8 +137,8 @@ void Board::Clear() {
   for (std::vector<SphereId>& t : towers_) t.clear();
   std::fill(unsorted_.begin(), unsorted_.end(), 0);
   for (Slot& s : slots_)
-    if (s.used) {
-      s.used = false;
+    if (s.sphere.id != kNoSphere) {
+      s.sphere.id = kNoSphere;
       free_.push_back(static_cast<uint32_t>(&s - slots_.data()));
     }
   for (std::vector<Overlay>& list : overlays_) list.clear();

@@ -3,6 +3,7 @@
 // tower holds them (bottom first at rest), every sphere filed under a cell (row, col), and the
 // overlays (ice balls, trap cells) lying on cells. A sphere or overlay taken off stays where it
 // is, marked, until the end of the frame (Flush), as a scene object waits for its frame's end.
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <string>
@@ -22,20 +23,22 @@ inline constexpr SphereId kNoSphere = 0;
 /// height counts on from the top row), or kMoving while it slides, falls or swaps.
 inline constexpr int kMoving = -1000;
 
+// Laid out as a small record: a copy of the board copies every one.
 struct Sphere {
   SphereId id = kNoSphere;
+  int row = 0, col = 0;  ///< the cell it is filed under (written through the board's Refile)
+  int slot = 0;          ///< where it stands (see kMoving)
+  int tower = 0;         ///< the tower whose list holds it
   TagId tag = kNoTag;
   Special special = Special::None;  ///< what it does when it goes (a line clearer's kind)
   bool clearsRing =
       false;  ///< `isHorizontal`: a line clearer of its ring (also kept on a plain ball a level marks so)
   bool presetLook = false;  ///< a level ball with the line-clearer look but plain rules
   Made made = Made::Plain;  ///< the template it was made from
-  int row = 0, col = 0;     ///< the cell it is filed under (written through the board's Refile)
-  int slot = 0;             ///< where it stands (see kMoving)
-  int tower = 0;            ///< the tower whose list holds it
   bool removing = false;    ///< taken off; gone at the end of the frame
   bool lineClearer() const { return special == Special::RingClearer || special == Special::TowerClearer; }
 };
+static_assert(sizeof(Sphere) <= 32, "a sphere's record stays small");
 
 struct Overlay {
   OverlayKind kind = OverlayKind::Ice;
@@ -57,8 +60,7 @@ class Board {
   /// The sphere of this number, or null once it is gone (flushed); one being removed is still there.
   Sphere* Get(SphereId id) {
     const uint32_t index = SlotOf(id);
-    if (id == kNoSphere || index >= slots_.size() || !slots_[index].used || slots_[index].sphere.id != id)
-      return nullptr;
+    if (id == kNoSphere || index >= slots_.size() || slots_[index].sphere.id != id) return nullptr;
     return &slots_[index].sphere;
   }
   const Sphere* Get(SphereId id) const { return const_cast<Board*>(this)->Get(id); }
@@ -98,14 +100,28 @@ class Board {
   SphereId At(int col, int index) const;
   /// Moves a sphere to the end of tower `col`'s list (a scene object given a new parent); nothing
   /// when it is there already.
-  void MoveToTower(SphereId id, int col);
+  void MoveToTower(SphereId id, int col) {
+    const int from = col >= 0 && col < towers() ? TowerOf(id) : col;
+    if (from != col && from >= 0) MoveOver(id, from, col);
+  }
   /// Puts a sphere at `index` of its tower's list (clamped, as a sibling index is).
-  void SetIndex(SphereId id, int index);
+  void SetIndex(SphereId id, int index) {
+    const int col = TowerOf(id);
+    if (col < 0) return;
+    const std::vector<SphereId>& t = towers_[static_cast<size_t>(col)];
+    const int at = std::clamp(index, 0, static_cast<int>(t.size()) - 1);
+    if (t[static_cast<size_t>(at)] != id) MoveWithin(id, col, at);
+  }
   /// The tower whose list holds the sphere, or -1.
-  int TowerOf(SphereId id) const;
+  int TowerOf(SphereId id) const {
+    const Sphere* s = Get(id);
+    return s ? s->tower : -1;
+  }
   /// Sorts a tower's list by row, keeping the order of equal rows; false when it was in order
   /// (known at once when nothing in it changed since it was last sorted).
-  bool SortTower(int col);
+  bool SortTower(int col) {
+    return col >= 0 && col < towers() && unsorted_[static_cast<size_t>(col)] && SortUnsorted(col);
+  }
   /// The first sphere of tower `col`'s list filed under `row` (whatever its own col), or null.
   const Sphere* FiledInTower(int col, int row) const;
   /// The first sphere filed under (row, col) in any tower, towers in order, that is not being removed.
@@ -119,9 +135,13 @@ class Board {
   }
   /// The kinds of overlay still lying on (row, col), a bit each (BitOf); one broken in this frame
   /// still lies there.
-  uint8_t OverlaysAt(int row, int col) const;
+  uint8_t OverlaysAt(int row, int col) const {
+    for (const std::vector<Overlay>& list : overlays_)
+      if (!list.empty()) return OverlaysListedAt(row, col);
+    return 0;  // most boards hold none
+  }
   /// The overlays on the sphere's cell hold it: it does not fall, and carries those above.
-  bool Held(const Sphere& s) const;
+  bool Held(const Sphere& s) const { return AnyOverlay(OverlaysAt(s.row, s.col), &OverlayRow::holdsSphere); }
   void RemoveOverlay(OverlayKind kind, size_t index);
 
   // ---- the end of a frame ----
@@ -135,9 +155,9 @@ class Board {
   TagTable tags;
 
  private:
+  /// A sphere's place; a free one holds the number kNoSphere.
   struct Slot {
     Sphere sphere;
-    bool used = false;
   };
   static const std::vector<SphereId> kNoTower;
   int rows_;
@@ -150,6 +170,11 @@ class Board {
   bool distinct_ = false;
   /// A tower whose list or rows changed since it was last found in row order.
   std::vector<char> unsorted_;
+  // The slow halves of the questions and moves above, for the cases that have work to do.
+  uint8_t OverlaysListedAt(int row, int col) const;
+  void MoveOver(SphereId id, int from, int col);
+  void MoveWithin(SphereId id, int col, int at);
+  bool SortUnsorted(int col);
   void Unsorted(int col) {
     if (col >= 0 && col < towers()) unsorted_[static_cast<size_t>(col)] = 1;
   }

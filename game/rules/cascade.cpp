@@ -27,12 +27,13 @@ void Match::StepSettle(Job& job) {
   for (int c = 0; c < board.towers(); ++c) {
     // The tower's length is read again for every sphere: a slide of no time files its sphere
     // (and sorts the tower) before the pass goes on.
-    for (size_t i = 0; i < board.Tower(c).size(); ++i) {
-      const SphereId id = board.Tower(c)[i];
-      Sphere* s = board.Get(id);
+    const std::vector<SphereId>& tower = board.Tower(c);
+    for (size_t i = 0; i < tower.size(); ++i) {
+      const SphereId id = tower[i];
+      Sphere* s = &board.In(id);  // a number in a tower's list is on the board
       if (board.Held(*s) || s->row <= 0) continue;
       // Land on the new cell of the sphere below.
-      const int target = i == 0 ? 0 : board.Get(board.Tower(c)[i - 1])->row + 1;
+      const int target = i == 0 ? 0 : board.In(tower[i - 1]).row + 1;
       if (target >= board.rows()) continue;
       if (logging())
         Info("Trying to move object at row " + std::to_string(s->row) + " in col " + std::to_string(c) +

@@ -1,6 +1,7 @@
 // The turn's line check: every ring (across the seam) and every tower, the trap filter, the
 // points of each line and the special it leaves, and the three ways a check goes on.
 #include <algorithm>
+#include <bit>
 
 #include "game/rules/deal.h"
 #include "game/rules/lines.h"
@@ -138,12 +139,15 @@ void Match::FindLines(std::vector<FoundLine>& lines, std::vector<SphereId>& sphe
         },
         run_);
   };
-  auto scanned = [](uint64_t mask, int i) { return i >= 64 || (mask >> i) & 1u; };
+  // The lines a mask names, in order (one past the mask's 64 is always looked at).
+  auto each = [](uint64_t mask, int count, auto&& visit) {
+    for (uint64_t m = count < 64 ? mask & ((1ull << count) - 1) : mask; m != 0; m &= m - 1)
+      visit(std::countr_zero(m));
+    for (int i = 64; i < count; ++i) visit(i);
+  };
   // Rings from row 0 up, then towers from 0 on: the order the clearing gathers their lines in.
-  for (int r = 0; r < rows; ++r)
-    if (scanned(scanRings_, r)) walk(true, r);
-  for (int c = 0; c < towers; ++c)
-    if (scanned(scanTowers_, c)) walk(false, c);
+  each(scanRings_, rows, [&](int r) { walk(true, r); });
+  each(scanTowers_, towers, [&](int c) { walk(false, c); });
 }
 
 bool Match::HasLine() const {

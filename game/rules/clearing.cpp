@@ -84,6 +84,7 @@ void Match::DestroyMatchedObjects() {
   }
 
   Emit(EventKind::GoalsCounted);
+  if (firstClearingOnly_) return;
   RemoveDuplicates();
   CheckWin();
 }
@@ -91,10 +92,9 @@ void Match::DestroyMatchedObjects() {
 void Match::CountGoal(TagId ball, std::string_view cell) {
   Level* level = CurrentLevel();
   if (!level) return;
-  static const std::string kNone;
-  const std::string& ballText = ball == kNoTag ? kNone : TagText(ball);
+  const std::string_view ballText = ball == kNoTag ? std::string_view() : std::string_view(TagText(ball));
   for (WinCondition& c : level->WinConditions)
-    if (c.Ball == ballText && c.Cell == cell && c.Done < c.Need) ++c.Done;
+    if (c.Done < c.Need && c.Ball == ballText && c.Cell == cell) ++c.Done;
 }
 
 void Match::CheckWin() {

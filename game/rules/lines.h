@@ -7,6 +7,7 @@
 // Towers do not close. Every check of the game finds its lines here: the turn's, the start
 // grid's, the deal's and the reshuffle's, the hint's and the bots'.
 #include <algorithm>
+#include <cstdint>
 #include <vector>
 
 namespace spindle::rules {
@@ -21,34 +22,45 @@ template <class Key, class OnRun>
 void ForEachRun(int length, bool ring, Key&& key, OnRun&& onRun, std::vector<int>& run,
                 int shortest = kLineLength) {
   const int kLine = std::max(shortest, 1);
-  // A run is [start, i): cells of one key, none of them empty; its positions are written out
-  // only for a run long enough to hand on.
-  auto flush = [&](int start, int end) {
-    if (start < 0 || end - start < kLine) return;
+  // Each position's key is read once; a line of a board's size keeps them on the stack.
+  constexpr int kInline = 64;
+  int inlineKeys[kInline];
+  std::vector<int> longKeys;
+  int* keys = inlineKeys;
+  if (length > kInline) {
+    longKeys.resize(static_cast<size_t>(length));
+    keys = longKeys.data();
+  }
+  for (int i = 0; i < length; ++i) keys[i] = key(i);
+  // Most lines hold no run long enough, told at once from where neighbours are equal: bit i is
+  // set when position i carries on the run of i - 1, and a run of n wants n - 1 bits in a row.
+  bool mayRun = true;
+  if (length <= 64 && kLine >= 2) {
+    uint64_t same = 0;
+    for (int i = 1; i < length; ++i)
+      same |= static_cast<uint64_t>((keys[i] == keys[i - 1]) & (keys[i] >= 0)) << i;
+    uint64_t runs = same;
+    for (int n = 2; n < kLine; ++n) runs &= same >> (n - 1);
+    mayRun = runs != 0;
+  }
+  // A run is a stretch [start, end) of one key; a stretch of empty cells is none. Only a run
+  // long enough is handed on, its positions written out.
+  for (int start = 0, end = 0; mayRun && start < length; start = end) {
+    const int k = keys[start];
+    for (end = start + 1; end < length && keys[end] == k; ++end) {
+    }
+    if (k < 0 || end - start < kLine) continue;
     run.clear();
     for (int p = start; p < end; ++p) run.push_back(p);
     onRun(run);
-  };
-  int start = -1, previous = -1;
-  for (int i = 0; i < length; ++i) {
-    const int k = key(i);
-    if (k < 0) {
-      flush(start, i);
-      start = -1;
-    } else if (start < 0 || k != previous) {
-      flush(start, i);
-      start = i;
-    }
-    previous = k;
   }
-  flush(start, length);
   if (!ring || length < 1) return;
-  const int last = key(length - 1), first = key(0);
+  const int last = keys[length - 1], first = keys[0];
   if (last < 0 || first < 0 || last != first) return;
   run.assign(1, length - 1);
   auto joins = [&run](int i) { return std::find(run.begin(), run.end(), i) == run.end(); };
-  for (int i = 0; i < length && key(i) == last && joins(i); ++i) run.push_back(i);
-  for (int i = length - 2; i >= 0 && key(i) == first && joins(i); --i) run.push_back(i);
+  for (int i = 0; i < length && keys[i] == last && joins(i); ++i) run.push_back(i);
+  for (int i = length - 2; i >= 0 && keys[i] == first && joins(i); --i) run.push_back(i);
   if (static_cast<int>(run.size()) >= kLine) onRun(run);
 }
 
@@ -73,7 +85,20 @@ void ForEachLine(int towers, int rows, Key&& key, OnRun&& onRun, std::vector<int
 /// (no position counted twice on a short ring), a tower does not.
 template <class Key>
 bool StandsInRun(int length, bool ring, int at, int k, Key&& key) {
-  if (k < 0) return false;
+  if (k < 0 || length <= 0) return false;
+  static_assert(kLineLength == 3, "the two positions on either side decide a line of three");
+  if (!ring || length >= 5) {
+    // The two positions on each side, each read once (a tower's end reads as unequal), and no
+    // position twice (a ring of five or more).
+    auto equal = [&](int i) -> bool {
+      if (ring) return key(i < 0 ? i + length : i >= length ? i - length : i) == k;
+      // No branch on where the tower ends: a position past it reads the end, and counts as unequal.
+      const bool inside = static_cast<unsigned>(i) < static_cast<unsigned>(length);
+      return inside & (key(inside ? i : i < 0 ? 0 : length - 1) == k);
+    };
+    const bool l1 = equal(at - 1), l2 = equal(at - 2), r1 = equal(at + 1), r2 = equal(at + 2);
+    return (l1 & l2) | (l1 & r1) | (r1 & r2);
+  }
   constexpr int kNeeded = kLineLength - 1;  // equal positions beside it
   int equal = 0, seen = 1;
   auto wrap = [&](int i) { return i < 0 ? i + length : i >= length ? i - length : i; };

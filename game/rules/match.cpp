@@ -42,10 +42,7 @@ int Match::MovesLeft() const {
   return level ? std::max(0, level->MaxMoves - score.moves) : 0;
 }
 
-Event& Match::Emit(EventKind kind, SphereId a) {
-  // An event nobody collects is written into one that nobody reads.
-  static thread_local Event discarded{EventKind::Sound};
-  if (!((recorded >> static_cast<unsigned>(kind)) & 1u)) return discarded;
+Event& Match::Record(EventKind kind, SphereId a) {
   events.list.push_back(Event{kind});
   events.list.back().a = a;
   return events.list.back();
@@ -191,15 +188,16 @@ void Match::RemoveDuplicates() {
   const int words = (rows + 63) / 64;
   claimed_.assign(static_cast<size_t>(towers) * static_cast<size_t>(words), 0);
   claimedOutside_.clear();
+  uint64_t* claimed = claimed_.data();
   for (int c = 0; c < towers; ++c) {
     removal_.clear();
     for (SphereId id : board.Tower(c)) {
       const Sphere& s = board.In(id);
+      const unsigned row = static_cast<unsigned>(s.row), col = static_cast<unsigned>(s.col);
       bool fresh = false;
-      if (static_cast<unsigned>(s.row) < static_cast<unsigned>(rows) &&
-          static_cast<unsigned>(s.col) < static_cast<unsigned>(towers)) {
-        uint64_t& word = claimed_[static_cast<size_t>(s.col * words + s.row / 64)];
-        const uint64_t bit = 1ull << (s.row % 64);
+      if (row < static_cast<unsigned>(rows) && col < static_cast<unsigned>(towers)) {
+        uint64_t& word = claimed[col * static_cast<unsigned>(words) + row / 64];
+        const uint64_t bit = 1ull << (row % 64);
         fresh = !(word & bit);
         word |= bit;
       } else {
@@ -328,11 +326,17 @@ void Match::Retag(SphereId id, TagId tag) {
   Emit(EventKind::SphereRetagged, id);
 }
 
-void Match::CopyBoardOf(const Match& other) {
+void Match::CopyBoardOf(const Match& other, bool sameLevel) {
   board = other.board;
   if (const Level* level = other.CurrentLevel()) {
-    levels.resize(1);
-    levels[0] = *level;
+    // The rules change nothing of a level but its goals' counts.
+    std::vector<WinCondition>* goals = levels.size() == 1 ? &levels[0].WinConditions : nullptr;
+    if (sameLevel && goals && goals->size() == level->WinConditions.size()) {
+      for (size_t i = 0; i < goals->size(); ++i) (*goals)[i].Done = level->WinConditions[i].Done;
+    } else {
+      levels.resize(1);
+      levels[0] = *level;
+    }
   } else {
     levels.clear();
   }

@@ -175,8 +175,9 @@ class Match : public AgendaRunner {
   /// Writes `busy` (the driver's `inProcess`).
   void ForceBusy(bool busy) { turn.busy = busy; }
   /// Takes `other`'s board, its current level (as this match's only one), its turn, counters and
-  /// timing, with nothing under way: a copy to try things on.
-  void CopyBoardOf(const Match& other);
+  /// timing, with nothing under way: a copy to try things on. `sameLevel`: this match copied
+  /// `other` last, and `other`'s level has not changed since; only its goals' counts are taken.
+  void CopyBoardOf(const Match& other, bool sameLevel = false);
 
  private:
   friend class MoveFinder;  // carries swaps out on a copy
@@ -248,7 +249,13 @@ class Match : public AgendaRunner {
   TagId RandomColorOf(const std::vector<TagId>& colors);
 
   // ---- events and the log ----
-  Event& Emit(EventKind kind, SphereId a = kNoSphere);
+  Event& Emit(EventKind kind, SphereId a = kNoSphere) {
+    // An event nobody collects is written into one that nobody reads.
+    if (!((recorded >> static_cast<unsigned>(kind)) & 1u)) return discarded_;
+    return Record(kind, a);
+  }
+  /// A collected event, added to the list.
+  Event& Record(EventKind kind, SphereId a);
   /// An event naming a list of spheres.
   Event& EmitSpheres(EventKind kind, const std::vector<SphereId>& spheres);
   void EmitMade(SphereId id, int row, int col, bool above);
@@ -286,11 +293,15 @@ class Match : public AgendaRunner {
   /// (the finder says so of a whole board it swaps on): a cell's sphere is its tower's at the
   /// row's place, and its tag the grid's.
   const TagGrid* whole_ = nullptr;
+  /// A finder's copy: what a swap's first clearing does is all that is read of it, so the
+  /// clearing ends there (no duplicate sweep after it, no result, no settling).
+  bool firstClearingOnly_ = false;
   std::vector<SphereId> removal_;
   mutable std::vector<FoundLine> found_;
   mutable std::vector<SphereId> foundSpheres_;
   std::vector<SphereId> line_;
-  std::vector<uint64_t> seen_;  ///< the clearing's visited spheres, a bit for each sphere number
+  std::vector<uint64_t> seen_;         ///< the clearing's visited spheres, a bit for each sphere number
+  Event discarded_{EventKind::Sound};  ///< where the events nobody collects are written
 };
 
 }  // namespace spindle::rules

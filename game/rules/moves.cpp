@@ -4,9 +4,17 @@
 
 namespace spindle::rules {
 
+void TagCounts::Add(size_t tag, size_t atLeast) {
+  if (tag >= size_) {
+    size_ = std::max(atLeast, tag + 1);
+    if (size_ > kHeld) more_.resize(size_ - kHeld, 0);
+  }
+  ++(tag < kHeld ? held_[tag] : more_[tag - kHeld]);
+}
+
 int SwapResult::totalCleared() const {
   int total = 0;
-  for (int n : cleared) total += n;
+  for (size_t t = 0; t < cleared.size(); ++t) total += cleared[t];
   return total;
 }
 
@@ -50,7 +58,7 @@ bool SwipeTarget(int towers, int rows, int row, int col, std::string_view dir, i
   return toRow >= 0 && toRow < rows && (toRow != row || toCol != col);
 }
 
-MoveFinder::MoveFinder() : copy_(std::make_unique<Match>(0, 0, random_)) {}
+MoveFinder::MoveFinder() : copy_(std::make_unique<Match>(0, 0, random_)) { copy_->firstClearingOnly_ = true; }
 MoveFinder::~MoveFinder() = default;
 
 namespace {
@@ -96,7 +104,8 @@ SwapResult MoveFinder::Carry(const Match& match, int row, int col, int toRow, in
   SwipeDirection direction = SwipeDirection::Right;
   if (!picked || !other || !ParseDirection(dir, axis, direction)) return SwapResult{};
   // The copy: the board, the level's goals as they stand, the turn and the counters.
-  m.CopyBoardOf(match);
+  m.CopyBoardOf(match, levelTaken_);
+  levelTaken_ = true;
   if (quick) m.board.SetCellsDistinct();  // a whole board files every cell once
   m.turn.swappingBack = m.turn.cleared = m.turn.decided = false;
   m.recorded = Match::Kinds({EventKind::SphereCleared, EventKind::OverlayBroken, EventKind::SphereMade});
@@ -129,11 +138,8 @@ SwapResult MoveFinder::Carry(const Match& match, int row, int col, int toRow, in
   for (const Event& e : m.events.list) {
     if (e.kind == EventKind::SphereCleared) {
       cleared_.push_back(e.a);
-      if (const Sphere* s = m.board.Get(e.a); s && s->tag >= 0) {
-        if (static_cast<size_t>(s->tag) >= result.cleared.size())
-          result.cleared.resize(std::max(m.board.tags.size(), static_cast<size_t>(s->tag) + 1));
-        ++result.cleared[static_cast<size_t>(s->tag)];
-      }
+      if (const Sphere* s = m.board.Get(e.a); s && s->tag >= 0)
+        result.cleared.Add(static_cast<size_t>(s->tag), m.board.tags.size());
     } else if (e.kind == EventKind::OverlayBroken) {
       ++result.broken[static_cast<size_t>(e.overlay)];
     } else if (e.kind == EventKind::SphereMade) {
@@ -164,17 +170,19 @@ SwapResult MoveFinder::Carry(const Match& match, int row, int col, int toRow, in
 template <class Visit>
 void MoveFinder::ForEachSwap(const Match& match, Visit&& visit) {
   const Board& board = match.board;
+  levelTaken_ = false;
   const TagGrid grid = ReadGrid(board);
   // A board with a line somewhere clears something whatever the swap; one read differently by
   // the check than cell by cell (in mid-turn) is worked out swap by swap.
   const bool quick = Whole(board) && !match.HasLine();
   if (quick) work_ = grid;
   const int towers = grid.towers(), rows = grid.rows();
+  static const std::string kLeft = "left", kUp = "up";
   for (int c = 0; c < towers; ++c)
     for (int r = 0; r < rows; ++r)
       for (const bool left : {true, false}) {
         // The neighbour SwipeTarget gives: left to the next tower (round the ring), up a row.
-        const char* dir = left ? "left" : "up";
+        const std::string& dir = left ? kLeft : kUp;
         const int toRow = left ? r : r + 1, toCol = left ? (c + 1 == towers ? 0 : c + 1) : c;
         if (toRow >= rows || (toRow == r && toCol == c)) continue;
         // With two towers the left swap of tower 1 reaches the pair of tower 0's.
@@ -184,12 +192,11 @@ void MoveFinder::ForEachSwap(const Match& match, Visit&& visit) {
         if (a.tag == kNoTag || b.tag == kNoTag || a.BlocksSwaps() || b.BlocksSwaps()) continue;
         const bool special = EffectOf(a.tag == kColorBomb, b.tag == kColorBomb, a.lineClearer,
                                       b.lineClearer) != SwapEffect::None;
-        Move m{r, c, dir, {}};
-        m.result =
-            !special && quick && !MayMakeLine(r, c, toRow, toCol)
-                ? SwapResult{}
-                : Carry(match, r, c, toRow, toCol, dir, quick && grid.rows() <= 64 && grid.towers() <= 64);
-        if (!visit(std::move(m))) return;
+        const bool carried = special || !quick || MayMakeLine(r, c, toRow, toCol);
+        if (!visit(r, c, dir,
+                   carried ? Carry(match, r, c, toRow, toCol, dir, quick && rows <= 64 && towers <= 64)
+                           : SwapResult{}))
+          return;
       }
 }
 
@@ -198,6 +205,7 @@ SwapResult MoveFinder::Evaluate(const Match& match, int row, int col, const std:
   int toRow = 0, toCol = 0;
   if (!SwipeTarget(match.board.towers(), match.board.rows(), row, col, dir, toRow, toCol))
     return SwapResult{};
+  levelTaken_ = false;
   const TagGrid grid = ReadGrid(match.board);
   const TagGrid::Cell& a = grid.cell(row, col);
   const TagGrid::Cell& b = grid.cell(toRow, toCol);
@@ -208,8 +216,8 @@ SwapResult MoveFinder::Evaluate(const Match& match, int row, int col, const std:
 std::vector<Move> MoveFinder::AllSwaps(const Match& match) {
   std::vector<Move> moves;
   moves.reserve(static_cast<size_t>(2 * match.board.towers() * match.board.rows()));
-  ForEachSwap(match, [&](Move m) {
-    moves.push_back(std::move(m));
+  ForEachSwap(match, [&](int row, int col, const std::string& dir, SwapResult&& result) {
+    moves.push_back(Move{row, col, dir, std::move(result)});
     return true;
   });
   return moves;
@@ -224,8 +232,8 @@ std::vector<Move> MoveFinder::FindMoves(const Match& match) {
 
 bool MoveFinder::HasMove(const Match& match) {
   bool found = false;
-  ForEachSwap(match, [&](const Move& m) {
-    found = m.result.Clears();
+  ForEachSwap(match, [&](int, int, const std::string&, SwapResult&& result) {
+    found = result.Clears();
     return !found;
   });
   return found;

@@ -13,6 +13,22 @@
 
 namespace spindle::rules {
 
+/// Counts by tag number, for the tags 0 to size() - 1: the colours' and the bomb's held in place
+/// (a finder works out thousands of swaps), any further tag a level names beside them.
+class TagCounts {
+ public:
+  size_t size() const { return size_; }
+  int operator[](size_t tag) const { return tag < kHeld ? held_[tag] : more_[tag - kHeld]; }
+  /// One more of `tag`; the counts then cover at least `atLeast` tags.
+  void Add(size_t tag, size_t atLeast);
+
+ private:
+  static constexpr size_t kHeld = kColorCount + 2;
+  std::array<int, kHeld> held_{};
+  std::vector<int> more_;
+  size_t size_ = 0;
+};
+
 /// What a swap would do at once: its landing and the first clearing it sets off, before anything
 /// falls (for two line clearers, the effect's first step).
 struct SwapResult {
@@ -25,7 +41,7 @@ struct SwapResult {
   };
   Effect effect = Effect::None;
   int lines = 0;                            ///< lines of three or more, each counted as the check counts it
-  std::vector<int> cleared;                 ///< spheres cleared, by tag number (a tag past its end: none)
+  TagCounts cleared;                        ///< spheres cleared, by tag number (a tag past its end: none)
   std::array<int, kOverlayKinds> broken{};  ///< overlays broken, by kind
   int lineClearersMade = 0;
   int colorBombsMade = 0;
@@ -71,6 +87,7 @@ class MoveFinder {
   const std::vector<SphereId>& cleared() const { return cleared_; }
 
  private:
+  /// Hands each swap (row, col, dir, its result) to `visit` in board order while it says go on.
   template <class Visit>
   void ForEachSwap(const Match& match, Visit&& visit);
   /// The swap carried out on the copy. `quick`: the board is whole and holds no line.
@@ -80,7 +97,8 @@ class MoveFinder {
   /// a line (no means none; yes may still make none).
   bool MayMakeLine(int row, int col, int toRow, int toCol);
   std::vector<SphereId> cleared_;
-  Random random_;  ///< the copy's own draws (a tower clearer's column), never the game's
+  bool levelTaken_ = false;  ///< the copy holds the level of the match asked about now
+  Random random_;            ///< the copy's own draws (a tower clearer's column), never the game's
   std::unique_ptr<Match> copy_;
   TagGrid work_{0, 0};  ///< the board's grid as the copy's swaps trade its tags
 };

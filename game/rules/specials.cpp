@@ -230,6 +230,7 @@ void Match::StepThreeLines(Job& job) {
 
 std::vector<SphereId> Match::MakeColumn(int col, bool colored) {
   std::vector<SphereId> column;
+  column.reserve(static_cast<size_t>(std::max(board.rows(), 0)));
   const std::vector<TagId>* colors = nullptr;  // the level's, asked for at the first coloured sphere
   for (int r = 0; r < board.rows(); ++r) {
     // Made above the tower, in the template's colour.

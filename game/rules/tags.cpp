@@ -4,6 +4,8 @@
 
 namespace spindle::rules {
 
+const std::string TagTable::kNone;
+
 TagTable::TagTable() {
   for (const char* colour : kColorTags) texts_.emplace_back(colour);
   texts_.emplace_back(kColorBombTag);
@@ -27,11 +29,6 @@ TagId TagTable::Intern(std::string_view text) {
   if (const TagId known = Find(text); known != kNoTag) return known;
   texts_.emplace_back(text);
   return static_cast<TagId>(texts_.size() - 1);
-}
-
-const std::string& TagTable::Text(TagId tag) const {
-  static const std::string kNone;
-  return tag >= 0 && static_cast<size_t>(tag) < texts_.size() ? texts_[static_cast<size_t>(tag)] : kNone;
 }
 
 }  // namespace spindle::rules

@@ -45,10 +45,13 @@ class TagTable {
   /// The number of `text`, or kNoTag when it has none.
   TagId Find(std::string_view text) const;
   /// The text of a tag; "" for kNoTag.
-  const std::string& Text(TagId tag) const;
+  const std::string& Text(TagId tag) const {
+    return tag >= 0 && static_cast<size_t>(tag) < texts_.size() ? texts_[static_cast<size_t>(tag)] : kNone;
+  }
   size_t size() const { return texts_.size(); }
 
  private:
+  static const std::string kNone;
   std::vector<std::string> texts_;
 };
 
