@@ -142,12 +142,21 @@ void TouchFeedback::CueOpenInput() {
   if (openCue_ < 0.0f) return;
   openCue_ += deltaTime();
   if (openCue_ >= openCueSeconds) openCue_ = -1.0f;
-  // Every sphere of the board takes part, and lets go again with the cue's last frame.
+  // Every sphere of the board takes part, and lets go again with the cue's last frame. The
+  // spheres already looked after are found by a sorted list, not by a walk of them for each of
+  // the board's spheres in every frame of the cue.
   const BoardView* view = c->view.Get();
+  std::vector<const GameObject*>& known = knownScratch_;
+  known.clear();
+  for (const Looked& l : looked_)
+    if (const GameObject* s = l.sphere.Get()) known.push_back(s);
+  std::sort(known.begin(), known.end());
   for (int col = 0; view && col < play->match.board.towers(); ++col)
     if (GameObject* tower = view->Tower(col))
       for (int i = 0; i < tower->childCount(); ++i)
-        if (GameObject* s = tower->GetChild(i); s && s->GetComponent<SphereView>()) Look(*s);
+        if (GameObject* s = tower->GetChild(i);
+            s && s->GetComponent<SphereView>() && !std::binary_search(known.begin(), known.end(), s))
+          looked_.push_back({s->ref()});
 }
 
 void TouchFeedback::Show() {

@@ -53,6 +53,7 @@ class TouchFeedback final : public Component {
   void Show();
   void BuzzOnClearing();
   std::vector<Looked> looked_;
+  std::vector<const GameObject*> knownScratch_;  ///< the open cue's sorted list of looked_'s spheres
   /// The preview's own finder: its questions never touch the game's.
   rules::MoveFinder finder_;
   rules::SphereId previewed_ = rules::kNoSphere;  ///< the swap last worked out: from this sphere,
