@@ -166,6 +166,7 @@ TEST(DriverProgram, RefusesOptionValuesOutsideTheirForm) {
   }
 }
 
+#ifndef SPINDLE_ASAN  // the address sanitizer cannot run under a limit on the address space
 /// In a child process whose address space is held to what it uses now and `room` bytes more,
 /// `work` runs and its text comes back (or "died" when the child did not end by itself).
 std::string UnderMemoryLimit(size_t room, const std::function<std::string()>& work) {
@@ -195,6 +196,7 @@ std::string UnderMemoryLimit(size_t room, const std::function<std::string()>& wo
   waitpid(pid, &status, 0);
   return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? text : "died";
 }
+#endif
 
 TEST_F(DriverLimitsTest, ACommandThatNeedsMoreMemoryThanThereIsAnswersAnError) {
 #ifdef SPINDLE_ASAN
