@@ -146,11 +146,13 @@ mkdir -p "$OUT"
 rm -f "$OUT"/spindle.* "$OUT"/index.html* "$OUT"/page.js* "$OUT"/sw.js* "$OUT"/manifest.webmanifest* "$OUT"/icon-*.png
 cp "$BUILD/cmake/spindle.js" "$BUILD/cmake/spindle.wasm" "$OUT/"
 # One more pass of the code optimiser over the linked code finds what the link's own passes
-# left (0.7 KB); it changes no import or export the runtime names.
+# left (0.7 KB); it changes no import or export the runtime names. It inlines every function of
+# up to four instructions where it is called, not only those of two (1.5 KB).
 if [[ "$TYPE" != Debug ]]; then
   FEATURES=(--enable-exception-handling --enable-bulk-memory --enable-sign-ext --enable-mutable-globals
     --enable-nontrapping-float-to-int)
-  wasm-opt -Oz "${FEATURES[@]}" "$OUT/spindle.wasm" -o "$OUT/spindle.wasm" || { say "wasm-opt failed"; exit 1; }
+  wasm-opt -Oz --always-inline-max-function-size 4 "${FEATURES[@]}" "$OUT/spindle.wasm" -o "$OUT/spindle.wasm" ||
+    { say "wasm-opt failed"; exit 1; }
   # The same functions in an order that compresses better, alike ones side by side (8 KB); the
   # module it writes is checked whole by the optimiser's reader before it is shipped.
   node "$ROOT/hosts/web/order_functions.js" "$OUT/spindle.wasm" || { say "ordering the functions failed"; exit 1; }
