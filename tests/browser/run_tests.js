@@ -1775,7 +1775,9 @@ test("vibration apart from sound: with sound off a clearing buzzes until the tog
   try {
     await g.startLevel(0);
     await clearTheLine(0);
-    assertEq(await g.page.evaluate(() => window.buzzes), [25], "a buzz with sound off");
+    // The refill may line up another clearing of its own, which buzzes too.
+    const buzzed = await g.page.evaluate(() => window.buzzes);
+    assert(buzzed.length >= 1 && buzzed.every((ms) => ms === 25), `a buzz with sound off (${buzzed})`);
     await g.tapUi({ name: "PauseButton" });
     await g.waitState((s) => s.flags.paused, "the pause");
     await g.tapUi({ name: "VibrateToggle" });
@@ -1785,7 +1787,7 @@ test("vibration apart from sound: with sound off a clearing buzzes until the tog
     await g.tapUi({ name: "ResumeButton" });
     await g.waitState((s) => !s.flags.paused, "the resume");
     await clearTheLine(st.currentPoints);
-    assertEq(await g.page.evaluate(() => window.buzzes), [25], "no buzz since");
+    assertEq(await g.page.evaluate(() => window.buzzes), buzzed, "no buzz since");
     assertNoErrors(g);
   } finally {
     await g.close();
