@@ -144,7 +144,8 @@ void TouchFeedback::CueOpenInput() {
   if (openCue_ >= openCueSeconds) openCue_ = -1.0f;
   // Every sphere of the board takes part, and lets go again with the cue's last frame. The
   // spheres already looked after are found by a sorted list, not by a walk of them for each of
-  // the board's spheres in every frame of the cue.
+  // the board's spheres in every frame of the cue, and only one not among them is asked
+  // whether it is a sphere.
   const BoardView* view = c->view.Get();
   std::vector<const GameObject*>& known = knownScratch_;
   known.clear();
@@ -155,7 +156,7 @@ void TouchFeedback::CueOpenInput() {
     if (GameObject* tower = view->Tower(col))
       for (int i = 0; i < tower->childCount(); ++i)
         if (GameObject* s = tower->GetChild(i);
-            s && s->GetComponent<SphereView>() && !std::binary_search(known.begin(), known.end(), s))
+            s && !std::binary_search(known.begin(), known.end(), s) && s->GetComponent<SphereView>())
           looked_.push_back({s->ref()});
 }
 
