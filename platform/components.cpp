@@ -85,10 +85,13 @@ GameObject* Raycast(const World& world, const Ray& ray, uint32_t layerMask, floa
   const World::StillPoses still(world);
   GameObject* best = nullptr;
   float bestT = INFINITY;
-  world.ForEachOfType<SphereCollider>([&](SphereCollider* c) {
-    if (!c->enabled()) return true;
+  // An enabled collider of a layer asked for: known before its object's activity is looked up.
+  const auto taken = [layerMask](const Component* c) {
+    const int layer = c->gameObject()->layer;
+    return c->enabled() && layer >= 0 && layer <= 31 && (layerMask & (1u << layer));
+  };
+  world.ForEachOfType<SphereCollider>(taken, [&](SphereCollider* c) {
     GameObject* o = c->gameObject();
-    if (o->layer < 0 || o->layer > 31 || !(layerMask & (1u << o->layer))) return true;
     const glm::mat4 m = o->localToWorld();
     const glm::vec3 centre = glm::vec3(m[3]);
     const float scale = glm::length(glm::vec3(m[0]));
@@ -107,10 +110,8 @@ GameObject* Raycast(const World& world, const Ray& ray, uint32_t layerMask, floa
     }
     return true;
   });
-  world.ForEachOfType<CylinderCollider>([&](CylinderCollider* c) {
-    if (!c->enabled()) return true;
+  world.ForEachOfType<CylinderCollider>(taken, [&](CylinderCollider* c) {
     GameObject* o = c->gameObject();
-    if (o->layer < 0 || o->layer > 31 || !(layerMask & (1u << o->layer))) return true;
     // In the collider's own space the cylinder is upright and unscaled; the ray keeps its
     // parameter because its direction is mapped, not normalised.
     const glm::mat4 inv = glm::inverse(o->localToWorld());

@@ -324,6 +324,10 @@ class World {
   /// The same without a list: `visit(T*)` returns false to stop.
   template <class T, class F>
   void ForEachOfType(F&& visit) const;
+  /// The same for the components that `first(T*)` takes, asked before the object's activity
+  /// is (a cheap test that turns most of them away, such as a layer).
+  template <class T, class P, class F>
+  void ForEachOfType(P&& first, F&& visit) const;
   size_t liveObjectCount() const { return liveObjects_; }
   /// Storage kept from destroyed objects and ended sequences for the next ones made, in
   /// objects and sequence records (0 where nothing is reused, see kReusesStorage).
@@ -571,13 +575,19 @@ void Component::Invoke(void (C::*method)(), float delay, const char* name) {
 
 template <class T, class F>
 void World::ForEachOfType(F&& visit) const {
+  ForEachOfType<T>([](const T*) { return true; }, std::forward<F>(visit));
+}
+
+template <class T, class P, class F>
+void World::ForEachOfType(P&& first, F&& visit) const {
   // The list of that class alone, not every component.
   const std::vector<uint32_t>* list = ListOfClass(detail::TypeKey<T>());
   if (!list) return;
   for (uint32_t ci : *list) {
     Component* c = components_[ci].component.get();
     if (!c || c->dead_) continue;
-    if (c->gameObject()->activeInHierarchy() && !visit(static_cast<T*>(c))) return;
+    T* t = static_cast<T*>(c);
+    if (first(t) && c->gameObject()->activeInHierarchy() && !visit(t)) return;
   }
 }
 
