@@ -329,6 +329,10 @@ class World {
   template <class T, class P, class F>
   void ForEachOfType(P&& first, F&& visit) const;
   size_t liveObjectCount() const { return liveObjects_; }
+  /// Counts the changes to the scene's shape: an object made, given another parent or
+  /// destroyed, a component added. What is found in an object's tree (its meshes, say) holds
+  /// while this stays the same.
+  uint64_t shapeChanges() const { return shapeChanges_; }
   /// Storage kept from destroyed objects and ended sequences for the next ones made, in
   /// objects and sequence records (0 where nothing is reused, see kReusesStorage).
   size_t keptForReuse() const { return spareObjects_.size() + spareSequences_.size(); }
@@ -441,6 +445,7 @@ class World {
   std::vector<uint32_t> freeObjects_;
   std::vector<uint32_t> rootChildren_;
   size_t liveObjects_ = 0;
+  uint64_t shapeChanges_ = 0;
   // The live components of each class (its detail::TypeKey in classKeys_), in creation order,
   // so that a search by class walks only its own.
   std::vector<const void*> classKeys_;

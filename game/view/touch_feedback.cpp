@@ -19,14 +19,10 @@ constexpr float kWobbleTurns = 3.0f;  ///< shakes in one wobble
 constexpr float kWobbleWidth = 0.3f;  ///< how far a wobble swings, in shares of the sphere's size
 constexpr float kLeanMost = 0.5f;     ///< how far the held sphere leans, in shares of a cell
 
-void ShowMeshes(GameObject& o, float lift, float glow, glm::vec3 nudge) {
-  if (auto* r = o.GetComponent<MeshRenderer>()) {
-    r->lift = lift;
-    r->glow = glow;
-    r->nudge = nudge;
-  }
+void FindMeshes(const GameObject& o, std::vector<MeshRenderer*>& meshes) {
+  if (auto* r = o.GetComponent<MeshRenderer>()) meshes.push_back(r);
   for (int i = 0; i < o.childCount(); ++i)
-    if (GameObject* c = o.GetChild(i)) ShowMeshes(*c, lift, glow, nudge);
+    if (const GameObject* c = o.GetChild(i)) FindMeshes(*c, meshes);
 }
 
 glm::vec2 ScreenOf(const Camera& cam, const GameObject& o) {
@@ -73,7 +69,7 @@ void TouchFeedback::NotNow(GameObject& sphere) { Look(sphere).wobble = 0.0f; }
 TouchFeedback::Looked& TouchFeedback::Look(GameObject& sphere) {
   for (Looked& l : looked_)
     if (l.sphere.Get() == &sphere) return l;
-  looked_.push_back({sphere.ref()});
+  looked_.emplace_back(sphere.ref());
   return looked_.back();
 }
 
@@ -157,7 +153,7 @@ void TouchFeedback::CueOpenInput() {
       for (int i = 0; i < tower->childCount(); ++i)
         if (GameObject* s = tower->GetChild(i);
             s && !std::binary_search(known.begin(), known.end(), s) && s->GetComponent<SphereView>())
-          looked_.push_back({s->ref()});
+          looked_.emplace_back(s->ref());
 }
 
 void TouchFeedback::Show() {
@@ -186,7 +182,17 @@ void TouchFeedback::Show() {
                  (kWobbleWidth * size * (1.0f - u) * std::sin(2.0f * glm::pi<float>() * kWobbleTurns * u));
       }
     }
-    ShowMeshes(*sphere, eased, std::max({kHeldGlow * eased, l.lit ? kLitGlow : 0.0f, cue, notNow}), nudge);
+    if (l.meshesShape != world().shapeChanges()) {
+      l.meshes.clear();
+      FindMeshes(*sphere, l.meshes);
+      l.meshesShape = world().shapeChanges();
+    }
+    const float glow = std::max({kHeldGlow * eased, l.lit ? kLitGlow : 0.0f, cue, notNow});
+    for (MeshRenderer* r : l.meshes) {
+      r->lift = eased;
+      r->glow = glow;
+      r->nudge = nudge;
+    }
   }
   // A sphere at rest again, or gone with its meshes, needs no more looking after.
   looked_.erase(std::remove_if(looked_.begin(), looked_.end(),
