@@ -133,11 +133,18 @@ void TouchFeedback::CueOpenInput() {
   const play::PlayState* play = c ? c->play : nullptr;
   const bool turning =
       play && play->inputOpen && !play->levelChanging && !play->match.turn.decided && play->match.turn.Open();
-  if (wasTurning_ && !turning && play && play->TakesMove()) openCue_ = 0.0f;
+  if (wasTurning_ && !turning && play && play->TakesMove()) {
+    openCue_ = 0.0f;
+    cueShape_ = ~uint64_t{0};
+  }
   wasTurning_ = turning;
   if (openCue_ < 0.0f) return;
   openCue_ += deltaTime();
   if (openCue_ >= openCueSeconds) openCue_ = -1.0f;
+  // While the scene keeps the shape it had at the last walk, no sphere came that the walk has
+  // not taken (and none it took has been let go while the cue lasts).
+  if (cueShape_ == world().shapeChanges()) return;
+  cueShape_ = world().shapeChanges();
   // Every sphere of the board takes part, and lets go again with the cue's last frame. The
   // spheres already looked after are found by a sorted list, not by a walk of them for each of
   // the board's spheres in every frame of the cue, and only one not among them is asked

@@ -67,6 +67,7 @@ class TouchFeedback final : public Component {
   std::vector<rules::SphereId> lit_;              ///< and what it would clear
   bool wasTurning_ = false;                       ///< the last frame, a turn held the board
   float openCue_ = -1.0f;                         ///< seconds into the open cue; negative: none
+  uint64_t cueShape_ = ~uint64_t{0};              ///< World::shapeChanges at the open cue's last walk
 };
 
 }  // namespace spindle
