@@ -6,40 +6,67 @@
 
 namespace spindle {
 
-glm::mat4 Camera::View() const {
-  const GameObject* o = gameObject();
-  const glm::vec3 eye = o->position();
-  const glm::quat q = o->rotation();
-  const glm::vec3 forward = q * glm::vec3(0, 0, -1);
-  const glm::vec3 up = q * glm::vec3(0, 1, 0);
+glm::mat4 Camera::ViewOf(glm::vec3 eye, glm::quat turn) const {
+  const glm::vec3 forward = turn * glm::vec3(0, 0, -1);
+  const glm::vec3 up = turn * glm::vec3(0, 1, 0);
   return glm::lookAt(eye, eye + forward, up);
 }
 
-glm::mat4 Camera::Projection() const {
-  const glm::vec2 s = world().screenSize;
+glm::mat4 Camera::ProjectionOf(glm::vec2 s) const {
   const float aspect = s.y > 0 ? s.x / s.y : 1.0f;
   const glm::mat4 lens = glm::translate(glm::mat4(1.0f), glm::vec3(lensShift, 0.0f));
   return lens * glm::perspective(glm::radians(fieldOfView), aspect, nearClip, farClip);
 }
 
+const Camera::Lens& Camera::CurrentLens() const {
+  const GameObject* o = gameObject();
+  const glm::vec3 eye = o->position();
+  const glm::quat turn = o->rotation();
+  const glm::vec2 screen = world().screenSize;
+  Lens& l = lens_;
+  if (l.valid && SameBits(l.eye, eye) && SameBits(l.turn, turn) && SameBits(l.screen, screen) &&
+      SameBits(l.shift, lensShift) && SameBits(l.fov, fieldOfView) && SameBits(l.nearClip, nearClip) &&
+      SameBits(l.farClip, farClip))
+    return l;
+  l = {eye,
+       turn,
+       screen,
+       lensShift,
+       fieldOfView,
+       nearClip,
+       farClip,
+       true,
+       ViewOf(eye, turn),
+       ProjectionOf(screen),
+       glm::mat4(1.0f)};
+  l.inverse = glm::inverse(l.projection * l.view);
+  return l;
+}
+
+glm::mat4 Camera::View() const { return CurrentLens().view; }
+
+glm::mat4 Camera::Projection() const { return CurrentLens().projection; }
+
 Ray Camera::ScreenPointToRay(glm::vec2 screen) const {
-  const glm::vec2 s = world().screenSize;
+  const Lens& l = CurrentLens();
+  const glm::vec2 s = l.screen;
   const glm::vec2 ndc{2.0f * screen.x / s.x - 1.0f, 2.0f * screen.y / s.y - 1.0f};
-  const glm::mat4 inv = glm::inverse(Projection() * View());
+  const glm::mat4& inv = l.inverse;
   glm::vec4 nearP = inv * glm::vec4(ndc, -1.0f, 1.0f);
   glm::vec4 farP = inv * glm::vec4(ndc, 1.0f, 1.0f);
   nearP /= nearP.w;
   farP /= farP.w;
   Ray r;
-  r.origin = gameObject()->position();
+  r.origin = l.eye;
   r.direction = glm::normalize(glm::vec3(farP) - glm::vec3(nearP));
   return r;
 }
 
 glm::vec3 Camera::WorldToScreenPoint(glm::vec3 world) const {
-  const glm::vec4 view = View() * glm::vec4(world, 1.0f);
-  const glm::vec4 clip = Projection() * view;
-  const glm::vec2 s = this->world().screenSize;
+  const Lens& l = CurrentLens();
+  const glm::vec4 view = l.view * glm::vec4(world, 1.0f);
+  const glm::vec4 clip = l.projection * view;
+  const glm::vec2 s = l.screen;
   if (std::abs(clip.w) < 1e-6f) return {0, 0, -view.z};
   const glm::vec3 ndc = glm::vec3(clip) / clip.w;
   return {(ndc.x + 1.0f) * 0.5f * s.x, (ndc.y + 1.0f) * 0.5f * s.y, -view.z};
@@ -58,10 +85,13 @@ GameObject* Raycast(const World& world, const Ray& ray, uint32_t layerMask, floa
   const World::StillPoses still(world);
   GameObject* best = nullptr;
   float bestT = INFINITY;
-  world.ForEachOfType<SphereCollider>([&](SphereCollider* c) {
-    if (!c->enabled()) return true;
+  // An enabled collider of a layer asked for: known before its object's activity is looked up.
+  const auto taken = [layerMask](const Component* c) {
+    const int layer = c->gameObject()->layer;
+    return c->enabled() && layer >= 0 && layer <= 31 && (layerMask & (1u << layer));
+  };
+  world.ForEachOfType<SphereCollider>(taken, [&](SphereCollider* c) {
     GameObject* o = c->gameObject();
-    if (o->layer < 0 || o->layer > 31 || !(layerMask & (1u << o->layer))) return true;
     const glm::mat4 m = o->localToWorld();
     const glm::vec3 centre = glm::vec3(m[3]);
     const float scale = glm::length(glm::vec3(m[0]));
@@ -80,10 +110,8 @@ GameObject* Raycast(const World& world, const Ray& ray, uint32_t layerMask, floa
     }
     return true;
   });
-  world.ForEachOfType<CylinderCollider>([&](CylinderCollider* c) {
-    if (!c->enabled()) return true;
+  world.ForEachOfType<CylinderCollider>(taken, [&](CylinderCollider* c) {
     GameObject* o = c->gameObject();
-    if (o->layer < 0 || o->layer > 31 || !(layerMask & (1u << o->layer))) return true;
     // In the collider's own space the cylinder is upright and unscaled; the ray keeps its
     // parameter because its direction is mapped, not normalised.
     const glm::mat4 inv = glm::inverse(o->localToWorld());

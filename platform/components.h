@@ -95,6 +95,22 @@ class Camera final : public Component {
   /// Screen pixels (x, y) and distance along the view (z); z < 0 is behind the camera.
   glm::vec3 WorldToScreenPoint(glm::vec3 world) const;
   static Camera* Main(const World& world);
+
+ private:
+  /// The view, the projection and the inverse of their product, worked out again only when
+  /// the camera's pose, lens or the screen has changed since they were last asked for.
+  struct Lens {
+    glm::vec3 eye{0.0f};
+    glm::quat turn{1.0f, 0.0f, 0.0f, 0.0f};
+    glm::vec2 screen{0.0f}, shift{0.0f};
+    float fov = 0.0f, nearClip = 0.0f, farClip = 0.0f;
+    bool valid = false;
+    glm::mat4 view{1.0f}, projection{1.0f}, inverse{1.0f};
+  };
+  const Lens& CurrentLens() const;
+  glm::mat4 ViewOf(glm::vec3 eye, glm::quat turn) const;
+  glm::mat4 ProjectionOf(glm::vec2 screen) const;
+  mutable Lens lens_;
 };
 
 /// Nearest collider (sphere or cylinder) on an active object of a layer in `layerMask` hit by

@@ -125,6 +125,7 @@ void GameObject::SetParent(GameObject* newParent, bool worldPositionStays) {
   if (newParent == parent()) return;
   for (GameObject* p = newParent; p; p = p->parent())
     if (p == this) return;  // would make a cycle
+  ++world_->shapeChanges_;
   const bool wasActive = activeInHierarchy();
   const glm::vec3 worldPos = position();
   const glm::quat worldRot = rotation();
@@ -323,6 +324,7 @@ uint32_t World::NewComponentSlot() {
 }
 
 GameObject* World::CreateObject(std::string name, GameObject* parent) {
+  ++shapeChanges_;
   const uint32_t i = NewObjectSlot();
   std::unique_ptr<GameObject> obj = TakeSpare(spareObjects_);
   obj->world_ = this;
@@ -407,6 +409,7 @@ void World::GiveBack(std::vector<uint32_t>&& list) {
 }
 
 Component* World::Attach(GameObject* object, std::unique_ptr<Component> component) {
+  ++shapeChanges_;
   const uint32_t i = NewComponentSlot();
   Component* c = component.get();
   c->world_ = this;
@@ -715,6 +718,7 @@ void World::FlushDestroyed() {
 }
 
 void World::DestroyNow(uint32_t objectIndex) {
+  ++shapeChanges_;
   // The subtree, parents before children.
   std::vector<uint32_t> subtree = TakeList();
   subtree.push_back(objectIndex);

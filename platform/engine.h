@@ -324,7 +324,15 @@ class World {
   /// The same without a list: `visit(T*)` returns false to stop.
   template <class T, class F>
   void ForEachOfType(F&& visit) const;
+  /// The same for the components that `first(T*)` takes, asked before the object's activity
+  /// is (a cheap test that turns most of them away, such as a layer).
+  template <class T, class P, class F>
+  void ForEachOfType(P&& first, F&& visit) const;
   size_t liveObjectCount() const { return liveObjects_; }
+  /// Counts the changes to the scene's shape: an object made, given another parent or
+  /// destroyed, a component added. What is found in an object's tree (its meshes, say) holds
+  /// while this stays the same.
+  uint64_t shapeChanges() const { return shapeChanges_; }
   /// Storage kept from destroyed objects and ended sequences for the next ones made, in
   /// objects and sequence records (0 where nothing is reused, see kReusesStorage).
   size_t keptForReuse() const { return spareObjects_.size() + spareSequences_.size(); }
@@ -437,6 +445,7 @@ class World {
   std::vector<uint32_t> freeObjects_;
   std::vector<uint32_t> rootChildren_;
   size_t liveObjects_ = 0;
+  uint64_t shapeChanges_ = 0;
   // The live components of each class (its detail::TypeKey in classKeys_), in creation order,
   // so that a search by class walks only its own.
   std::vector<const void*> classKeys_;
@@ -571,13 +580,19 @@ void Component::Invoke(void (C::*method)(), float delay, const char* name) {
 
 template <class T, class F>
 void World::ForEachOfType(F&& visit) const {
+  ForEachOfType<T>([](const T*) { return true; }, std::forward<F>(visit));
+}
+
+template <class T, class P, class F>
+void World::ForEachOfType(P&& first, F&& visit) const {
   // The list of that class alone, not every component.
   const std::vector<uint32_t>* list = ListOfClass(detail::TypeKey<T>());
   if (!list) return;
   for (uint32_t ci : *list) {
     Component* c = components_[ci].component.get();
     if (!c || c->dead_) continue;
-    if (c->gameObject()->activeInHierarchy() && !visit(static_cast<T*>(c))) return;
+    T* t = static_cast<T*>(c);
+    if (first(t) && c->gameObject()->activeInHierarchy() && !visit(t)) return;
   }
 }
 

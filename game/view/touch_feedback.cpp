@@ -19,14 +19,10 @@ constexpr float kWobbleTurns = 3.0f;  ///< shakes in one wobble
 constexpr float kWobbleWidth = 0.3f;  ///< how far a wobble swings, in shares of the sphere's size
 constexpr float kLeanMost = 0.5f;     ///< how far the held sphere leans, in shares of a cell
 
-void ShowMeshes(GameObject& o, float lift, float glow, glm::vec3 nudge) {
-  if (auto* r = o.GetComponent<MeshRenderer>()) {
-    r->lift = lift;
-    r->glow = glow;
-    r->nudge = nudge;
-  }
+void FindMeshes(const GameObject& o, std::vector<MeshRenderer*>& meshes) {
+  if (auto* r = o.GetComponent<MeshRenderer>()) meshes.push_back(r);
   for (int i = 0; i < o.childCount(); ++i)
-    if (GameObject* c = o.GetChild(i)) ShowMeshes(*c, lift, glow, nudge);
+    if (const GameObject* c = o.GetChild(i)) FindMeshes(*c, meshes);
 }
 
 glm::vec2 ScreenOf(const Camera& cam, const GameObject& o) {
@@ -73,7 +69,7 @@ void TouchFeedback::NotNow(GameObject& sphere) { Look(sphere).wobble = 0.0f; }
 TouchFeedback::Looked& TouchFeedback::Look(GameObject& sphere) {
   for (Looked& l : looked_)
     if (l.sphere.Get() == &sphere) return l;
-  looked_.push_back({sphere.ref()});
+  looked_.emplace_back(sphere.ref());
   return looked_.back();
 }
 
@@ -137,14 +133,22 @@ void TouchFeedback::CueOpenInput() {
   const play::PlayState* play = c ? c->play : nullptr;
   const bool turning =
       play && play->inputOpen && !play->levelChanging && !play->match.turn.decided && play->match.turn.Open();
-  if (wasTurning_ && !turning && play && play->TakesMove()) openCue_ = 0.0f;
+  if (wasTurning_ && !turning && play && play->TakesMove()) {
+    openCue_ = 0.0f;
+    cueShape_ = ~uint64_t{0};
+  }
   wasTurning_ = turning;
   if (openCue_ < 0.0f) return;
   openCue_ += deltaTime();
   if (openCue_ >= openCueSeconds) openCue_ = -1.0f;
+  // While the scene keeps the shape it had at the last walk, no sphere came that the walk has
+  // not taken (and none it took has been let go while the cue lasts).
+  if (cueShape_ == world().shapeChanges()) return;
+  cueShape_ = world().shapeChanges();
   // Every sphere of the board takes part, and lets go again with the cue's last frame. The
   // spheres already looked after are found by a sorted list, not by a walk of them for each of
-  // the board's spheres in every frame of the cue.
+  // the board's spheres in every frame of the cue, and only one not among them is asked
+  // whether it is a sphere.
   const BoardView* view = c->view.Get();
   std::vector<const GameObject*>& known = knownScratch_;
   known.clear();
@@ -155,8 +159,8 @@ void TouchFeedback::CueOpenInput() {
     if (GameObject* tower = view->Tower(col))
       for (int i = 0; i < tower->childCount(); ++i)
         if (GameObject* s = tower->GetChild(i);
-            s && s->GetComponent<SphereView>() && !std::binary_search(known.begin(), known.end(), s))
-          looked_.push_back({s->ref()});
+            s && !std::binary_search(known.begin(), known.end(), s) && s->GetComponent<SphereView>())
+          looked_.emplace_back(s->ref());
 }
 
 void TouchFeedback::Show() {
@@ -185,7 +189,17 @@ void TouchFeedback::Show() {
                  (kWobbleWidth * size * (1.0f - u) * std::sin(2.0f * glm::pi<float>() * kWobbleTurns * u));
       }
     }
-    ShowMeshes(*sphere, eased, std::max({kHeldGlow * eased, l.lit ? kLitGlow : 0.0f, cue, notNow}), nudge);
+    if (l.meshesShape != world().shapeChanges()) {
+      l.meshes.clear();
+      FindMeshes(*sphere, l.meshes);
+      l.meshesShape = world().shapeChanges();
+    }
+    const float glow = std::max({kHeldGlow * eased, l.lit ? kLitGlow : 0.0f, cue, notNow});
+    for (MeshRenderer* r : l.meshes) {
+      r->lift = eased;
+      r->glow = glow;
+      r->nudge = nudge;
+    }
   }
   // A sphere at rest again, or gone with its meshes, needs no more looking after.
   looked_.erase(std::remove_if(looked_.begin(), looked_.end(),

@@ -14,6 +14,7 @@
 namespace spindle {
 
 class BoardController;
+class MeshRenderer;
 
 class TouchFeedback final : public Component {
  public:
@@ -39,11 +40,16 @@ class TouchFeedback final : public Component {
 
  private:
   struct Looked {
+    explicit Looked(Ref<GameObject> s) : sphere(s) {}
     Ref<GameObject> sphere;
     float lift = 0.0f;
     float wobble = -1.0f;  ///< seconds into its wobble; negative: none
     bool lit = false;
     glm::vec3 lean{0.0f};  ///< toward the swap it points at
+    /// The meshes of the sphere's tree, found while the scene had this shape (see
+    /// World::shapeChanges), so that they are not looked for again in every frame.
+    std::vector<MeshRenderer*> meshes;
+    uint64_t meshesShape = ~uint64_t{0};
   };
   Looked& Look(GameObject& sphere);
   /// The held sphere and the one a tap lifted rise; every other settles.
@@ -61,6 +67,7 @@ class TouchFeedback final : public Component {
   std::vector<rules::SphereId> lit_;              ///< and what it would clear
   bool wasTurning_ = false;                       ///< the last frame, a turn held the board
   float openCue_ = -1.0f;                         ///< seconds into the open cue; negative: none
+  uint64_t cueShape_ = ~uint64_t{0};              ///< World::shapeChanges at the open cue's last walk
 };
 
 }  // namespace spindle
